@@ -1,0 +1,106 @@
+#include "os/Paths.h"
+
+#include <vector>
+
+#include "os/Machine.h"
+#include "os/ShortNames.h"
+#include "os/Text.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath) {
+    if (windowsPath.size() < 2 || windowsPath[1] != ':') return std::nullopt;
+    const char drive = ToUpperAscii(windowsPath[0]);
+    if (drive < 'A' || drive > 'Z') return std::nullopt;
+    std::vector<std::string_view> parts;
+    size_t pos = 2;
+    while (pos <= windowsPath.size()) {
+        size_t end = windowsPath.find_first_of("\\/", pos);
+        if (end == std::string_view::npos) end = windowsPath.size();
+        const std::string_view part = windowsPath.substr(pos, end - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = end + 1;
+    }
+    std::string out(1, drive);
+    out += ':';
+    if (parts.empty()) return out + '\\';
+    for (const auto& part : parts) {
+        out += '\\';
+        out += part;
+    }
+    return out;
+}
+
+std::optional<fs::path> HostPath(std::string_view windowsPath) {
+    const auto normal = NormalizeWindowsPath(windowsPath);
+    if (!normal || (*normal)[0] != 'C') return std::nullopt;
+    fs::path host = CurrentMachine().DriveC();
+    bool walking = true;  // false once a component is missing: the rest cannot exist either
+    for (const auto& part : Split(std::string_view(*normal).substr(3), '\\')) {
+        if (part.empty()) continue;
+        if (walking) {
+            if (auto found = FindEntryNoCase(host, part)) {
+                host /= *found;
+                continue;
+            }
+            walking = false;
+        }
+        host /= part;
+    }
+    return host;
+}
+
+std::optional<std::string> WindowsPath(const fs::path& hostPath) {
+    const fs::path root = CurrentMachine().DriveC().lexically_normal();
+    const fs::path path = hostPath.lexically_normal();
+    auto rootIt = root.begin();
+    auto pathIt = path.begin();
+    for (; rootIt != root.end(); ++rootIt, ++pathIt) {
+        if (rootIt->empty()) break;  // trailing separator of the root
+        if (pathIt == path.end() || *rootIt != *pathIt) return std::nullopt;
+    }
+    std::string out = "C:";
+    for (; pathIt != path.end(); ++pathIt) {
+        if (pathIt->empty()) continue;
+        out += '\\';
+        out += pathIt->string();
+    }
+    if (out == "C:") out += '\\';
+    return out;
+}
+
+bool IsForbiddenName(std::string_view name) {
+    for (const char c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 1 && code <= 31) return true;
+        switch (c) {
+            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> FindEntryNoCase(const fs::path& hostFolder, std::string_view name) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(hostFolder / std::string(name), ec))) return std::string(name);
+    fs::directory_iterator it(hostFolder, ec);
+    if (ec) return std::nullopt;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::nullopt;
+        const std::string entry = it->path().filename().string();
+        if (EqualsNoCase(entry, name)) return entry;
+    }
+    if (name.find('~') != std::string_view::npos) return FindByShortName(hostFolder, name);
+    return std::nullopt;
+}
+
+}  // namespace win

@@ -1,0 +1,7 @@
+#include "os/MachineSetup.h"
+
+namespace win {
+
+void SeedRegistryDefaults(const Machine&) {}
+
+}  // namespace win

@@ -1,0 +1,24 @@
+#pragma once
+// Single-byte text helpers. Case folding is ASCII only, as the product's comparisons are.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+inline char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+inline char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+std::string ToUpper(std::string_view text);
+std::string ToLower(std::string_view text);
+bool EqualsNoCase(std::string_view a, std::string_view b);
+// Strict weak order ignoring ASCII case: the order Windows lists registry sub-keys in.
+bool LessNoCase(std::string_view a, std::string_view b);
+int CompareNoCase(std::string_view a, std::string_view b);
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+bool EndsWithNoCase(std::string_view text, std::string_view suffix);
+std::vector<std::string> Split(std::string_view text, char separator);
+// Cuts a text at its first NUL, as strings coming back from Windows are.
+std::string StripAtNul(std::string_view text);
+
+}  // namespace win
