@@ -1,0 +1,56 @@
+#include "common/ErrorTrap.h"
+
+#include <mutex>
+#include <new>
+
+namespace vantrell {
+
+namespace {
+
+std::mutex gReporterMutex;
+ErrorReporter gReporter;
+
+constexpr long kOutOfMemory = 7;
+constexpr long kInternalError = 51;
+
+}  // namespace
+
+void SetErrorReporter(ErrorReporter reporter) {
+    std::lock_guard lock(gReporterMutex);
+    gReporter = std::move(reporter);
+}
+
+void ReportError(const win::RuntimeError& error, const std::string& method, const std::string& extra) {
+    ErrorReporter reporter;
+    {
+        std::lock_guard lock(gReporterMutex);
+        reporter = gReporter;
+    }
+    if (!reporter) return;
+    try {
+        reporter(error, method, extra);
+    } catch (...) {
+        // A reporter that fails must not turn a trapped error into an escaping one.
+    }
+}
+
+win::RuntimeError CurrentError(std::exception_ptr thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const win::RuntimeError& error) {
+        return error;
+    } catch (const std::bad_alloc&) {
+        return win::RuntimeError(kOutOfMemory, "", "Out of memory");
+    } catch (const std::exception& error) {
+        return win::RuntimeError(kInternalError, "", error.what());
+    } catch (...) {
+        return win::RuntimeError(kInternalError, "", "Internal error");
+    }
+}
+
+void ErrorTrap::Report(std::exception_ptr thrown) {
+    last_ = CurrentError(thrown);
+    ReportError(last_, method_, extra_);
+}
+
+}  // namespace vantrell

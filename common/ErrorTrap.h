@@ -1,0 +1,69 @@
+#pragma once
+// Error traps. A procedure that traps its own errors makes an ErrorTrap with its fixed name; each
+// statement that may fail runs as a step, and a failure is reported through the deliverable's
+// error reporter (the engine's and the program's LoggError) before the procedure goes on or
+// returns its neutral result.
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "os/RuntimeError.h"
+
+namespace vantrell {
+
+using ErrorReporter =
+    std::function<void(const win::RuntimeError& error, const std::string& method, const std::string& extra)>;
+
+// Each deliverable installs its reporter once; without one, errors are dropped.
+void SetErrorReporter(ErrorReporter reporter);
+void ReportError(const win::RuntimeError& error, const std::string& method, const std::string& extra = "");
+
+// The run-time error of whatever a step threw: a RuntimeError as it is, anything else as an
+// internal error.
+win::RuntimeError CurrentError(std::exception_ptr thrown);
+
+class ErrorTrap {
+public:
+    explicit ErrorTrap(std::string method) : method_(std::move(method)) {}
+
+    // Text written after " - " in the log line for errors trapped from now on.
+    void SetExtra(std::string extra) { extra_ = std::move(extra); }
+
+    // Resume-next: runs `statement`; a failure is reported and the procedure goes on.
+    // Returns whether the statement completed.
+    template <class F>
+    bool step(F&& statement) {
+        try {
+            std::forward<F>(statement)();
+            return true;
+        } catch (...) {
+            Report(std::current_exception());
+            return false;
+        }
+    }
+
+    // Runs `body`; a failure is reported and `neutral` returned instead.
+    template <class T, class F>
+    T guard(T neutral, F&& body) {
+        try {
+            return std::forward<F>(body)();
+        } catch (...) {
+            Report(std::current_exception());
+            return neutral;
+        }
+    }
+
+    // The last error this trap caught (number 0 when none).
+    const win::RuntimeError& LastError() const { return last_; }
+    bool Failed() const { return last_.Number != 0; }
+
+private:
+    void Report(std::exception_ptr thrown);
+
+    std::string method_;
+    std::string extra_;
+    win::RuntimeError last_{0, "", ""};
+};
+
+}  // namespace vantrell

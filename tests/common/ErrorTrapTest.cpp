@@ -1,0 +1,60 @@
+#include "common/ErrorTrap.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct Reported {
+    long number;
+    std::string description;
+    std::string method;
+    std::string extra;
+};
+
+class ErrorTrapTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vantrell::SetErrorReporter([this](const win::RuntimeError& e, const std::string& m, const std::string& x) {
+            reported.push_back({e.Number, e.Description, m, x});
+        });
+    }
+    void TearDown() override { vantrell::SetErrorReporter(nullptr); }
+    std::vector<Reported> reported;
+};
+
+TEST_F(ErrorTrapTest, StepsGoOnAfterAFailureAndReportEach) {
+    vantrell::ErrorTrap trap("SaveAll");
+    std::vector<int> ran;
+    trap.step([&] { ran.push_back(1); });
+    trap.step([&] { win::Raise(53, "x", "File not found"); });
+    trap.step([&] { ran.push_back(3); });
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].number, 53);
+    EXPECT_EQ(reported[0].method, "SaveAll");
+    EXPECT_TRUE(trap.Failed());
+}
+
+TEST_F(ErrorTrapTest, GuardReturnsTheNeutralResultAndMapsForeignExceptions) {
+    vantrell::ErrorTrap trap("GetThing");
+    trap.SetExtra("more");
+    EXPECT_EQ(trap.guard(std::string(), [] { return std::string("ok"); }), "ok");
+    EXPECT_EQ(trap.guard(-1, []() -> int { throw std::runtime_error("boom"); }), -1);
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].description, "boom");
+    EXPECT_EQ(reported[0].extra, "more");
+    EXPECT_NE(reported[0].number, 0);
+}
+
+TEST_F(ErrorTrapTest, AFailingReporterDoesNotEscape) {
+    vantrell::SetErrorReporter([](const win::RuntimeError&, const std::string&, const std::string&) {
+        throw std::runtime_error("logger broke");
+    });
+    vantrell::ErrorTrap trap("X");
+    EXPECT_NO_THROW(trap.step([] { win::Raise(5, "", "bad"); }));
+}
+
+}  // namespace
