@@ -1,8 +1,8 @@
 #pragma once
 // The scan engine's formatters: the texts it makes of a definition's level, field and found item.
 // The program's results page links GetLevelName, GetRecommendedAction, GetFieldLocationClass and
-// FormatSubItemText from here with its own language lookup; its GetFieldLocationKind and
-// GetActionName are its own (other tables), so the engine's two are kept inside this namespace.
+// FormatSubItemText from here with its own language lookup. Its GetFieldLocationKind and
+// GetActionName use other tables and are its own; the namespace keeps the engine's apart from them.
 #include <functional>
 #include <string>
 

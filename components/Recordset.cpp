@@ -146,8 +146,7 @@ void Recordset::AddNew(const std::vector<std::string>& fieldNames, const std::ve
 }
 
 void Recordset::Update() {
-    RequireOpen();
-    CurrentRow();
+    if (IsBOF() || IsEOF()) Fail(adErrNoCurrentRecord);
     pending_ = false;
 }
 
@@ -160,12 +159,12 @@ size_t Recordset::ColumnIndex(const std::string& name) const {
     Fail(adErrItemNotFound);
 }
 
-Field Recordset::Fields(const std::string& name) { return Field(this, ColumnIndex(name)); }
+Field Recordset::Fields(const std::string& name) { return Field(shared_from_this(), ColumnIndex(name)); }
 
 Field Recordset::Fields(long index) {
     RequireOpen();
     if (index < 0 || index >= FieldCount()) Fail(adErrItemNotFound);
-    return Field(this, static_cast<size_t>(index));
+    return Field(shared_from_this(), static_cast<size_t>(index));
 }
 
 long Recordset::FieldCount() const {

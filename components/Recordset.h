@@ -17,8 +17,7 @@ namespace ADODB {
 
 class Recordset;
 
-// One field of the current row. A Field is a handle into its recordset: use it while the
-// recordset lives, as the product does (rs->Fields("ID").Value()).
+// One field of the current row (rs->Fields("ID").Value()); it keeps its recordset alive.
 class Field {
 public:
     const std::string& Name() const;
@@ -30,14 +29,15 @@ public:
 
 private:
     friend class Recordset;
-    Field(Recordset* recordset, size_t column) : recordset_(recordset), column_(column) {}
-    Recordset* recordset_;
+    Field(RecordsetPtr recordset, size_t column) : recordset_(std::move(recordset)), column_(column) {}
+    RecordsetPtr recordset_;
     size_t column_;
 };
 
-class Recordset {
+class Recordset : public std::enable_shared_from_this<Recordset> {
 public:
-    // Opened recordsets are shared: a chapter value and its parent share the rows they show.
+    // Recordsets live in shared pointers: a chapter shares its rows with its parent, and a Field
+    // keeps its recordset.
     static RecordsetPtr Create();
 
     void SetActiveConnection(const std::string& connection);

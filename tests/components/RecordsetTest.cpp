@@ -398,6 +398,8 @@ TEST(Recordset, ChapterOutlivesItsParentAndRecordsetsShareNoRows) {
         rs->Close();
     }
     EXPECT_EQ(ChildItems(chapter), std::vector<std::string>{"C:\\kept.txt"});
+    auto field = OpenResults()->Fields("Threat_Name");
+    EXPECT_EQ(field.Name(), "Threat_Name");
 
     // A second scan's recordset replaces the first and starts empty.
     auto first = OpenResults();
