@@ -103,7 +103,12 @@ private:
         }
         // A relation may name a parent column that is declared after its chapter.
         for (const auto& relation : relations) {
-            level->Columns[relation.column].RelateParent = FindColumn(*level, relation.parent);
+            ColumnInfo& chapter = level->Columns[relation.column];
+            chapter.RelateParent = FindColumn(*level, relation.parent);
+            // Rows relate by equal values, which columns of two types never hold.
+            if (level->Columns[chapter.RelateParent].Type != chapter.Child->Columns[chapter.RelateChild].Type) {
+                FailAt(relation.parent, "a column of the related column's type");
+            }
         }
         return level;
     }

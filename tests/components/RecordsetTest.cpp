@@ -144,6 +144,7 @@ TEST(Recordset, RejectsOtherCommandsAndStaysClosed) {
         "SHAPE APPEND NEW adInteger AS a, ((SHAPE APPEND NEW adInteger AS b) RELATE x TO b) AS c",
         "SHAPE APPEND NEW adInteger AS a, ((SHAPE APPEND NEW adInteger AS b) RELATE a TO x) AS c",
         "SHAPE APPEND NEW adInteger AS a, ((SHAPE APPEND NEW adInteger AS b) RELATE c TO b) AS c",
+        "SHAPE APPEND NEW adVarChar(5) AS a, ((SHAPE APPEND NEW adInteger AS b) RELATE a TO b) AS c",
         "SHAPE APPEND NEW adInteger AS a, ((SHAPE APPEND NEW adInteger AS b) RELATE a TO b AS c",
         "SHAPE APPEND NEW adInteger AS a, (SHAPE APPEND NEW adInteger AS b RELATE a TO b) AS c",
         kResultsShape + ")",
