@@ -267,8 +267,9 @@ bool RemoteSendMessage(HWND hwnd, UINT msg, WPARAM wParam, const std::string& te
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const Request request{kMagic, hwnd, msg, static_cast<std::uint32_t>(text.size()), wParam};
         Reply reply{};
-        if (WriteAll(fd, &request, sizeof request) && WriteAll(fd, text.data(), text.size()) &&
-            ReadAll(fd, &reply, sizeof reply)) {
+        // A refusal may come before the request is read: look for the answer even when writing fails.
+        const bool written = WriteAll(fd, &request, sizeof request) && WriteAll(fd, text.data(), text.size());
+        if (ReadAll(fd, &reply, sizeof reply) && (written || reply.status == kStatusRefused)) {
             if (reply.status == kStatusOk) {
                 result = static_cast<LRESULT>(reply.result);
                 ok = true;
