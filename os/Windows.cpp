@@ -108,7 +108,7 @@ public:
             }
             fdSignaled_ = work;
         }
-        itimerspec spec{};
+        itimerspec due{};
         if (!timers.empty()) {
             auto next = std::min_element(timers.begin(), timers.end(),
                                          [](const Timer& a, const Timer& b) { return a.due < b.due; })
@@ -117,10 +117,10 @@ public:
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
             const auto at = std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec) + wait;
-            spec.it_value.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count());
-            spec.it_value.tv_nsec = static_cast<long>((at - std::chrono::seconds(spec.it_value.tv_sec)).count());
+            due.it_value.tv_sec = static_cast<time_t>(std::chrono::duration_cast<std::chrono::seconds>(at).count());
+            due.it_value.tv_nsec = static_cast<long>((at - std::chrono::seconds(due.it_value.tv_sec)).count());
         }
-        timerfd_settime(timerFd_, timers.empty() ? 0 : TFD_TIMER_ABSTIME, &spec, nullptr);
+        timerfd_settime(timerFd_, timers.empty() ? 0 : TFD_TIMER_ABSTIME, &due, nullptr);
     }
 
     int PollFd() const { return pollFd_; }
