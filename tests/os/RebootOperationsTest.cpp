@@ -79,9 +79,12 @@ TEST(RebootOperations, NeverReachOutOfTheMachine) {
     const fs::path outside = m.Folder() / "outside.txt";
     std::ofstream(outside) << "keep";
     fs::create_directory_symlink(m.Folder(), m.Host("C:\\Up"));
-    m.WriteFile("C:\\WINDOWS\\WinInit.ini", "[Rename]\r\nNUL=C:\\Up\\outside.txt\r\nNUL=C:\\..\\..\\outside.txt\r\n");
+    m.WriteFile("C:\\keep.txt", "keep");
+    m.WriteFile("C:\\WINDOWS\\WinInit.ini", std::string("[Rename]\r\nNUL=C:\\Up\\outside.txt\r\nNUL=C:\\..\\..\\outside.txt\r\n"
+                                                        "NUL=C:\\keep.txt") + '\0' + ".bak\r\n");
     for (const auto& r : win::ApplyPendingRebootOperations(win::CurrentMachine())) EXPECT_FALSE(r.done) << r.source;
     EXPECT_TRUE(fs::exists(outside));
+    EXPECT_TRUE(fs::exists(m.Host("C:\\keep.txt"))) << "a NUL inside a path does not shorten it";
 }
 
 TEST(MachineTool, RebootPrintsEachOperation) {

@@ -16,19 +16,19 @@ using vantrell::test::TestMachine;
 TEST(SystemInfo, VersionAndFoldersFollowTheKindOfWindows) {
     struct Case {
         win::OsKind os;
-        win::DWORD major, minor, platform;
+        win::DWORD major, minor, build, platform;
         const char* windows;
         const char* system;
         const char* temp;
     } cases[] = {
-        {win::OsKind::Xp, 5, 1, win::VER_PLATFORM_WIN32_NT, "C:\\WINDOWS", "C:\\WINDOWS\\system32",
+        {win::OsKind::Xp, 5, 1, 2600, win::VER_PLATFORM_WIN32_NT, "C:\\WINDOWS", "C:\\WINDOWS\\system32",
          "C:\\Documents and Settings\\User\\Local Settings\\Temp\\"},
-        {win::OsKind::Win2000, 5, 0, win::VER_PLATFORM_WIN32_NT, "C:\\WINNT", "C:\\WINNT\\system32",
+        {win::OsKind::Win2000, 5, 0, 2195, win::VER_PLATFORM_WIN32_NT, "C:\\WINNT", "C:\\WINNT\\system32",
          "C:\\Documents and Settings\\User\\Local Settings\\Temp\\"},
-        {win::OsKind::Nt4, 4, 0, win::VER_PLATFORM_WIN32_NT, "C:\\WINNT", "C:\\WINNT\\system32", "C:\\TEMP\\"},
-        {win::OsKind::Win98, 4, 10, win::VER_PLATFORM_WIN32_WINDOWS, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM",
+        {win::OsKind::Nt4, 4, 0, 1381, win::VER_PLATFORM_WIN32_NT, "C:\\WINNT", "C:\\WINNT\\system32", "C:\\TEMP\\"},
+        {win::OsKind::Win98, 4, 10, 0x040A07CE, win::VER_PLATFORM_WIN32_WINDOWS, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM",
          "C:\\WINDOWS\\TEMP\\"},
-        {win::OsKind::Me, 4, 90, win::VER_PLATFORM_WIN32_WINDOWS, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM",
+        {win::OsKind::Me, 4, 90, 0x045A0BB8, win::VER_PLATFORM_WIN32_WINDOWS, "C:\\WINDOWS", "C:\\WINDOWS\\SYSTEM",
          "C:\\WINDOWS\\TEMP\\"},
     };
     for (const auto& c : cases) {
@@ -40,6 +40,7 @@ TEST(SystemInfo, VersionAndFoldersFollowTheKindOfWindows) {
         EXPECT_EQ(info.dwMajorVersion, c.major) << win::OsKindName(c.os);
         EXPECT_EQ(info.dwMinorVersion, c.minor) << win::OsKindName(c.os);
         EXPECT_EQ(info.dwPlatformId, c.platform) << win::OsKindName(c.os);
+        EXPECT_EQ(info.dwBuildNumber, c.build) << win::OsKindName(c.os);
         char buffer[260];
         EXPECT_EQ(win::GetWindowsDirectory(buffer, sizeof buffer), std::string(c.windows).size());
         EXPECT_STREQ(buffer, c.windows);
