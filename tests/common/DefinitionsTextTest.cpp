@@ -11,7 +11,7 @@ using namespace vantrell;
 constexpr char S = '\x1F';
 
 std::string Len(std::size_t n) {
-    char digits[8];
+    char digits[32];
     std::snprintf(digits, sizeof digits, "%05zu", n);
     return digits;
 }
@@ -34,7 +34,7 @@ std::string Join(std::initializer_list<std::string> parts) {
 // Header with a "field type" table (table 3) whose highest element is `highest`.
 std::string Header(int highest = 50, const std::string& block1 = "made by a test") {
     std::string block2 = std::string("0001record type") + S + "0101Spyware" + S;
-    char code[8];
+    char code[16];
     std::snprintf(code, sizeof code, "%02d03", 0);
     block2 += std::string(code) + "Field Type" + S;
     for (int e = 1; e <= highest; ++e) {
