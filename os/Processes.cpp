@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -52,9 +52,14 @@ bool InMachine(DWORD pid) {
     return host && procfs::MachinePath(*host).has_value();
 }
 
+// Called through syscall(): the C library's declarations are not usable from C++ everywhere.
 int OpenPidFd(DWORD pid) {
-    const int fd = pidfd_open(static_cast<pid_t>(pid), 0);
-    return fd;  // -1 where the kernel has none: the identity check still guards
+    // -1 where the kernel has none: the identity check still guards.
+    return static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+}
+
+int PidFdSendSignal(int pidfd, int signal) {
+    return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0));
 }
 
 // Children we started and reap.
@@ -144,7 +149,7 @@ std::mutex gSuspendMutex;
 std::map<DWORD, SuspendState> gSuspended;
 
 bool SendSignal(int pidfd, DWORD pid, int signal) {
-    const int result = pidfd >= 0 ? pidfd_send_signal(pidfd, signal, nullptr, 0)
+    const int result = pidfd >= 0 ? PidFdSendSignal(pidfd, signal)
                                   : ::kill(static_cast<pid_t>(pid), signal);
     if (result == 0) return true;
     SetLastError(errno == EPERM ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
