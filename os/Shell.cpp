@@ -147,8 +147,10 @@ UINT Execute(const Request& request, HANDLE* process) {
     if (!host) return SE_ERR_PNF;
     if (!Exists(*host)) return Exists(host->parent_path()) ? SE_ERR_FNF : SE_ERR_PNF;
     std::error_code ec;
-    // A link may not lead a machine path to a program of the host.
-    if (fs::is_symlink(*host, ec) && !procfs::MachinePath(fs::canonical(*host, ec))) return SE_ERR_ACCESSDENIED;
+    // A link may not lead a machine path to a program or file of the host.
+    const fs::path real = fs::canonical(*host, ec);
+    if (ec || !procfs::MachinePath(real)) return SE_ERR_ACCESSDENIED;
+    const std::string target = procfs::MachinePath(*host).value_or(*windowsPath);
     const bool folder = fs::is_directory(*host, ec);
     if (!folder && IsHostProgram(*host)) {
         if (!EqualsNoCase(verb, "open")) return SE_ERR_NOASSOC;
@@ -162,9 +164,9 @@ UINT Execute(const Request& request, HANDLE* process) {
     }
     if (!folder) {
         for (const char* extension : {".exe", ".com", ".scr"})
-            if (EndsWithNoCase(*windowsPath, extension)) return ERROR_BAD_FORMAT;  // a Windows program this host cannot run
+            if (EndsWithNoCase(target, extension)) return ERROR_BAD_FORMAT;  // a Windows program this host cannot run
     }
-    OpenRequest open{verb, *windowsPath, *host, folder, request.parameters, request.directory, request.show};
+    OpenRequest open{verb, target, *host, folder, request.parameters, request.directory, request.show};
     return opener->Open(open);
 }
 
