@@ -486,6 +486,7 @@ DWORD ResumeThread(HANDLE thread) {
         ++count;
         return kFailed;
     }
+    if (state.Total() == 0) gSuspended.erase(object->process.pid);
     return previous;
 }
 

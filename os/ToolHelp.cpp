@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "os/KernelObject.h"
+#include "os/Machine.h"
 #include "os/ProcFs.h"
 #include "os/WinError.h"
 
@@ -180,6 +181,8 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
         }
     }
     if ((flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD)) != 0) {
+        // Windows 9x names a process by its image's full path, the NT family by its file name.
+        const bool fullPaths = CurrentMachine().Is9x();
         for (const auto& process : ReadProcesses(false)) {
             if ((flags & TH32CS_SNAPPROCESS) != 0) {
                 PROCESSENTRY32 entry;
@@ -187,7 +190,8 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
                 entry.th32ParentProcessID = process.parentPid;
                 entry.cntThreads = static_cast<DWORD>(process.threadIds.size());
                 entry.pcPriClassBase = 8;
-                CopyText(entry.szExeFile, process.exeFile);
+                CopyText(entry.szExeFile,
+                         fullPaths && !process.imagePath.empty() ? process.imagePath : process.exeFile);
                 snapshot->processes.push_back(entry);
             }
             if ((flags & TH32CS_SNAPTHREAD) != 0) {

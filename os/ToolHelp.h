@@ -4,7 +4,8 @@
 // A process whose image lies inside the machine shows its Windows file name and path; one whose
 // image lies outside it, or cannot be read (another user's, a kernel thread), shows only a plain
 // name and no path, the way Windows shows the processes it will not open. Modules are the
-// file-backed mappings inside the machine, the image first.
+// file-backed mappings inside the machine, the image first. On a Windows 9x machine a process
+// of the machine is named by its full path, as Windows 9x does.
 #include <cstdint>
 #include <functional>
 #include <optional>

@@ -120,6 +120,18 @@ TEST(ToolHelp, AProcessOutsideTheMachineShowsAPlainNameAndNoPath) {
     CloseHandle(snapshot);
 }
 
+TEST(ToolHelp, OnWindows9xAProcessIsNamedByItsFullPath) {
+    TestMachine m({OsKind::Win98, "User"});
+    Child inside(InstallSleeper(m, kBadExe), {"1", "60"});
+    Child outside(BuiltProgram("vantrell_sleeper"), {"1", "60"});
+    const auto entry = FindProcess(inside.Id());
+    ASSERT_TRUE(entry);
+    EXPECT_STREQ(entry->szExeFile, kBadExe);
+    const auto host = FindProcess(outside.Id());
+    ASSERT_TRUE(host);
+    EXPECT_STREQ(host->szExeFile, "vantrell_sleeper");
+}
+
 TEST(ToolHelp, ProcessesOfOtherUsersShowNoPath) {
     TestMachine m;
     // pid 1 belongs to root unless the tests themselves run as root.
