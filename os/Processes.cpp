@@ -252,6 +252,7 @@ HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
             return nullptr;
         }
         object->scripted = true;
+        object->id.startTime = ScriptedSourceGeneration();
         return RegisterHandle(std::move(object));
     }
     const auto stat = procfs::ReadStat(processId);
@@ -337,7 +338,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
         }
         {
             std::lock_guard lock(gTerminatedMutex);
-            gTerminated[{object->id.pid, 0}] = exitCode;
+            gTerminated[{object->id.pid, object->id.startTime}] = exitCode;
         }
         EndScriptedProcess(object->id.pid);
         return TRUE;
@@ -384,6 +385,7 @@ HANDLE OpenThread(DWORD desiredAccess, BOOL, DWORD threadId) {
             }
             object->scripted = true;
             object->process.pid = record.pid;
+            object->process.startTime = ScriptedSourceGeneration();
             return RegisterHandle(std::move(object));
         }
         SetLastError(ERROR_INVALID_PARAMETER);

@@ -18,6 +18,7 @@ namespace {
 std::mutex gSourceMutex;
 ProcessSource gSource;
 std::set<DWORD> gEndedScripted;
+unsigned long long gGeneration = 0;
 
 std::string LastComponent(const std::string& windowsPath) {
     const auto slash = windowsPath.find_last_of('\\');
@@ -119,11 +120,17 @@ void SetProcessSourceForTesting(ProcessSource source) {
     std::lock_guard lock(gSourceMutex);
     gSource = std::move(source);
     gEndedScripted.clear();
+    ++gGeneration;
 }
 
 bool IsScriptedProcessSource() {
     std::lock_guard lock(gSourceMutex);
     return static_cast<bool>(gSource);
+}
+
+unsigned long long ScriptedSourceGeneration() {
+    std::lock_guard lock(gSourceMutex);
+    return gGeneration;
 }
 
 void EndScriptedProcess(DWORD pid) {

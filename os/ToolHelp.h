@@ -103,6 +103,9 @@ std::vector<ProcessRecord> ReadProcesses(bool withModules);
 using ProcessSource = std::function<std::vector<ProcessRecord>()>;
 void SetProcessSourceForTesting(ProcessSource source);
 bool IsScriptedProcessSource();
+// Counts the scripted sources set so far: what a scripted process's handles remember in place of
+// a start time, so counts kept for one script never carry over to the next.
+unsigned long long ScriptedSourceGeneration();
 // Marks a scripted process as ended: it leaves the lists.
 void EndScriptedProcess(DWORD pid);
 

@@ -83,4 +83,16 @@ inline void WaitForThreads(const Child& child, std::size_t threads) {
     WaitFor([&] { return win::procfs::ListThreads(child.Id()).size() >= threads; });
 }
 
+// A child fresh from posix_spawn may not have its image mapped yet: waits until it has.
+inline void WaitUntilMapped(const Child& child) {
+    WaitFor([&] {
+        const auto image = win::procfs::ImageHostPath(child.Id());
+        const auto maps = win::procfs::ReadFileMappings(child.Id());
+        if (!image || !maps) return false;
+        for (const auto& mapping : *maps)
+            if (mapping.path == *image) return true;
+        return false;
+    });
+}
+
 }  // namespace vantrell::test

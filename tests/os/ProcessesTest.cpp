@@ -158,6 +158,7 @@ TEST(Processes, OpeningAnIdWithoutAProcessFails) {
 TEST(Processes, ProcessStatusCallsGiveTheModulesOfAMachineProgram) {
     TestMachine m;
     Child child(InstallSleeper(m, kBadExe), {"1", "60"});
+    vantrell::test::WaitUntilMapped(child);
     std::vector<DWORD> ids(65536);
     DWORD returned = 0;
     ASSERT_TRUE(EnumProcesses(ids.data(), static_cast<DWORD>(ids.size() * sizeof(DWORD)), &returned));

@@ -104,6 +104,7 @@ TEST(ToolHelp, ListsAProcessOfTheMachineWithItsWindowsPathThreadsAndModules) {
 TEST(ToolHelp, AProcessOutsideTheMachineShowsAPlainNameAndNoPath) {
     TestMachine m;
     Child child(BuiltProgram("vantrell_sleeper"), {"1", "60"});
+    vantrell::test::WaitUntilMapped(child);
 
     const auto entry = FindProcess(child.Id());
     ASSERT_TRUE(entry);
