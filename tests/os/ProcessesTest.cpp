@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
 #include <unistd.h>
 
 #include "os/KernelObject.h"
@@ -185,10 +187,34 @@ TEST(Processes, ProcessStatusCallsGiveTheModulesOfAMachineProgram) {
     CloseHandle(noRights);
 }
 
-TEST(Processes, OwnFileNameNeedsAnImageInTheMachine) {
+// Runs a program with its output in a file and returns that output.
+std::string OutputOf(const std::filesystem::path& program, const std::filesystem::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::string name = program.string();
+    char* argv[] = {name.data(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return "cannot start";
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::ifstream in(output);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(Processes, OwnFileNameIsItsWindowsPathWhenItsImageLiesInTheMachine) {
     TestMachine m;
+    const auto inside = m.Host("C:\\Program Files\\Vantrell\\Vantrell.exe");
+    std::filesystem::create_directories(inside.parent_path());
+    std::filesystem::copy_file(BuiltProgram("vantrell_whoami"), inside);
+    EXPECT_EQ(OutputOf(inside, m.Folder() / "inside.txt"), "C:\\Program Files\\Vantrell\\Vantrell.exe");
+    EXPECT_EQ(OutputOf(BuiltProgram("vantrell_whoami"), m.Folder() / "outside.txt"), "error 2");
+
     char path[MAX_PATH];
-    EXPECT_EQ(GetModuleFileName(nullptr, path, MAX_PATH), 0u);  // the test program lives outside it
+    EXPECT_EQ(GetModuleFileName(nullptr, path, MAX_PATH), 0u);  // this test program lives outside it
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
