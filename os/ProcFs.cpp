@@ -130,7 +130,6 @@ std::optional<std::vector<Mapping>> ReadFileMappings(DWORD pid) {
             m.end = std::max(m.end, end);
         }
     }
-    // A maps file we may not read opens but reads empty.
     if (!any && in.bad()) return std::nullopt;
     return mappings;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -30,14 +31,23 @@ std::shared_ptr<DocumentOpener> gOpener;
 
 std::string Text(LPCSTR text) { return text == nullptr ? std::string() : std::string(text); }
 
+// "scheme:..." with a scheme of two or more characters ("C:" is a drive).
 bool IsAddress(const std::string& target) {
     const auto colon = target.find(':');
-    if (colon == std::string::npos || colon < 2) return false;  // "C:" is a drive
+    if (colon == std::string::npos || colon < 2) return false;
     for (std::size_t i = 0; i < colon; ++i) {
         const char c = target[i];
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return false;
     }
     return true;
+}
+
+// Only addresses of the web and of mail are handed on: a "file:" or script address would reach
+// past the machine.
+bool IsOpenableAddress(const std::string& target) {
+    for (const char* scheme : {"http://", "https://", "ftp://", "mailto:"})
+        if (StartsWithNoCase(target, scheme)) return true;
+    return false;
 }
 
 bool IsAbsoluteWindowsPath(const std::string& path) {
@@ -106,8 +116,19 @@ UINT Spawn(const fs::path& program, const std::vector<std::string>& arguments, c
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The program gets none of our files, sockets or signal settings.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return SpawnError(error);
     HANDLE handle = AdoptChildProcess(pid, process != nullptr);
@@ -139,6 +160,7 @@ UINT Execute(const Request& request, HANDLE* process) {
     if (request.file.empty()) return SE_ERR_FNF;
     auto opener = GetDocumentOpener();
     if (IsAddress(request.file)) {
+        if (!IsOpenableAddress(request.file)) return SE_ERR_NOASSOC;
         OpenRequest open{verb, request.file, {}, false, request.parameters, request.directory, request.show};
         return opener->Open(open);
     }

@@ -123,6 +123,7 @@ TEST_F(ShellTest, MissingFilesAndUnrunnableProgramsFail) {
         {"open", "C:\\Program Files\\Win\\setup.exe", ERROR_BAD_FORMAT},
         {"open", "C:\\Host\\sh.exe", SE_ERR_ACCESSDENIED},
         {"open", "C:\\HostBin\\sh", SE_ERR_ACCESSDENIED},
+        {"open", "file:///bin/sh", SE_ERR_NOASSOC},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Result(ShellExecute(0, c.verb, c.file, nullptr, nullptr, SW_SHOWNORMAL)), c.result) << c.file;
