@@ -156,15 +156,6 @@ bool SendSignal(int pidfd, DWORD pid, int signal) {
     return false;
 }
 
-std::vector<ModuleRecord> ModulesOf(const ProcessRecord& record) {
-    std::vector<ModuleRecord> modules = record.modules;
-    if (modules.empty() && !record.imagePath.empty() && IsScriptedProcessSource())
-        modules.push_back({record.exeFile, record.imagePath, 0, 0});
-    for (std::size_t i = 0; i < modules.size(); ++i)
-        if (modules[i].base == 0) modules[i].base = 0x400000 + i * 0x100000;
-    return modules;
-}
-
 DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD size) {
     if (buffer == nullptr || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -516,7 +507,7 @@ BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, LPDWORD b
     }
     const auto record = QueriedProcess(process, true);
     if (!record) return FALSE;
-    const auto list = ModulesOf(*record);
+    const auto& list = record->modules;
     if (list.empty()) {
         // Nothing of it lies in the machine, or its mappings cannot be read.
         SetLastError(ERROR_PARTIAL_COPY);
@@ -538,7 +529,7 @@ DWORD GetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR fileName, DWORD 
         }
         return CopyOut(record->imagePath, fileName, size);
     }
-    for (const auto& m : ModulesOf(*record))
+    for (const auto& m : record->modules)
         if (reinterpret_cast<HMODULE>(m.base) == module) return CopyOut(m.path, fileName, size);
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;

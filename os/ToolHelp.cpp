@@ -140,8 +140,15 @@ void EndScriptedProcess(DWORD pid) {
 
 std::optional<ProcessRecord> ReadProcess(DWORD pid, bool withModules) {
     if (auto list = ScriptedList()) {
-        for (auto& process : *list)
-            if (process.pid == pid) return process;
+        for (auto& process : *list) {
+            if (process.pid != pid) continue;
+            // A scripted process without modules has at least its image, as on Windows.
+            if (process.modules.empty() && !process.imagePath.empty())
+                process.modules.push_back({LastComponent(process.imagePath), process.imagePath, 0, 0});
+            for (std::size_t i = 0; i < process.modules.size(); ++i)
+                if (process.modules[i].base == 0) process.modules[i].base = 0x400000 + i * 0x100000;
+            return process;
+        }
         return std::nullopt;
     }
     return ReadFromProc(pid, withModules);

@@ -203,6 +203,13 @@ TEST_F(ToolHelpScripted, ServesSnapshotsQueriesAndActs) {
     EXPECT_EQ(ImagePathOf(1200), "C:\\WINDOWS\\spy.exe");
     EXPECT_EQ(ImagePathOf(4), "");
     EXPECT_EQ(ThreadsOf(1200), (std::vector<DWORD>{1204, 1208}));
+    HANDLE modules = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 1200);
+    MODULEENTRY32 module;
+    module.dwSize = sizeof module;
+    ASSERT_TRUE(Module32First(modules, &module));
+    EXPECT_STREQ(module.szModule, "spy.exe");
+    EXPECT_STREQ(module.szExePath, "C:\\WINDOWS\\spy.exe");
+    CloseHandle(modules);
 
     HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, 1208);
     ASSERT_NE(thread, nullptr);
