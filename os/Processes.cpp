@@ -189,7 +189,6 @@ std::optional<ProcessRecord> QueriedProcess(HANDLE handle, bool withModules) {
 
 }  // namespace
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 
 HANDLE AdoptChildProcess(pid_t pid, bool wantHandle) {
     auto child = std::make_shared<ChildState>();

@@ -35,7 +35,7 @@ constexpr DWORD THREAD_ALL_ACCESS = 0x001F03FF;
 // Greatest suspend count of a thread, as on Windows.
 constexpr DWORD MAXIMUM_SUSPEND_COUNT = 127;
 
-DWORD GetCurrentProcessId();
+DWORD GetCurrentProcessId();  // defined with the threads
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL inheritHandle, DWORD processId);
 // STILL_ACTIVE while the process runs; the exit status once it ended (the code given to

@@ -16,35 +16,9 @@ std::shared_ptr<UiServices> gUi;
 
 std::string Text(LPCSTR text) { return text == nullptr ? std::string() : std::string(text); }
 
-const char* PathOf(LPCITEMIDLIST list) { return reinterpret_cast<const char*>(list); }
+const char* PathOf(LPCITEMIDLIST list) { return ItemIdListPath(list); }
 
 }  // namespace
-
-LPITEMIDLIST ILCreateFromPath(LPCSTR windowsPath) {
-    if (windowsPath == nullptr) return nullptr;
-    const auto path = NormalizeWindowsPath(windowsPath);
-    if (!path) return nullptr;
-    auto* block = static_cast<char*>(std::malloc(path->size() + 1));
-    if (block == nullptr) return nullptr;
-    std::memcpy(block, path->c_str(), path->size() + 1);
-    return reinterpret_cast<LPITEMIDLIST>(block);
-}
-
-void ILFree(LPITEMIDLIST list) { std::free(list); }
-
-BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) {
-    if (list == nullptr || path == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const std::size_t length = std::strlen(PathOf(list));
-    if (length >= MAX_PATH) {
-        path[0] = '\0';
-        return FALSE;
-    }
-    std::memcpy(path, PathOf(list), length + 1);
-    return TRUE;
-}
 
 LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     if (info == nullptr) return nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/ItemIdList.h"
 #include "os/WinTypes.h"
 
 namespace win {
@@ -49,13 +50,6 @@ constexpr UINT BFFM_SELCHANGED = 2;
 constexpr UINT BFFM_SETSTATUSTEXTA = 1124;
 constexpr UINT BFFM_SETSELECTIONA = 1126;
 
-// An item id list names one folder of the machine by its Windows path. It is one block of
-// malloc'd memory, so it is freed with ILFree (or the COM task allocator's free).
-struct ITEMIDLIST {
-    char path[1];
-};
-using LPITEMIDLIST = ITEMIDLIST*;
-using LPCITEMIDLIST = const ITEMIDLIST*;
 using BFFCALLBACK = INT (*)(HWND hwnd, UINT message, LPARAM lParam, LPARAM data);
 
 struct BROWSEINFO {
@@ -69,11 +63,8 @@ struct BROWSEINFO {
     INT iImage = 0;
 };
 
-LPITEMIDLIST ILCreateFromPath(LPCSTR windowsPath);
-void ILFree(LPITEMIDLIST list);
 // nullptr when the user cancelled.
 LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info);
-BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path);  // path: MAX_PATH characters
 
 INT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 inline INT MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {

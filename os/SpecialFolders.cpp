@@ -152,26 +152,10 @@ HRESULT SHGetSpecialFolderLocation(HWND, int csidl, LPITEMIDLIST* list) {
     std::string folder;
     const HRESULT hr = ResolveSpecialFolder(csidl, false, folder);
     if (FAILED(hr)) return hr;
-    auto* made = static_cast<ITEMIDLIST*>(std::malloc(sizeof(ITEMIDLIST) + folder.size() + 1));
-    if (made == nullptr) return E_OUTOFMEMORY;
-    made->cb = static_cast<USHORT>(folder.size() + 1);
-    std::memcpy(reinterpret_cast<char*>(made + 1), folder.c_str(), folder.size() + 1);
-    *list = made;
+    *list = ILCreateFromPath(folder.c_str());
+    if (*list == nullptr) return E_OUTOFMEMORY;
     return S_OK;
 }
 
-BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path) {
-    if (list == nullptr || path == nullptr) return FALSE;
-    const char* folder = reinterpret_cast<const char*>(list + 1);
-    const size_t length = std::strlen(folder);
-    if (length >= MAX_PATH) {
-        path[0] = '\0';
-        return FALSE;
-    }
-    std::memcpy(path, folder, length + 1);
-    return TRUE;
-}
-
-void ILFree(LPITEMIDLIST list) { std::free(list); }
 
 }  // namespace win

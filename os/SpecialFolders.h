@@ -3,6 +3,7 @@
 // special-folder calls (CSIDL numbers).
 #include <string>
 
+#include "os/ItemIdList.h"
 #include "os/Machine.h"
 #include "os/WinTypes.h"
 
@@ -73,15 +74,6 @@ const int* KnownCsidls(size_t& count);
 HRESULT SHGetFolderPath(HWND owner, int csidl, HANDLE token, DWORD flags, LPSTR path);
 BOOL SHGetSpecialFolderPath(HWND owner, LPSTR path, int csidl, BOOL create);
 
-// Item lists stand for a file-system folder; free them with ILFree (plain free()).
-struct ITEMIDLIST {
-    USHORT cb;  // bytes of the path that follows the header, NUL included
-};
-using LPITEMIDLIST = ITEMIDLIST*;
-using LPCITEMIDLIST = const ITEMIDLIST*;
-
 HRESULT SHGetSpecialFolderLocation(HWND owner, int csidl, LPITEMIDLIST* list);
-BOOL SHGetPathFromIDList(LPCITEMIDLIST list, LPSTR path);
-void ILFree(LPITEMIDLIST list);
 
 }  // namespace win
