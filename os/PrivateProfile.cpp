@@ -214,7 +214,12 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    if (section == nullptr) {
+    // A line break (or a ']' in a section name, an '=' in a key) would let the text write lines or
+    // keys of its own into the file; such a text is refused rather than written.
+    auto breaksLines = [](LPCSTR text, const char* extra) {
+        return text != nullptr && std::string_view(text).find_first_of(std::string("\r\n") + extra) != std::string_view::npos;
+    };
+    if (section == nullptr || breaksLines(section, "]") || breaksLines(key, "=") || breaksLines(value, "")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
