@@ -7,6 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     win::ShellLinkInfo info;
-    win::ParseShellLink(std::string_view(reinterpret_cast<const char*>(data), size), "C:\\Documents and Settings", info);
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    win::ParseShellLink(bytes, "C:\\Documents and Settings", info);
     return 0;
 }
