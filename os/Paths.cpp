@@ -11,6 +11,8 @@ namespace win {
 namespace fs = std::filesystem;
 
 std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath) {
+    // The host would read a NUL as the end of the path: such a text names no file.
+    if (windowsPath.find('\0') != std::string_view::npos) return std::nullopt;
     if (windowsPath.size() < 2 || windowsPath[1] != ':') return std::nullopt;
     const char drive = ToUpperAscii(windowsPath[0]);
     if (drive < 'A' || drive > 'Z') return std::nullopt;

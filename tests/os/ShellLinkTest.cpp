@@ -23,7 +23,7 @@ TEST(ShellLink, TargetOfEachKindOfLink) {
     TestMachine m;
     struct Case {
         const char* name;
-        LinkSpec spec;
+        LinkSpec shape;
         const char* target;
     } cases[] = {
         {"LinkInfo with ID list", {.localBasePath = "C:\\Program Files\\Bad App\\bad.exe", .relativePath = "..\\x.exe"},
@@ -43,7 +43,7 @@ TEST(ShellLink, TargetOfEachKindOfLink) {
         {"no target at all", {.withLinkInfo = false}, ""},
     };
     for (const auto& c : cases) {
-        m.WriteFile(kLink, BuildLink(c.spec));
+        m.WriteFile(kLink, BuildLink(c.shape));
         const win::WshShortcut shortcut = win::WshShell().CreateShortcut(kLink);
         EXPECT_EQ(shortcut.TargetPath, c.target) << c.name;
         EXPECT_EQ(shortcut.FullName, kLink);

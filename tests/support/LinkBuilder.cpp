@@ -29,14 +29,14 @@ void PutCounted(std::string& out, const std::string& text, bool unicode) {
 
 }  // namespace
 
-std::string BuildLink(const LinkSpec& spec) {
+std::string BuildLink(const LinkSpec& shape) {
     std::uint32_t flags = 0;
-    if (spec.withIdList) flags |= 0x1;
-    if (spec.withLinkInfo) flags |= 0x2;
-    if (!spec.relativePath.empty()) flags |= 0x8;
-    if (!spec.workingDirectory.empty()) flags |= 0x10;
-    if (!spec.arguments.empty()) flags |= 0x20;
-    if (spec.unicode) flags |= 0x80;
+    if (shape.withIdList) flags |= 0x1;
+    if (shape.withLinkInfo) flags |= 0x2;
+    if (!shape.relativePath.empty()) flags |= 0x8;
+    if (!shape.workingDirectory.empty()) flags |= 0x10;
+    if (!shape.arguments.empty()) flags |= 0x20;
+    if (shape.unicode) flags |= 0x80;
 
     std::string out;
     Put32(out, 0x4C);
@@ -49,7 +49,7 @@ std::string BuildLink(const LinkSpec& spec) {
     Put32(out, 1);         // show normal
     out.append(12, '\0');  // hot key and reserved
 
-    if (spec.withIdList) {
+    if (shape.withIdList) {
         // One opaque item and the terminator.
         std::string items;
         Put16(items, 2 + 18);
@@ -58,16 +58,16 @@ std::string BuildLink(const LinkSpec& spec) {
         Put16(out, static_cast<std::uint32_t>(items.size()));
         out += items;
     }
-    if (spec.withLinkInfo) {
-        const bool network = !spec.networkShare.empty();
+    if (shape.withLinkInfo) {
+        const bool network = !shape.networkShare.empty();
         std::string location;  // VolumeID and local base path, or CommonNetworkRelativeLink
         if (network) {
-            Put32(location, static_cast<std::uint32_t>(0x14 + spec.networkShare.size() + 1));
+            Put32(location, static_cast<std::uint32_t>(0x14 + shape.networkShare.size() + 1));
             Put32(location, 0);     // flags
             Put32(location, 0x14);  // net name offset
             Put32(location, 0);     // device name offset
             Put32(location, 0);     // provider type
-            location += spec.networkShare;
+            location += shape.networkShare;
             location += '\0';
         } else {
             Put32(location, 0x11);  // VolumeID size
@@ -75,12 +75,12 @@ std::string BuildLink(const LinkSpec& spec) {
             Put32(location, 0x1234ABCD);
             Put32(location, 0x10);  // label offset
             location += '\0';
-            location += spec.localBasePath;
+            location += shape.localBasePath;
             location += '\0';
         }
         const std::uint32_t headerSize = 0x1C;
         const auto suffixOffset = static_cast<std::uint32_t>(headerSize + location.size());
-        const auto size = static_cast<std::uint32_t>(suffixOffset + spec.commonPathSuffix.size() + 1);
+        const auto size = static_cast<std::uint32_t>(suffixOffset + shape.commonPathSuffix.size() + 1);
         Put32(out, size);
         Put32(out, headerSize);
         Put32(out, network ? 2 : 1);
@@ -89,12 +89,12 @@ std::string BuildLink(const LinkSpec& spec) {
         Put32(out, network ? headerSize : 0);         // network link
         Put32(out, suffixOffset);
         out += location;
-        out += spec.commonPathSuffix;
+        out += shape.commonPathSuffix;
         out += '\0';
     }
-    if (!spec.relativePath.empty()) PutCounted(out, spec.relativePath, spec.unicode);
-    if (!spec.workingDirectory.empty()) PutCounted(out, spec.workingDirectory, spec.unicode);
-    if (!spec.arguments.empty()) PutCounted(out, spec.arguments, spec.unicode);
+    if (!shape.relativePath.empty()) PutCounted(out, shape.relativePath, shape.unicode);
+    if (!shape.workingDirectory.empty()) PutCounted(out, shape.workingDirectory, shape.unicode);
+    if (!shape.arguments.empty()) PutCounted(out, shape.arguments, shape.unicode);
     Put32(out, 0);  // no extra data
     return out;
 }

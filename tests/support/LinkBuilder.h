@@ -16,6 +16,6 @@ struct LinkSpec {
     bool unicode = true;         // string data in UTF-16
 };
 
-std::string BuildLink(const LinkSpec& spec);
+std::string BuildLink(const LinkSpec& shape);
 
 }  // namespace vantrell::test
