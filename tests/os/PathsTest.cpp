@@ -30,7 +30,6 @@ TEST(NormalizeWindowsPath, FoldsSeparatorsDotsAndDriveCase) {
     EXPECT_FALSE(win::NormalizeWindowsPath(""));
     EXPECT_FALSE(win::NormalizeWindowsPath("1:\\x"));
     EXPECT_FALSE(win::NormalizeWindowsPath(std::string_view("C:\\a\0b", 6)));
-    EXPECT_FALSE(win::NormalizeWindowsPath(std::string_view("C:\\a\0b", 6)));
 }
 
 TEST(HostPath, MatchesExistingNamesWithoutCaseAndKeepsTheirCase) {
