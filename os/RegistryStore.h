@@ -139,7 +139,7 @@ private:
     Statement Prepare(const char* sql);
     void Exec(const char* sql);
     void Signal(const std::vector<Change>& changes);
-    void WatchLoop(std::int64_t lastSeen);
+    void WatchLoop(std::int64_t lastSeen, int inotifyFd);
 
     std::filesystem::path file_;
     bool is9x_;
