@@ -357,6 +357,7 @@ namespace {
 struct StoreHolder {
     std::mutex mutex;
     std::shared_ptr<Store> store;
+    const Machine* machine = nullptr;  // machines live as long as the process
     ~StoreHolder() {
         // Stop the watcher thread before the rest of the process goes away; handles still open
         // keep the store itself.
@@ -375,9 +376,12 @@ std::shared_ptr<Store> CurrentStore() {
     const Machine& machine = CurrentMachine();
     StoreHolder& holder = Holder();
     std::lock_guard lock(holder.mutex);
-    if (!holder.store || holder.store->File() != machine.RegistryPath()) {
-        if (holder.store) holder.store->StopWatcher();
-        holder.store = std::make_shared<Store>(machine.RegistryPath(), machine.Is9x());
+    if (holder.machine != &machine) {
+        if (!holder.store || holder.store->File() != machine.RegistryPath()) {
+            if (holder.store) holder.store->StopWatcher();
+            holder.store = std::make_shared<Store>(machine.RegistryPath(), machine.Is9x());
+        }
+        holder.machine = &machine;
     }
     return holder.store;
 }

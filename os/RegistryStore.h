@@ -177,6 +177,10 @@ struct OpenedKey {
     const void* owner = nullptr;  // the handle's object; null for a predefined root
 };
 
+// Where a predefined root lives in the store ("HKEY_LOCAL_MACHINE\SOFTWARE\Classes" for
+// HKEY_CLASSES_ROOT); false for a root that is not kept.
+bool RootPath(HKEY key, std::string& path);
+
 // ERROR_SUCCESS, or ERROR_INVALID_HANDLE for a handle that is no key.
 DWORD ResolveKey(HKEY key, OpenedKey& out);
 
