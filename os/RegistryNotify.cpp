@@ -70,6 +70,12 @@ void Store::StopWatcher() {
     }
 }
 
+void Store::Shutdown() {
+    StopWatcher();
+    std::lock_guard lock(regMutex_);
+    registrations_.clear();
+}
+
 void Store::WatchLoop(std::int64_t lastSeen, int in) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {

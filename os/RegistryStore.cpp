@@ -361,7 +361,7 @@ struct StoreHolder {
     ~StoreHolder() {
         // Stop the watcher thread before the rest of the process goes away; handles still open
         // keep the store itself.
-        if (store) store->StopWatcher();
+        if (store) store->Shutdown();
     }
 };
 

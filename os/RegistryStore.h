@@ -133,6 +133,9 @@ public:
     void CancelRegistration(const Event* event);
     // Stops the watcher of other processes' changes (also done by the destructor).
     void StopWatcher();
+    // At process exit: stops the watcher and forgets every waiter without waking it (the wait
+    // machinery may already be gone).
+    void Shutdown();
 
 private:
     friend class Transaction;
