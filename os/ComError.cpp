@@ -31,7 +31,9 @@ bool GetErrorInfo(ErrorInfo& info) {
 }
 
 HRESULT HResultFromNumber(long number) {
-    if (number < 0) return static_cast<HRESULT>(number);  // already an HRESULT (vbObjectError + n, ...)
+    // Already an HRESULT (vbObjectError + n, ...), as a negative Long or as its unsigned bits.
+    if (number < 0 || (number >= 0x80000000L && number <= 0xFFFFFFFFL))
+        return static_cast<HRESULT>(static_cast<DWORD>(number));
     if (number == 0 || number > 0xFFFF) return E_FAIL;
     return static_cast<HRESULT>(0x80000000u | (FACILITY_CONTROL << 16) | static_cast<DWORD>(number));
 }
