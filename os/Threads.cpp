@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "os/WinError.h"
+#include "os/WindowServer.h"
 
 namespace win {
 
@@ -184,6 +185,7 @@ HANDLE CreateThread(void*, std::size_t, LPTHREAD_START_ROUTINE start, LPVOID par
             thread->id = GetCurrentThreadId();
             started->set_value(thread->id);
             const DWORD code = start(parameter);
+            ReleaseThreadWindows();
             ChangeState([&] {
                 thread->exitCode_ = code;
                 thread->ended_ = true;

@@ -251,6 +251,7 @@ HWND AllocateWindowHandle(const std::function<bool(HWND)>& inUse) {
 void StartWindowServer() { gServer.Start(); }
 
 bool RemoteSendMessage(HWND hwnd, UINT msg, WPARAM wParam, const std::string& text, LRESULT& result) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     if (!HasCurrentMachine() || text.size() > kMaxText) return false;
     long pid = 0;
     {
@@ -262,16 +263,23 @@ bool RemoteSendMessage(HWND hwnd, UINT msg, WPARAM wParam, const std::string& te
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool ok = false;
+    bool refused = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
         const Request request{kMagic, hwnd, msg, static_cast<std::uint32_t>(text.size()), wParam};
         Reply reply{};
-        if (WriteAll(fd, &request, sizeof request) && WriteAll(fd, text.data(), text.size()) &&
-            ReadAll(fd, &reply, sizeof reply) && reply.status == kStatusOk) {
-            result = static_cast<LRESULT>(reply.result);
-            ok = true;
+        // A refusal may come before the request is read: look for the answer even when writing fails.
+        const bool written = WriteAll(fd, &request, sizeof request) && WriteAll(fd, text.data(), text.size());
+        if (ReadAll(fd, &reply, sizeof reply) && (written || reply.status == kStatusRefused)) {
+            if (reply.status == kStatusOk) {
+                result = static_cast<LRESULT>(reply.result);
+                ok = true;
+            } else if (reply.status == kStatusRefused) {
+                refused = true;
+            }
         }
     }
     close(fd);
+    if (!ok) SetLastError(refused ? ERROR_ACCESS_DENIED : ERROR_INVALID_WINDOW_HANDLE);
     return ok;
 }
 

@@ -14,9 +14,13 @@ HWND AllocateWindowHandle(const std::function<bool(HWND)>& inUse);
 // Listens on "wnd-<pid>.sock" in the current machine's run folder (no-op without a machine).
 void StartWindowServer();
 // Sends WM_SETTEXT (or WM_NULL, to test a handle) to a window of another process and waits for
-// its handler. False at once when the handle belongs to no living process or window.
+// its handler. False at once when the handle belongs to no living process or window
+// (ERROR_INVALID_WINDOW_HANDLE), or when that process refuses us (ERROR_ACCESS_DENIED).
 bool RemoteSendMessage(HWND hwnd, UINT msg, WPARAM wParam, const std::string& text, LRESULT& result);
 // A window of this process.
 bool IsLocalWindow(HWND hwnd);
+// Drops the calling thread's queue and windows; a thread made by CreateThread does this before
+// its handle is signalled, so waiters see its windows gone.
+void ReleaseThreadWindows();
 
 }  // namespace win

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "os/KernelObject.h"
-#include "os/Text.h"
 #include "os/Threads.h"
 #include "os/WinError.h"
 #include "os/WindowServer.h"
@@ -410,6 +409,12 @@ void SetLastInvalidWindow() { SetLastError(ERROR_INVALID_WINDOW_HANDLE); }
 
 bool IsLocalWindow(HWND hwnd) { return FindWindowRecord(hwnd) != nullptr; }
 
+void ReleaseThreadWindows() {
+    if (tQueueOwner.threadId == 0) return;
+    DropThreadQueue(tQueueOwner.threadId);
+    tQueueOwner.threadId = 0;
+}
+
 ATOM RegisterClassEx(const WNDCLASSEX* wc) {
     if (wc == nullptr || wc->lpszClassName == nullptr || *wc->lpszClassName == '\0') {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -536,7 +541,9 @@ BOOL IsWindow(HWND hwnd) {
     if (hwnd == 0) return FALSE;
     if (IsLocalWindow(hwnd)) return TRUE;
     LRESULT result = 0;
-    return RemoteSendMessage(hwnd, WM_NULL, 0, "", result) ? TRUE : FALSE;
+    if (RemoteSendMessage(hwnd, WM_NULL, 0, "", result)) return TRUE;
+    SetLastInvalidWindow();
+    return FALSE;
 }
 
 LONG_PTR GetWindowLong(HWND hwnd, int index) {
@@ -914,6 +921,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (hwnd != 0 && (msg == WM_SETTEXT || msg == WM_NULL)) {
             const char* text = msg == WM_SETTEXT && lParam != 0 ? reinterpret_cast<const char*>(lParam) : "";
             if (RemoteSendMessage(hwnd, msg, wParam, text, result)) return result;
+            return 0;
         }
         SetLastInvalidWindow();
         return 0;
@@ -1024,6 +1032,17 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     }
     objects.push_back(queue);
     return WaitForKernelObjects(objects, FALSE, milliseconds);
+}
+
+DWORD GetQueueStatus(UINT flags) {
+    auto queue = CurrentQueue();
+    std::lock_guard lock(WaitLock());
+    DWORD status = 0;
+    if (!queue->posted.empty() || queue->quit) status |= QS_POSTMESSAGE;
+    if (!queue->sent.empty()) status |= QS_SENDMESSAGE;
+    if (queue->TimerDue(Clock::now())) status |= QS_TIMER;
+    status &= flags;
+    return status | (status << 16);
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {

@@ -182,7 +182,8 @@ BOOL GetClientRect(HWND hwnd, RECT* rect);
 
 BOOL PostMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
-// 0 with ERROR_INVALID_WINDOW_HANDLE for a dead or unknown window.
+// 0 with ERROR_INVALID_WINDOW_HANDLE for a dead or unknown window, ERROR_ACCESS_DENIED when the
+// process of the window refuses us.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // 0 on WM_QUIT, -1 on error.
@@ -193,6 +194,9 @@ void PostQuitMessage(int exitCode);
 // WAIT_OBJECT_0 + count when the calling thread's queue has input.
 DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds,
                                 DWORD wakeMask);
+
+// The kinds of input waiting (QS_POSTMESSAGE, QS_SENDMESSAGE, QS_TIMER), in both words.
+DWORD GetQueueStatus(UINT flags);
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
