@@ -68,19 +68,30 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
         return WAIT_FAILED;
     }
     std::vector<std::shared_ptr<KernelObject>> objects;
-    bool polling = false;
     for (DWORD i = 0; i < count; ++i) {
         auto object = LookupHandle(handles[i]);
         if (!object) {
             SetLastError(ERROR_INVALID_HANDLE);
             return WAIT_FAILED;
         }
-        polling = polling || object->NeedsPolling();
         objects.push_back(std::move(object));
+    }
+    return WaitForKernelObjects(objects, waitAll, milliseconds);
+}
+
+DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<KernelObject>>& objects, BOOL waitAll,
+                           DWORD milliseconds) {
+    const auto count = static_cast<DWORD>(objects.size());
+    if (count == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     std::unique_lock lock(gWaitMutex);
     for (;;) {
+        // Asked on every turn: a message queue needs polling only while it has timers.
+        bool polling = false;
+        for (auto& object : objects) polling = polling || object->NeedsPolling();
         if (waitAll) {
             bool all = true;
             for (auto& object : objects) all = all && object->IsSignaled();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "os/WinTypes.h"
 
@@ -37,6 +38,9 @@ std::mutex& WaitLock();
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds);
+// The same wait on objects that need no handle (a thread's message queue, a pending sent message).
+DWORD WaitForKernelObjects(const std::vector<std::shared_ptr<KernelObject>>& objects, BOOL waitAll,
+                           DWORD milliseconds);
 
 // Events.
 class Event : public KernelObject {
