@@ -14,6 +14,11 @@ namespace fs = std::filesystem;
 
 std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath, bool mustExist,
                                         DWORD& error) {
+    if (windowsPath.find('\0') != std::string_view::npos) {
+        // The host would see a shorter path than the caller named.
+        error = ERROR_INVALID_NAME;
+        return std::nullopt;
+    }
     const auto normal = NormalizeWindowsPath(windowsPath);
     if (!normal) {
         error = ERROR_PATH_NOT_FOUND;

@@ -154,21 +154,23 @@ void AddPendingOperation(const Machine& machine, const PendingOperation& operati
 
 std::vector<PendingOperation> PendingOperations(const Machine& machine) {
     Database& db = Open(machine);
-    Statement select(db, "SELECT source, target, flags FROM pending_operations ORDER BY id");
+    Statement select(db, "SELECT source, target, flags, id FROM pending_operations ORDER BY id");
     std::vector<PendingOperation> out;
     while (select.Step()) {
         PendingOperation op;
         op.source = select.Text(0);
         if (!select.IsNull(1)) op.target = select.Text(1);
         op.flags = static_cast<std::uint32_t>(select.Int(2));
+        op.id = select.Int(3);
         out.push_back(std::move(op));
     }
     return out;
 }
 
-void ClearPendingOperations(const Machine& machine) {
+void ClearPendingOperations(const Machine& machine, std::int64_t lastId) {
     Database& db = Open(machine);
-    db.Exec("DELETE FROM pending_operations");
+    Statement remove(db, "DELETE FROM pending_operations WHERE id <= ?1");
+    remove.Bind(1, lastId).Step();
 }
 
 }  // namespace win

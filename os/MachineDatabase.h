@@ -23,11 +23,13 @@ struct PendingOperation {
     std::string source;                // Windows path
     std::optional<std::string> target; // Windows path; nullopt deletes the source
     std::uint32_t flags = 0;           // MOVEFILE_* given with it
+    std::int64_t id = 0;               // order of recording; set when read back
 };
 
 void AddPendingOperation(const Machine& machine, const PendingOperation& operation);
 // In the order they were added.
 std::vector<PendingOperation> PendingOperations(const Machine& machine);
-void ClearPendingOperations(const Machine& machine);
+// Drops the operations read back with ids up to `lastId`; later ones stay for the next restart.
+void ClearPendingOperations(const Machine& machine, std::int64_t lastId);
 
 }  // namespace win

@@ -136,14 +136,16 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
 
 std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine) {
     std::vector<RebootOperationResult> results;
+    std::int64_t lastId = 0;
     for (const auto& op : PendingOperations(machine)) {
+        lastId = op.id;
         if (op.target) {
             results.push_back(Rename(machine, op.source, *op.target, (op.flags & MOVEFILE_REPLACE_EXISTING) != 0));
         } else {
             results.push_back(Delete(machine, op.source));
         }
     }
-    ClearPendingOperations(machine);
+    ClearPendingOperations(machine, lastId);
     if (machine.Is9x()) ApplyWinInit(machine, results);
     return results;
 }

@@ -18,8 +18,7 @@ struct VersionOfKind {
     DWORD major, minor, build, platform;
     const char* csd;
 };
-// 98's build number is the first edition's (the one the product tells apart from Second
-// Edition); the 9x family reports it in the low word only.
+// The 9x family puts the build number in the low word and the version in the high word.
 constexpr VersionOfKind kVersions[] = {
     {OsKind::Xp, 5, 1, 2600, VER_PLATFORM_WIN32_NT, "Service Pack 2"},
     {OsKind::Win2000, 5, 0, 2195, VER_PLATFORM_WIN32_NT, "Service Pack 4"},
@@ -38,7 +37,7 @@ BOOL GetVersionEx(OSVERSIONINFO* info) {
         if (v.kind != os) continue;
         info->dwMajorVersion = v.major;
         info->dwMinorVersion = v.minor;
-        info->dwBuildNumber = v.build;
+        info->dwBuildNumber = v.platform == VER_PLATFORM_WIN32_WINDOWS ? (v.major << 24 | v.minor << 16 | v.build) : v.build;
         info->dwPlatformId = v.platform;
         std::memset(info->szCSDVersion, 0, sizeof(info->szCSDVersion));
         std::strncpy(info->szCSDVersion, v.csd, sizeof(info->szCSDVersion) - 1);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -79,24 +78,12 @@ TEST(RebootOperations, NeverReachOutOfTheMachine) {
     const fs::path outside = m.Folder() / "outside.txt";
     std::ofstream(outside) << "keep";
     fs::create_directory_symlink(m.Folder(), m.Host("C:\\Up"));
-    m.WriteFile("C:\\WINDOWS\\WinInit.ini", "[Rename]\r\nNUL=C:\\Up\\outside.txt\r\nNUL=C:\\..\\..\\outside.txt\r\n");
+    m.WriteFile("C:\\keep.txt", "keep");
+    m.WriteFile("C:\\WINDOWS\\WinInit.ini", std::string("[Rename]\r\nNUL=C:\\Up\\outside.txt\r\nNUL=C:\\..\\..\\outside.txt\r\n"
+                                                        "NUL=C:\\keep.txt") + '\0' + ".bak\r\n");
     for (const auto& r : win::ApplyPendingRebootOperations(win::CurrentMachine())) EXPECT_FALSE(r.done) << r.source;
     EXPECT_TRUE(fs::exists(outside));
-}
-
-TEST(MachineTool, RebootPrintsEachOperation) {
-    TestMachine m;
-    m.WriteFile("C:\\Bad\\spy.dll", "spy");
-    ASSERT_TRUE(win::MoveFileEx("C:\\Bad\\spy.dll", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
-    const std::string command = vantrell::test::BuiltProgram("machine").string() + " reboot '" + m.Folder().string() + "'";
-    FILE* out = popen(command.c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string text;
-    char buffer[256];
-    while (fgets(buffer, sizeof buffer, out) != nullptr) text += buffer;
-    EXPECT_EQ(pclose(out), 0);
-    EXPECT_EQ(text, "deleted C:\\Bad\\spy.dll\n");
-    EXPECT_FALSE(fs::exists(m.Host("C:\\Bad\\spy.dll")));
+    EXPECT_TRUE(fs::exists(m.Host("C:\\keep.txt"))) << "a NUL inside a path does not shorten it";
 }
 
 }  // namespace

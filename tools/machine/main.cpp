@@ -141,6 +141,7 @@ int RunRegsvr32(const fs::path& regsvr32, const std::string& dll, const std::str
     std::string program = regsvr32.string();
     std::string argument = dll;
     char* argv[] = {program.data(), argument.data(), nullptr};
+    std::cout.flush();
     pid_t pid = 0;
     if (const int rc = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data()); rc != 0) {
         std::cerr << "machine: cannot start " << program << ": " << std::strerror(rc) << "\n";
