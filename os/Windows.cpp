@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "os/KernelObject.h"
-#include "os/Text.h"
 #include "os/Threads.h"
 #include "os/WinError.h"
 #include "os/WindowServer.h"
