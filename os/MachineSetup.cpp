@@ -3,9 +3,30 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "os/SpecialFolders.h"
+#include "os/Text.h"
+
 namespace win {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// "C:\A\B" -> drive_c/A/B.
+fs::path HostOf(const Machine& machine, const std::string& windowsPath) {
+    fs::path host = machine.DriveC();
+    for (const auto& part : Split(std::string_view(windowsPath).substr(3), '\\'))
+        if (!part.empty()) host /= part;
+    return host;
+}
+
+void WriteNewFile(const fs::path& file, const std::string& content) {
+    std::ofstream out(file, std::ios::binary);
+    out << content;
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace
 
 void InitMachine(const fs::path& folder, const MachineOptions& options) {
     if (Machine::Exists(folder)) throw std::runtime_error("a machine already exists in " + folder.string());
@@ -16,20 +37,27 @@ void InitMachine(const fs::path& folder, const MachineOptions& options) {
         if (!out) throw std::runtime_error("cannot write the machine settings in " + folder.string());
     }
     const Machine machine(folder);
-    const fs::path c = machine.DriveC();
-    const fs::path windows = c / machine.WindowsFolderName();
-    for (const fs::path& dir : {windows / "system32" / "drivers" / "etc", windows / "Downloaded Program Files",
-                                windows / "Temp", c / "Program Files" / "Common Files"})
-        fs::create_directories(dir);
-    std::ofstream(windows / "system32" / "drivers" / "etc" / "hosts") << "127.0.0.1       localhost\r\n";
-    const fs::path profiles = c / "Documents and Settings";
-    for (const std::string& profile : {options.user, std::string("All Users")}) {
-        const fs::path home = profiles / profile;
-        for (const char* sub : {"Desktop", "Favorites", "Cookies", "Start Menu/Programs/Startup", "My Documents",
-                                "Application Data", "Local Settings/Temp", "Local Settings/History",
-                                "Local Settings/Temporary Internet Files"})
-            fs::create_directories(home / sub);
+    const FolderLayout layout = LayoutOf(machine);
+    // The tree is the layout's: the special folders the shell reports all exist from the start.
+    std::vector<std::string> folders = {layout.system, layout.windows + "\\Downloaded Program Files",
+                                        layout.commonFiles, layout.temp};
+    if (machine.IsNt()) {
+        folders.push_back(layout.windows + "\\Temp");
+        folders.push_back(layout.system + "\\drivers\\etc");
     }
+    size_t count = 0;
+    const int* csidls = KnownCsidls(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string path = SpecialFolderPath(machine, csidls[i]);
+        if (!path.empty()) folders.push_back(path);
+    }
+    if (machine.IsNt()) {
+        // The all-users profile has the user folders too.
+        for (const char* sub : {"Favorites", "Application Data", "Documents"})
+            folders.push_back(layout.allUsers + "\\" + sub);
+    }
+    for (const auto& path : folders) fs::create_directories(HostOf(machine, path));
+    WriteNewFile(HostOf(machine, layout.hostsFile), "127.0.0.1       localhost\r\n");
     SeedRegistryDefaults(machine);
 }
 

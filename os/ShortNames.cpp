@@ -1,6 +1,7 @@
 #include "os/ShortNames.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "os/Text.h"
@@ -93,6 +94,37 @@ std::optional<std::string> FindByShortName(const fs::path& hostFolder, std::stri
     for (const auto& name : names)
         if (EqualsNoCase(ShortNameIn(names, name), shortName)) return name;
     return std::nullopt;
+}
+
+std::vector<std::pair<std::string, std::string>> ShortNamesOfFolder(const fs::path& hostFolder) {
+    const auto names = SortedNames(hostFolder);
+    std::vector<std::pair<std::string, std::string>> out;
+    out.reserve(names.size());
+    // Same ranking as ShortNameIn, counted in one pass: the rank is one more than the number of
+    // earlier names with the same prefix and extension.
+    std::unordered_map<std::string, int> seen;  // "prefix.ext" -> names so far
+    int previousRank = 0;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (IsAlreadyShort(name)) {
+            out.emplace_back(name, name);
+            continue;
+        }
+        std::string stem, ext;
+        StemAndExtension(name, stem, ext);
+        if (stem.empty()) stem = "_";
+        const std::string key = stem.substr(0, 6) + "." + ext;
+        int& count = seen[key];
+        int rank = count + 1;
+        if (i > 0 && EqualsNoCase(names[i - 1], name)) rank = previousRank;
+        ++count;
+        previousRank = rank;
+        std::string tail = "~" + std::to_string(rank);
+        std::string shortName = stem.substr(0, 8 - tail.size()) + tail;
+        if (!ext.empty()) shortName += "." + ext;
+        out.emplace_back(name, shortName);
+    }
+    return out;
 }
 
 }  // namespace win

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace win {
 
@@ -12,5 +14,9 @@ std::string ShortNameOf(const std::filesystem::path& hostFolder, std::string_vie
 
 // The long name (as on disk) of the entry whose short name is `shortName`, if any.
 std::optional<std::string> FindByShortName(const std::filesystem::path& hostFolder, std::string_view shortName);
+
+// Every entry of a host folder with its short name, in the order ShortNameOf ranks them;
+// one read of the folder, for listings.
+std::vector<std::pair<std::string, std::string>> ShortNamesOfFolder(const std::filesystem::path& hostFolder);
 
 }  // namespace win

@@ -58,6 +58,10 @@ struct FILETIME {
     DWORD dwHighDateTime = 0;
 };
 
+struct LARGE_INTEGER {
+    LONGLONG QuadPart = 0;
+};
+
 struct SYSTEMTIME {
     WORD wYear = 0, wMonth = 0, wDayOfWeek = 0, wDay = 0;
     WORD wHour = 0, wMinute = 0, wSecond = 0, wMilliseconds = 0;

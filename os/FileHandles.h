@@ -1,0 +1,32 @@
+#pragma once
+// Open files behind HANDLEs: CreateFile, ReadFile, WriteFile and the file's size.
+#include "os/WinTypes.h"
+
+namespace win {
+
+constexpr DWORD GENERIC_READ = 0x80000000;
+constexpr DWORD GENERIC_WRITE = 0x40000000;
+constexpr DWORD FILE_SHARE_READ = 0x1;
+constexpr DWORD FILE_SHARE_WRITE = 0x2;
+constexpr DWORD FILE_SHARE_DELETE = 0x4;
+constexpr DWORD CREATE_NEW = 1;
+constexpr DWORD CREATE_ALWAYS = 2;
+constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;
+constexpr DWORD TRUNCATE_EXISTING = 5;
+constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+
+// Opening for writing is refused on a read-only file (ERROR_ACCESS_DENIED) and on the image of
+// a running process (ERROR_SHARING_VIOLATION). CREATE_ALWAYS and OPEN_ALWAYS on an existing file
+// succeed with the last error ERROR_ALREADY_EXISTS; CREATE_NEW fails with ERROR_FILE_EXISTS.
+// Sharing modes are taken but not enforced. Close with CloseHandle.
+HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode, void* securityAttributes,
+                  DWORD creationDisposition, DWORD flagsAndAttributes, HANDLE templateFile);
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, void* overlapped);
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, void* overlapped);
+// The low half of the size; the high half in *sizeHigh when given. Without `sizeHigh` a size of
+// 4 GB or more cannot be told apart from a failure (INVALID_FILE_SIZE with the last error).
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+
+}  // namespace win

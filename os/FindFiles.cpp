@@ -1,0 +1,109 @@
+#include "os/FindFiles.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os/DosPattern.h"
+#include "os/FileAttributes.h"
+#include "os/FileCommon.h"
+#include "os/KernelObject.h"
+#include "os/Machine.h"
+#include "os/Paths.h"
+#include "os/ShortNames.h"
+#include "os/WinError.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileSearch : public KernelObject {
+public:
+    std::vector<WIN32_FIND_DATA> entries;
+    size_t next = 0;
+};
+
+WIN32_FIND_DATA EntryData(const Machine& machine, const fs::path& host, const std::string& name,
+                          const std::string& shortName) {
+    WIN32_FIND_DATA data;
+    data.dwFileAttributes = HostFileAttributes(machine, host);
+    if (data.dwFileAttributes == INVALID_FILE_ATTRIBUTES) data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    struct stat st {};
+    if (lstat(host.c_str(), &st) == 0) {
+        data.ftCreationTime = FileTimeFromUnix(st.st_mtim);
+        data.ftLastAccessTime = FileTimeFromUnix(st.st_atim);
+        data.ftLastWriteTime = FileTimeFromUnix(st.st_mtim);
+        if (S_ISREG(st.st_mode)) {
+            const auto size = static_cast<std::uint64_t>(st.st_size);
+            data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+            data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);
+        }
+    }
+    std::strncpy(data.cFileName, name.c_str(), sizeof(data.cFileName) - 1);
+    if (shortName != name) std::strncpy(data.cAlternateFileName, shortName.c_str(), sizeof(data.cAlternateFileName) - 1);
+    return data;
+}
+
+}  // namespace
+
+HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) {
+    if (fileName == nullptr || data == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = fileName;
+    const size_t cut = path.find_last_of("\\/");
+    const std::string pattern = cut == std::string::npos ? "" : path.substr(cut + 1);
+    if (cut == std::string::npos || pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const Machine& machine = CurrentMachine();
+    std::string folder = path.substr(0, cut);
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, folder, true, error);
+    struct stat st {};
+    if (!host || lstat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto search = std::make_shared<FileSearch>();
+    if (*host != machine.DriveC()) {
+        for (const char* dots : {".", ".."}) {
+            if (!MatchDosPattern(pattern, dots)) continue;
+            search->entries.push_back(EntryData(machine, dots[1] == '\0' ? *host : host->parent_path(), dots, dots));
+        }
+    }
+    for (const auto& [name, shortName] : ShortNamesOfFolder(*host)) {
+        if (IsForbiddenName(name)) continue;
+        if (!MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, shortName)) continue;
+        search->entries.push_back(EntryData(machine, *host / name, name, shortName));
+    }
+    if (search->entries.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    *data = search->entries[0];
+    search->next = 1;
+    return RegisterHandle(std::move(search));
+}
+
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
+    const auto search = LookupHandleAs<FileSearch>(find);
+    if (!search || data == nullptr) return FailWith(ERROR_INVALID_HANDLE);
+    if (search->next >= search->entries.size()) return FailWith(ERROR_NO_MORE_FILES);
+    *data = search->entries[search->next++];
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE find) {
+    if (!LookupHandleAs<FileSearch>(find)) return FailWith(ERROR_INVALID_HANDLE);
+    return CloseHandle(find);
+}
+
+}  // namespace win

@@ -1,0 +1,195 @@
+#include "os/Files.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "os/FileAttributes.h"
+#include "os/WinError.h"
+#include "tests/support/TestMachine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::test::TestMachine;
+
+TEST(FileAttributes, KeepReadOnlyInTheWriteBitAndTheRestInTheDatabase) {
+    TestMachine m;
+    m.WriteFile("C:\\Data\\a.txt", "a");
+    EXPECT_EQ(win::GetFileAttributes("C:\\data\\A.TXT"), win::FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(win::GetFileAttributes("C:\\Data"), win::FILE_ATTRIBUTE_DIRECTORY);
+
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Data\\a.txt", win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN |
+                                                              win::FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(fs::status(m.Host("C:\\Data\\a.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(win::GetFileAttributes("C:\\Data\\a.txt"),
+              win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN | win::FILE_ATTRIBUTE_SYSTEM);
+
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Data\\a.txt", win::FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(win::GetFileAttributes("C:\\Data\\a.txt"), win::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_NE(fs::status(m.Host("C:\\Data\\a.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Data", win::FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(win::GetFileAttributes("C:\\Data"), win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(fs::exists(m.Folder() / "machine.db"));
+
+    EXPECT_EQ(win::GetFileAttributes("C:\\Data\\missing.txt"), win::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(win::GetFileAttributes("C:\\Nowhere\\missing.txt"), win::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(win::SetFileAttributes("C:\\Data\\missing.txt", win::FILE_ATTRIBUTE_HIDDEN));
+}
+
+TEST(FileAttributes, FollowTheFileWhenItMovesAndGoWithIt) {
+    TestMachine m;
+    m.WriteFile("C:\\Data\\a.txt", "a");
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Data\\a.txt", win::FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(win::MoveFile("C:\\Data", "C:\\Moved"));
+    EXPECT_EQ(win::GetFileAttributes("C:\\Moved\\a.txt"), win::FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_TRUE(win::DeleteFile("C:\\Moved\\a.txt"));
+    m.WriteFile("C:\\Moved\\a.txt", "new");
+    EXPECT_EQ(win::GetFileAttributes("C:\\Moved\\a.txt"), win::FILE_ATTRIBUTE_ARCHIVE) << "a new file starts clean";
+}
+
+TEST(DeleteFile, RefusesAReadOnlyFileUntilTheFlagIsCleared) {
+    TestMachine m;
+    m.WriteFile("C:\\Data\\locked.txt", "x");
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Data\\locked.txt", win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(win::DeleteFile("C:\\Data\\locked.txt"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(fs::exists(m.Host("C:\\Data\\locked.txt")));
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Data\\locked.txt", win::FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(win::DeleteFile("C:\\Data\\locked.txt"));
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Data\\locked.txt")));
+    EXPECT_FALSE(win::DeleteFile("C:\\Data\\locked.txt"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(win::DeleteFile("C:\\Data"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+}
+
+TEST(Folders, AreCreatedAndRemovedOnlyWhenEmpty) {
+    TestMachine m;
+    EXPECT_TRUE(win::CreateDirectory("C:\\New", nullptr));
+    EXPECT_FALSE(win::CreateDirectory("c:\\NEW", nullptr));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(win::CreateDirectory("C:\\Missing\\New", nullptr));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    m.WriteFile("C:\\New\\f.txt", "");
+    EXPECT_FALSE(win::RemoveDirectory("C:\\New"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_DIR_NOT_EMPTY);
+    EXPECT_FALSE(win::RemoveDirectory("C:\\New\\f.txt"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_DIRECTORY);
+    ASSERT_TRUE(win::DeleteFile("C:\\New\\f.txt"));
+    EXPECT_TRUE(win::RemoveDirectory("C:\\New"));
+    EXPECT_FALSE(fs::exists(m.Host("C:\\New")));
+}
+
+TEST(CopyAndMove, KeepOrRefuseAnExistingTarget) {
+    TestMachine m;
+    m.WriteFile("C:\\A\\src.txt", "source");
+    m.WriteFile("C:\\A\\dst.txt", "target");
+    EXPECT_FALSE(win::CopyFile("C:\\A\\src.txt", "C:\\A\\dst.txt", win::TRUE));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+    EXPECT_EQ(m.ReadFile("C:\\A\\dst.txt"), "target");
+    ASSERT_TRUE(win::CopyFile("C:\\A\\src.txt", "C:\\A\\dst.txt", win::FALSE));
+    EXPECT_EQ(m.ReadFile("C:\\A\\dst.txt"), "source");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m.Host("C:\\A")), fs::directory_iterator()), 2)
+        << "no temporary file is left behind";
+
+    EXPECT_FALSE(win::CopyFile("C:\\A\\none.txt", "C:\\A\\x.txt", win::FALSE));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(win::CopyFile("C:\\A\\src.txt", "C:\\NoFolder\\x.txt", win::FALSE));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+
+    m.WriteFile("C:\\A\\third.txt", "third");
+    EXPECT_FALSE(win::MoveFile("C:\\A\\third.txt", "C:\\A\\dst.txt"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(win::MoveFileEx("C:\\A\\third.txt", "C:\\A\\dst.txt", win::MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(m.ReadFile("C:\\A\\dst.txt"), "third");
+    EXPECT_FALSE(fs::exists(m.Host("C:\\A\\third.txt")));
+
+    ASSERT_TRUE(win::SetFileAttributes("C:\\A\\dst.txt", win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(win::CopyFile("C:\\A\\src.txt", "C:\\A\\dst.txt", win::FALSE));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+
+    ASSERT_TRUE(win::MoveFile("C:\\A\\src.txt", "C:\\A\\SRC.TXT"));
+    EXPECT_TRUE(fs::exists(m.Host("C:\\A") / "SRC.TXT")) << "a change of case is a rename";
+}
+
+TEST(ShortPathName, GivesTheEightDotThreeFormOfAnExistingPath) {
+    TestMachine m;
+    m.WriteFile("C:\\Program Files\\Bad App\\spy ware.exe", "");
+    char buffer[260];
+    const win::DWORD length = win::GetShortPathName("c:\\program files\\bad app\\spy ware.exe", buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer), "C:\\PROGRA~1\\BADAPP~1\\SPYWAR~1.EXE");
+    EXPECT_EQ(length, std::string(buffer).size());
+    EXPECT_EQ(win::GetShortPathName("C:\\Program Files\\Bad App\\spy ware.exe", buffer, 5), length + 1);
+    EXPECT_EQ(win::GetShortPathName("C:\\Program Files\\none.exe", buffer, sizeof buffer), 0u);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+}
+
+// Ends the child the test started, whatever the test's outcome.
+struct StartedChild {
+    pid_t pid = 0;
+    ~StartedChild() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+};
+
+// A copy of a real program, started from inside the machine, is locked while it runs.
+TEST(RunningImage, CannotBeDeletedOrOverwrittenUntilItEnds) {
+    TestMachine m;
+    const fs::path image = m.Host("C:\\Program Files\\Bad\\sleeper.exe");
+    fs::create_directories(image.parent_path());
+    fs::copy_file("/bin/sleep", image);
+    m.WriteFile("C:\\Program Files\\Bad\\other.exe", "other");
+
+    char arg0[] = "sleep";
+    char arg1[] = "300";
+    char* argv[] = {arg0, arg1, nullptr};
+    StartedChild child;
+    ASSERT_EQ(posix_spawn(&child.pid, image.c_str(), nullptr, nullptr, argv, environ), 0);
+
+    EXPECT_FALSE(win::DeleteFile("C:\\Program Files\\Bad\\sleeper.exe"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(win::CopyFile("C:\\Program Files\\Bad\\other.exe", "C:\\Program Files\\Bad\\sleeper.exe", win::FALSE));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    EXPECT_FALSE(win::MoveFileEx("C:\\Program Files\\Bad\\other.exe", "C:\\Program Files\\Bad\\sleeper.exe",
+                                 win::MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_SHARING_VIOLATION);
+    EXPECT_TRUE(fs::exists(image));
+
+    kill(child.pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    child.pid = 0;
+    EXPECT_TRUE(win::DeleteFile("C:\\Program Files\\Bad\\sleeper.exe"));
+}
+
+TEST(Paths, ThatLeadThroughALinkOrHoldForbiddenNamesAreRefused) {
+    TestMachine m;
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "keep.txt") << "keep";
+    fs::create_directory_symlink(outside, m.Host("C:\\Link"));
+    EXPECT_FALSE(win::DeleteFile("C:\\Link\\keep.txt"));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(win::CopyFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "C:\\Link\\x", win::FALSE));
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_FALSE(fs::exists(outside / "x"));
+    EXPECT_TRUE(win::RemoveDirectory("C:\\Link")) << "the link goes, not what it points to";
+    EXPECT_TRUE(fs::exists(outside / "keep.txt"));
+    EXPECT_FALSE(win::CreateDirectory("C:\\bad|name", nullptr));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_NAME);
+}
+
+}  // namespace
