@@ -1,0 +1,64 @@
+#include "os/SafeWrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+int CreateTempBeside(const fs::path& target, fs::path& tempPath, std::error_code& error) {
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        error = std::error_code(errno, std::generic_category());
+        return -1;
+    }
+    // mkstemp makes the file private; give it the mode an ordinary new file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    tempPath = pattern;
+    return fd;
+}
+
+bool ReplaceFileContent(const fs::path& target, std::string_view content, std::error_code& error) {
+    fs::path temp;
+    const int fd = CreateTempBeside(target, temp, error);
+    if (fd < 0) return false;
+    const char* data = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = std::error_code(errno, std::generic_category());
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Keep the permissions (read-only bit included) of the file being replaced.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) ::chmod(temp.c_str(), old.st_mode & 07777);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace win

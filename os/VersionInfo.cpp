@@ -1,0 +1,115 @@
+#include "os/VersionInfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "os/Paths.h"
+#include "os/VersionResource.h"
+#include "os/WinError.h"
+
+namespace win {
+
+namespace {
+
+class FileImage : public version::ImageReader {
+public:
+    explicit FileImage(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool Read(std::uint64_t offset, void* out, std::size_t count) const override {
+        if (offset > size_ || count > size_ - offset) return false;
+        auto* bytes = static_cast<char*>(out);
+        while (count > 0) {
+            const ssize_t got = ::pread(fd_, bytes, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            bytes += got;
+            offset += static_cast<std::uint64_t>(got);
+            count -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+// The raw version tree of a file of the machine, or an error code.
+DWORD LoadRawVersion(LPCSTR fileName, std::string& raw) {
+    if (fileName == nullptr) return ERROR_INVALID_PARAMETER;
+    const auto host = HostPath(fileName);
+    if (!host) return ERROR_PATH_NOT_FOUND;
+    // Non-blocking, so that a FIFO planted under an executable's name cannot hang the caller.
+    const int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
+        if (errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+        return ERROR_ACCESS_DENIED;
+    }
+    struct stat info {};
+    DWORD result = ERROR_BAD_EXE_FORMAT;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const FileImage image(fd, static_cast<std::uint64_t>(info.st_size));
+        result = version::FindVersionResource(image, raw);
+    } else if (S_ISDIR(info.st_mode)) {
+        result = ERROR_ACCESS_DENIED;
+    }
+    ::close(fd);
+    return result;
+}
+
+}  // namespace
+
+DWORD GetFileVersionInfoSize(LPCSTR fileName, LPDWORD handle) {
+    if (handle != nullptr) *handle = 0;
+    std::string raw;
+    const DWORD error = LoadRawVersion(fileName, raw);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return 0;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(version::BlockSizeFor(raw.size()));
+}
+
+BOOL GetFileVersionInfo(LPCSTR fileName, DWORD, DWORD length, LPVOID data) {
+    if (data == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string raw;
+    const DWORD error = LoadRawVersion(fileName, raw);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    // The file may have changed since its size was asked.
+    if (version::BlockSizeFor(raw.size()) > length) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    version::BuildBlock(raw, static_cast<BYTE*>(data));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL VerQueryValue(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) {
+    if (buffer == nullptr || subBlock == nullptr) return FALSE;
+    const void* value = nullptr;
+    UINT size = 0;
+    if (!version::QueryBlock(static_cast<const BYTE*>(block), subBlock, &value, &size)) {
+        if (length != nullptr) *length = 0;
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return FALSE;
+    }
+    // The interface hands out writable pointers into the caller's own block.
+    *buffer = const_cast<void*>(value);
+    if (length != nullptr) *length = size;
+    return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,218 @@
+#include "os/VersionInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "os/VersionResource.h"
+#include "os/WinError.h"
+#include "tests/support/PeBuilder.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+using vantrell::test::BuildPe;
+using vantrell::test::PeVersion;
+using vantrell::test::TestMachine;
+using win::DWORD;
+using win::UINT;
+
+constexpr char kExe[] = "C:\\Program Files\\Bad App\\bad.exe";
+
+// Loads a file's version block the way the product does; empty when there is none.
+std::vector<char> LoadBlock(const char* path, DWORD* error = nullptr) {
+    DWORD handle = 7;
+    const DWORD size = win::GetFileVersionInfoSize(path, &handle);
+    if (error != nullptr) *error = win::GetLastError();
+    EXPECT_EQ(handle, 0u);
+    if (size == 0) return {};
+    std::vector<char> block(size);
+    EXPECT_TRUE(win::GetFileVersionInfo(path, 0, size, block.data()) != win::FALSE);
+    return block;
+}
+
+std::string QueryText(const std::vector<char>& block, const std::string& sub) {
+    void* value = nullptr;
+    UINT length = 0;
+    if (!win::VerQueryValue(block.data(), sub.c_str(), &value, &length)) return "<missing>";
+    return static_cast<const char*>(value);
+}
+
+PeVersion SampleVersion() {
+    PeVersion v;
+    v.CompanyName = "Bad Company\x99";  // the trade mark sign is 0x99 in Windows-1252
+    v.FileDescription = "Toolbar helper";
+    v.FileVersion = "1, 2, 3, 4";
+    v.InternalName = "badhelper";
+    v.OriginalFilename = "badhelper.dll";
+    v.ProductName = "Bad Bar";
+    v.ProductVersion = "1.2";
+    return v;
+}
+
+TEST(VersionInfo, ReadsStringsTranslationAndFixedInfoOfPe32AndPe32Plus) {
+    for (const bool plus : {false, true}) {
+        SCOPED_TRACE(plus ? "PE32+" : "PE32");
+        TestMachine m;
+        PeVersion v = SampleVersion();
+        v.pe32Plus = plus;
+        v.fileVersionMS = 0x00050001;
+        v.fileVersionLS = 0x0A280B00;
+        m.WriteFile(kExe, BuildPe(v));
+        const auto block = LoadBlock("c:\\program files\\BAD APP\\Bad.exe");
+        ASSERT_FALSE(block.empty());
+
+        void* value = nullptr;
+        UINT length = 0;
+        ASSERT_TRUE(win::VerQueryValue(block.data(), "\\", &value, &length));
+        ASSERT_EQ(length, sizeof(win::VS_FIXEDFILEINFO));
+        win::VS_FIXEDFILEINFO fixed;
+        std::memcpy(&fixed, value, sizeof fixed);
+        EXPECT_EQ(fixed.dwSignature, 0xFEEF04BDu);
+        EXPECT_EQ(fixed.dwFileVersionMS, 0x00050001u);
+        EXPECT_EQ(fixed.dwFileVersionLS, 0x0A280B00u);
+
+        ASSERT_TRUE(win::VerQueryValue(block.data(), "\\VarFileInfo\\Translation", &value, &length));
+        ASSERT_EQ(length, 4u);
+        const auto* pair = static_cast<const unsigned char*>(value);
+        EXPECT_EQ(pair[0] | (pair[1] << 8), 0x0409);
+        EXPECT_EQ(pair[2] | (pair[3] << 8), 1200);
+
+        struct Case {
+            const char* name;
+            const char* text;
+        } cases[] = {
+            {"CompanyName", "Bad Company\x99"}, {"FileDescription", "Toolbar helper"}, {"FileVersion", "1, 2, 3, 4"},
+            {"InternalName", "badhelper"},      {"OriginalFileName", "badhelper.dll"}, {"ProductName", "Bad Bar"},
+            {"ProductVersion", "1.2"},          {"LegalCopyright", "<missing>"},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(QueryText(block, std::string("\\StringFileInfo\\040904B0\\") + c.name), c.text) << c.name;
+        }
+        ASSERT_TRUE(win::VerQueryValue(block.data(), "\\StringFileInfo\\040904b0\\ProductName", &value, &length));
+        EXPECT_EQ(length, 8u) << "the length counts the NUL";
+        EXPECT_EQ(QueryText(block, "\\StringFileInfo\\040704E4\\ProductName"), "<missing>");
+    }
+}
+
+TEST(VersionInfo, TranslationKeysOtherThanEnglish) {
+    TestMachine m;
+    PeVersion v = SampleVersion();
+    v.language = 0x0407;
+    v.codePage = 0x04E4;
+    v.extraStrings = {{"Comments", "\xC4rger"}};
+    m.WriteFile(kExe, BuildPe(v));
+    const auto block = LoadBlock(kExe);
+    ASSERT_FALSE(block.empty());
+    EXPECT_EQ(QueryText(block, "\\StringFileInfo\\040704E4\\CompanyName"), "Bad Company\x99");
+    EXPECT_EQ(QueryText(block, "\\StringFileInfo\\040704E4\\Comments"), "\xC4rger");
+}
+
+TEST(VersionInfo, FailsCleanlyWithoutAResource) {
+    TestMachine m;
+    PeVersion none = SampleVersion();
+    none.withVersion = false;
+    const std::string good = BuildPe(SampleVersion());
+    struct Case {
+        const char* name;
+        std::string content;
+        DWORD error;
+    } cases[] = {
+        {"no version resource", BuildPe(none), win::ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {"text file", "just some text, not an image", win::ERROR_BAD_EXE_FORMAT},
+        {"empty file", "", win::ERROR_BAD_EXE_FORMAT},
+        {"cut in the headers", good.substr(0, 0x90), win::ERROR_BAD_EXE_FORMAT},
+        {"cut in the resource", good.substr(0, good.size() - 0x1F0), win::ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {"MZ only", "MZ", win::ERROR_BAD_EXE_FORMAT},
+    };
+    for (const auto& c : cases) {
+        m.WriteFile(kExe, c.content);
+        DWORD error = 0;
+        EXPECT_TRUE(LoadBlock(kExe, &error).empty()) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        std::vector<char> buffer(4096);
+        EXPECT_FALSE(win::GetFileVersionInfo(kExe, 0, static_cast<DWORD>(buffer.size()), buffer.data())) << c.name;
+    }
+    DWORD error = 0;
+    EXPECT_TRUE(LoadBlock("C:\\Program Files\\Bad App\\missing.exe", &error).empty());
+    EXPECT_EQ(error, win::ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(LoadBlock("C:\\Program Files\\Bad App", &error).empty());
+}
+
+TEST(VersionInfo, TooSmallBufferIsRefused) {
+    TestMachine m;
+    m.WriteFile(kExe, BuildPe(SampleVersion()));
+    const DWORD size = win::GetFileVersionInfoSize(kExe, nullptr);
+    ASSERT_GT(size, 0u);
+    std::vector<char> block(size, 'X');
+    EXPECT_FALSE(win::GetFileVersionInfo(kExe, 0, size - 1, block.data()));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INSUFFICIENT_BUFFER);
+}
+
+// Every byte of a good image flipped in turn, and every cut of it: nothing may read outside the
+// image (the sanitizer build checks), and what still parses answers queries.
+TEST(VersionInfo, DamagedImagesNeverReadOutOfBounds) {
+    PeVersion v = SampleVersion();
+    const std::string good = BuildPe(v);
+    auto exercise = [](const std::string& image) {
+        std::string raw;
+        if (win::version::FindVersionResource(win::version::MemoryImage(image), raw) != win::ERROR_SUCCESS) return;
+        std::vector<win::BYTE> block(win::version::BlockSizeFor(raw.size()));
+        win::version::BuildBlock(raw, block.data());
+        for (const char* sub : {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904B0\\CompanyName",
+                                "\\StringFileInfo\\040904B0", "\\StringFileInfo\\040904B0\\ProductVersion\\x"}) {
+            const void* value = nullptr;
+            UINT length = 0;
+            if (win::version::QueryBlock(block.data(), sub, &value, &length)) {
+                const auto* at = static_cast<const win::BYTE*>(value);
+                ASSERT_GE(at, block.data());
+                ASSERT_LE(at + length, block.data() + block.size());
+            }
+        }
+    };
+    for (size_t i = 0; i < good.size(); ++i) {
+        for (const unsigned char flip : {0xFF, 0x80, 0x01}) {
+            std::string bad = good;
+            bad[i] = static_cast<char>(bad[i] ^ flip);
+            exercise(bad);
+        }
+    }
+    for (size_t cut = 0; cut < good.size(); cut += 7) exercise(good.substr(0, cut));
+}
+
+TEST(VersionInfo, SavedFuzzCorpusParses) {
+    const auto corpus = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "version";
+    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+    int files = 0;
+    int parsed = 0;
+    auto query = [&](std::string raw) {
+        if (!win::version::CheckVersionTree(raw)) return;
+        ++parsed;
+        std::vector<win::BYTE> block(win::version::BlockSizeFor(raw.size()));
+        win::version::BuildBlock(raw, block.data());
+        const void* value = nullptr;
+        UINT length = 0;
+        if (win::version::QueryBlock(block.data(), "\\StringFileInfo\\040904B0\\CompanyName", &value, &length)) {
+            EXPECT_EQ(std::string(static_cast<const char*>(value)), length == 0 ? "" : "Corpus Co");
+        }
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream data;
+        data << in.rdbuf();
+        ++files;
+        std::string raw;
+        if (win::version::FindVersionResource(win::version::MemoryImage(data.str()), raw) == win::ERROR_SUCCESS)
+            query(raw);
+        query(data.str());
+    }
+    EXPECT_GE(files, 10);
+    EXPECT_GE(parsed, 3) << "the good images and the bare tree of the corpus still parse";
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include "tests/support/LinkBuilder.h"
+
+#include <cstdint>
+
+#include "os/CodePage1252.h"
+
+namespace vantrell::test {
+
+namespace {
+
+void Put16(std::string& out, std::uint32_t v) {
+    out += static_cast<char>(v & 0xFF);
+    out += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& out, std::uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+void PutCounted(std::string& out, const std::string& text, bool unicode) {
+    if (unicode) {
+        const std::u16string wide = win::AnsiToUtf16(text);
+        Put16(out, static_cast<std::uint32_t>(wide.size()));
+        for (const char16_t unit : wide) Put16(out, unit);
+    } else {
+        Put16(out, static_cast<std::uint32_t>(text.size()));
+        out += text;
+    }
+}
+
+}  // namespace
+
+std::string BuildLink(const LinkSpec& spec) {
+    std::uint32_t flags = 0;
+    if (spec.withIdList) flags |= 0x1;
+    if (spec.withLinkInfo) flags |= 0x2;
+    if (!spec.relativePath.empty()) flags |= 0x8;
+    if (!spec.workingDirectory.empty()) flags |= 0x10;
+    if (!spec.arguments.empty()) flags |= 0x20;
+    if (spec.unicode) flags |= 0x80;
+
+    std::string out;
+    Put32(out, 0x4C);
+    out += std::string("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+    Put32(out, flags);
+    Put32(out, 0x20);  // archive attribute
+    out.append(24, '\0');  // times
+    Put32(out, 0);         // file size
+    Put32(out, 0);         // icon index
+    Put32(out, 1);         // show normal
+    out.append(12, '\0');  // hot key and reserved
+
+    if (spec.withIdList) {
+        // One opaque item and the terminator.
+        std::string items;
+        Put16(items, 2 + 18);
+        items += std::string("\x1F\x50\xE0\x4F\xD0\x20\xEA\x3A\x69\x10\xA2\xD8\x08\x00\x2B\x30\x30\x9D", 18);
+        Put16(items, 0);
+        Put16(out, static_cast<std::uint32_t>(items.size()));
+        out += items;
+    }
+    if (spec.withLinkInfo) {
+        std::string volume;
+        Put32(volume, 0x11);  // size
+        Put32(volume, 3);     // fixed drive
+        Put32(volume, 0x1234ABCD);
+        Put32(volume, 0x10);  // label offset
+        volume += '\0';
+        const std::uint32_t headerSize = 0x1C;
+        const auto volumeOffset = headerSize;
+        const auto localOffset = static_cast<std::uint32_t>(volumeOffset + volume.size());
+        const auto suffixOffset = static_cast<std::uint32_t>(localOffset + spec.localBasePath.size() + 1);
+        const auto size = static_cast<std::uint32_t>(suffixOffset + spec.commonPathSuffix.size() + 1);
+        Put32(out, size);
+        Put32(out, headerSize);
+        Put32(out, 1);  // volume ID and local base path
+        Put32(out, volumeOffset);
+        Put32(out, localOffset);
+        Put32(out, 0);  // no network link
+        Put32(out, suffixOffset);
+        out += volume;
+        out += spec.localBasePath;
+        out += '\0';
+        out += spec.commonPathSuffix;
+        out += '\0';
+    }
+    if (!spec.relativePath.empty()) PutCounted(out, spec.relativePath, spec.unicode);
+    if (!spec.workingDirectory.empty()) PutCounted(out, spec.workingDirectory, spec.unicode);
+    if (!spec.arguments.empty()) PutCounted(out, spec.arguments, spec.unicode);
+    Put32(out, 0);  // no extra data
+    return out;
+}
+
+}  // namespace vantrell::test
