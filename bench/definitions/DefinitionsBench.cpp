@@ -1,0 +1,76 @@
+// Loading the definitions: decipher both files and parse them into DB_THREAT records, for the
+// record counts the loader must handle (ten values a record, split over the two files).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "common/DefinitionsText.h"
+#include "components/DefinitionsCipher.h"
+
+namespace {
+
+using namespace vantrell;
+
+struct Files {
+    std::string first;
+    std::string second;
+};
+
+Files MakeFiles(std::size_t records) {
+    DefinitionsTextFile first;
+    first.HeaderBlock1 = "benchmark";
+    first.DefinitionTables.resize(4);
+    first.DefinitionTables[3].sValues.assign(51, "field");
+    first.DefinitionTables[3].sValues[0] = "field type";
+    DefinitionsTextFile second;
+    second.First = false;
+    for (std::size_t r = 0; r < records; ++r) {
+        DB_THREAT t;
+        t.Name = "Bench.Threat." + std::to_string(r);
+        t.type = "01 Spyware";
+        t.Level = "02 High";
+        t.Action = "0";
+        t.Desc = "A made-up threat used to time the loading of the definitions.";
+        t.Fields.assign(51, SINGLE_STRUCT{{""}});
+        for (int v = 0; v < 10; ++v) {
+            const int field = 1 + static_cast<int>((r * 7 + static_cast<std::size_t>(v) * 5) % 50);
+            t.Fields[static_cast<std::size_t>(field)].sValues.push_back("%PF%\\Bench Threat " + std::to_string(r) +
+                                                                       "\\component" + std::to_string(v) + ".dll");
+        }
+        (r < records / 2 ? first : second).Records.push_back(std::move(t));
+    }
+    DefinitionsCipher cipher;
+    cipher.SetKey("BenchPhrase0123456789abcdef");
+    Files files;
+    std::string text, error;
+    WriteDefinitionsText(first, text, error);
+    cipher.Encipher(text, files.first, error);
+    WriteDefinitionsText(second, text, error);
+    cipher.Encipher(text, files.second, error);
+    return files;
+}
+
+void BM_LoadDefinitions(benchmark::State& state) {
+    const Files files = MakeFiles(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        DefinitionsCipher cipher;
+        cipher.SetKey("BenchPhrase0123456789abcdef");
+        std::string plain, error;
+        std::vector<DB_THREAT> DBThreats;
+        DefinitionsHeader header;
+        if (!cipher.Decipher(files.first, plain, error)) state.SkipWithError(error.c_str());
+        ParseFirstDefinitionsText(plain, header, DBThreats);
+        if (!cipher.Decipher(files.second, plain, error)) state.SkipWithError(error.c_str());
+        ParseSecondDefinitionsText(plain, header.FieldSeparator, header.HighestField, DBThreats);
+        if (DBThreats.size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("records lost");
+        benchmark::DoNotOptimize(DBThreats.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_LoadDefinitions)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

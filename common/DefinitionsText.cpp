@@ -1,0 +1,325 @@
+#include "common/DefinitionsText.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "os/Text.h"
+
+namespace vantrell {
+
+namespace {
+
+constexpr std::size_t kLengthDigits = 5;
+constexpr std::size_t kMaxLength = 99999;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Splits at every separator; an empty text has no elements at all.
+void SplitInto(std::string_view text, char separator, std::vector<std::string_view>& parts) {
+    parts.clear();
+    if (text.empty()) return;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        if (at == std::string_view::npos) {
+            parts.push_back(text.substr(start));
+            return;
+        }
+        parts.push_back(text.substr(start, at - start));
+        start = at + 1;
+    }
+}
+
+std::string ReplaceAll(std::string_view text, std::string_view what) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(what, start);
+        if (at == std::string_view::npos) break;
+        out.append(text.substr(start, at - start));
+        start = at + what.size();
+    }
+    out.append(text.substr(start));
+    return out;
+}
+
+class Reader {
+public:
+    Reader(std::string_view text, DefinitionsParseResult& result) : text_(text), result_(result) {}
+
+    std::size_t pos = 0;  // 0-based
+
+    void Stop(DefinitionsIssueKind kind, std::size_t at, std::int64_t record, std::string detail) {
+        result_.Issues.push_back({kind, true, at + 1, record, -1, std::move(detail)});
+        result_.Stopped = true;
+    }
+    void Note(DefinitionsIssueKind kind, std::size_t at, std::int64_t record, std::int64_t element, std::string detail) {
+        result_.Issues.push_back({kind, false, at + 1, record, element, std::move(detail)});
+    }
+
+    // A length of five digits followed by that many characters; advances past both.
+    std::optional<std::string_view> Block(std::int64_t record, const char* what) {
+        if (text_.size() - pos < kLengthDigits) {
+            Stop(DefinitionsIssueKind::BadLength, pos, record,
+                 std::string("the length of ") + what + " is cut off by the end of the text");
+            return std::nullopt;
+        }
+        std::size_t length = 0;
+        for (std::size_t i = 0; i < kLengthDigits; ++i) {
+            const char c = text_[pos + i];
+            if (!IsDigit(c)) {
+                Stop(DefinitionsIssueKind::BadLength, pos, record,
+                     std::string("the length of ") + what + " is not five digits: \"" +
+                         std::string(text_.substr(pos, kLengthDigits)) + "\"");
+                return std::nullopt;
+            }
+            length = length * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (length > text_.size() - pos - kLengthDigits) {
+            Stop(DefinitionsIssueKind::LengthPastEnd, pos, record,
+                 std::string(what) + " of " + std::to_string(length) + " characters runs past the end of the text");
+            return std::nullopt;
+        }
+        pos += kLengthDigits;
+        const std::string_view block = text_.substr(pos, length);
+        pos += length;
+        return block;
+    }
+
+    std::string_view text_;
+    DefinitionsParseResult& result_;
+};
+
+// Records from the reader's position while it stands before the last character of the text:
+// the end-of-record character of the last record, or one stray character after it, ends the text.
+void ParseRecords(Reader& reader, char separator, std::int64_t highestField, std::vector<DB_THREAT>& records) {
+    std::vector<std::string_view> elements;
+    const std::size_t fieldCount = static_cast<std::size_t>(std::max<std::int64_t>(highestField, 0)) + 1;
+    while (reader.pos + 1 < reader.text_.size()) {
+        const std::size_t recordStart = reader.pos;
+        const auto r = static_cast<std::int64_t>(records.size());
+        const auto recordText = reader.Block(r, "a record");
+        if (!recordText) return;
+        ++reader.pos;  // the end-of-record character, unread
+        const std::size_t textStart = recordStart + kLengthDigits;
+
+        SplitInto(*recordText, separator, elements);
+        DB_THREAT& record = records.emplace_back();
+        ++reader.result_.RecordsAdded;
+        record.Fields.resize(fieldCount);
+        for (auto& field : record.Fields) field.sValues.emplace_back();
+
+        std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
+        for (std::size_t i = 1; i <= 5 && i < elements.size(); ++i) texts[i - 1]->assign(elements[i]);
+        if (elements.size() < 6) {
+            reader.Note(DefinitionsIssueKind::MissingTexts, textStart, r, static_cast<std::int64_t>(elements.size()),
+                        "the record has " + std::to_string(elements.size()) + " elements, fewer than its five texts");
+        }
+
+        for (std::size_t d = 7; d < elements.size(); d += 2) {
+            const std::size_t at = textStart + static_cast<std::size_t>(elements[d].data() - recordText->data());
+            const auto element = static_cast<std::int64_t>(d);
+            if (d + 1 >= elements.size()) {
+                reader.Note(DefinitionsIssueKind::ValueWithoutCode, at, r, element,
+                            "the value \"" + std::string(elements[d]) + "\" has no field code");
+                break;
+            }
+            const std::string_view code = elements[d + 1];
+            if (code.size() < 2 || !IsDigit(code[0]) || !IsDigit(code[1])) {
+                reader.Note(DefinitionsIssueKind::BadFieldCode, at, r, element,
+                            "the field code \"" + std::string(code) + "\" does not begin with two digits");
+                continue;
+            }
+            const int n = (code[0] - '0') * 10 + (code[1] - '0');
+            if (n > highestField) {
+                reader.Note(DefinitionsIssueKind::FieldOutOfRange, at, r, element,
+                            "the field " + std::to_string(n) + " is above the highest field " +
+                                std::to_string(highestField));
+                continue;
+            }
+            record.Fields[static_cast<std::size_t>(n)].sValues.emplace_back(elements[d]);
+        }
+    }
+}
+
+void ParseTables(std::string_view block, std::size_t blockStart, char separator, DefinitionsHeader& header,
+                 Reader& reader) {
+    std::vector<std::string_view> entries;
+    SplitInto(block, separator, entries);
+    auto& tables = header.DefinitionTables;
+    // The element after the last separator is not an entry.
+    for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+        const std::string_view entry = entries[i];
+        std::size_t digits = 0;
+        while (digits < entry.size() && IsDigit(entry[digits])) ++digits;
+        std::string_view number = entry.substr(0, digits);
+        while (number.size() > 1 && number.front() == '0') number.remove_prefix(1);
+        std::string code(number.size() < 4 ? 4 - number.size() : 0, '0');
+        code.append(number.empty() ? std::string_view("0") : number);
+        const std::size_t e = static_cast<std::size_t>((code[0] - '0') * 10 + (code[1] - '0'));
+        const std::size_t t = static_cast<std::size_t>((code[code.size() - 2] - '0') * 10 + (code.back() - '0'));
+        if (e == 0) tables.resize(t + 1);
+        if (t >= tables.size()) {
+            reader.Note(DefinitionsIssueKind::TableNotStarted,
+                        blockStart + static_cast<std::size_t>(entry.data() - block.data()), -1,
+                        static_cast<std::int64_t>(i),
+                        "the entry \"" + std::string(entry) + "\" names table " + std::to_string(t) +
+                            ", which has not been started");
+            continue;
+        }
+        auto& values = tables[t].sValues;
+        values.resize(e + 1);
+        values[e] = ReplaceAll(entry, code);
+    }
+    header.FieldTable = -1;
+    header.HighestField = 0;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+        const auto& values = tables[t].sValues;
+        if (!values.empty() && win::ToLower(values[0]) == "field type") {
+            header.FieldTable = static_cast<std::int64_t>(t);
+            header.HighestField = static_cast<std::int64_t>(values.size()) - 1;
+        }
+    }
+}
+
+}  // namespace
+
+std::string DefinitionsIssue::Describe() const {
+    std::string text = "at position " + std::to_string(Position);
+    if (Record >= 0) text += ", record " + std::to_string(Record);
+    if (Element >= 0) text += ", element " + std::to_string(Element);
+    text += ": " + Detail;
+    if (StopsParsing) text += "; the rest of the text is not read";
+    return text;
+}
+
+DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
+                                                 std::vector<DB_THREAT>& records) {
+    DefinitionsParseResult result;
+    Reader reader(text, result);
+    header = DefinitionsHeader{};
+    if (text.empty()) {
+        reader.Stop(DefinitionsIssueKind::NoText, 0, -1, "the text is empty");
+        return result;
+    }
+    header.FieldSeparator = text[0];
+    reader.pos = 1;
+    const auto block1 = reader.Block(-1, "header block 1");
+    if (!block1) return result;
+    header.HeaderBlock1.assign(*block1);
+    const std::size_t block2Start = reader.pos + kLengthDigits;
+    const auto block2 = reader.Block(-1, "header block 2");
+    if (!block2) return result;
+    ParseTables(*block2, block2Start, header.FieldSeparator, header, reader);
+    if (header.FieldTable < 0) {
+        reader.Note(DefinitionsIssueKind::NoFieldTable, block2Start, -1, -1,
+                    "there is no \"field type\" table; definitions keep field 0 alone");
+    }
+    ParseRecords(reader, header.FieldSeparator, header.HighestField, records);
+    return result;
+}
+
+DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
+                                                  std::vector<DB_THREAT>& records) {
+    DefinitionsParseResult result;
+    Reader reader(text, result);
+    ParseRecords(reader, separator, highestField, records);
+    return result;
+}
+
+namespace {
+
+bool AppendBlock(std::string& out, std::string_view block, const std::string& what, std::string& error) {
+    if (block.size() > kMaxLength) {
+        error = what + " is " + std::to_string(block.size()) + " characters long, above 99999";
+        return false;
+    }
+    char digits[kLengthDigits + 1];
+    std::size_t length = block.size();
+    for (std::size_t i = kLengthDigits; i-- > 0;) {
+        digits[i] = static_cast<char>('0' + length % 10);
+        length /= 10;
+    }
+    out.append(digits, kLengthDigits);
+    out.append(block);
+    return true;
+}
+
+bool CheckText(std::string_view text, char separator, const std::string& what, std::string& error) {
+    if (text.find(separator) != std::string_view::npos) {
+        error = what + " holds the separator character";
+        return false;
+    }
+    return true;
+}
+
+std::string TwoDigits(std::size_t n) { return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)}; }
+
+}  // namespace
+
+bool WriteDefinitionsText(const DefinitionsTextFile& file, std::string& text, std::string& error) {
+    text.clear();
+    const char s = file.FieldSeparator;
+    std::string out;
+    if (file.First) {
+        out.push_back(s);
+        if (!AppendBlock(out, file.HeaderBlock1, "header block 1", error)) return false;
+        if (file.DefinitionTables.size() > 100) {
+            error = "there are more than 100 definition tables";
+            return false;
+        }
+        std::string block2;
+        for (std::size_t t = 0; t < file.DefinitionTables.size(); ++t) {
+            const auto& values = file.DefinitionTables[t].sValues;
+            if (values.size() > 100) {
+                error = "table " + std::to_string(t) + " has more than 100 elements";
+                return false;
+            }
+            for (std::size_t e = 0; e < values.size(); ++e) {
+                const std::string code = TwoDigits(e) + TwoDigits(t);
+                const std::string what = "the name of element " + std::to_string(e) + " of table " + std::to_string(t);
+                if (!CheckText(values[e], s, what, error)) return false;
+                if ((!values[e].empty() && IsDigit(values[e][0])) || values[e].find(code) != std::string::npos) {
+                    error = what + " begins with a digit or holds its code " + code;
+                    return false;
+                }
+                block2 += code;
+                block2 += values[e];
+                block2 += s;
+            }
+        }
+        if (!AppendBlock(out, block2, "header block 2", error)) return false;
+    }
+    for (std::size_t r = 0; r < file.Records.size(); ++r) {
+        const DB_THREAT& record = file.Records[r];
+        const std::string what = "record " + std::to_string(r) + " (" + record.Name + ")";
+        std::string body = std::to_string(r + 1);
+        for (const std::string* part : {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc}) {
+            if (!CheckText(*part, s, what, error)) return false;
+            body += s;
+            body += *part;
+        }
+        body += s;  // element 6, unread
+        for (std::size_t n = 0; n < record.Fields.size(); ++n) {
+            const auto& values = record.Fields[n].sValues;
+            if (values.size() > 1 && n > 99) {
+                error = what + " has values in field " + std::to_string(n) + ", above 99";
+                return false;
+            }
+            for (std::size_t v = 1; v < values.size(); ++v) {
+                if (!CheckText(values[v], s, what, error)) return false;
+                body += s;
+                body += values[v];
+                body += s;
+                body += TwoDigits(n);
+            }
+        }
+        if (!AppendBlock(out, body, what, error)) return false;
+        out.push_back(kDefinitionsEndOfRecord);
+    }
+    text = std::move(out);
+    return true;
+}
+
+}  // namespace vantrell

@@ -1,0 +1,200 @@
+#include "components/DefinitionsCipher.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+namespace vantrell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CipherContextFree {
+    void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
+};
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
+
+// The key never outlives the call that needs it.
+class DerivedKey {
+public:
+    ~DerivedKey() { OPENSSL_cleanse(bytes, sizeof bytes); }
+    bool Derive(std::string_view passPhrase, const unsigned char* salt) {
+        return PKCS5_PBKDF2_HMAC(passPhrase.data(), static_cast<int>(passPhrase.size()), salt,
+                                 static_cast<int>(kDefinitionsSaltSize), kDefinitionsKdfIterations, EVP_sha256(),
+                                 sizeof bytes, bytes) == 1;
+    }
+    unsigned char bytes[32] = {};
+};
+
+const unsigned char* Bytes(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
+
+}  // namespace
+
+DefinitionsCipher::~DefinitionsCipher() {
+    if (!passPhrase_.empty()) OPENSSL_cleanse(passPhrase_.data(), passPhrase_.size());
+}
+
+bool DefinitionsCipher::SetKey(std::string_view passPhrase, int keyBits) {
+    if (keyBits != 256) return false;
+    if (!passPhrase_.empty()) OPENSSL_cleanse(passPhrase_.data(), passPhrase_.size());
+    passPhrase_.assign(passPhrase);
+    hasKey_ = true;
+    return true;
+}
+
+bool DefinitionsCipher::Encipher(std::string_view plain, std::string& enciphered, std::string& error) const {
+    enciphered.clear();
+    if (!hasKey_) {
+        error = "no key has been set";
+        return false;
+    }
+    if (plain.size() > kDefinitionsMaxFileSize) {
+        error = "the text is too large";
+        return false;
+    }
+    std::string out(kDefinitionsHeaderSize + plain.size() + kDefinitionsTagSize, '\0');
+    auto* header = reinterpret_cast<unsigned char*>(out.data());
+    std::memcpy(header, kDefinitionsMagic, 8);
+    header[8] = kDefinitionsVersion;
+    unsigned char* salt = header + 9;
+    unsigned char* nonce = salt + kDefinitionsSaltSize;
+    if (RAND_bytes(salt, static_cast<int>(kDefinitionsSaltSize + kDefinitionsNonceSize)) != 1) {
+        error = "no random bytes for the salt and nonce";
+        return false;
+    }
+    DerivedKey key;
+    if (!key.Derive(passPhrase_, salt)) {
+        error = "the key cannot be derived";
+        return false;
+    }
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    int length = 0;
+    unsigned char* body = header + kDefinitionsHeaderSize;
+    const bool ok =
+        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), nullptr, &length, header, static_cast<int>(kDefinitionsHeaderSize)) == 1 &&
+        EVP_EncryptUpdate(ctx.get(), body, &length, Bytes(plain), static_cast<int>(plain.size())) == 1 &&
+        EVP_EncryptFinal_ex(ctx.get(), body + length, &length) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kDefinitionsTagSize),
+                            body + plain.size()) == 1;
+    if (!ok) {
+        error = "the text cannot be enciphered";
+        return false;
+    }
+    enciphered = std::move(out);
+    return true;
+}
+
+bool DefinitionsCipher::EncipherToFile(std::string_view plain, const fs::path& hostPath, std::string& error) const {
+    std::string enciphered;
+    if (!Encipher(plain, enciphered, error)) return false;
+    const fs::path temp = hostPath.parent_path() / (hostPath.filename().string() + ".tmp" + std::to_string(getpid()));
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(enciphered.data(), static_cast<std::streamsize>(enciphered.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            error = "cannot write " + temp.string();
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, hostPath, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        error = "cannot replace " + hostPath.string();
+        return false;
+    }
+    return true;
+}
+
+bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain, std::string& error) const {
+    plain.clear();
+    if (!hasKey_) {
+        error = "no key has been set";
+        return false;
+    }
+    if (enciphered.size() < 9 || std::memcmp(enciphered.data(), kDefinitionsMagic, 8) != 0) {
+        error = "not a definitions file";
+        return false;
+    }
+    const auto* header = Bytes(enciphered);
+    if (header[8] != kDefinitionsVersion) {
+        error = "unknown definitions file version " + std::to_string(header[8]);
+        return false;
+    }
+    if (enciphered.size() < kDefinitionsHeaderSize + kDefinitionsTagSize) {
+        error = "the definitions file is truncated";
+        return false;
+    }
+    if (enciphered.size() > kDefinitionsMaxFileSize) {
+        error = "the definitions file is too large";
+        return false;
+    }
+    const unsigned char* salt = header + 9;
+    const unsigned char* nonce = salt + kDefinitionsSaltSize;
+    const unsigned char* body = header + kDefinitionsHeaderSize;
+    const std::size_t bodySize = enciphered.size() - kDefinitionsHeaderSize - kDefinitionsTagSize;
+    unsigned char tag[kDefinitionsTagSize];
+    std::memcpy(tag, body + bodySize, sizeof tag);
+
+    DerivedKey key;
+    if (!key.Derive(passPhrase_, salt)) {
+        error = "the key cannot be derived";
+        return false;
+    }
+    std::string out(bodySize, '\0');
+    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
+    CipherContext ctx(EVP_CIPHER_CTX_new());
+    int length = 0;
+    const bool ready =
+        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), nullptr, &length, header, static_cast<int>(kDefinitionsHeaderSize)) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), outBytes, &length, body, static_cast<int>(bodySize)) == 1 &&
+        EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(sizeof tag), tag) == 1;
+    if (!ready) {
+        OPENSSL_cleanse(out.data(), out.size());
+        error = "the definitions file cannot be deciphered";
+        return false;
+    }
+    if (EVP_DecryptFinal_ex(ctx.get(), outBytes + length, &length) != 1) {
+        // Nothing of an unauthenticated text leaves this routine.
+        OPENSSL_cleanse(out.data(), out.size());
+        error = "the definitions file fails authentication (wrong pass phrase, or a damaged file)";
+        return false;
+    }
+    plain = std::move(out);
+    return true;
+}
+
+bool DefinitionsCipher::DecipherFile(const fs::path& hostPath, std::string& plain, std::string& error) const {
+    plain.clear();
+    std::error_code ec;
+    if (!fs::is_regular_file(hostPath, ec)) {
+        error = "no definitions file at " + hostPath.string();
+        return false;
+    }
+    const auto size = fs::file_size(hostPath, ec);
+    if (ec || size > kDefinitionsMaxFileSize) {
+        error = ec ? "cannot read " + hostPath.string() : "the definitions file is too large";
+        return false;
+    }
+    std::ifstream in(hostPath, std::ios::binary);
+    std::string enciphered(static_cast<std::size_t>(size), '\0');
+    if (!in || !in.read(enciphered.data(), static_cast<std::streamsize>(size)) || in.gcount() != static_cast<std::streamsize>(size)) {
+        error = "cannot read " + hostPath.string();
+        return false;
+    }
+    return Decipher(enciphered, plain, error);
+}
+
+}  // namespace vantrell

@@ -1,0 +1,53 @@
+#pragma once
+// The definitions cipher: AES-256-GCM under a key derived from the pass phrase.
+//
+// File layout (all sizes in bytes):
+//   magic "VTRLDEFS" (8) | version 1 (1) | salt (16) | nonce (12) | ciphertext (n) | tag (16)
+// The key is PBKDF2-HMAC-SHA256(pass phrase, salt, kDefinitionsKdfIterations), 32 bytes. Magic,
+// version, salt and nonce are authenticated with the ciphertext, so a wrong phrase, a changed byte
+// anywhere or a cut file all fail the tag check and yield no text at all.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace vantrell {
+
+inline constexpr char kDefinitionsMagic[] = "VTRLDEFS";
+inline constexpr unsigned char kDefinitionsVersion = 1;
+inline constexpr int kDefinitionsKdfIterations = 100000;
+inline constexpr std::size_t kDefinitionsSaltSize = 16;
+inline constexpr std::size_t kDefinitionsNonceSize = 12;
+inline constexpr std::size_t kDefinitionsTagSize = 16;
+inline constexpr std::size_t kDefinitionsHeaderSize = 8 + 1 + kDefinitionsSaltSize + kDefinitionsNonceSize;
+// Larger files are refused rather than read into memory.
+inline constexpr std::uintmax_t kDefinitionsMaxFileSize = 256u << 20;
+
+class DefinitionsCipher {
+public:
+    DefinitionsCipher() = default;
+    ~DefinitionsCipher();
+    DefinitionsCipher(const DefinitionsCipher&) = delete;
+    DefinitionsCipher& operator=(const DefinitionsCipher&) = delete;
+
+    // Sets the key from the pass phrase; 256 is the only key length. False for any other length.
+    bool SetKey(std::string_view passPhrase, int keyBits = 256);
+    bool HasKey() const { return hasKey_; }
+
+    // Enciphers a text with a fresh salt and nonce. False (with error) without a key or when
+    // OpenSSL fails.
+    bool Encipher(std::string_view plain, std::string& enciphered, std::string& error) const;
+    // Writes the enciphered text to a file through a temporary file in the same folder.
+    bool EncipherToFile(std::string_view plain, const std::filesystem::path& hostPath, std::string& error) const;
+
+    // Deciphers into memory. On failure plain is left empty and error says why.
+    bool Decipher(std::string_view enciphered, std::string& plain, std::string& error) const;
+    bool DecipherFile(const std::filesystem::path& hostPath, std::string& plain, std::string& error) const;
+
+private:
+    std::string passPhrase_;
+    bool hasKey_ = false;
+};
+
+}  // namespace vantrell
