@@ -181,14 +181,16 @@ std::string FullRootPath(std::string_view keyPath, HKEY& root, std::string& subK
     return path;
 }
 
-void ReadTree(reg::Store& store, std::int64_t id, const std::string& path, RegFileContent& out) {
+void ReadTree(reg::Store& store, std::int64_t id, const std::string& path, const std::string& lpath,
+              RegFileContent& out) {
     RegFileKey key;
     key.path = path;
     for (auto& v : store.Values(id)) key.values.push_back(RegFileValue{v.name, false, v.type, v.data});
     out.keys.push_back(std::move(key));
     for (const std::string& name : store.SubKeyNames(id)) {
-        const std::string child = path + "\\" + name;
-        if (const auto childId = store.FindKey(ToLower(child))) ReadTree(store, *childId, child, out);
+        const std::string childLpath = lpath + "\\" + ToLower(name);
+        if (const auto childId = store.FindKey(childLpath))
+            ReadTree(store, *childId, path + "\\" + name, childLpath, out);
     }
 }
 
@@ -284,7 +286,7 @@ LONG ReadRegistryTree(std::string_view keyPath, RegFileContent& out) {
             if (!part.empty()) lpath += "\\" + ToLower(part);
         const auto id = k.store->FindKey(lpath);
         if (!id) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
-        ReadTree(*k.store, *id, path, out);
+        ReadTree(*k.store, *id, path, lpath, out);
         return static_cast<LONG>(ERROR_SUCCESS);
     } catch (const reg::StoreError&) {
         return static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
