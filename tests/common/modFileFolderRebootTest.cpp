@@ -203,7 +203,9 @@ TEST_F(RegisterComServerTest, RegistersAndUnregistersWithoutLoadingTheModuleAgai
 
     fs::remove(markers / "loaded");
     // A module being removed may be hostile: unregistering must not run it.
-    m.WriteFile(kServer, "garbage, not a library");
+    // A new file under the name: the registering tool may still have the old one mapped.
+    m.WriteFile("C:\\Program Files\\Test Kit\\garbage.tmp", "garbage, not a library");
+    fs::rename(m.Host("C:\\Program Files\\Test Kit\\garbage.tmp"), m.Host(kServer));
     modFileFolder::RegisterComServer(0, kServer, false);
     ASSERT_TRUE(Becomes(false)) << "regsvr32 /u removed the registration";
     EXPECT_FALSE(fs::exists(markers / "loaded"));
