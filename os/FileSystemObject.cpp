@@ -35,6 +35,7 @@ const char kSource[] = "Microsoft VBScript runtime error";
         case vbErrBadFileMode: text = "Bad file mode"; break;
         case vbErrDeviceIo: text = "Device I/O error"; break;
         case vbErrInvalidProcedureCall: text = "Invalid procedure call or argument"; break;
+        case vbErrBadFileNameOrNumber: text = "Bad file name or number"; break;
         default: break;
     }
     Raise(number, kSource, text);
@@ -68,7 +69,8 @@ bool MatchPattern(std::string_view pattern, std::string_view name) {
 bool MatchWildcard(std::string_view pattern, std::string_view name) {
     if (MatchPattern(pattern, name)) return true;
     // "*.*" and "x.*" also take names without an extension.
-    return pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" && name.find('.') == std::string_view::npos &&
+    const bool anyExtension = pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*";
+    return anyExtension && name.find('.') == std::string_view::npos &&
            MatchPattern(pattern.substr(0, pattern.size() - 2), name);
 }
 

@@ -214,7 +214,13 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR f
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-    if (section == nullptr) {
+    // A line break (or a ']' in a section name, an '=' in a key) would let the text write lines or
+    // keys of its own into the file; such a text is refused rather than written.
+    auto breaksLines = [](LPCSTR text, const char* extra) {
+        if (text == nullptr) return false;
+        return std::string_view(text).find_first_of(std::string("\r\n") + extra) != std::string_view::npos;
+    };
+    if (section == nullptr || breaksLines(section, "]") || breaksLines(key, "=") || breaksLines(value, "")) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -270,7 +276,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     bool changed = false;
     if (key == nullptr) {
         if (header < lines.size()) {
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(header), lines.begin() + static_cast<std::ptrdiff_t>(end));
+            const auto first = lines.begin() + static_cast<std::ptrdiff_t>(header);
+            lines.erase(first, lines.begin() + static_cast<std::ptrdiff_t>(end));
             changed = true;
         }
     } else {

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace win {
@@ -13,18 +13,21 @@ namespace win {
 namespace fs = std::filesystem;
 
 int CreateTempBeside(const fs::path& target, fs::path& tempPath, std::error_code& error) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = std::error_code(errno, std::generic_category());
-        return -1;
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path candidate = target.parent_path() / (stem + std::to_string(counter.fetch_add(1)));
+        // O_EXCL never takes over a file or link someone else put there; the mode goes through the umask
+        // like any new file's.
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            tempPath = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) break;
     }
-    // mkstemp makes the file private; give it the mode an ordinary new file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    tempPath = pattern;
-    return fd;
+    error = std::error_code(errno, std::generic_category());
+    return -1;
 }
 
 bool ReplaceFileContent(const fs::path& target, std::string_view content, std::error_code& error) {

@@ -202,7 +202,8 @@ bool ParseShellLink(std::string_view data, std::string_view linkFolder, ShellLin
 WshShortcut WshShell::CreateShortcut(const std::string& pathName) const {
     const bool isLink = EndsWithNoCase(pathName, ".lnk");
     if (!isLink && !EndsWithNoCase(pathName, ".url"))
-        Raise(vbErrInvalidProcedureCall, "WshShell.CreateShortcut", "The shortcut pathname must end with .lnk or .url.");
+        Raise(vbErrInvalidProcedureCall, "WshShell.CreateShortcut",
+              "The shortcut pathname must end with .lnk or .url.");
     WshShortcut shortcut;
     const auto normal = NormalizeWindowsPath(pathName);
     shortcut.FullName = normal.value_or(pathName);

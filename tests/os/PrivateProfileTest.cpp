@@ -170,6 +170,27 @@ TEST(WritePrivateProfileString, CreatesReplacesAndDeletes) {
     EXPECT_TRUE(win::WritePrivateProfileString(nullptr, "A", "1", kIni) == FALSE);
 }
 
+TEST(WritePrivateProfileString, RefusesTextsThatWouldAddLines) {
+    TestMachine m;
+    m.WriteFile(kIni, "[Other]\r\nA=1\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"S", "k", "v\r\n[Other]\r\nA=2"},
+        {"S", "k", "v\nx=y"},
+        {"S", "k=A", "v"},
+        {"S\r\n[Other", "A", "3"},
+        {"Other]x", "A", "3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(win::WritePrivateProfileString(c.section, c.key, c.value, kIni) == FALSE) << c.value;
+        EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    }
+    EXPECT_EQ(m.ReadFile(kIni), "[Other]\r\nA=1\r\n");
+}
+
 TEST(WritePrivateProfileString, KeepsOtherLinesAndMakesCrLf) {
     TestMachine m;
     m.WriteFile(kIni, "; keep me\n[A]\nx=1\n\n[B]\ny=2\n");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "os/RuntimeError.h"
@@ -35,6 +38,8 @@ TEST(ShellLink, TargetOfEachKindOfLink) {
          "C:\\Program Files\\Bad App\\bad.exe"},
         {"relative path from the root", {.withLinkInfo = false, .relativePath = "\\bad\\\xE9t\xE9.exe"},
          "C:\\bad\\\xE9t\xE9.exe"},
+        {"network share", {.commonPathSuffix = "tools\\bad.exe", .networkShare = "\\\\server\\share"},
+         "\\\\server\\share\\tools\\bad.exe"},
         {"no target at all", {.withLinkInfo = false}, ""},
     };
     for (const auto& c : cases) {
@@ -87,6 +92,20 @@ TEST(ShellLink, InternetShortcutAndWrongExtension) {
     } catch (const win::RuntimeError& e) {
         EXPECT_EQ(e.Number, win::vbErrInvalidProcedureCall);
     }
+}
+
+TEST(ShellLink, SavedFuzzCorpusParses) {
+    const auto corpus = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "shelllink";
+    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+    int targets = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream data;
+        data << in.rdbuf();
+        win::ShellLinkInfo info;
+        if (win::ParseShellLink(data.str(), "C:\\Links", info) && !info.TargetPath.empty()) ++targets;
+    }
+    EXPECT_GE(targets, 3);
 }
 
 }  // namespace

@@ -59,27 +59,36 @@ std::string BuildLink(const LinkSpec& spec) {
         out += items;
     }
     if (spec.withLinkInfo) {
-        std::string volume;
-        Put32(volume, 0x11);  // size
-        Put32(volume, 3);     // fixed drive
-        Put32(volume, 0x1234ABCD);
-        Put32(volume, 0x10);  // label offset
-        volume += '\0';
+        const bool network = !spec.networkShare.empty();
+        std::string location;  // VolumeID and local base path, or CommonNetworkRelativeLink
+        if (network) {
+            Put32(location, static_cast<std::uint32_t>(0x14 + spec.networkShare.size() + 1));
+            Put32(location, 0);     // flags
+            Put32(location, 0x14);  // net name offset
+            Put32(location, 0);     // device name offset
+            Put32(location, 0);     // provider type
+            location += spec.networkShare;
+            location += '\0';
+        } else {
+            Put32(location, 0x11);  // VolumeID size
+            Put32(location, 3);     // fixed drive
+            Put32(location, 0x1234ABCD);
+            Put32(location, 0x10);  // label offset
+            location += '\0';
+            location += spec.localBasePath;
+            location += '\0';
+        }
         const std::uint32_t headerSize = 0x1C;
-        const auto volumeOffset = headerSize;
-        const auto localOffset = static_cast<std::uint32_t>(volumeOffset + volume.size());
-        const auto suffixOffset = static_cast<std::uint32_t>(localOffset + spec.localBasePath.size() + 1);
+        const auto suffixOffset = static_cast<std::uint32_t>(headerSize + location.size());
         const auto size = static_cast<std::uint32_t>(suffixOffset + spec.commonPathSuffix.size() + 1);
         Put32(out, size);
         Put32(out, headerSize);
-        Put32(out, 1);  // volume ID and local base path
-        Put32(out, volumeOffset);
-        Put32(out, localOffset);
-        Put32(out, 0);  // no network link
+        Put32(out, network ? 2 : 1);
+        Put32(out, network ? 0 : headerSize);         // VolumeID
+        Put32(out, network ? 0 : headerSize + 0x11);  // local base path
+        Put32(out, network ? headerSize : 0);         // network link
         Put32(out, suffixOffset);
-        out += volume;
-        out += spec.localBasePath;
-        out += '\0';
+        out += location;
         out += spec.commonPathSuffix;
         out += '\0';
     }

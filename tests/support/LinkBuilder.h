@@ -9,6 +9,7 @@ struct LinkSpec {
     bool withLinkInfo = true;    // LinkInfo with the local base path and common path suffix
     std::string localBasePath{};   // "C:\Program Files\App\app.exe"
     std::string commonPathSuffix{};
+    std::string networkShare{};  // "\\server\share": a network link instead of a local base path
     std::string relativePath{};    // string data ".\app.exe"; empty leaves it out
     std::string workingDirectory{};
     std::string arguments{};
