@@ -6,7 +6,6 @@
 #include "common/modMain.h"
 #include "os/FileAttributes.h"
 #include "os/FindFiles.h"
-#include "os/KernelObject.h"
 #include "os/WinTypes.h"
 
 namespace modFileFolder {

@@ -147,9 +147,9 @@ TEST(DeleteAtReboot, TheNextStartDeletesTheFileOnEitherFamily) {
 
 TEST(ShortcutTarget, ReadsTheTargetAndLeavesTheShortcutAlone) {
     TestMachine m;
-    vantrell::test::LinkSpec spec;
-    spec.localBasePath = "C:\\Program Files\\Bad App\\spyware helper.exe";
-    const std::string link = vantrell::test::BuildLink(spec);
+    vantrell::test::LinkSpec shortcut;
+    shortcut.localBasePath = "C:\\Program Files\\Bad App\\spyware helper.exe";
+    const std::string link = vantrell::test::BuildLink(shortcut);
     m.WriteFile("C:\\Documents and Settings\\User\\Desktop\\Helper.lnk", link);
     EXPECT_EQ(modFileFolder::GetShortcutTarget("C:\\Documents and Settings\\User\\Desktop\\Helper.lnk"),
               "C:\\Program Files\\Bad App\\spyware helper.exe");
