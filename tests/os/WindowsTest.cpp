@@ -277,7 +277,13 @@ TEST_F(Windows, PeerOfAnotherUserIsRefused) {
     const auto run = win::CurrentMachine().RunFolder();
     for (const auto& entry : std::filesystem::directory_iterator(run)) chmod(entry.path().c_str(), 0777);
     chmod((run / "windows").c_str(), 0755);
-    EXPECT_EQ(RunSender(std::to_string(edit), "after", 65534), 3);
+    const int result = RunSender(std::to_string(edit), "after", 65534);
+    // 98: exec refused, 127: libraries unreadable; the build folder is private to its owner.
+    if (result == 98 || result == 127) {
+        DestroyWindow(parent);
+        GTEST_SKIP() << "the other user cannot run the sender from this build folder";
+    }
+    EXPECT_EQ(result, 3);
     EXPECT_EQ(WindowText(edit), "before");
     DestroyWindow(parent);
 }
