@@ -3,15 +3,21 @@
 // shared by every engine object on that thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/platform/ErrorLogger.h"
 #include "os/FileSystemObject.h"
+#include "os/ToolHelp.h"
 
 struct EngineModuleState {
     std::string ErrLogPath;
     std::unique_ptr<ErrorLogger> ErrorLogObject;
     std::unique_ptr<ErrorLogger> NormalLogObject;
     std::unique_ptr<win::FileSystemObject> FSO;
+    // modProcess: the Tool Help records of the last enumeration of each kind.
+    std::vector<win::PROCESSENTRY32> ProcessEntries;
+    std::vector<win::MODULEENTRY32> ModuleEntries;
+    std::vector<win::THREADENTRY32> ThreadEntries;
 };
 
 // The calling thread's state.
