@@ -235,8 +235,10 @@ void FillProcessModules(std::vector<PROCESS_INFO>& Processes) {
 void FillProcessThreads(std::vector<PROCESS_INFO>& Processes) {
     if (Processes.empty()) RaiseSubscriptOutOfRange();
     std::vector<THREADENTRY32>& entries = ModuleState().ThreadEntries;
+    // A thread snapshot always holds every thread of the system, so one serves the whole list;
+    // taking one per process made the pass quadratic in the number of processes.
+    const LONG read = Thread32_Enum(entries, Processes.front().lProcessID);
     for (PROCESS_INFO& process : Processes) {
-        const LONG read = Thread32_Enum(entries, process.lProcessID);
         const LONG last = std::min<LONG>(read, static_cast<LONG>(entries.size()) - 1);
         std::size_t count = 0;
         for (LONG k = 0; k <= last; ++k) {
