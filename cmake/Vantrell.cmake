@@ -1,13 +1,15 @@
 # One static library per source folder: every .cpp directly in the folder belongs to it, so adding
 # a class never means editing a build file.
 function(vantrell_folder_library name)
-  cmake_parse_arguments(ARG "" "" "LINK;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "SHARED" "" "LINK;SUBDIRS" ${ARGN})
   set(sources "")
   foreach(dir . ${ARG_SUBDIRS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
-  if(sources)
+  if(sources AND ARG_SHARED)
+    add_library(${name} SHARED ${sources})
+  elseif(sources)
     add_library(${name} STATIC ${sources})
   else()
     add_library(${name} INTERFACE)

@@ -1,0 +1,189 @@
+#include "common/modFileFolderLists.h"
+
+#include <functional>
+
+#include "common/WildcardMatch.h"
+#include "os/FileAttributes.h"
+#include "os/FindFiles.h"
+#include "os/KernelObject.h"
+#include "os/Text.h"
+#include "os/WinTypes.h"
+
+namespace modFileFolder {
+namespace {
+
+void AddTrailingBackslash(std::string& sFolder) {
+    if (sFolder.empty() || sFolder.back() != '\\') sFolder += '\\';
+}
+
+// Calls `visit` with the name of every entry the system's search for `sFolder` + `sPattern` gives,
+// "." and ".." left out. A folder that cannot be searched, or a search text longer than the ANSI
+// search takes, gives nothing.
+void EnumerateEntries(const std::string& sFolder, const std::string& sPattern,
+                      const std::function<void(const std::string&)>& visit) {
+    const std::string search = sFolder + sPattern;
+    if (search.size() >= win::MAX_PATH) return;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile(search.c_str(), &data);
+    if (find == win::INVALID_HANDLE_VALUE || find == nullptr) return;
+    struct Closer {
+        win::HANDLE h;
+        ~Closer() { win::FindClose(h); }
+    } closer{find};
+    do {
+        const std::string name = win::StripAtNul(std::string_view(data.cFileName, sizeof data.cFileName));
+        if (name.empty() || name == "." || name == "..") continue;
+        visit(name);
+    } while (win::FindNextFile(find, &data));
+}
+
+bool IsFolder(const std::string& path) {
+    const win::DWORD attributes = win::GetFileAttributes(path.c_str());
+    return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool HasWildcard(const std::string& segment) {
+    return segment.find_first_of("*?") != std::string::npos;
+}
+
+// Split at every `separator`, as list texts and paths are split: "" gives no element, "*a" gives
+// "" and "a".
+std::vector<std::string> SplitText(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    if (text.empty()) return parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+std::string NameOf(const std::string& element) {
+    const std::size_t slash = element.rfind('\\');
+    return slash == std::string::npos ? element : element.substr(slash + 1);
+}
+
+void FilterByName(std::vector<std::string>& aList, const std::string& sPattern) {
+    for (auto& element : aList)
+        if (!element.empty() && !vantrell::WildcardMatch(sPattern, NameOf(element))) element.clear();
+}
+
+}  // namespace
+
+std::string GetAllFilesFolders(std::string& sFolder, bool bNoRecurse, bool bAddFolders) {
+    if (sFolder.empty()) return "";
+    AddTrailingBackslash(sFolder);
+    std::string result;
+    std::vector<std::string> subFolders;
+    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) {
+        if (!IsFolder(sFolder + name)) return;
+        if (bAddFolders) result += "*" + sFolder + name;
+        subFolders.push_back(name);
+    });
+    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) { result += "*" + sFolder + name; });
+    if (!bNoRecurse) {
+        for (const auto& name : subFolders) {
+            std::string sub = sFolder + name + "\\";
+            result += GetAllFilesFolders(sub, false, false);
+        }
+    }
+    return result;
+}
+
+std::string GetAllSubFolders(std::string& sFolder, bool bNoRecurse) {
+    if (sFolder.empty()) return "";
+    AddTrailingBackslash(sFolder);
+    std::string result;
+    std::vector<std::string> subFolders;
+    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) {
+        if (!IsFolder(sFolder + name)) return;
+        result += "*" + sFolder + name;
+        subFolders.push_back(name);
+    });
+    if (!bNoRecurse) {
+        for (const auto& name : subFolders) {
+            std::string sub = sFolder + name + "\\";
+            result += GetAllSubFolders(sub, false);
+        }
+    }
+    return result;
+}
+
+std::string FindWildEntries(std::string& sFolder, const std::string& sPattern, bool bFolders) {
+    if (sFolder.empty()) return "";
+    AddTrailingBackslash(sFolder);
+    std::string result;
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) {
+        if (IsFolder(sFolder + name) == bFolders) result += "*" + sFolder + name;
+    });
+    return result;
+}
+
+void FilterStarPattern(std::vector<std::string>& aList, const std::string& sPattern) {
+    FilterByName(aList, sPattern);
+}
+
+void FilterQueryPattern(std::vector<std::string>& aList, const std::string& sPattern) {
+    FilterByName(aList, sPattern);
+}
+
+void AppendPathLists(std::vector<std::string>& aDest, const std::vector<std::string>& aSource) {
+    if (aDest.empty()) {
+        aDest = aSource;
+        return;
+    }
+    aDest.insert(aDest.end(), aSource.begin(), aSource.end());
+}
+
+std::string GetWildPaths(std::string& sPath, bool bFolders) {
+    // Any failure ends the expansion with nothing found; nothing is logged.
+    try {
+        if (!sPath.empty() && sPath.back() == '\\') sPath.pop_back();
+        const std::vector<std::string> segments = SplitText(sPath, '\\');
+        std::string prefix;
+        std::vector<std::string> current;
+        bool started = false;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            const std::string& segment = segments[i];
+            const bool last = i + 1 == segments.size();
+            if (!HasWildcard(segment) && !started && !last) {
+                prefix += segment + "\\";
+                continue;
+            }
+            const bool wantFolders = last ? bFolders : true;
+            std::string found;
+            if (current.empty()) {
+                if (started) return "";
+                found = FindWildEntries(prefix, segment, wantFolders);
+            } else {
+                for (auto element : current) {
+                    if (element.empty()) continue;
+                    found += "*" + FindWildEntries(element, segment, wantFolders);
+                }
+            }
+            std::vector<std::string> parts = SplitText(found, '*');
+            if (segment.find('?') != std::string::npos) {
+                FilterQueryPattern(parts, segment);
+            } else {
+                FilterStarPattern(parts, segment);
+            }
+            current.clear();
+            AppendPathLists(current, parts);
+            started = true;
+        }
+        std::string result;
+        bool anyPath = false;
+        for (const auto& element : current) {
+            result += "*" + element;
+            anyPath = anyPath || !element.empty();
+        }
+        return anyPath ? result : "";
+    } catch (...) {
+        return "";
+    }
+}
+
+}  // namespace modFileFolder
