@@ -115,6 +115,7 @@ TEST_F(ModRegEnumTest, EnumRegValuesGivesNamesAndDataTextsInCreationOrder) {
     SetValue(key, "nosz", win::REG_SZ, Bytes{});
     SetValue(key, "dw", win::REG_DWORD, Bytes{16, 0, 0, 0});
     SetValue(key, "odd", 11, Bytes{1});
+    SetValue(key, "shortdw", win::REG_DWORD, Bytes{1, 2});
     std::vector<std::string> keys{key};
     REG_ENTRIES entries;
     modReg::EnumRegValues(keys, entries);
@@ -123,7 +124,7 @@ TEST_F(ModRegEnumTest, EnumRegValuesGivesNamesAndDataTextsInCreationOrder) {
     const std::vector<std::string> expected = {
         "v:" + full + "=zeta=ab",     "v:" + full + "==d",           "v:" + full + "=bin=0A FF 00",
         "v:" + full + "=nobin=00",    "v:" + full + "=nosz=",        "v:" + full + "=dw=0x00000010",
-        "v:" + full + "=odd=Temporary unsupported",
+        "v:" + full + "=odd=Temporary unsupported", "v:" + full + "=shortdw=0x00000201",
     };
     EXPECT_EQ(Describe(entries), expected);
 }
