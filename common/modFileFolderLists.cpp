@@ -3,10 +3,9 @@
 #include <functional>
 
 #include "common/WildcardMatch.h"
+#include "common/modMain.h"
 #include "os/FileAttributes.h"
 #include "os/FindFiles.h"
-#include "os/KernelObject.h"
-#include "os/Text.h"
 #include "os/WinTypes.h"
 
 namespace modFileFolder {
@@ -31,7 +30,8 @@ void EnumerateEntries(const std::string& sFolder, const std::string& sPattern,
         ~Closer() { win::FindClose(h); }
     } closer{find};
     do {
-        const std::string name = win::StripAtNul(std::string_view(data.cFileName, sizeof data.cFileName));
+        std::string name(data.cFileName, sizeof data.cFileName);
+        modMain::StripNulls(name);
         if (name.empty() || name == "." || name == "..") continue;
         visit(name);
     } while (win::FindNextFile(find, &data));

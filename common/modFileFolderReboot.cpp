@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/modMain.h"
 #include "os/Environment.h"
 #include "os/FileAttributes.h"
 #include "os/Files.h"
@@ -144,7 +145,8 @@ void DestroyOnReboot(std::string& sFileName) {
     trap.step([&] {
         char buffer[256] = {};
         win::GetShortPathName(sFileName.c_str(), buffer, sizeof buffer);
-        sFileName = TrimBlanks(win::StripAtNul(std::string_view(buffer, sizeof buffer)));
+        std::string shortPath(buffer, sizeof buffer);
+        sFileName = TrimBlanks(modMain::StripNulls(shortPath));
 
         const auto winDir = win::EnvironmentValue("WinDir");
         if (!winDir || winDir->empty())

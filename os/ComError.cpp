@@ -71,7 +71,8 @@ void CheckHResult(HRESULT hr) {
     if (SUCCEEDED(hr)) return;
     ErrorInfo info;
     if (GetErrorInfo(info) && HResultFromNumber(info.Number) == hr)
-        throw RuntimeError(info.Number, info.Source, info.Description);
+        throw RuntimeError(info.Number, info.Source,
+                           info.Description.empty() ? DefaultDescription(info.Number) : info.Description);
     const long number = NumberFromHResult(hr);
     throw RuntimeError(number, "", DefaultDescription(number));
 }

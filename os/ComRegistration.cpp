@@ -69,12 +69,19 @@ HRESULT LoadServer(const std::string& windowsPath, DllGetClassObjectFn& entry) {
     std::error_code ec;
     if (!host || !std::filesystem::is_regular_file(*host, ec)) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     const std::string key = std::filesystem::weakly_canonical(*host, ec).string();
-    std::lock_guard guard(ModulesLock());
-    void*& handle = LoadedModules()[key];
-    if (!handle) handle = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = nullptr;
+    {
+        std::lock_guard guard(ModulesLock());
+        const auto it = LoadedModules().find(key);
+        if (it != LoadedModules().end()) handle = it->second;
+    }
     if (!handle) {
-        LoadedModules().erase(key);
-        return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
+        // Not under the lock: the library's initialisers may use COM themselves. Loading it twice
+        // at once only counts it twice in the loader; it is never unloaded either way.
+        handle = dlopen(key.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle) return HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT);
+        std::lock_guard guard(ModulesLock());
+        LoadedModules().emplace(key, handle);
     }
     entry = reinterpret_cast<DllGetClassObjectFn>(dlsym(handle, "DllGetClassObject"));
     return entry ? S_OK : CO_E_ERRORINDLL;

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "os/WinTypes.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -181,6 +183,35 @@ TEST(PathListFilters, AppendCopiesIntoAnEmptyListAndAppendsOtherwise) {
     EXPECT_EQ(dest, (std::vector<std::string>{"", "a"}));
     modFileFolder::AppendPathLists(dest, {"b"});
     EXPECT_EQ(dest, (std::vector<std::string>{"", "a", "b"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileListsTest, LinkedFoldersAreNotWalkedAndDeepTreesEndAtThePathLimit) {
+    fs::create_directory_symlink(m.Host("C:\\A"), m.Host("C:\\A") / "loop");
+    std::string deep = "C:\\A\\Sub";
+    for (int i = 0; i < 60; ++i) deep += "\\level";
+    fs::create_directories(m.Host(deep));
+    std::string folder = "C:\\A";
+    const auto paths = Paths(modFileFolder::GetAllFilesFolders(folder, false, false));
+    for (const auto& p : paths) {
+        EXPECT_EQ(p.find("\\loop\\"), std::string::npos) << p;
+        EXPECT_LT(p.size(), win::MAX_PATH + 10u) << p;
+    }
+    folder = "C:\\A";
+    EXPECT_NO_THROW(modFileFolder::GetAllSubFolders(folder, false));
+}
+
+TEST_F(FileListsTest, DotNamesAndHighCharactersAreListedAsTheyAre) {
+    m.WriteFile("C:\\A\\.profile", "x");
+    m.WriteFile("C:\\A\\caf\xE9 menu.txt", "x");
+    std::string folder = "C:\\A";
+    const auto paths = Paths(modFileFolder::GetAllFilesFolders(folder, true, false));
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "C:\\A\\.profile"), paths.end());
+    EXPECT_NE(std::find(paths.begin(), paths.end(), "C:\\A\\caf\xE9 menu.txt"), paths.end());
+    for (const auto& p : paths) EXPECT_TRUE(p != "C:\\A\\." && p != "C:\\A\\..") << p;
 }
 
 }  // namespace

@@ -147,9 +147,9 @@ TEST(DeleteAtReboot, TheNextStartDeletesTheFileOnEitherFamily) {
 
 TEST(ShortcutTarget, ReadsTheTargetAndLeavesTheShortcutAlone) {
     TestMachine m;
-    vantrell::test::LinkSpec spec;
-    spec.localBasePath = "C:\\Program Files\\Bad App\\spyware helper.exe";
-    const std::string link = vantrell::test::BuildLink(spec);
+    vantrell::test::LinkSpec shortcut;
+    shortcut.localBasePath = "C:\\Program Files\\Bad App\\spyware helper.exe";
+    const std::string link = vantrell::test::BuildLink(shortcut);
     m.WriteFile("C:\\Documents and Settings\\User\\Desktop\\Helper.lnk", link);
     EXPECT_EQ(modFileFolder::GetShortcutTarget("C:\\Documents and Settings\\User\\Desktop\\Helper.lnk"),
               "C:\\Program Files\\Bad App\\spyware helper.exe");
@@ -203,7 +203,9 @@ TEST_F(RegisterComServerTest, RegistersAndUnregistersWithoutLoadingTheModuleAgai
 
     fs::remove(markers / "loaded");
     // A module being removed may be hostile: unregistering must not run it.
-    m.WriteFile(kServer, "garbage, not a library");
+    // A new file under the name: the registering tool may still have the old one mapped.
+    m.WriteFile("C:\\Program Files\\Test Kit\\garbage.tmp", "garbage, not a library");
+    fs::rename(m.Host("C:\\Program Files\\Test Kit\\garbage.tmp"), m.Host(kServer));
     modFileFolder::RegisterComServer(0, kServer, false);
     ASSERT_TRUE(Becomes(false)) << "regsvr32 /u removed the registration";
     EXPECT_FALSE(fs::exists(markers / "loaded"));

@@ -106,9 +106,12 @@ public:
         ranOn = GetCurrentThreadId();
         calls++;
         total_ += amount;
+        if (onAdd) total_ += onAdd();
         *total = total_;
         return S_OK;
     }
+    // Runs inside Add, on the object's thread; its result is added too.
+    std::function<LONG()> onAdd;
     HRESULT Fail(LONG number) override {
         return ComBoundary([&]() -> HRESULT { Raise(number, "Counter", "Counted wrong"); });
     }
@@ -259,6 +262,54 @@ TEST_F(Marshalling, ErrorsAndSentMessagesCrossWhileTheCallerWaits) {
     DoEvents();
     counter.Reset();
     EXPECT_TRUE(destroyed);
+}
+
+TEST_F(Marshalling, TheWaitingCallerServesCallsBackIntoItsApartment) {
+    // The caller hands its own object to this thread, then calls ours; our method calls back
+    // into the caller's object while the caller still waits for its answer.
+    std::atomic<bool> ourDestroyed = false;
+    auto ours = MakeComObject<Counter>(&ourDestroyed);
+    IStream* toCaller = nullptr;
+    ASSERT_EQ(CoMarshalInterThreadInterfaceInStream(ICounter::kIid, ours.Get(), &toCaller), S_OK);
+    std::atomic<IStream*> fromCaller = nullptr;
+    std::atomic<bool> finished = false;
+    std::atomic<bool> theirsDestroyed = false;
+    DWORD callerThread = 0;
+    DWORD callbackRanOn = 0;
+    LONG total = 0;
+    std::thread caller([&] {
+        CoInitialize(nullptr);
+        callerThread = GetCurrentThreadId();
+        auto theirs = MakeComObject<Counter>(&theirsDestroyed);
+        IStream* stream = nullptr;
+        CoMarshalInterThreadInterfaceInStream(ICounter::kIid, theirs.Get(), &stream);
+        fromCaller = stream;
+        ComPtr<ICounter> proxy;
+        EXPECT_EQ(CoGetInterfaceAndReleaseStream(toCaller, ICounter::kIid, proxy.Out()), S_OK);
+        EXPECT_EQ(proxy->Add(1, &total), S_OK);
+        callbackRanOn = theirs->ranOn;
+        proxy.Reset();
+        theirs.Reset();  // the owner's proxy still holds it
+        finished = true;
+        CoUninitialize();
+    });
+    while (!fromCaller) std::this_thread::yield();
+    ComPtr<ICounter> theirProxy;
+    ASSERT_EQ(CoGetInterfaceAndReleaseStream(fromCaller, ICounter::kIid, theirProxy.Out()), S_OK);
+    ours->onAdd = [&] {
+        LONG theirTotal = 0;
+        EXPECT_EQ(theirProxy->Add(10, &theirTotal), S_OK);
+        return theirTotal;
+    };
+    PumpUntil(finished);
+    caller.join();
+    EXPECT_EQ(total, 11);
+    EXPECT_EQ(callbackRanOn, callerThread);
+    // The caller's apartment has ended: it released the object our proxy stood for.
+    EXPECT_TRUE(theirsDestroyed);
+    LONG ignored = 0;
+    EXPECT_EQ(theirProxy->Add(1, &ignored), RPC_E_DISCONNECTED);
+    ours->onAdd = nullptr;
 }
 
 TEST_F(Marshalling, CallsFailOnceTheOwnerHasEnded) {

@@ -56,6 +56,15 @@ TEST(ComError, WithoutMatchingInformationTheCodeSpeaksForItself) {
             EXPECT_EQ(e.Source, "");
         }
     }
+    // Information without a text gets the runtime's text for its number.
+    try {
+        CheckHResult(ComBoundary([]() -> HRESULT { Raise(9, "Engine", ""); }));
+        ADD_FAILURE();
+    } catch (const RuntimeError& e) {
+        EXPECT_EQ(e.Number, 9);
+        EXPECT_EQ(e.Source, "Engine");
+        EXPECT_EQ(e.Description, "Subscript out of range");
+    }
     EXPECT_NO_THROW(CheckHResult(S_FALSE));
     // The same code written as unsigned bits is the same HRESULT.
     EXPECT_EQ(HResultFromNumber(0x80040201L), static_cast<HRESULT>(0x80040201));
