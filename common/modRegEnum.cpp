@@ -96,6 +96,7 @@ bool AppendValues(std::string& keyText, REG_ENTRIES& Entries, win::LONG& result,
         open.key = nullptr;
         return false;
     }
+    trap.SetExtra("Unable to enum all the common registry keys of:" + keyText);
     ReadBuffers buffers;
     std::string name;
     std::vector<win::BYTE> data;

@@ -135,7 +135,8 @@ RegVariant cRegistry::Value() {
         case win::REG_MULTI_SZ:
         case win::REG_EXPAND_SZ: {
             std::string text(data.begin(), data.end());
-            if (!text.empty()) text.pop_back();  // the final NUL
+            // The final NUL goes; data stored without one keeps its last character.
+            if (!text.empty() && text.back() == '\0') text.pop_back();
             return type == win::REG_EXPAND_SZ ? ExpandEnvironmentText(text) : text;
         }
         case win::REG_DWORD:

@@ -116,6 +116,8 @@ TEST_F(CRegistryTest, EnumerationsCountFromOne) {
 TEST_F(CRegistryTest, ValueReadsEveryType) {
     win::SetEnvironmentVariable("VANTRELL_REGTEST", "expanded");
     PutValue(K, "sz", win::REG_SZ, Bytes{'a', 'b', 'c', 0});
+    PutValue(K, "unterminated", win::REG_SZ, Bytes{'a', 'b'});
+    PutValue(K, "shortdw", win::REG_DWORD, Bytes{7});
     PutValue(K, "multi", win::REG_MULTI_SZ, Bytes{'o', 'n', 'e', 0, 't', 'w', 'o', 0, 0});
     PutValue(K, "expand", win::REG_EXPAND_SZ,
              Bytes{'%', 'V', 'A', 'N', 'T', 'R', 'E', 'L', 'L', '_', 'R', 'E', 'G', 'T', 'E', 'S', 'T', '%', 0});
@@ -128,6 +130,8 @@ TEST_F(CRegistryTest, ValueReadsEveryType) {
         win::LONG type;
     } cases[] = {
         {"sz", std::string("abc"), 1},
+        {"unterminated", std::string("ab"), 1},
+        {"shortdw", std::int32_t{7}, 4},
         {"multi", std::string("one\0two\0", 8), 7},
         {"expand", std::string("expanded"), 2},
         {"dword", std::int32_t{16}, 4},
