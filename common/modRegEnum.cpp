@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "os/RuntimeError.h"
+
 #include "common/ErrorTrap.h"
 #include "common/modMain.h"
 #include "common/modReg.h"
@@ -21,6 +23,23 @@ constexpr win::DWORD kNameChars = 255;
 constexpr win::DWORD kDataBytes = 4096;
 // A key whose items keep changing size under us ends its listing after this many re-reads.
 constexpr int kMaxRereads = 8;
+
+// Windows keeps keys at most 512 levels deep; a deeper tree in the store is not walked further,
+// so that no registry content can exhaust the stack.
+constexpr int kMaxDepth = 512;
+constexpr long kOutOfStackSpace = 28;
+thread_local int tDepth = 0;
+
+class Descend {
+public:
+    Descend() {
+        if (tDepth >= kMaxDepth) win::Raise(kOutOfStackSpace, "", "Out of stack space");
+        ++tDepth;
+    }
+    ~Descend() { --tDepth; }
+    Descend(const Descend&) = delete;
+    Descend& operator=(const Descend&) = delete;
+};
 
 class OpenKey {
 public:
@@ -169,6 +188,7 @@ void KeysValuesBelow(const std::string& keyText, REG_ENTRIES& Entries) {
         std::vector<std::string> child{JoinKey(parent, name)};
         Entries.push_back(KeyEntry(child[0]));
         EnumRegValues(child, Entries);
+        Descend deeper;
         KeysValuesBelow(child[0], Entries);
     });
 }
@@ -211,6 +231,7 @@ void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) 
             ForEachSubKey(keyText, trap, [&](const std::string& name) {
                 std::vector<std::string> child{JoinKey(keyText, name)};
                 Entries.push_back(KeyEntry(child[0]));
+                Descend deeper;
                 EnumerateAllRegKeys(child, Entries);
             });
         });
@@ -225,6 +246,7 @@ void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries
             ForEachSubKey(keyText, trap, [&](const std::string& name) {
                 std::vector<std::string> child{JoinKey(keyText, name)};
                 EnumRegValues(child, Entries);
+                Descend deeper;
                 EnumerateAllRegValues(child, Entries);
             });
         });

@@ -17,6 +17,7 @@ namespace {
 constexpr char kItemMark = '\x0E';
 constexpr long kCantCreateObject = 429;
 constexpr long kRefused = 5;
+constexpr int kMaxDepth = 512;
 
 std::mutex gRemoverMutex;
 RegValueRemoverFactory gRemoverFactory;
@@ -65,7 +66,9 @@ win::LONG RootOf(const std::string& name) {
 }
 
 // Deletes the tree of `subKey` under `root`; false when the key itself stays.
-bool DeleteTree(win::LONG root, const std::string& subKey, const std::string& fullPath) {
+bool DeleteTree(win::LONG root, const std::string& subKey, const std::string& fullPath, int depth) {
+    // Deeper than Windows allows: left alone, so that no tree can exhaust the stack.
+    if (depth > kMaxDepth) return false;
     cRegistry reg;
     reg.ClassKey(root);
     reg.SectionKey(subKey);
@@ -93,7 +96,8 @@ bool DeleteTree(win::LONG root, const std::string& subKey, const std::string& fu
         }
         if (sections == 0) return reg.DeleteKey();
         const std::vector<std::string> children(names.begin() + 1, names.end());
-        for (const std::string& child : children) DeleteTree(root, subKey + "\\" + child, fullPath + "\\" + child);
+        for (const std::string& child : children)
+            DeleteTree(root, subKey + "\\" + child, fullPath + "\\" + child, depth + 1);
         win::LONG left = 0;
         try {
             reg.EnumerateSections(names, left);
@@ -257,7 +261,7 @@ void DeleteRegKeyTree(const std::string& sFullKeyPath) {
         return;
     }
     try {
-        DeleteTree(root, subKey, sFullKeyPath);
+        DeleteTree(root, subKey, sFullKeyPath, 0);
     } catch (const std::exception&) {
         // Every failure is passed over: what could not be deleted stays.
     }

@@ -213,6 +213,19 @@ TEST_F(ModRegEnumTest, ReadOnlyKeyHidesItsValuesButNotItsSubKeys) {
                                                        "v:" + K + "\\U=u1=U1", "v:" + K + "=k1=K1"}));
 }
 
+TEST_F(ModRegEnumTest, AnOverDeepTreeIsCutWithOneLoggedError) {
+    std::string deepest = K;
+    for (int level = 0; level < 600; ++level) deepest += "\\d";
+    CreateKey(deepest);
+    std::vector<std::string> keys{K};
+    REG_ENTRIES entries;
+    modReg::EnumerateAllRegKeys(keys, entries);
+    // Windows' own limit is 512 levels.
+    EXPECT_GT(entries.size(), 500u);
+    EXPECT_LT(entries.size(), 600u);
+    EXPECT_EQ(reported, (std::vector<std::string>{"EnumerateAllRegKeys"}));
+}
+
 TEST_F(ModRegEnumTest, CollectRegItemsListsTheFiveListsInItsOrder) {
     BuildTree();
     vantrell::REG_LOCATION_LISTS lists;
