@@ -1,0 +1,302 @@
+#include "common/modFileFolder.h"
+
+#include <array>
+#include <functional>
+
+#include "common/ErrorTrap.h"
+#include "common/modMain.h"
+#include "common/modReg.h"
+#include "os/FileSystemObject.h"
+#include "os/RuntimeError.h"
+#include "os/SpecialFolders.h"
+#include "os/SystemInfo.h"
+#include "os/Text.h"
+#include "os/Threads.h"
+#include "os/UserProfile.h"
+#include "os/WinError.h"
+
+namespace modFileFolder {
+
+namespace {
+
+const char* const kCurrentVersion = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char* const kSystemFoldersText = "Unable to get the path of one of the system folders";
+
+std::string TrimBlanks(const std::string& text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// A value ending in "\" (after trimming) loses that backslash; any other comes back as read.
+std::string CutTrailingBackslash(const std::string& value) {
+    const std::string trimmed = TrimBlanks(value);
+    if (!trimmed.empty() && trimmed.back() == '\\') return trimmed.substr(0, trimmed.size() - 1);
+    return value;
+}
+
+std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
+        out.append(text, from, at - from);
+        out += with;
+        from = at + what.size();
+    }
+    out.append(text, from, std::string::npos);
+    return out;
+}
+
+std::string SystemFolderFallingBackOn(const std::string& windows) {
+    vantrell::ErrorTrap trap("GetSystemFolder");
+    trap.SetExtra("Unable to get the System folder Path.");
+    return trap.guard(std::string(), [&] {
+        std::string buffer(256, '\0');
+        win::GetSystemDirectory(buffer.data(), 256);
+        std::string folder = TrimBlanks(modMain::StripNulls(buffer));
+        if (folder.empty()) folder = windows + "\\system32";
+        return CutTrailingBackslash(folder);
+    });
+}
+
+std::string RegistryFolder(const std::string& key, const std::string& value) {
+    return CutTrailingBackslash(modReg::GetRegValue(key, value));
+}
+
+using FolderSource = std::string (*)();
+
+// Both deliverables fill their tables in the same order from the same sources; the order matters,
+// as the system folder falls back on the Windows entry and two entries derive from earlier ones.
+void FillTable(DIR_PATHS& d, FolderSource systemFolder, FolderSource programFiles,
+               bool withUserProfile) {
+    d.Windows = GetWindowsFolder();
+    d.System = systemFolder();
+    d.Temp = GetTemporaryFolder();
+    d.ProgramFiles = programFiles();
+    d.CommonFiles = getCommonFilesFolder();
+    d.Desktop = getFolderIDLocation(win::CSIDL_DESKTOP);
+    d.Programs = getFolderIDLocation(win::CSIDL_PROGRAMS);
+    d.Personal = getFolderIDLocation(win::CSIDL_PERSONAL);
+    d.Favorites = getFolderIDLocation(win::CSIDL_FAVORITES);
+    if (withUserProfile) d.UserProfile = ReplaceAll(win::ToUpper(d.Favorites), "\\FAVORITES", "");
+    d.Startup = getFolderIDLocation(win::CSIDL_STARTUP);
+    d.Recent = getFolderIDLocation(win::CSIDL_RECENT);
+    d.SendTo = getFolderIDLocation(win::CSIDL_SENDTO);
+    d.StartMenu = getFolderIDLocation(win::CSIDL_STARTMENU);
+    d.DesktopDirectory = getFolderIDLocation(win::CSIDL_DESKTOPDIRECTORY);
+    d.NetHood = getFolderIDLocation(win::CSIDL_NETHOOD);
+    d.Fonts = getFolderIDLocation(win::CSIDL_FONTS);
+    d.Templates = getFolderIDLocation(win::CSIDL_TEMPLATES);
+    d.CommonStartMenu = getFolderIDLocation(win::CSIDL_COMMON_STARTMENU);
+    d.CommonPrograms = getFolderIDLocation(win::CSIDL_COMMON_PROGRAMS);
+    d.CommonStartup = getFolderIDLocation(win::CSIDL_COMMON_STARTUP);
+    d.CommonDesktopDirectory = getFolderIDLocation(win::CSIDL_COMMON_DESKTOPDIRECTORY);
+    d.AppData = getFolderIDLocation(win::CSIDL_APPDATA);
+    d.PrintHood = getFolderIDLocation(win::CSIDL_PRINTHOOD);
+    d.CommonFavorites = getFolderIDLocation(win::CSIDL_COMMON_FAVORITES);
+    d.InternetCache = getFolderIDLocation(win::CSIDL_INTERNET_CACHE);
+    d.Cookies = getFolderIDLocation(win::CSIDL_COOKIES);
+    d.History = getFolderIDLocation(win::CSIDL_HISTORY);
+    d.DownloadedProgramFiles = getDownloadedPF();
+    d.LocalSettings = win::FileSystemObject().GetParentFolderName(d.History);
+    d.CommonDocuments = getCommonDocuments();
+}
+
+// The macros in the order they are tested; the first one found in a path is the one expanded.
+struct Macro {
+    const char* name;
+    std::string (*value)(const DIR_PATHS& d);
+};
+
+const std::array<Macro, 29> kMacros = {{
+    {"%WIN%", [](const DIR_PATHS& d) { return d.Windows; }},
+    {"%SYS%", [](const DIR_PATHS& d) { return d.System; }},
+    {"%PF%", [](const DIR_PATHS& d) { return d.ProgramFiles; }},
+    {"%CF%", [](const DIR_PATHS& d) { return d.CommonFiles; }},
+    {"%TMP%", [](const DIR_PATHS& d) { return d.Temp; }},
+    {"%AD%", [](const DIR_PATHS& d) { return d.AppData; }},
+    {"%DESKTOP%", [](const DIR_PATHS& d) { return d.Desktop; }},
+    {"%PROGRAMS%", [](const DIR_PATHS& d) { return d.Programs; }},
+    {"%PERSONAL%", [](const DIR_PATHS& d) { return d.Personal; }},
+    {"%FAVORITES%", [](const DIR_PATHS& d) { return d.Favorites; }},
+    {"%STARTUP%", [](const DIR_PATHS& d) { return d.Startup; }},
+    {"%STARTMENU%", [](const DIR_PATHS& d) { return d.StartMenu; }},
+    {"%DESKTOPDIRECTORY%", [](const DIR_PATHS& d) { return d.DesktopDirectory; }},
+    {"%COMMON_STARTMENU%", [](const DIR_PATHS& d) { return d.CommonStartMenu; }},
+    {"%COMMON_PROGRAMS%", [](const DIR_PATHS& d) { return d.CommonPrograms; }},
+    {"%COMMON_STARTUP%", [](const DIR_PATHS& d) { return d.CommonStartup; }},
+    {"%COMMON_DESKTOPDIRECTORY%", [](const DIR_PATHS& d) { return d.CommonDesktopDirectory; }},
+    {"%COMMON_FAVORITES%", [](const DIR_PATHS& d) { return d.CommonFavorites; }},
+    {"%C%", [](const DIR_PATHS&) { return std::string("C:"); }},
+    {"%ROOT%", [](const DIR_PATHS& d) { return d.Windows.substr(0, 2); }},
+    {"%USERPROFILE%", [](const DIR_PATHS& d) { return d.UserProfile; }},
+    {"%DOWNLOADED_PF%", [](const DIR_PATHS& d) { return d.DownloadedProgramFiles; }},
+    {"%FONTS%", [](const DIR_PATHS& d) { return d.Fonts; }},
+    {"%SEND_TO%", [](const DIR_PATHS& d) { return d.SendTo; }},
+    {"%RECENT%", [](const DIR_PATHS& d) { return d.Recent; }},
+    {"%INTERNET_CACHE%", [](const DIR_PATHS& d) { return d.InternetCache; }},
+    {"%HISTORY%", [](const DIR_PATHS& d) { return d.History; }},
+    {"%LOCAL_SETTINGS%", [](const DIR_PATHS& d) { return d.LocalSettings; }},
+    {"%COMMON_DOCUMENTS%", [](const DIR_PATHS& d) { return d.CommonDocuments; }},
+}};
+
+// The upper-cased path with the first macro found expanded, "" when there is none. `userProfile`,
+// when given, supplies "%USERPROFILE%" instead of the table.
+std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
+                             const std::function<std::string()>& userProfile) {
+    for (const Macro& macro : kMacros) {
+        if (upper.find(macro.name) == std::string::npos) continue;
+        const bool fromProfile = userProfile && std::string_view(macro.name) == "%USERPROFILE%";
+        return ReplaceAll(upper, macro.name, fromProfile ? userProfile() : macro.value(d));
+    }
+    return "";
+}
+
+}  // namespace
+
+DIR_PATHS& DirPaths() {
+    thread_local DIR_PATHS table;
+    return table;
+}
+
+void InitDirPaths() {
+    vantrell::ErrorTrap trap("InitDirPaths");
+    trap.SetExtra(kSystemFoldersText);
+    // The first failure stops the fill; later entries keep their previous values.
+    trap.step([] { FillTable(DirPaths(), GetSystemFolder, GetProgramFilesFolder, true); });
+}
+
+std::string CleanDirString(const std::string& sPath) {
+    vantrell::ErrorTrap trap("CleanDirString");
+    trap.SetExtra(sPath);
+    return trap.guard(std::string(), [&] {
+        const std::string upper = win::ToUpper(sPath);
+        if (upper.find('%') == std::string::npos) return sPath;
+        return ExpandFirstMacro(upper, DirPaths(), nullptr);
+    });
+}
+
+std::string GetWindowsFolder() {
+    vantrell::ErrorTrap trap("GetWindowsFolder");
+    trap.SetExtra("Unable to get the Windows folder Path.");
+    return trap.guard(std::string(), [] {
+        std::string buffer(256, '\0');
+        win::GetWindowsDirectory(buffer.data(), 256);
+        std::string folder = TrimBlanks(modMain::StripNulls(buffer));
+        return folder.empty() ? std::string("C:\\WINDOWS") : folder;
+    });
+}
+
+std::string GetSystemFolder() { return SystemFolderFallingBackOn(DirPaths().Windows); }
+
+std::string GetTemporaryFolder() {
+    vantrell::ErrorTrap trap("GetTemporaryFolder");
+    trap.SetExtra("Unable to get the Temp folder Path.");
+    return trap.guard(std::string(), [] {
+        constexpr win::DWORD kSize = 512;
+        std::string buffer(kSize, '\0');
+        const win::DWORD length = win::GetTempPath(kSize, buffer.data());
+        // A length beyond the buffer is the size Windows needed; nothing was written then.
+        if (length == 0 || length >= kSize) return std::string();
+        return buffer.substr(0, length);
+    });
+}
+
+std::string GetProgramFilesFolder() {
+    // The engine's copy passes its failures over without a report.
+    try {
+        return RegistryFolder(kCurrentVersion, "ProgramFilesDir");
+    } catch (...) {
+        return "";
+    }
+}
+
+std::string getFolderIDLocation(win::LONG lCSIDL) {
+    vantrell::ErrorTrap trap("getFolderIDLocation");
+    trap.SetExtra(kSystemFoldersText);
+    return trap.guard(std::string(), [&] {
+        std::string buffer(win::MAX_PATH, '\0');
+        // The result code is not looked at: a folder Windows cannot resolve leaves the buffer empty.
+        win::SHGetFolderPath(0, static_cast<int>(lCSIDL | win::CSIDL_FLAG_CREATE), nullptr, win::SHGFP_TYPE_CURRENT,
+                             buffer.data());
+        return CutTrailingBackslash(modMain::StripNulls(buffer));
+    });
+}
+
+std::string getCommonFilesFolder() {
+    vantrell::ErrorTrap trap("getCommonFilesFolder");
+    trap.SetExtra(kSystemFoldersText);
+    return trap.guard(std::string(), [] { return RegistryFolder(kCurrentVersion, "CommonFilesDir"); });
+}
+
+std::string getCommonDocuments() {
+    vantrell::ErrorTrap trap("getCommonDocuments");
+    trap.SetExtra(kSystemFoldersText);
+    return trap.guard(std::string(), [] {
+        const std::string favorites = getFolderIDLocation(win::CSIDL_COMMON_FAVORITES);
+        const size_t cut = favorites.rfind('\\');
+        if (cut == std::string::npos) {
+            win::Raise(win::vbErrInvalidProcedureCall, "getCommonDocuments", "Invalid procedure call or argument");
+        }
+        return favorites.substr(0, cut) + "\\Documents";
+    });
+}
+
+std::string getDownloadedPF() {
+    vantrell::ErrorTrap trap("getDownloadedPF");
+    trap.SetExtra(kSystemFoldersText);
+    return trap.guard(std::string(), [] {
+        return RegistryFolder(std::string(kCurrentVersion) + "\\Internet Settings", "ActiveXCache");
+    });
+}
+
+namespace Program {
+
+// One table for the process: the program runs its folder routines on its user-interface thread.
+DIR_PATHS& DirPaths() {
+    static DIR_PATHS table;
+    return table;
+}
+
+void InitDirPaths() {
+    vantrell::ErrorTrap trap("InitDirPaths");
+    trap.SetExtra(kSystemFoldersText);
+    trap.step([] { FillTable(DirPaths(), GetSystemFolder, GetProgramFilesFolder, false); });
+}
+
+std::string CleanDirString(const std::string& sPath) {
+    vantrell::ErrorTrap trap("CleanDirString");
+    return trap.guard(std::string(), [&] {
+        const std::string expanded = ExpandFirstMacro(win::ToUpper(sPath), DirPaths(), GetUserProfileFolder);
+        return expanded.empty() ? sPath : expanded;
+    });
+}
+
+std::string GetSystemFolder() { return SystemFolderFallingBackOn(DirPaths().Windows); }
+
+std::string GetProgramFilesFolder() {
+    vantrell::ErrorTrap trap("GetProgramFilesFolder");
+    trap.SetExtra("Unable to get The Program Files location.");
+    std::string folder;
+    trap.step([&] { folder = RegistryFolder(kCurrentVersion, "ProgramFilesDir"); });
+    return folder;
+}
+
+std::string GetUserProfileFolder() {
+    std::string buffer(255, '\0');
+    win::DWORD size = 255;
+    // The stand-in takes any token for the machine's one user; the process's own stands in for
+    // the token of the process.
+    if (!win::GetUserProfileDirectory(win::GetCurrentProcess(), buffer.data(), &size) &&
+        win::GetLastError() == win::ERROR_MOD_NOT_FOUND) {
+        win::Raise(win::vbErrFileNotFound, "Vantrell", "File not found: userenv.dll");
+    }
+    modMain::StripNulls(buffer);
+    const std::string trimmed = TrimBlanks(buffer);
+    if (!trimmed.empty() && trimmed.back() == '\\') buffer = trimmed.substr(0, trimmed.size() - 1);
+    return modMain::StripNulls(buffer);
+}
+
+}  // namespace Program
+
+}  // namespace modFileFolder

@@ -1,0 +1,42 @@
+#include "common/modMain.h"
+
+#include "os/PrivateProfile.h"
+#include "os/SystemInfo.h"
+
+namespace modMain {
+
+std::string StripNulls(std::string& s) {
+    const size_t nul = s.find('\0');
+    if (nul != std::string::npos) s.erase(nul);
+    return s;
+}
+
+win::LONG GetOSPlatform() {
+    win::OSVERSIONINFO info;
+    info.dwOSVersionInfoSize = sizeof(info);
+    info.dwPlatformId = 0xFFFFFFFF;  // a failed query leaves an unknown platform
+    win::GetVersionEx(&info);
+    switch (info.dwPlatformId) {
+        case 1: return 0;
+        case 2: return 1;
+        case 3: return 2;
+        default: return -1;
+    }
+}
+
+std::string ReadLangMessage(const std::string& sLangFile, const std::string& sKey, const std::string& sDefault) {
+    constexpr win::DWORD kBufferSize = 500;
+    // The reader writes the text and a NUL over a buffer of blanks; trimming the blanks leaves the
+    // text (without its leading blanks) and that NUL, which is dropped last.
+    std::string buffer(kBufferSize, ' ');
+    win::GetPrivateProfileString("Messages", sKey.c_str(), sDefault.c_str(), buffer.data(), kBufferSize,
+                                 sLangFile.c_str());
+    const size_t first = buffer.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    const size_t last = buffer.find_last_not_of(' ');
+    std::string text = buffer.substr(first, last - first + 1);
+    text.pop_back();
+    return text;
+}
+
+}  // namespace modMain

@@ -1,0 +1,22 @@
+#pragma once
+// Small routines of the main module that both deliverables link: cutting a text that came back
+// from Windows at its NUL, the Windows family, and the language-file lookup behind both
+// deliverables' GetLangMessage.
+#include <string>
+
+#include "os/WinTypes.h"
+
+namespace modMain {
+
+// Cuts `s` itself before its first NUL and returns it; a text without a NUL is left alone.
+std::string StripNulls(std::string& s);
+
+// -1 Win32s or another platform, 0 Windows 9x and ME, 1 the NT family, 2 CE.
+win::LONG GetOSPlatform();
+
+// The text under `sKey` in section "Messages" of the INI file `sLangFile`, or `sDefault` when the
+// file or the key is missing; leading blanks dropped, at most 499 characters. Each deliverable's
+// GetLangMessage names its own language file and calls this.
+std::string ReadLangMessage(const std::string& sLangFile, const std::string& sKey, const std::string& sDefault);
+
+}  // namespace modMain

@@ -1,0 +1,185 @@
+#include "common/modReg.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#include "common/ErrorTrap.h"
+#include "common/modMain.h"
+#include "os/Registry.h"
+#include "os/Text.h"
+#include "os/WinError.h"
+
+namespace modReg {
+
+namespace {
+
+struct RootName {
+    const char* shortForm;
+    const char* fullName;
+};
+
+constexpr std::array<RootName, 7> kRoots = {{
+    {"HKCU", "HKEY_CURRENT_USER"},
+    {"HKLM", "HKEY_LOCAL_MACHINE"},
+    {"HKCR", "HKEY_CLASSES_ROOT"},
+    {"HKUS", "HKEY_USERS"},
+    {"HKPD", "HKEY_PERFORMANCE_DATA"},
+    {"HKDD", "HKEY_DYN_DATA"},
+    {"HKCC", "HKEY_CURRENT_CONFIG"},
+}};
+
+// The roots that are ever opened.
+win::HKEY OpenableRoot(const std::string& name) {
+    if (win::EqualsNoCase(name, "HKEY_CURRENT_USER")) return win::HKEY_CURRENT_USER;
+    if (win::EqualsNoCase(name, "HKEY_CLASSES_ROOT")) return win::HKEY_CLASSES_ROOT;
+    if (win::EqualsNoCase(name, "HKEY_LOCAL_MACHINE")) return win::HKEY_LOCAL_MACHINE;
+    if (win::EqualsNoCase(name, "HKEY_USERS")) return win::HKEY_USERS;
+    return nullptr;
+}
+
+// Closes a key opened here on every way out.
+class KeyCloser {
+public:
+    explicit KeyCloser(win::HKEY key) : key_(key) {}
+    ~KeyCloser() {
+        if (key_ != nullptr) win::RegCloseKey(key_);
+    }
+    KeyCloser(const KeyCloser&) = delete;
+    KeyCloser& operator=(const KeyCloser&) = delete;
+
+private:
+    win::HKEY key_;
+};
+
+std::string IntegerText(const std::vector<win::BYTE>& data) {
+    std::uint32_t bits = 0;
+    for (size_t i = 0; i < data.size() && i < 4; ++i) bits |= static_cast<std::uint32_t>(data[i]) << (8 * i);
+    return std::to_string(static_cast<std::int32_t>(bits));
+}
+
+}  // namespace
+
+win::LONG RegGetKeyHandle(std::string& sKeyPath, win::LONG OpenMode, win::HKEY& hRetKey) {
+    vantrell::ErrorTrap trap("RegGetKeyHandle");
+    trap.SetExtra("Unable to open a registry key");
+    return trap.guard(REG_TRAPPED_ERROR, [&]() -> win::LONG {
+        const size_t slash = sKeyPath.find('\\');
+        std::string first = sKeyPath.substr(0, slash);
+        for (const RootName& root : kRoots) {
+            if (win::EqualsNoCase(first, root.shortForm)) {
+                first = root.fullName;
+                sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
+                break;
+            }
+        }
+        const win::HKEY root = OpenableRoot(first);
+        if (root == nullptr) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
+        const std::string subKey = slash == std::string::npos ? std::string() : sKeyPath.substr(first.size() + 1);
+        win::HKEY key = nullptr;
+        const win::LONG rc =
+            win::RegOpenKeyEx(root, subKey.c_str(), 0, static_cast<win::REGSAM>(OpenMode), &key);
+        if (rc == 0) hRetKey = key;
+        return rc;
+    });
+}
+
+std::string GetRegValue(std::string& sKeyPath, const std::string& sValueName, win::LONG& lType) {
+    vantrell::ErrorTrap trap("GetRegValue");
+    trap.SetExtra("Unable to get a key value");
+    return trap.guard(std::string(), [&]() -> std::string {
+        win::HKEY key = nullptr;
+        if (RegGetKeyHandle(sKeyPath, KEY_MASK_VALUES, key) != 0) {
+            lType = 0;
+            return "";
+        }
+        KeyCloser closer(key);
+        win::DWORD type = 0;
+        win::DWORD size = 0;
+        if (win::RegQueryValueEx(key, sValueName.c_str(), nullptr, &type, nullptr, &size) != 0) {
+            lType = 0;
+            return "";
+        }
+        std::string text;
+        if (type == win::REG_SZ || type == win::REG_EXPAND_SZ || type == win::REG_MULTI_SZ) {
+            std::vector<win::BYTE> data(size + 1, 0);
+            if (win::RegQueryValueEx(key, sValueName.c_str(), nullptr, nullptr, data.data(), &size) == 0) {
+                text.assign(reinterpret_cast<const char*>(data.data()), size);
+                modMain::StripNulls(text);
+            }
+        } else {
+            // Other data is read into one 32-bit integer; longer data does not fit and gives "".
+            std::vector<win::BYTE> data(4, 0);
+            win::DWORD fits = 4;
+            if (win::RegQueryValueEx(key, sValueName.c_str(), nullptr, nullptr, data.data(), &fits) == 0) {
+                text = IntegerText(data);
+            }
+        }
+        lType = static_cast<win::LONG>(type);
+        return text;
+    });
+}
+
+std::string GetRegValue(const std::string& sKeyPath, const std::string& sValueName, win::LONG& lType) {
+    std::string path = sKeyPath;
+    return GetRegValue(path, sValueName, lType);
+}
+
+std::string GetRegValue(const std::string& sKeyPath, const std::string& sValueName) {
+    std::string path = sKeyPath;
+    win::LONG type = 0;
+    return GetRegValue(path, sValueName, type);
+}
+
+win::LONG IsRegKey_ValueExist(std::string& sKeyPath, const std::string& sValueName) {
+    vantrell::ErrorTrap trap("IsRegKey_ValueExist");
+    trap.SetExtra("Unable to check Reg key or value existence");
+    // A trapped failure must not read as "exists".
+    return trap.guard(REG_TRAPPED_ERROR, [&]() -> win::LONG {
+        win::HKEY key = nullptr;
+        const win::LONG opened = RegGetKeyHandle(sKeyPath, KEY_MASK_VALUES, key);
+        if (opened != 0) return opened;
+        KeyCloser closer(key);
+        if (sValueName.empty()) return 0;
+        win::DWORD size = 0;
+        return win::RegQueryValueEx(key, sValueName.c_str(), nullptr, nullptr, nullptr, &size);
+    });
+}
+
+win::LONG IsRegKey_ValueExist(const std::string& sKeyPath, const std::string& sValueName) {
+    std::string path = sKeyPath;
+    return IsRegKey_ValueExist(path, sValueName);
+}
+
+std::string RegDataToString(win::LONG lType, const std::vector<win::BYTE>& Data) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    switch (lType) {
+        case 1:
+        case 2:
+        case 7: {
+            std::string text(Data.begin(), Data.end());
+            return modMain::StripNulls(text);
+        }
+        case 3: {
+            std::string text;
+            for (size_t i = 0; i < Data.size(); ++i) {
+                if (i > 0) text += ' ';
+                text += kHex[Data[i] >> 4];
+                text += kHex[Data[i] & 0xF];
+            }
+            return text;
+        }
+        case 4: {
+            // Shorter data reads as if padded with zero bytes.
+            std::uint32_t bits = 0;
+            for (size_t i = 0; i < Data.size() && i < 4; ++i) bits |= static_cast<std::uint32_t>(Data[i]) << (8 * i);
+            std::string text = "0x";
+            for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(bits >> shift) & 0xF];
+            return text;
+        }
+        default:
+            return "Temporary unsupported";
+    }
+}
+
+}  // namespace modReg

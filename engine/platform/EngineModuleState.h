@@ -1,0 +1,27 @@
+#pragma once
+// The engine's module state: every module-level variable of the engine exists once per thread,
+// shared by every engine object on that thread.
+#include <memory>
+#include <string>
+
+#include "engine/platform/ErrorLogger.h"
+#include "os/FileSystemObject.h"
+
+struct EngineModuleState {
+    std::string ErrLogPath;
+    std::unique_ptr<ErrorLogger> ErrorLogObject;
+    std::unique_ptr<ErrorLogger> NormalLogObject;
+    std::unique_ptr<win::FileSystemObject> FSO;
+};
+
+// The calling thread's state.
+EngineModuleState& ModuleState();
+
+// The thread's error writer, progress-line writer and file-system object, created on first use.
+ErrorLogger& ErrorLogObject();
+ErrorLogger& NormalLogObject();
+win::FileSystemObject& FSO();
+
+// Makes every error trap of the engine report through the calling thread's ErrorLogObject.
+// Called when the engine starts; calling it again changes nothing.
+void InitEnginePlatform();

@@ -1,0 +1,126 @@
+#include "engine/platform/ErrorLogger.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+#include "common/ErrorTrap.h"
+#include "common/modReg.h"
+#include "engine/platform/EngineFolder.h"
+#include "engine/platform/EngineModuleState.h"
+#include "os/Text.h"
+#include "os/Threads.h"
+
+namespace {
+
+// Set while this thread's logger is writing: a failure inside it (the settings read reports
+// through the error traps) must not come back into the logger.
+thread_local bool tLogging = false;
+
+class LoggingScope {
+public:
+    LoggingScope() { tLogging = true; }
+    ~LoggingScope() { tLogging = false; }
+    LoggingScope(const LoggingScope&) = delete;
+    LoggingScope& operator=(const LoggingScope&) = delete;
+};
+
+// "True" or "False" in any case, or a number (anything but 0 is true); false for other texts.
+bool ReadBoolean(const std::string& text, bool& value) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return false;
+    const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (win::EqualsNoCase(trimmed, "True")) {
+        value = true;
+        return true;
+    }
+    if (win::EqualsNoCase(trimmed, "False")) {
+        value = false;
+        return true;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(trimmed.c_str(), &end);
+    if (end == trimmed.c_str() || *end != '\0') return false;
+    value = number != 0;
+    return true;
+}
+
+bool IsSaveLogs() {
+    bool save = false;
+    return ReadBoolean(modReg::GetRegValue(kGeneralSettingsKey, "Is Save Logs"), save) && save;
+}
+
+std::string LogFilesPath() { return modReg::GetRegValue(kGeneralSettingsKey, "Log Files Path"); }
+
+void AppendLine(const std::string& file, const std::string& line) {
+    win::TextStream stream = FSO().OpenTextFile(file, win::ForAppending, true);
+    stream.WriteLine(line);
+    stream.Close();
+}
+
+}  // namespace
+
+std::string GeneralDateNow() {
+    win::SYSTEMTIME now;
+    win::GetLocalTime(&now);
+    char date[80] = {};
+    win::GetDateFormat(win::LOCALE_USER_DEFAULT, 0, &now, nullptr, date, sizeof(date));
+    std::string text = date;
+    if (now.wHour == 0 && now.wMinute == 0 && now.wSecond == 0) return text;
+    const int hour = now.wHour % 12 == 0 ? 12 : now.wHour % 12;
+    char time[32] = {};
+    std::snprintf(time, sizeof(time), " %d:%02d:%02d %s", hour, now.wMinute, now.wSecond,
+                  now.wHour < 12 ? "AM" : "PM");
+    return text + time;
+}
+
+std::string ErrorLogger::ErrLogPath() const { return ModuleState().ErrLogPath; }
+
+void ErrorLogger::ErrLogPath(const std::string& sPath) { ModuleState().ErrLogPath = sPath; }
+
+void ErrorLogger::LoggError(const win::RuntimeError& ErrorObject, const std::string& sMethod,
+                            const std::string& AdditionalDesc) {
+    // Numbers outside 16 bits keep their low 16 bits, as the logger's integer holds them.
+    const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(ErrorObject.Number & 0xFFFF));
+    if (number == 0 || tLogging) return;
+    LoggingScope scope;
+    try {
+        if (!IsSaveLogs()) return;
+        std::string folder = LogFilesPath();
+        if (folder.empty()) folder = EngineFolder();
+        const std::string line = "Error Number: " + std::to_string(number) + ", " + "Description: " +
+                                 ErrorObject.Description + " - " + AdditionalDesc + ", " + "Function: " +
+                                 std::string(sMethod.rbegin(), sMethod.rend()) + " : " + "On : " + GeneralDateNow();
+        AppendLine(folder + "\\Errors.txt", line);
+    } catch (...) {
+        // The logger never reports its own failures.
+    }
+}
+
+void ErrorLogger::LoggString(const std::string& sString) {
+    if (tLogging) return;
+    LoggingScope scope;
+    try {
+        if (!IsSaveLogs()) return;
+        // An empty folder leaves the bare "\Scan Session.txt": the root of drive C:.
+        const std::string folder = LogFilesPath();
+        AppendLine((folder.empty() ? std::string("C:") : folder) + "\\Scan Session.txt", sString);
+    } catch (...) {
+    }
+}
+
+bool ErrorLogger::DeleteErrorLog() {
+    try {
+        const std::string path = ModuleState().ErrLogPath;
+        // A wildcard would make the delete take every match.
+        if (path.find_first_of("*?") != std::string::npos) {
+            win::Raise(win::vbErrBadFileNameOrNumber, "ErrorLogger", "Bad file name or number");
+        }
+        FSO().DeleteFile(path, true);
+        return true;
+    } catch (...) {
+        LoggError(vantrell::CurrentError(std::current_exception()), "DeleteErrorLog", "");
+        return false;
+    }
+}
