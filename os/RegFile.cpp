@@ -293,56 +293,74 @@ LONG ReadRegistryTree(std::string_view keyPath, RegFileContent& out) {
     }
 }
 
-LONG ApplyRegFile(const RegFileContent& content) {
-    try {
-        std::shared_ptr<reg::Store> store = reg::CurrentStore();
-        // Where each key of the file lives in the store.
-        struct Target {
-            std::string path;
-            std::string lpath;
-        };
-        std::vector<Target> targets;
-        for (const RegFileKey& key : content.keys) {
-            HKEY root = nullptr;
-            std::string subKey;
-            if (!SplitRegistryPath(key.path, root, subKey)) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-            reg::OpenedKey k;
-            if (DWORD rc = reg::ResolveKey(root, k)) return static_cast<LONG>(rc);
-            Target t{k.path, k.lpath};
-            for (const std::string& part : Split(subKey, '\\')) {
-                if (part.empty()) continue;
-                if (part.size() > MAX_KEY_NAME) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
-                t.path += "\\" + part;
-                t.lpath += "\\" + ToLower(part);
-            }
-            if (store->IsProtected(t.lpath)) return static_cast<LONG>(ERROR_ACCESS_DENIED);
-            targets.push_back(std::move(t));
+namespace {
+
+DWORD ApplyTo(reg::Store& store, const RegFileContent& content) {
+    // Where each key of the file lives in the store.
+    struct Target {
+        std::string path;
+        std::string lpath;
+    };
+    std::vector<Target> targets;
+    for (const RegFileKey& key : content.keys) {
+        HKEY root = nullptr;
+        std::string subKey;
+        Target t;
+        if (!SplitRegistryPath(key.path, root, subKey) || !reg::RootPath(root, t.path)) return ERROR_INVALID_PARAMETER;
+        t.lpath = ToLower(t.path);
+        for (const std::string& part : Split(subKey, '\\')) {
+            if (part.empty()) continue;
+            if (part.size() > MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
+            t.path += "\\" + part;
+            t.lpath += "\\" + ToLower(part);
         }
-        return static_cast<LONG>(store->Write([&](reg::Transaction& t) -> DWORD {
-            for (size_t i = 0; i < content.keys.size(); ++i) {
-                const RegFileKey& key = content.keys[i];
-                const Target& target = targets[i];
-                if (key.remove) {
-                    if (target.lpath.find('\\') == std::string::npos) return ERROR_ACCESS_DENIED;
-                    if (t.FindKey(target.lpath)) t.DeleteTree(target.lpath);
-                    continue;
-                }
-                bool created = false;
-                const std::int64_t id = t.EnsureKey(target.path, created);
-                for (const RegFileValue& v : key.values) {
-                    if (v.remove)
-                        t.DeleteValue(id, target.lpath, v.name);
-                    else
-                        t.SetValue(id, target.lpath, v.name, v.type, v.data);
-                }
+        if (store.IsProtected(t.lpath)) return ERROR_ACCESS_DENIED;
+        targets.push_back(std::move(t));
+    }
+    return store.Write([&](reg::Transaction& t) -> DWORD {
+        for (size_t i = 0; i < content.keys.size(); ++i) {
+            const RegFileKey& key = content.keys[i];
+            const Target& target = targets[i];
+            if (key.remove) {
+                if (target.lpath.find('\\') == std::string::npos) return ERROR_ACCESS_DENIED;
+                if (t.FindKey(target.lpath)) t.DeleteTree(target.lpath);
+                continue;
             }
-            return ERROR_SUCCESS;
-        }));
+            bool created = false;
+            const std::int64_t id = t.EnsureKey(target.path, created);
+            for (const RegFileValue& v : key.values) {
+                if (v.remove)
+                    t.DeleteValue(id, target.lpath, v.name);
+                else
+                    t.SetValue(id, target.lpath, v.name, v.type, v.data);
+            }
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+template <class F>
+LONG GuardStore(F&& body) {
+    try {
+        return static_cast<LONG>(body());
     } catch (const reg::StoreError&) {
         return static_cast<LONG>(ERROR_REGISTRY_CORRUPT);
     } catch (const std::exception&) {
         return static_cast<LONG>(ERROR_CANTOPEN);
     }
+}
+
+}  // namespace
+
+LONG ApplyRegFile(const RegFileContent& content) {
+    return GuardStore([&] { return ApplyTo(*reg::CurrentStore(), content); });
+}
+
+LONG ApplyRegFile(const RegFileContent& content, const Machine& machine) {
+    return GuardStore([&] {
+        reg::Store store(machine.RegistryPath(), machine.Is9x());
+        return ApplyTo(store, content);
+    });
 }
 
 LONG ExportRegFile(std::string_view keyPath, const std::filesystem::path& file, bool regedit4) {

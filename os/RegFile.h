@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/Machine.h"
 #include "os/WinTypes.h"
 
 namespace win {
@@ -44,6 +45,8 @@ std::string FormatRegFile(const RegFileContent& content);
 LONG ReadRegistryTree(std::string_view keyPath, RegFileContent& out);
 // Applies a whole file in one transaction: all of it or, on any failure, nothing.
 LONG ApplyRegFile(const RegFileContent& content);
+// The same on the registry of a given machine, which need not be the current one.
+LONG ApplyRegFile(const RegFileContent& content, const Machine& machine);
 
 // Writes a key's tree to a file (through a temporary file and a rename).
 LONG ExportRegFile(std::string_view keyPath, const std::filesystem::path& file, bool regedit4 = false);

@@ -56,7 +56,12 @@ const RootInfo kRoots[] = {
     {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", "HKCC", nullptr},
 };
 
-// Where a predefined root lives in the store.
+bool IsPredefined(HKEY key);
+
+}  // namespace
+
+namespace reg {
+
 bool RootPath(HKEY key, std::string& path) {
     if (key == HKEY_CLASSES_ROOT)
         path = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes";
@@ -72,6 +77,12 @@ bool RootPath(HKEY key, std::string& path) {
         return false;
     return true;
 }
+
+}  // namespace reg
+
+namespace {
+
+using reg::RootPath;
 
 bool IsPredefined(HKEY key) {
     const auto value = reinterpret_cast<std::uintptr_t>(key);

@@ -96,7 +96,6 @@ std::string PackedCatalogItem(const std::string& dll, DWORD catalogId, DWORD pro
 }  // namespace
 
 void SeedRegistryDefaults(const Machine& machine) {
-    UseMachine(machine.Folder());
     const Folders f = FoldersOf(machine);
     const bool nt = machine.IsNt();
     Seed s;
@@ -255,7 +254,7 @@ void SeedRegistryDefaults(const Machine& machine) {
     s.String("HKEY_CURRENT_USER\\Control Panel\\International", "sShortDate", "M/d/yyyy");
     s.String("HKEY_CURRENT_USER\\Volatile Environment", "USERPROFILE", f.profile);
 
-    if (const LONG rc = ApplyRegFile(s.content))
+    if (const LONG rc = ApplyRegFile(s.content, machine))
         throw std::runtime_error("cannot fill the registry of " + machine.Folder().string() + " (error " +
                                  std::to_string(rc) + ")");
 }

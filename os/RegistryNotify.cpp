@@ -21,6 +21,10 @@ namespace {
 
 // A missed inotify event costs at most this long.
 constexpr int kWatchPollMs = 1000;
+// A commit shows in the database file before it shows to readers (the shared-memory index is not
+// watched), so after a file event the log is read again a few times, this often.
+constexpr int kRecheckMs = 5;
+constexpr int kRechecks = 20;
 
 }  // namespace
 
@@ -29,8 +33,12 @@ void Store::AddRegistration(Registration registration) {
     if (!watcher_.joinable() && !watcherStopped_) {
         stopFd_ = eventfd(0, EFD_CLOEXEC);
         if (stopFd_ >= 0) {
+            // Watching starts before the caller goes on, so no write after this call is missed.
+            const int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+            if (in >= 0)
+                inotify_add_watch(in, file_.parent_path().c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO);
             const std::int64_t since = registration.sinceId;
-            watcher_ = std::thread([this, since] { WatchLoop(since); });
+            watcher_ = std::thread([this, since, in] { WatchLoop(since, in); });
         }
     }
     registrations_.push_back(std::move(registration));
@@ -62,28 +70,35 @@ void Store::StopWatcher() {
     }
 }
 
-void Store::WatchLoop(std::int64_t lastSeen) {
+void Store::Shutdown() {
+    StopWatcher();
+    std::lock_guard lock(regMutex_);
+    registrations_.clear();
+}
+
+void Store::WatchLoop(std::int64_t lastSeen, int in) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
+        if (in >= 0) close(in);
         return;
     }
     sqlite3_busy_timeout(db, 5000);
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, "SELECT id, lpath, kind FROM changes WHERE id > ?1 ORDER BY id", -1, &query, nullptr);
     sqlite3_stmt* first = nullptr;
-    sqlite3_prepare_v2(db, "SELECT coalesce(min(id), 0) FROM changes", -1, &first, nullptr);
-    const int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    if (in >= 0)
-        inotify_add_watch(in, file_.parent_path().c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO);
+    sqlite3_prepare_v2(db, "SELECT min(id) FROM changes", -1, &first, nullptr);
+    int rechecks = kRechecks;
     for (;;) {
         pollfd fds[2] = {{stopFd_, POLLIN, 0}, {in, POLLIN, 0}};
-        const int ready = poll(fds, in >= 0 ? 2 : 1, kWatchPollMs);
+        const int ready = poll(fds, in >= 0 ? 2 : 1, rechecks > 0 ? kRecheckMs : kWatchPollMs);
         if (ready > 0 && (fds[0].revents & POLLIN)) break;
+        if (rechecks > 0) --rechecks;
         if (in >= 0 && (fds[1].revents & POLLIN)) {
             char buffer[4096];
             while (read(in, buffer, sizeof buffer) > 0) {
             }
+            rechecks = kRechecks;
         }
         {
             std::lock_guard lock(regMutex_);

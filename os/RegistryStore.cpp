@@ -87,6 +87,8 @@ Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is
     try {
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
+        // Lookups by path are random: keep more pages in memory than the default.
+        Exec("PRAGMA cache_size=-32768");
         Exec("BEGIN IMMEDIATE");
         try {
             Exec(kSchema);
@@ -183,7 +185,7 @@ std::vector<ValueRow> Store::Values(std::int64_t key) {
 
 std::int64_t Store::LastChangeId() {
     std::lock_guard lock(mutex_);
-    auto q = Prepare("SELECT coalesce(max(id), 0) FROM changes");
+    auto q = Prepare("SELECT max(id) FROM changes");
     q.Step();
     return q.Int(0);
 }
@@ -199,7 +201,9 @@ DWORD Store::Write(const std::function<DWORD(Transaction&)>& body) {
             if (code == ERROR_SUCCESS && !t.Changes().empty()) {
                 const std::int64_t last = t.Changes().back().id;
                 if (last % 256 == 0) {
-                    auto prune = Prepare("DELETE FROM changes WHERE id <= ?1");
+                    // In batches, so that one write never pays for a big import's whole log.
+                    auto prune = Prepare(
+                        "DELETE FROM changes WHERE id IN (SELECT id FROM changes WHERE id <= ?1 ORDER BY id LIMIT 2048)");
                     prune.Bind(1, last - kChangeLogKeep);
                     prune.Step();
                 }
@@ -353,10 +357,11 @@ namespace {
 struct StoreHolder {
     std::mutex mutex;
     std::shared_ptr<Store> store;
+    const Machine* machine = nullptr;  // machines live as long as the process
     ~StoreHolder() {
         // Stop the watcher thread before the rest of the process goes away; handles still open
         // keep the store itself.
-        if (store) store->StopWatcher();
+        if (store) store->Shutdown();
     }
 };
 
@@ -371,9 +376,12 @@ std::shared_ptr<Store> CurrentStore() {
     const Machine& machine = CurrentMachine();
     StoreHolder& holder = Holder();
     std::lock_guard lock(holder.mutex);
-    if (!holder.store || holder.store->File() != machine.RegistryPath()) {
-        if (holder.store) holder.store->StopWatcher();
-        holder.store = std::make_shared<Store>(machine.RegistryPath(), machine.Is9x());
+    if (holder.machine != &machine) {
+        if (!holder.store || holder.store->File() != machine.RegistryPath()) {
+            if (holder.store) holder.store->StopWatcher();
+            holder.store = std::make_shared<Store>(machine.RegistryPath(), machine.Is9x());
+        }
+        holder.machine = &machine;
     }
     return holder.store;
 }

@@ -133,13 +133,16 @@ public:
     void CancelRegistration(const Event* event);
     // Stops the watcher of other processes' changes (also done by the destructor).
     void StopWatcher();
+    // At process exit: stops the watcher and forgets every waiter without waking it (the wait
+    // machinery may already be gone).
+    void Shutdown();
 
 private:
     friend class Transaction;
     Statement Prepare(const char* sql);
     void Exec(const char* sql);
     void Signal(const std::vector<Change>& changes);
-    void WatchLoop(std::int64_t lastSeen);
+    void WatchLoop(std::int64_t lastSeen, int inotifyFd);
 
     std::filesystem::path file_;
     bool is9x_;
@@ -176,6 +179,10 @@ struct OpenedKey {
     REGSAM access = 0;
     const void* owner = nullptr;  // the handle's object; null for a predefined root
 };
+
+// Where a predefined root lives in the store ("HKEY_LOCAL_MACHINE\SOFTWARE\Classes" for
+// HKEY_CLASSES_ROOT); false for a root that is not kept.
+bool RootPath(HKEY key, std::string& path);
 
 // ERROR_SUCCESS, or ERROR_INVALID_HANDLE for a handle that is no key.
 DWORD ResolveKey(HKEY key, OpenedKey& out);

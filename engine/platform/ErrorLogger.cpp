@@ -39,6 +39,8 @@ bool ReadBoolean(const std::string& text, bool& value) {
         value = false;
         return true;
     }
+    // Only a plain decimal number (no "inf", "nan" or hex that the C reader would also take).
+    if (trimmed.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
     char* end = nullptr;
     const double number = std::strtod(trimmed.c_str(), &end);
     if (end == trimmed.c_str() || *end != '\0') return false;

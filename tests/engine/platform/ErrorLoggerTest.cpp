@@ -85,6 +85,7 @@ TEST_F(ErrorLoggerTest, TheSettingsDecideWhetherAndWhereTheLineGoes) {
         {"0", "C:\\Logs", nullptr},
         {"", "C:\\Logs", nullptr},
         {"yes", "C:\\Logs", nullptr},
+        {"nan", "C:\\Logs", nullptr},
         {nullptr, "C:\\Logs", nullptr},
         {"True", "C:\\No Such Folder", nullptr},
     };
