@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/DefinitionRecords.h"
 #include "engine/platform/ErrorLogger.h"
 #include "os/FileSystemObject.h"
 #include "os/ToolHelp.h"
@@ -18,6 +19,13 @@ struct EngineModuleState {
     std::vector<win::PROCESSENTRY32> ProcessEntries;
     std::vector<win::MODULEENTRY32> ModuleEntries;
     std::vector<win::THREADENTRY32> ThreadEntries;
+
+    // The definitions loader's (LoadingEngine): its folder, the loaded definitions, and whether a
+    // load found the first file missing (never cleared).
+    std::string DataBasePath;
+    std::string NormalLogFilePath;
+    std::vector<vantrell::DB_THREAT> DBThreats;
+    bool bDBNotFound = false;
 };
 
 // The calling thread's state.
