@@ -1,0 +1,170 @@
+// Registry speed: open-and-read against an in-memory map of the same size, listing a big key,
+// and how soon a write of another process wakes a waiter.
+//   registry_bench [benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include "os/KernelObject.h"
+#include "os/MachineSetup.h"
+#include "os/RegFile.h"
+#include "os/Registry.h"
+#include "os/Text.h"
+
+namespace fs = std::filesystem;
+using namespace win;
+
+namespace {
+
+constexpr int kKeys = 100000;
+constexpr int kBigKey = 10000;
+
+std::string KeyName(int i) { return "SOFTWARE\\Bench\\Group" + std::to_string(i % 100) + "\\Key" + std::to_string(i); }
+
+// One machine for the whole run, filled once through a .reg import (one transaction).
+struct BenchMachine {
+    fs::path folder;
+    std::map<std::string, std::map<std::string, std::string>> map;
+    BenchMachine() {
+        char pattern[] = "/tmp/vantrell-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        InitMachine(folder, {});
+        UseMachine(folder);
+        RegFileContent content;
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string data = "value " + std::to_string(i) + '\0';
+            content.keys.push_back({"HKEY_LOCAL_MACHINE\\" + KeyName(i), false, {{"Data", false, REG_SZ, data}}});
+            map[ToLower("HKEY_LOCAL_MACHINE\\" + KeyName(i))]["data"] = data;
+        }
+        for (int n : {1000, kBigKey})
+            for (int i = 0; i < n; ++i)
+                content.keys.push_back({"HKEY_LOCAL_MACHINE\\SOFTWARE\\Big" + std::to_string(n) + "\\Sub" + std::to_string(i), false, {}});
+        if (ApplyRegFile(content) != 0) std::abort();
+    }
+    ~BenchMachine() { fs::remove_all(folder); }
+};
+
+BenchMachine& Machine() {
+    static BenchMachine machine;
+    return machine;
+}
+
+void BM_MapLookup(benchmark::State& state) {
+    auto& m = Machine();
+    std::mt19937 random(1);
+    for (auto _ : state) {
+        const std::string path = ToLower("HKEY_LOCAL_MACHINE\\" + KeyName(static_cast<int>(random() % kKeys)));
+        const auto key = m.map.find(path);
+        const auto value = key->second.find(ToLower("Data"));
+        benchmark::DoNotOptimize(value->second.data());
+    }
+}
+BENCHMARK(BM_MapLookup);
+
+void BM_OpenKeyAndQueryValue(benchmark::State& state) {
+    Machine();
+    std::mt19937 random(1);
+    char buffer[64];
+    for (auto _ : state) {
+        const std::string path = KeyName(static_cast<int>(random() % kKeys));
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != 0) std::abort();
+        DWORD size = sizeof buffer;
+        if (RegQueryValueEx(key, "Data", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != 0) std::abort();
+        RegCloseKey(key);
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BM_OpenKeyAndQueryValue);
+
+void BM_EnumerateSubKeys(benchmark::State& state) {
+    Machine();
+    const std::string path = "SOFTWARE\\Big" + std::to_string(state.range(0));
+    char name[256];
+    for (auto _ : state) {
+        HKEY key = nullptr;
+        RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+        DWORD i = 0;
+        while (RegEnumKey(key, i, name, sizeof name) == 0) ++i;
+        RegCloseKey(key);
+        if (i != static_cast<DWORD>(state.range(0))) std::abort();
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_EnumerateSubKeys)->Arg(1000)->Arg(kBigKey)->Complexity(benchmark::oN);
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// The writer of the cross-process benchmark: one write per byte read from stdin, the value holding
+// the time just before the write.
+int Writer(const char* folder) {
+    UseMachine(folder);
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wake", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    char c;
+    while (read(0, &c, 1) == 1) {
+        const std::int64_t now = NowNs();
+        RegSetValueEx(key, "At", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&now), sizeof now);
+    }
+    RegCloseKey(key);
+    return 0;
+}
+
+void BM_CrossProcessWake(benchmark::State& state) {
+    auto& m = Machine();
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wake", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    int toChild[2];
+    if (pipe(toChild) != 0) std::abort();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        close(toChild[1]);
+        const std::string self = fs::read_symlink("/proc/self/exe");
+        execl(self.c_str(), self.c_str(), "--writer", m.folder.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    double worst = 0;
+    for (auto _ : state) {
+        RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE);
+        if (write(toChild[1], "x", 1) != 1) std::abort();
+        if (WaitForSingleObject(event, 10000) != WAIT_OBJECT_0) std::abort();
+        const std::int64_t woke = NowNs();
+        std::int64_t at = 0;
+        DWORD size = sizeof at;
+        RegQueryValueEx(key, "At", nullptr, nullptr, reinterpret_cast<BYTE*>(&at), &size);
+        const double seconds = static_cast<double>(woke - at) / 1e9;
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(seconds);
+    }
+    close(toChild[1]);
+    waitpid(pid, nullptr, 0);
+    CloseHandle(event);
+    RegCloseKey(key);
+    state.counters["worst_ms"] = worst * 1000;
+}
+BENCHMARK(BM_CrossProcessWake)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--writer") == 0) return Writer(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// Registry text files (".reg"): "Windows Registry Editor Version 5.00" and "REGEDIT4".
+// Reading checks the whole file before anything is applied; writing gives ANSI text, CR LF.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/Machine.h"
+#include "os/WinTypes.h"
+
+namespace win {
+
+struct RegFileValue {
+    std::string name;  // empty: the default value ("@")
+    bool remove = false;  // "name"=-
+    DWORD type = 0;
+    std::string data;
+};
+
+struct RegFileKey {
+    std::string path;  // with the root in full: "HKEY_LOCAL_MACHINE\SOFTWARE\..."
+    bool remove = false;  // [-path]
+    std::vector<RegFileValue> values;
+};
+
+struct RegFileContent {
+    bool regedit4 = false;
+    std::vector<RegFileKey> keys;
+};
+
+class RegFileError : public std::runtime_error {
+public:
+    RegFileError(int line, const std::string& message)
+        : std::runtime_error("line " + std::to_string(line) + ": " + message), Line(line) {}
+    int Line;
+};
+
+// Throws RegFileError naming the line at fault.
+RegFileContent ParseRegFile(std::string_view text);
+std::string FormatRegFile(const RegFileContent& content);
+
+// The tree of a key of the current machine: the key, its values, then each sub-key's tree.
+LONG ReadRegistryTree(std::string_view keyPath, RegFileContent& out);
+// Applies a whole file in one transaction: all of it or, on any failure, nothing.
+LONG ApplyRegFile(const RegFileContent& content);
+// The same on the registry of a given machine, which need not be the current one.
+LONG ApplyRegFile(const RegFileContent& content, const Machine& machine);
+
+// Writes a key's tree to a file (through a temporary file and a rename).
+LONG ExportRegFile(std::string_view keyPath, const std::filesystem::path& file, bool regedit4 = false);
+// Reads and applies a file; on a fault `error` says what and where, and nothing is applied.
+LONG ImportRegFile(const std::filesystem::path& file, std::string& error);
+
+}  // namespace win

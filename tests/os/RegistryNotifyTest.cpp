@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "os/KernelObject.h"
+#include "os/Registry.h"
+#include "os/WinError.h"
+#include "tests/support/TestMachine.h"
+
+using namespace win;
+using vantrell::test::BuiltProgram;
+using vantrell::test::TestMachine;
+
+namespace {
+
+constexpr DWORD kGenerous = 20000;
+constexpr DWORD kFilter = 0xF;
+
+HKEY Create(HKEY root, const char* path) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(root, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0) << path;
+    return key;
+}
+
+void SetDword(HKEY root, const char* path, const char* name, DWORD v) {
+    HKEY key = Create(root, path);
+    RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+    RegCloseKey(key);
+}
+
+int RunReg(const std::vector<std::string>& args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        std::string program = BuiltProgram("reg").string();
+        argv.push_back(program.data());
+        std::vector<std::string> copy = args;
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(RegistryNotify, SubtreeAndDirectChangesFromAnotherThread) {
+    TestMachine m;
+    HKEY watched = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Watched");
+    RegCloseKey(Create(watched, "Child\\Deep"));
+    const struct {
+        const char* change;  // where a value is written
+        bool subtree;
+        bool signalled;
+    } cases[] = {
+        {"SOFTWARE\\Watched", false, true},
+        {"SOFTWARE\\Watched\\Child", false, false},
+        {"SOFTWARE\\Watched\\Child\\Deep", true, true},
+        {"SOFTWARE\\WatchedOther", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_EQ(RegNotifyChangeKeyValue(watched, c.subtree, kFilter, event, TRUE), 0);
+        std::thread writer([&] { SetDword(HKEY_LOCAL_MACHINE, c.change, "v", 1); });
+        writer.join();
+        EXPECT_EQ(WaitForSingleObject(event, c.signalled ? kGenerous : 300), c.signalled ? WAIT_OBJECT_0 : WAIT_TIMEOUT);
+        CloseHandle(event);
+    }
+    // A new direct sub-key is a change of the key itself.
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_EQ(RegNotifyChangeKeyValue(watched, FALSE, REG_NOTIFY_CHANGE_NAME, event, TRUE), 0);
+    RegCloseKey(Create(watched, "NewChild"));
+    EXPECT_EQ(WaitForSingleObject(event, kGenerous), WAIT_OBJECT_0);
+    CloseHandle(event);
+    RegCloseKey(watched);
+}
+
+TEST(RegistryNotify, ChildProcessWriteWakesWaiter) {
+    TestMachine m;
+    HKEY watched = Create(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_EQ(RegNotifyChangeKeyValue(watched, FALSE, kFilter, event, TRUE), 0);
+    ASSERT_EQ(RunReg({"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Intruder", "/d",
+                      "C:\\bad.exe", "/f"}),
+              0);
+    EXPECT_EQ(WaitForSingleObject(event, kGenerous), WAIT_OBJECT_0);
+    CloseHandle(event);
+
+    // The waiting form, woken by a child process while it waits.
+    std::thread child([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        RunReg({"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Second", "/d", "x", "/f"});
+    });
+    EXPECT_EQ(RegNotifyChangeKeyValue(watched, TRUE, kFilter, nullptr, FALSE), 0);
+    child.join();
+    RegCloseKey(watched);
+}
+
+TEST(RegistryNotify, StopEventEndsAWait) {
+    TestMachine m;
+    HKEY watched = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Quiet");
+    HANDLE stop = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    LONG result = -1;
+    std::thread waiter([&] {
+        SetRegNotifyStopEvent(stop);
+        result = RegNotifyChangeKeyValue(watched, TRUE, kFilter, nullptr, FALSE);
+        SetRegNotifyStopEvent(nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    SetEvent(stop);
+    waiter.join();
+    EXPECT_EQ(result, static_cast<LONG>(ERROR_OPERATION_ABORTED));
+    CloseHandle(stop);
+    RegCloseKey(watched);
+}

@@ -1,0 +1,101 @@
+// The store under other processes: a write lock held elsewhere is waited for, and a writer killed
+// in the middle of its transaction leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "os/Machine.h"
+#include "os/Registry.h"
+#include "os/WinError.h"
+#include "tests/support/TestMachine.h"
+
+using namespace win;
+using vantrell::test::TestMachine;
+
+namespace {
+
+// A child process that opens a write transaction on the registry, adds a key in it, reports on
+// `ready` and then waits for a byte on `go` before it commits.
+pid_t StartHalfWriter(const std::string& database, int ready, int go) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    sqlite3* db = nullptr;
+    if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) _exit(2);
+    sqlite3_busy_timeout(db, 10000);
+    if (sqlite3_exec(db,
+                     "BEGIN IMMEDIATE; INSERT INTO keys(parent, name, lpath) SELECT id, 'Half', "
+                     "'hkey_local_machine\\half' FROM keys WHERE lpath = 'hkey_local_machine';",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+        _exit(3);
+    char c = 'r';
+    if (write(ready, &c, 1) != 1) _exit(4);
+    if (read(go, &c, 1) != 1) _exit(5);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    _exit(0);
+}
+
+LONG SetDword(const char* name, DWORD v) {
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Store", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc != 0) return rc;
+    rc = RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    RegCloseKey(key);
+    return rc;
+}
+
+bool HalfKeyExists() {
+    HKEY key = nullptr;
+    const LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Half", 0, KEY_READ, &key);
+    if (rc == 0) RegCloseKey(key);
+    return rc == 0;
+}
+
+}  // namespace
+
+TEST(RegistryStore, LockHeldByAnotherProcessIsWaitedFor) {
+    TestMachine m;
+    ASSERT_EQ(SetDword("before", 1), 0);  // opens this machine's store before the fork
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = StartHalfWriter(CurrentMachine().RegistryPath().string(), ready[1], go[0]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+
+    LONG rc = -1;
+    std::thread writer([&] { rc = SetDword("during", 2); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    writer.join();
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(HalfKeyExists());
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+TEST(RegistryStore, WriterKilledMidTransactionLeavesStoreAsItWas) {
+    TestMachine m;
+    ASSERT_EQ(SetDword("before", 1), 0);
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = StartHalfWriter(CurrentMachine().RegistryPath().string(), ready[1], go[0]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    EXPECT_FALSE(HalfKeyExists());
+    EXPECT_EQ(SetDword("after", 3), 0);
+    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
