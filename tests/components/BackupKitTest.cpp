@@ -7,7 +7,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <sstream>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
@@ -563,6 +569,68 @@ TEST_F(BackupKitTest, ABusyFolderIsReportedUntilItsJobEnds) {
     EXPECT_EQ(status, bk::kStatusOk);
     kit.PreRestore(all, "NoSuchArchive", status);
     EXPECT_EQ(status, bk::kStatusArchiveNotFound);
+}
+
+// Whether an archive passes the whole check a restore makes, holding `files` files.
+bool IsCompleteArchive(const fs::path& archive, size_t files) {
+    bk::ArchiveReader reader;
+    std::string error, text;
+    if (reader.Open(archive, kPassword, error) != bk::kStatusOk) return false;
+    if (reader.ReadText(bk::kManifestEntry, 1 << 20, "", text, error) != bk::kStatusOk) return false;
+    const auto manifest = bk::ParseManifest(text, error);
+    if (!manifest || manifest->files.size() != files || reader.EntryNames().size() != files + 1) return false;
+    for (const auto& f : manifest->files)
+        if (reader.ReadEntry(f.entry, f.size, f.md5, nullptr, error) != bk::kStatusOk) return false;
+    return true;
+}
+
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
+    constexpr size_t kFiles = 24;
+    std::mt19937_64 random(7);
+    std::map<std::string, std::string> originals;
+    for (size_t i = 0; i < kFiles; ++i) {
+        std::string content(256 * 1024, '\0');
+        for (char& c : content) c = static_cast<char>(random() % 64);
+        const std::string path = "C:\\Big\\file" + std::to_string(i) + ".bin";
+        m.WriteFile(path, content);
+        originals[path] = content;
+    }
+    const std::vector<std::string> args = {vantrell::test::BuiltProgram("components_backuprun").string(),
+                                           m.Folder().string(), kFolder, kName, kPassword, "C:\\Big"};
+    // Whenever the kill lands, before, during or after the write.
+    for (int delayMs : {0, 10, 40, 100, 250, 500, 900, 1500}) {
+        SCOPED_TRACE(delayMs);
+        const pid_t pid = Spawn(args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(pid, SIGKILL);
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        for (const auto& [path, content] : originals) ASSERT_EQ(m.ReadFile(path), content) << path;
+        if (fs::exists(Archive())) {
+            EXPECT_TRUE(IsCompleteArchive(Archive(), kFiles));
+        }
+    }
+    // A run left to finish clears whatever the killed ones left beside the archive.
+    const pid_t pid = Spawn(args);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(FolderNames(Archive().parent_path()), std::vector<std::string>{kName});
+    EXPECT_TRUE(IsCompleteArchive(Archive(), kFiles));
 }
 
 TEST(BackupKitManifest, PathsOutsideTheMachineAreRefused) {
