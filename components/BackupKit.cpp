@@ -71,6 +71,11 @@ void BackupKit::RunBackup(BackupJob& job, long& status) {
         outcome_.error = e.what();
         status = Finish(kStatusCannotWrite);
     }
+    // Nothing was backed up unless the archive is in place.
+    if (status != kStatusOk) {
+        outcome_.files.clear();
+        outcome_.keys.clear();
+    }
 }
 
 void BackupKit::RunRestore(RestoreJob& job, long& status) {
