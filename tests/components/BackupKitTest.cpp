@@ -338,6 +338,29 @@ TEST_F(BackupKitTest, RestoreTakesOnlyTheSelectedItems) {
     EXPECT_EQ(ExportKey(kKey), "<missing>");
 }
 
+TEST_F(BackupKitTest, ADestinationFolderTakesTheFilesUnderTheirDriveAndPath) {
+    ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Windows\\evil.dll", true); }), bk::kStatusOk);
+    m.WriteFile("C:\\Windows\\evil.dll", "current");
+    bk::BackupKit kit;
+    bk::RestoreJob job;
+    kit.SetFolder(kFolder);
+    job.Set("ArchiveName", std::string(kName));
+    job.Set("Password", std::string(kPassword));
+    job.Set("RecreateFolders", true);
+    job.selection.AddFiles("*", true);
+    long status = -1;
+    for (const char* refused : {"Restored", "C:\\..\\..", "D:\\Restored"}) {
+        job.Set("DestinationFolder", std::string(refused));
+        kit.RunRestore(job, status);
+        EXPECT_EQ(status, bk::kStatusBadOption) << refused;
+    }
+    job.Set("DestinationFolder", std::string("C:\\Restored"));
+    kit.RunRestore(job, status);
+    ASSERT_EQ(status, bk::kStatusOk) << kit.LastOutcome().error;
+    EXPECT_EQ(m.ReadFile("C:\\Restored\\C\\WINDOWS\\evil.dll"), "MZ not really");
+    EXPECT_EQ(m.ReadFile("C:\\Windows\\evil.dll"), "current");
+}
+
 TEST_F(BackupKitTest, MissingItemsAreReportedOrFailTheBackup) {
     bk::JobOutcome outcome;
     auto select = [](bk::Selection& s) {
