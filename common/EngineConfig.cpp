@@ -10,4 +10,10 @@ std::string DefinitionsPassPhrase() {
     return kDefaultDefinitionsPassPhrase;
 }
 
+std::string BackupArchivePassword() {
+    const char* value = std::getenv(kBackupArchivePasswordVariable);
+    if (value != nullptr && *value != '\0') return value;
+    return kDefaultBackupArchivePassword;
+}
+
 }  // namespace vantrell

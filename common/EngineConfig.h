@@ -12,4 +12,12 @@ inline constexpr char kDefinitionsPassPhraseVariable[] = "VANTRELL_DEFS_PASSPHRA
 // The pass phrase of the definitions files: the override when set and not empty, else the default.
 std::string DefinitionsPassPhrase();
 
+// Every backup archive (quarantine and tool backups) is written and read under this password
+// unless VANTRELL_BACKUP_PASSWORD names another (37 letters and digits).
+inline constexpr char kDefaultBackupArchivePassword[] = "itWBnlJufeh5b4tSgcqNgi8urttssjbzu2V8Q";
+inline constexpr char kBackupArchivePasswordVariable[] = "VANTRELL_BACKUP_PASSWORD";
+
+// The archive password: the override when set and not empty, else the default.
+std::string BackupArchivePassword();
+
 }  // namespace vantrell

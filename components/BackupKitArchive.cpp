@@ -1,0 +1,338 @@
+#include "components/BackupKitArchive.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <map>
+#include <stdexcept>
+
+#include "components/BackupKitStatus.h"
+#include "os/SafeWrite.h"
+
+namespace vantrell::backupkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kTempMarker[] = ".bk-";
+
+std::string ZipErrorText(zip_error_t* error) {
+    return zip_error_strerror(error);
+}
+
+std::string ArchiveErrorText(zip* archive) {
+    return zip_error_strerror(zip_get_error(archive));
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool SyncFile(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+Md5Stream::Md5Stream() : ctx_(EVP_MD_CTX_new()) {
+    if (ctx_ == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_md5(), nullptr) != 1)
+        throw std::runtime_error("MD5 is not available");
+}
+
+Md5Stream::~Md5Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
+
+void Md5Stream::Add(const void* data, size_t size) {
+    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size);
+}
+
+std::string Md5Stream::Hex() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &length);
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned int i = 0; i < length; ++i) {
+        out += digits[digest[i] >> 4];
+        out += digits[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string Md5OfText(std::string_view text) {
+    Md5Stream md5;
+    md5.Add(text.data(), text.size());
+    return md5.Hex();
+}
+
+// ---- writer ----
+
+ArchiveWriter::~ArchiveWriter() { Discard(); }
+
+void ArchiveWriter::Discard() {
+    if (archive_ != nullptr) {
+        zip_discard(archive_);
+        archive_ = nullptr;
+    }
+    if (!temp_.empty()) {
+        std::error_code ec;
+        fs::remove(temp_, ec);
+        temp_.clear();
+    }
+    texts_.clear();
+}
+
+void ArchiveWriter::RemoveStaleTemporaries(const fs::path& target) {
+    // Ours are "." + name + ".bk-..." (and libzip's own temporary beside that).
+    const std::string prefix = "." + target.filename().string() + kTempMarker;
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && it->is_regular_file(ec)) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+long ArchiveWriter::Open(const fs::path& target, std::string password, int level, std::string& error) {
+    Discard();
+    target_ = target;
+    password_ = std::move(password);
+    level_ = level;
+    // The name is taken with O_EXCL so no other file is ever overwritten; libzip then writes it.
+    std::error_code ec;
+    const fs::path reserveFor = target.parent_path() / (target.filename().string() + kTempMarker);
+    const int fd = win::CreateTempBeside(reserveFor, temp_, ec);
+    if (fd < 0) {
+        error = "cannot create a file in " + target.parent_path().string() + ": " + ec.message();
+        return kStatusCannotWrite;
+    }
+    ::close(fd);
+    int code = 0;
+    archive_ = zip_open(temp_.c_str(), ZIP_TRUNCATE, &code);
+    if (archive_ == nullptr) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        error = "cannot start the archive: " + ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        Discard();
+        return kStatusCannotWrite;
+    }
+    return kStatusOk;
+}
+
+bool ArchiveWriter::Configure(std::int64_t index, std::string& error) {
+    const zip_uint64_t i = static_cast<zip_uint64_t>(index);
+    const bool ok = zip_set_file_compression(archive_, i, level_ == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                             static_cast<zip_uint32_t>(level_)) == 0 &&
+                    zip_file_set_encryption(archive_, i, ZIP_EM_AES_256, password_.c_str()) == 0;
+    if (!ok) error = "cannot set up an entry: " + ArchiveErrorText(archive_);
+    return ok;
+}
+
+bool ArchiveWriter::AddFile(const std::string& entry, const fs::path& hostFile, std::string& error) {
+    if (archive_ == nullptr) return false;
+    zip_source_t* source = zip_source_file(archive_, hostFile.c_str(), 0, -1);
+    if (source == nullptr) {
+        error = "cannot read " + hostFile.string() + ": " + ArchiveErrorText(archive_);
+        return false;
+    }
+    const zip_int64_t index = zip_file_add(archive_, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        error = "cannot add " + entry + ": " + ArchiveErrorText(archive_);
+        return false;
+    }
+    return Configure(index, error);
+}
+
+bool ArchiveWriter::AddText(const std::string& entry, std::string content, std::string& error) {
+    if (archive_ == nullptr) return false;
+    const std::string& kept = texts_.emplace_back(std::move(content));
+    zip_source_t* source = zip_source_buffer(archive_, kept.data(), kept.size(), 0);
+    if (source == nullptr) {
+        error = "cannot add " + entry + ": " + ArchiveErrorText(archive_);
+        return false;
+    }
+    const zip_int64_t index = zip_file_add(archive_, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(source);
+        error = "cannot add " + entry + ": " + ArchiveErrorText(archive_);
+        return false;
+    }
+    return Configure(index, error);
+}
+
+long ArchiveWriter::Commit(const std::vector<ExpectedEntry>& expected, std::string& error) {
+    if (archive_ == nullptr) {
+        error = "no archive was started";
+        return kStatusNoJob;
+    }
+    if (zip_close(archive_) != 0) {
+        error = "cannot write the archive: " + ArchiveErrorText(archive_);
+        Discard();
+        return kStatusCannotWrite;
+    }
+    archive_ = nullptr;
+    texts_.clear();
+
+    // Read everything back before the archive takes its place.
+    long status = kStatusOk;
+    {
+        ArchiveReader reader;
+        status = reader.Open(temp_, password_, error);
+        if (status == kStatusOk && reader.EntryNames().size() != expected.size()) {
+            error = "the archive holds " + std::to_string(reader.EntryNames().size()) + " entries, not " +
+                    std::to_string(expected.size());
+            status = kStatusCheckFailed;
+        }
+        for (const ExpectedEntry& e : expected) {
+            if (status != kStatusOk) break;
+            if (!reader.Has(e.name)) {
+                error = "the archive lacks " + e.name;
+                status = kStatusCheckFailed;
+                break;
+            }
+            status = reader.ReadEntry(e.name, e.size, e.md5, nullptr, error);
+        }
+    }
+    if (status != kStatusOk) {
+        Discard();
+        return kStatusCheckFailed;
+    }
+    if (!SyncFile(temp_)) {
+        error = "cannot flush the archive";
+        Discard();
+        return kStatusCannotWrite;
+    }
+    std::error_code ec;
+    fs::rename(temp_, target_, ec);
+    if (ec) {
+        error = "cannot put the archive in place: " + ec.message();
+        Discard();
+        return kStatusCannotWrite;
+    }
+    temp_.clear();
+    SyncFolder(target_.parent_path());
+    return kStatusOk;
+}
+
+// ---- reader ----
+
+ArchiveReader::~ArchiveReader() {
+    if (archive_ != nullptr) zip_discard(archive_);
+}
+
+bool ArchiveReader::Has(const std::string& entry) const {
+    for (const std::string& n : names_)
+        if (n == entry) return true;
+    return false;
+}
+
+long ArchiveReader::Open(const fs::path& path, const std::string& password, std::string& error) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        error = "no archive " + path.string();
+        return kStatusArchiveNotFound;
+    }
+    int code = 0;
+    archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (archive_ == nullptr) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, code);
+        error = "not a readable archive: " + ZipErrorText(&ze);
+        zip_error_fini(&ze);
+        return code == ZIP_ER_NOENT ? kStatusArchiveNotFound : kStatusNotAnArchive;
+    }
+    if (zip_set_default_password(archive_, password.c_str()) != 0) {
+        error = "cannot set the password";
+        return kStatusNotAnArchive;
+    }
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
+            error = "unreadable entry " + std::to_string(i);
+            return kStatusNotAnArchive;
+        }
+        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) == 0 || st.encryption_method != ZIP_EM_AES_256) {
+            error = std::string("entry not encrypted as the kit writes it: ") + st.name;
+            return kStatusNotAnArchive;
+        }
+        names_.emplace_back(st.name);
+    }
+    return kStatusOk;
+}
+
+long ArchiveReader::ReadEntry(const std::string& entry, std::uint64_t maxSize, const std::string& md5,
+                              const std::function<bool(const char*, size_t)>& sink, std::string& error,
+                              std::uint64_t* sizeOut) {
+    if (archive_ == nullptr) return kStatusNotAnArchive;
+    zip_file_t* file = zip_fopen(archive_, entry.c_str(), 0);
+    if (file == nullptr) {
+        const int code = zip_error_code_zip(zip_get_error(archive_));
+        error = "cannot open " + entry + ": " + ArchiveErrorText(archive_);
+        zip_error_clear(archive_);
+        if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD) return kStatusWrongPassword;
+        return kStatusNotAnArchive;
+    }
+    Md5Stream digest;
+    std::uint64_t total = 0;
+    std::vector<char> buffer(1 << 16);
+    long status = kStatusOk;
+    while (true) {
+        const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+        if (n < 0) {
+            const int code = zip_error_code_zip(zip_file_get_error(file));
+            error = "cannot read " + entry + ": " + zip_file_strerror(file);
+            status = code == ZIP_ER_WRONGPASSWD ? kStatusWrongPassword : kStatusNotAnArchive;
+            break;
+        }
+        if (n == 0) break;
+        total += static_cast<std::uint64_t>(n);
+        if (total > maxSize) {
+            error = entry + " is larger than it should be";
+            status = kStatusNotAnArchive;
+            break;
+        }
+        digest.Add(buffer.data(), static_cast<size_t>(n));
+        if (sink && !sink(buffer.data(), static_cast<size_t>(n))) {
+            error = "stopped writing " + entry;
+            status = kStatusCannotWrite;
+            break;
+        }
+    }
+    zip_fclose(file);
+    if (status != kStatusOk) return status;
+    if (!md5.empty() && (total != maxSize || digest.Hex() != md5)) {
+        error = entry + " does not match its recorded size and digest";
+        return kStatusNotAnArchive;
+    }
+    if (sizeOut != nullptr) *sizeOut = total;
+    return kStatusOk;
+}
+
+long ArchiveReader::ReadText(const std::string& entry, std::uint64_t maxSize, const std::string& md5,
+                             std::string& out, std::string& error) {
+    out.clear();
+    return ReadEntry(
+        entry, maxSize, md5,
+        [&](const char* data, size_t size) {
+            out.append(data, size);
+            return true;
+        },
+        error);
+}
+
+}  // namespace vantrell::backupkit

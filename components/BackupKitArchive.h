@@ -1,0 +1,102 @@
+#pragma once
+// The backup kit's archive file: a zip written with libzip, every entry AES-256 encrypted under
+// the archive password. The writer builds it under a temporary name beside its place, reads it
+// back and checks every entry, and only then renames it into place.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace vantrell::backupkit {
+
+// MD5 of data given piece by piece, as 32 lower-case hexadecimal digits.
+class Md5Stream {
+public:
+    Md5Stream();
+    ~Md5Stream();
+    Md5Stream(const Md5Stream&) = delete;
+    Md5Stream& operator=(const Md5Stream&) = delete;
+    void Add(const void* data, size_t size);
+    std::string Hex();
+
+private:
+    void* ctx_;
+};
+
+std::string Md5OfText(std::string_view text);
+
+// What an entry must hold for the archive to pass the check.
+struct ExpectedEntry {
+    std::string name;
+    std::uint64_t size = 0;
+    std::string md5;
+};
+
+class ArchiveWriter {
+public:
+    ArchiveWriter() = default;
+    ~ArchiveWriter();  // an archive never committed leaves nothing behind
+    ArchiveWriter(const ArchiveWriter&) = delete;
+    ArchiveWriter& operator=(const ArchiveWriter&) = delete;
+
+    // Starts the archive that will become `target`. `level` 0 stores, 1-9 deflate. Returns a
+    // status of BackupKitStatus.h.
+    long Open(const std::filesystem::path& target, std::string password, int level, std::string& error);
+    // The content is read from the host file when the archive is written.
+    bool AddFile(const std::string& entry, const std::filesystem::path& hostFile, std::string& error);
+    bool AddText(const std::string& entry, std::string content, std::string& error);
+    // Writes the archive, reads every entry back against `expected` (which must name every entry)
+    // and renames it into place over any archive of that name. On any failure nothing is left:
+    // no temporary file and no archive at `target` (an older archive there stays as it was).
+    long Commit(const std::vector<ExpectedEntry>& expected, std::string& error);
+
+    // Temporary files of this kit beside `target` that a killed run left behind.
+    static void RemoveStaleTemporaries(const std::filesystem::path& target);
+
+private:
+    bool Configure(std::int64_t index, std::string& error);
+    void Discard();
+
+    zip* archive_ = nullptr;
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    std::string password_;
+    int level_ = 9;
+    std::deque<std::string> texts_;  // kept alive until the archive is written
+};
+
+class ArchiveReader {
+public:
+    ArchiveReader() = default;
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // Opens the archive and checks its zip structure; every entry must be AES-256 encrypted.
+    // Returns kStatusOk, kStatusArchiveNotFound or kStatusNotAnArchive.
+    long Open(const std::filesystem::path& archive, const std::string& password, std::string& error);
+    const std::vector<std::string>& EntryNames() const { return names_; }
+    bool Has(const std::string& entry) const;
+
+    // Reads an entry, giving its content in pieces to `sink` (which may stop the read by
+    // answering false) and checking it against `expected` size and MD5 (empty md5: not checked;
+    // `maxSize` bounds what is read). Returns kStatusOk, kStatusWrongPassword or
+    // kStatusNotAnArchive (damaged, or not what was expected).
+    long ReadEntry(const std::string& entry, std::uint64_t maxSize, const std::string& md5,
+                   const std::function<bool(const char*, size_t)>& sink, std::string& error,
+                   std::uint64_t* sizeOut = nullptr);
+    long ReadText(const std::string& entry, std::uint64_t maxSize, const std::string& md5, std::string& out,
+                  std::string& error);
+
+private:
+    zip* archive_ = nullptr;
+    std::vector<std::string> names_;
+};
+
+}  // namespace vantrell::backupkit

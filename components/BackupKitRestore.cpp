@@ -1,0 +1,357 @@
+// The main object's restore run: check the whole archive, then put the selected items back.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include "components/BackupKit.h"
+#include "components/BackupKitArchive.h"
+#include "components/BackupKitManifest.h"
+#include "os/FileAttributes.h"
+#include "os/Machine.h"
+#include "os/Paths.h"
+#include "os/RegFile.h"
+#include "os/Registry.h"
+#include "os/RunningImages.h"
+#include "os/SafeWrite.h"
+#include "os/Text.h"
+#include "os/WinError.h"
+
+namespace vantrell::backupkit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kMaxManifestSize = 64u << 20;
+constexpr std::uint32_t kKeptAttributes = win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN |
+                                          win::FILE_ATTRIBUTE_SYSTEM | win::FILE_ATTRIBUTE_ARCHIVE;
+
+// Whether a host path, once every link on the way is followed, stays on the machine's drive C:.
+bool InsideMachine(const fs::path& host) {
+    std::error_code ec;
+    const fs::path drive = fs::weakly_canonical(win::CurrentMachine().DriveC(), ec);
+    if (ec) return false;
+    fs::path existing = host;
+    while (!existing.empty() && !fs::exists(fs::symlink_status(existing, ec))) existing = existing.parent_path();
+    const fs::path real = fs::canonical(existing, ec);
+    if (ec) return false;
+    const fs::path rest = host.lexically_relative(existing);
+    const fs::path full = (real / rest).lexically_normal();
+    const fs::path rel = full.lexically_relative(drive);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+bool UnderKey(std::string_view keyPath, std::string_view root) {
+    return win::EqualsNoCase(keyPath, root) ||
+           (keyPath.size() > root.size() && win::StartsWithNoCase(keyPath, root) && keyPath[root.size()] == '\\');
+}
+
+struct FileTimes {
+    DATE modified = 0, accessed = 0, created = 0;
+};
+
+FileTimes HostTimes(const fs::path& host) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return {};
+    auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
+    return {ToAutomationDate(ns(st.st_mtim)), ToAutomationDate(ns(st.st_atim)), ToAutomationDate(ns(st.st_ctim))};
+}
+
+// Where each selected item goes, worked out before anything is written.
+struct PlannedFile {
+    const ManifestFile* file;
+    std::string target;  // Windows path
+    fs::path host;
+    bool refused = false;  // its place leads outside the machine
+};
+
+struct PlannedFolder {
+    const ManifestFolder* folder;
+    std::string target;
+    fs::path host;
+    bool refused = false;
+};
+
+struct PlannedKey {
+    const ManifestKey* key;
+    win::RegFileContent content;
+};
+
+std::string Retarget(const std::string& windowsPath, const std::string& destination) {
+    if (destination.empty()) return windowsPath;
+    // "C:\a\b" below "D:\x" is "D:\x\C\a\b"
+    return destination + "\\" + windowsPath.substr(0, 1) + windowsPath.substr(2);
+}
+
+}  // namespace
+
+long BackupKit::Restore(RestoreJob& job) {
+    const std::string name = job.ArchiveName();
+    const auto normalFolder = win::NormalizeWindowsPath(folder_);
+    const auto hostFolder = normalFolder ? win::HostPath(*normalFolder) : std::nullopt;
+    if (!hostFolder || name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos)
+        return kStatusNoJob;
+    std::string destination = job.DestinationFolder();
+    if (!destination.empty()) {
+        const auto normal = win::NormalizeWindowsPath(destination);
+        if (!normal || !IsRestorableWindowsPath(*normal)) return kStatusBadOption;
+        destination = *normal;
+    }
+    std::error_code ec;
+    if (!fs::is_regular_file(*hostFolder / name, ec)) return kStatusArchiveNotFound;
+    ArchiveFolderLock lock(*hostFolder);
+    if (!lock.Held()) return kStatusArchiveBusy;
+
+    // ---- check everything ----
+    ArchiveReader reader;
+    if (long status = reader.Open(*hostFolder / name, job.Password(), outcome_.error)) return status;
+    if (!reader.Has(kManifestEntry)) {
+        outcome_.error = "the archive has no manifest";
+        return kStatusNotAnArchive;
+    }
+    std::string manifestText;
+    if (long status = reader.ReadText(kManifestEntry, kMaxManifestSize, "", manifestText, outcome_.error))
+        return status;
+    const auto manifest = ParseManifest(manifestText, outcome_.error);
+    if (!manifest) return kStatusHostileArchive;
+
+    std::map<std::string, int> named;  // entry -> times the archive holds it
+    named[kManifestEntry] = 0;
+    for (const ManifestFile& f : manifest->files) named[f.entry] = 0;
+    for (const ManifestKey& k : manifest->keys) named[k.entry] = 0;
+    for (const std::string& entry : reader.EntryNames()) {
+        auto it = named.find(entry);
+        if (it == named.end()) {
+            outcome_.error = "the archive holds an entry its manifest does not name: " + entry;
+            return kStatusHostileArchive;
+        }
+        if (++it->second > 1) {
+            outcome_.error = "the archive holds " + entry + " twice";
+            return kStatusHostileArchive;
+        }
+    }
+    for (const auto& [entry, count] : named)
+        if (count == 0) {
+            outcome_.error = "the archive lacks " + entry;
+            return kStatusNotAnArchive;
+        }
+
+    for (const ManifestFile& f : manifest->files)
+        if (long status = reader.ReadEntry(f.entry, f.size, f.md5, nullptr, outcome_.error)) return status;
+    std::vector<PlannedKey> keys;
+    for (const ManifestKey& k : manifest->keys) {
+        std::string text;
+        if (long status = reader.ReadText(k.entry, kMaxManifestSize, "", text, outcome_.error)) return status;
+        if (Md5OfText(text) != k.md5) {
+            outcome_.error = k.entry + " does not match its digest";
+            return kStatusNotAnArchive;
+        }
+        PlannedKey planned{&k, {}};
+        try {
+            planned.content = win::ParseRegFile(text);
+        } catch (const win::RegFileError& e) {
+            outcome_.error = k.entry + ": " + e.what();
+            return kStatusHostileArchive;
+        }
+        // A key's text may only write that key's own tree, and never delete anything.
+        for (const win::RegFileKey& key : planned.content.keys) {
+            const bool removes = key.remove || std::any_of(key.values.begin(), key.values.end(),
+                                                           [](const win::RegFileValue& v) { return v.remove; });
+            if (removes || !UnderKey(key.path, k.keyPath)) {
+                outcome_.error = k.entry + " writes outside " + k.keyPath;
+                return kStatusHostileArchive;
+            }
+        }
+        if (job.selection.SelectsRegistryKey(k.keyPath)) keys.push_back(std::move(planned));
+    }
+
+    std::vector<PlannedFolder> folders;
+    for (const ManifestFolder& f : manifest->folders) {
+        if (!job.selection.SelectsFile(f.windowsPath)) continue;
+        PlannedFolder p{&f, Retarget(f.windowsPath, destination), {}, false};
+        const auto host = win::HostPath(p.target);
+        if (!host) return kStatusHostileArchive;
+        p.host = *host;
+        p.refused = !InsideMachine(p.host);
+        folders.push_back(std::move(p));
+    }
+    // Parents before children.
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const PlannedFolder& a, const PlannedFolder& b) { return a.target.size() < b.target.size(); });
+    std::vector<PlannedFile> files;
+    for (const ManifestFile& f : manifest->files) {
+        if (!job.selection.SelectsFile(f.windowsPath)) continue;
+        PlannedFile p{&f, Retarget(f.windowsPath, destination), {}, false};
+        const auto host = win::HostPath(p.target);
+        if (!host) return kStatusHostileArchive;
+        p.host = *host;
+        p.refused = !InsideMachine(p.host);
+        files.push_back(std::move(p));
+    }
+
+    // ---- write ----
+    const bool attributes = job.RestoreAttributes();
+    for (const PlannedFolder& p : folders) {
+        if (p.refused) {
+            outcome_.skipped.push_back(p.target);
+            continue;
+        }
+        fs::create_directories(p.host, ec);
+        if (ec || !fs::is_directory(p.host, ec)) {
+            outcome_.skipped.push_back(p.target);
+            continue;
+        }
+        // A folder's read-only flag means nothing to Windows; here it would lock the folder.
+        if (attributes)
+            win::SetFileAttributes(p.target.c_str(), (p.folder->attributes & kKeptAttributes & ~win::FILE_ATTRIBUTE_READONLY)
+                                                         ? p.folder->attributes & kKeptAttributes & ~win::FILE_ATTRIBUTE_READONLY
+                                                         : win::FILE_ATTRIBUTE_NORMAL);
+    }
+
+    for (const PlannedFile& p : files) {
+        const ManifestFile& f = *p.file;
+        const DATE archived = ToAutomationDate(f.modifiedNs);
+        auto skip = [&](std::uint32_t reason, win::DWORD error) {
+            outcome_.skipped.push_back(p.target);
+            win::SetLastError(error);
+            if (events_ != nullptr)
+                events_->SkippingFile(p.target, static_cast<long>(f.size), f.attributes, archived, archived, archived,
+                                      reason);
+        };
+        if (p.refused) {
+            skip(kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
+            continue;
+        }
+        const fs::file_status st = fs::symlink_status(p.host, ec);
+        if (fs::is_directory(st)) {
+            skip(kSkipNotAFile, win::ERROR_ACCESS_DENIED);
+            continue;
+        }
+        if (fs::exists(st)) {
+            if (!job.ReplaceExisting()) {
+                skip(kSkipExists, win::ERROR_FILE_EXISTS);
+                continue;
+            }
+            bool skipFile = false;
+            if (events_ != nullptr) {
+                const FileTimes t = HostTimes(p.host);
+                std::uintmax_t size = fs::file_size(p.host, ec);
+                if (ec) size = 0;
+                events_->ReplacingFile(p.target, static_cast<long>(size),
+                                       win::HostFileAttributes(win::CurrentMachine(), p.host), t.modified, t.accessed,
+                                       t.created, static_cast<long>(f.size), f.attributes, archived, archived, archived,
+                                       0, skipFile);
+            }
+            if (skipFile) {
+                skip(kSkipByHandler, 0);
+                continue;
+            }
+            if (win::IsImageOfRunningProcess(p.host)) {
+                skip(kSkipInUse, win::ERROR_SHARING_VIOLATION);
+                continue;
+            }
+        } else if (!fs::is_directory(p.host.parent_path(), ec)) {
+            if (!job.RecreateFolders()) {
+                skip(kSkipNoFolder, win::ERROR_PATH_NOT_FOUND);
+                continue;
+            }
+            fs::create_directories(p.host.parent_path(), ec);
+            if (ec) {
+                skip(kSkipWriteFailed, win::ERROR_PATH_NOT_FOUND);
+                continue;
+            }
+        }
+
+        fs::path temp;
+        const int fd = win::CreateTempBeside(p.host, temp, ec);
+        if (fd < 0) {
+            skip(kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
+            continue;
+        }
+        std::string error;
+        long status = reader.ReadEntry(f.entry, f.size, f.md5,
+                                       [fd](const char* data, size_t size) {
+                                           while (size > 0) {
+                                               const ssize_t n = ::write(fd, data, size);
+                                               if (n < 0) {
+                                                   if (errno == EINTR) continue;
+                                                   return false;
+                                               }
+                                               data += n;
+                                               size -= static_cast<size_t>(n);
+                                           }
+                                           return true;
+                                       },
+                                       error);
+        if (status == kStatusOk && attributes) {
+            const timespec times[2] = {{f.modifiedNs / 1000000000, f.modifiedNs % 1000000000},
+                                       {f.modifiedNs / 1000000000, f.modifiedNs % 1000000000}};
+            ::futimens(fd, times);
+        }
+        if (status == kStatusOk && ::fsync(fd) != 0) status = kStatusCannotWrite;
+        if (::close(fd) != 0) status = kStatusCannotWrite;
+        if (status == kStatusOk) {
+            fs::rename(temp, p.host, ec);
+            if (ec) status = kStatusCannotWrite;
+        }
+        if (status != kStatusOk) {
+            std::error_code ignored;
+            fs::remove(temp, ignored);
+            skip(kSkipWriteFailed, win::ERROR_CANTWRITE);
+            continue;
+        }
+        if (attributes) {
+            const win::DWORD kept = f.attributes & kKeptAttributes;
+            win::SetFileAttributes(p.target.c_str(), kept != 0 ? kept : win::FILE_ATTRIBUTE_NORMAL);
+        }
+        outcome_.files.push_back(p.target);
+    }
+
+    for (PlannedKey& p : keys) {
+        const std::string& keyPath = p.key->keyPath;
+        auto skip = [&](std::uint32_t reason, win::DWORD error) {
+            outcome_.skipped.push_back(keyPath);
+            win::SetLastError(error);
+            if (events_ != nullptr) events_->SkippingRegKey(keyPath, reason);
+        };
+        win::HKEY root = nullptr;
+        std::string subKey;
+        win::SplitRegistryPath(keyPath, root, subKey);
+        win::HKEY opened = nullptr;
+        const bool exists = win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_READ, &opened) == 0;
+        if (exists) win::RegCloseKey(opened);
+        std::uint32_t action = kRegKeyReplace;
+        if (exists) {
+            if (!job.ReplaceExisting()) {
+                skip(kSkipExists, win::ERROR_ALREADY_EXISTS);
+                continue;
+            }
+            if (events_ != nullptr) events_->ReplacingRegKey(keyPath, action);
+            if (action == kRegKeySkip) {
+                skip(kSkipByHandler, 0);
+                continue;
+            }
+            // The old tree goes in the same transaction that writes the new one.
+            if (action == kRegKeyReplace) {
+                win::RegFileKey removal;
+                removal.path = keyPath;
+                removal.remove = true;
+                p.content.keys.insert(p.content.keys.begin(), std::move(removal));
+            }
+        }
+        const win::LONG rc = win::ApplyRegFile(p.content);
+        if (rc != 0) {
+            skip(kSkipWriteFailed, static_cast<win::DWORD>(rc));
+            continue;
+        }
+        outcome_.keys.push_back(keyPath);
+    }
+
+    win::SetLastError(0);
+    return outcome_.skipped.empty() ? kStatusOk : kStatusItemsSkipped;
+}
+
+}  // namespace vantrell::backupkit
