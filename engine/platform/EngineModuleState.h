@@ -3,7 +3,9 @@
 // shared by every engine object on that thread.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/DefinitionRecords.h"
 #include "engine/platform/ErrorLogger.h"
 #include "os/FileSystemObject.h"
 
@@ -12,6 +14,12 @@ struct EngineModuleState {
     std::unique_ptr<ErrorLogger> ErrorLogObject;
     std::unique_ptr<ErrorLogger> NormalLogObject;
     std::unique_ptr<win::FileSystemObject> FSO;
+    // The definitions loader's (LoadingEngine): its folder, the loaded definitions, and whether a
+    // load found the first file missing (never cleared).
+    std::string DataBasePath;
+    std::string NormalLogFilePath;
+    std::vector<vantrell::DB_THREAT> DBThreats;
+    bool bDBNotFound = false;
 };
 
 // The calling thread's state.
