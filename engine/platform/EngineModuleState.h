@@ -8,6 +8,7 @@
 #include "common/DefinitionRecords.h"
 #include "engine/platform/ErrorLogger.h"
 #include "os/FileSystemObject.h"
+#include "os/ToolHelp.h"
 
 struct EngineModuleState {
     std::string ErrLogPath;
@@ -20,6 +21,10 @@ struct EngineModuleState {
     std::string NormalLogFilePath;
     std::vector<vantrell::DB_THREAT> DBThreats;
     bool bDBNotFound = false;
+    // modProcess: the Tool Help records of the last enumeration of each kind.
+    std::vector<win::PROCESSENTRY32> ProcessEntries;
+    std::vector<win::MODULEENTRY32> ModuleEntries;
+    std::vector<win::THREADENTRY32> ThreadEntries;
 };
 
 // The calling thread's state.
