@@ -200,7 +200,9 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         else
             step([&] { folder = modFileFolder::CleanDirString(stored); });
         std::string list;
-        step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, true); });
+        // Without the flag that lists the direct sub-folders once more ahead of the rest: each
+        // entry of the tree becomes one sub-item, a sub-folder not twice.
+        step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, false); });
         if (list.empty()) return;
         for (const std::string& entry : SplitParts(list, "*")) {
             if (TrimBlanks(entry).empty()) continue;
