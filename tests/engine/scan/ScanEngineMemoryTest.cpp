@@ -297,6 +297,22 @@ TEST_F(ScanEngineMemoryScripted, AStopInPassTwoEndsThePhaseBeforeTheFragmentsAnd
     EXPECT_TRUE(engine().bStopScan);
 }
 
+TEST_F(ScanEngineMemoryScripted, AStopAtTheVeryLastValueStillReportsThatProcessButNoLaterOne) {
+    m.WriteFile("C:\\A\\spy.exe", "x");
+    win::SetProcessSourceForTesting([] {
+        return std::vector<win::ProcessRecord>{Process(300, "spy.exe", "C:\\A\\spy.exe"),
+                                               Process(400, "later.exe", "C:\\A\\spy.exe")};
+    });
+    ModuleState().DBThreats = {Def("Spy", {{44, {"*spy"}}})};
+    sink->onEvent = [&](const std::string& e) {
+        if (e.rfind("SpyProcessFound", 0) == 0) engine().StopScan();
+    };
+
+    EXPECT_EQ(Scan(), 1);
+    EXPECT_EQ(CountOf("CurrentScannedProcess spy.exe"), 1);
+    EXPECT_EQ(CountOf("CurrentScannedProcess later.exe"), 0);
+}
+
 struct CheckCase {
     const char* name;
     std::vector<DB_THREAT> defs;
