@@ -2,17 +2,6 @@
 // and finds nothing. A scanner's file replaces its definitions here (delete them when it lands).
 #include "engine/scan/ScanEngine.h"
 
-// ---- Memory (ScanEngineMemory.cpp) ----
-long ScanEngine::ScanMemory(Threats&) {
-    RaiseStartScanningMemory();
-    return 0;
-}
-bool ScanEngine::IsSpyMemProcess(const std::string&, long, std::optional<long>) { return false; }
-bool ScanEngine::CheckMemory() {
-    RaiseStartScanningMemory();
-    return false;
-}
-
 // ---- Registry (ScanEngineRegistry.cpp) ----
 long ScanEngine::ScanRegistry(Threats&) {
     RaiseStartScanningRegistry();

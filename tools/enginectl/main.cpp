@@ -6,7 +6,8 @@
 //             [--files] [--advanced] [--all-users] [--suspend] [--custom-folder PATH]...
 //   enginectl [--machine DIR] checkmemory
 //
-// Output: "event NAME<TAB>args..." per event in the order raised, then per threat
+// checkmemory prints "true" when a running process bears the name of a known threat, else "false".
+// scan prints "event NAME<TAB>args..." per event in the order raised, then per threat
 // "threat ID<TAB>Threat_Name<TAB>Level<TAB>Recommended_Action" and its "item ID<TAB>SubItem" rows.
 // Exit status: 0 nothing found, 1 something found, 2 error.
 #include <iostream>
@@ -173,14 +174,11 @@ int RunScan(const ScanOptions& o) {
 int RunCheckMemory() {
     auto loader = Create<engine::_LoadingEngine>(engine::kClsidLoadingEngine);
     LoadDefinitions(loader);
+    // Like the program's start-up check: a fresh engine without an event sink.
     auto scan = Create<engine::_ScanEngine>(engine::kClsidScanEngine);
-    auto sink = win::MakeComObject<PrintingSink>();
-    win::DWORD cookie = 0;
-    win::CheckHResult(win::AdviseSink(scan.Get(), engine::__ScanEngine::kIid, sink.Get(), &cookie));
     win::VARIANT_BOOL found = 0;
     win::CheckHResult(scan->CheckMemory(&found));
-    win::UnadviseSink(scan.Get(), engine::__ScanEngine::kIid, cookie);
-    std::cout << "checkmemory\t" << (found ? "True" : "False") << '\n';
+    std::cout << (found ? "true" : "false") << '\n';
     return found ? 1 : 0;
 }
 

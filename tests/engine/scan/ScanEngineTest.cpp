@@ -41,7 +41,8 @@ protected:
         SetSetting("Log Files Path", "C:\\Logs");
         vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
                                           const std::string& extra) {
-            reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
+            // Number 0 marks a failed system call that writes no log line (an unreadable process).
+            if (error.Number != 0) reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
         });
         object = win::MakeComObject<ScanEngineObject>();
         sink = win::MakeComObject<ScanEventRecorder>();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/os/ChildProcess.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -73,11 +74,22 @@ TEST_F(EnginectlTest, ACustomScanWithoutPhasesAnnouncesItselfAndFinishes) {
     EXPECT_EQ(r.out, "event InitializeScanning\tInitializing Custom Scan, Please wait...\nevent ScanFinished\n");
 }
 
-TEST_F(EnginectlTest, TheMemoryCheckRaisesItsStartAndAnswers) {
+TEST_F(EnginectlTest, TheMemoryCheckAnswersWhetherAKnownThreatRuns) {
     Install();
-    const Result r = Enginectl("checkmemory");
+    Result r = Enginectl("checkmemory");
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "event StartScanningMemory\ncheckmemory\tFalse\n");
+    EXPECT_EQ(r.out, "false\n");
+
+    // A process named like a shipped process definition.
+    vantrell::test::Child spy(vantrell::test::InstallSleeper(m, "C:\\Program Files\\BP\\BPAL.EXE"), {"1", "60"});
+    vantrell::test::WaitUntilMapped(spy);
+    r = Enginectl("checkmemory");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "true\n");
+    r = Enginectl("scan --mode quick --memory");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("event SpyProcessFound\t0\t15\t0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("event CurrentScannedProcess\tBPAL.EXE\n"), std::string::npos) << r.out;
 }
 
 TEST_F(EnginectlTest, MissingDefinitionsEndTheScanWithoutEventsAsAnError) {

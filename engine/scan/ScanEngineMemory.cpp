@@ -1,0 +1,199 @@
+// The memory phase of a scan and the start-up memory check: running processes against the process
+// definitions (name, version texts, size and checksum, name fragments).
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <unordered_map>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolderInfo.h"
+#include "common/modMain.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/platform/modMain.h"
+#include "engine/platform/modProcess.h"
+#include "engine/scan/MemoryMatcher.h"
+#include "engine/scan/ScanEngine.h"
+#include "os/Paths.h"
+#include "os/Processes.h"
+#include "os/Text.h"
+#include "os/Threads.h"
+#include "os/ToolHelp.h"
+#include "os/Windows.h"
+
+using modMain::GetLangMessage;
+using vantrell::PROCESS_INFO;
+
+namespace {
+
+constexpr const char* kSystemPath = "SYSTEM";
+constexpr const char* kPartMarker = "|#|";
+
+std::string RecordText(long iRecord) { return "Error while scanning Record#:" + std::to_string(iRecord); }
+
+// The list the way each Windows family gives it; a list that cannot be taken stays empty.
+void BuildProcessList(std::vector<PROCESS_INFO>& Processes) {
+    if (modMain::GetOSPlatform() == 0)
+        modProcess::BuildProcessList9x(Processes);
+    else
+        modProcess::BuildProcessListNT(Processes);
+}
+
+// The size of a file of the machine; run-time error 53 when it cannot be read.
+std::int64_t FileLen(const std::string& sPath) {
+    const auto host = win::HostPath(sPath);
+    std::error_code ec;
+    const auto size = host ? std::filesystem::file_size(*host, ec) : 0;
+    if (!host || ec) win::Raise(53, "ScanMemory", "File not found");
+    return static_cast<std::int64_t>(size);
+}
+
+// Whether the process still runs the image the snapshot listed, with that thread among its own:
+// an id reused since the snapshot must not be stopped in its place.
+bool StillTheListedProcess(const PROCESS_INFO& process, win::LONG lThreadID) {
+    const auto now = win::ReadProcess(static_cast<win::DWORD>(process.lProcessID), false);
+    if (!now || now->imagePath.empty() || !win::EqualsNoCase(now->imagePath, process.sPath)) return false;
+    return std::find(now->threadIds.begin(), now->threadIds.end(), static_cast<win::DWORD>(lThreadID)) !=
+           now->threadIds.end();
+}
+
+}  // namespace
+
+long ScanEngine::ScanMemory(Threats& Infected) {
+    RaiseStartScanningMemory();
+    NormalLogObject().LoggString(GetLangMessage("88", "Start Scanning Memory."));
+
+    long count = 0;
+    long iRecord = 0;
+    vantrell::ErrorTrap trap("ScanMemory");
+    auto step = [&](auto&& statement) {
+        trap.SetExtra(RecordText(iRecord));
+        return trap.step(statement);
+    };
+    auto yield = [&] { step([] { win::DoEvents(); }); };
+
+    Processes.clear();
+    step([&] { BuildProcessList(Processes); });
+    if (!Processes.empty()) {
+        step([&] { modProcess::FillProcessModules(Processes); });
+        step([&] { modProcess::FillProcessThreads(Processes); });
+    }
+    for (PROCESS_INFO& process : Processes)
+        if (process.sPath != kSystemPath) step([&] { modFileFolder::GetFileInformation(process.sPath, process.FileInfo); });
+
+    const MemoryMatcher matcher(ModuleState().DBThreats);
+    for (const MemoryValueError& bad : matcher.BadValues()) {
+        iRecord = bad.iRecord;
+        step([&] { throw bad.error; });
+    }
+
+    // A process is stopped at most once per scan; later findings name the thread stopped first.
+    std::unordered_map<win::LONG, std::string> suspended;
+    auto suspendOnce = [&](const PROCESS_INFO& process) {
+        const auto known = suspended.find(process.lProcessID);
+        if (known != suspended.end()) return known->second;
+        std::string sThread;
+        if (static_cast<win::DWORD>(process.lProcessID) != win::GetCurrentProcessId()) {
+            for (win::LONG lThreadID : process.ThreadIDs) {
+                if (!StillTheListedProcess(process, lThreadID)) continue;
+                if (modProcess::Suspend_Thread(lThreadID) != -1) {
+                    sThread = std::to_string(lThreadID);
+                    break;
+                }
+            }
+        }
+        return suspended[process.lProcessID] = sThread;
+    };
+
+    // Records one match; false when a stop asked for during its yields ends the phase here.
+    auto record = [&](const PROCESS_INFO& process, const MemoryMatch& match) {
+        iRecord = match.iRecord;
+        yield();
+        std::string sItem = process.sPath;
+        if (match.iField != vantrell::FIELD_PROCESS_FRAGMENT) {
+            sItem += kPartMarker;
+            if (IsSuspendMemPro) step([&] { sItem += suspendOnce(process); });
+        }
+        long iThreat = 0;
+        std::int16_t iItem = 0;
+        step([&] { AddItem2InfectedList(match.iRecord, match.iField, match.iIndex, Infected, iThreat, iItem, sItem); });
+        step([&] { RaiseSpyProcessFound(iThreat, static_cast<std::int16_t>(match.iField), iItem); });
+        ++count;
+        yield();
+        // The stop is seen before the next value; after the very last one the process is still reported.
+        return !(bStopScan && match != matcher.LastSlot());
+    };
+
+    for (PROCESS_INFO& process : Processes) {
+        if (process.sPath != kSystemPath) {
+            if (matcher.LastSlot() && bStopScan) return count;
+            std::vector<MemoryMatch> matches;
+            step([&] { matches = matcher.MatchNames(process); });
+            for (const MemoryMatch& m : matches)
+                if (!record(process, m)) return count;
+
+            matches.clear();
+            step([&] {
+                std::optional<std::int64_t> size;
+                auto fileSize = [&]() -> std::optional<std::int64_t> {
+                    iRecord = matcher.FirstChecksumRecord();
+                    step([&] { size = FileLen(process.sPath); });
+                    return size;
+                };
+                auto checksum = [&] { return modFileFolder::GetFileXorChecksum(process.sPath); };
+                matches = matcher.MatchVersionAndFile(process, fileSize, checksum);
+            });
+            for (const MemoryMatch& m : matches)
+                if (!record(process, m)) return count;
+
+            matches.clear();
+            step([&] { matches = matcher.MatchFragments(process.sName); });
+            for (const MemoryMatch& m : matches)
+                if (!record(process, m)) return count;
+        }
+
+        yield();
+        if (IsDeepCustomScanMemory) {
+            for (int i = 0; i < 17; ++i) {
+                step([&] { RaiseCurrentScannedProcess(process.sPath); });
+                yield();
+            }
+        } else {
+            step([&] { RaiseCurrentScannedProcess(process.sName); });
+            for (int i = 0; i < 3; ++i) yield();
+        }
+    }
+    return count;
+}
+
+bool ScanEngine::CheckMemory() {
+    RaiseStartScanningMemory();
+    NormalLogObject().LoggString(GetLangMessage("89", "Start Checking Memory."));
+
+    vantrell::ErrorTrap trap("CheckMemory");
+    trap.SetExtra(RecordText(0));
+    Processes.clear();
+    trap.step([&] { BuildProcessList(Processes); });
+    std::optional<MemoryMatcher> matcher;
+    trap.step([&] { matcher.emplace(ModuleState().DBThreats); });
+    if (matcher) {
+        for (const PROCESS_INFO& process : Processes) {
+            if (process.sPath == kSystemPath || process.lProcessID == -1) continue;
+            if (matcher->IsNameListed(process.sName)) return true;
+        }
+    }
+    trap.step([] { NormalLogObject().LoggString(GetLangMessage("90", "End of Checking Memory.")); });
+    return false;
+}
+
+bool ScanEngine::IsSpyMemProcess(const std::string& pName, long, std::optional<long>) {
+    if (pName.empty()) return false;
+    vantrell::ErrorTrap trap("IsSpyMemProcess");
+    return trap.guard(false, [&] {
+        for (const vantrell::DB_THREAT& def : ModuleState().DBThreats) {
+            if (def.Fields.size() <= vantrell::FIELD_PROCESS_NAME) continue;
+            for (const std::string& value : def.Fields[vantrell::FIELD_PROCESS_NAME].sValues)
+                if (win::EqualsNoCase(pName, value)) return true;
+        }
+        return false;
+    });
+}

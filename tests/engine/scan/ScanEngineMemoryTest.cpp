@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScanEngineObject.h"
+#include "os/ComEvents.h"
+#include "os/Processes.h"
+#include "os/Registry.h"
+#include "os/Threads.h"
+#include "os/ToolHelp.h"
+#include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/os/ChildProcess.h"
+#include "tests/support/PeBuilder.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::DB_THREAT;
+using vantrell::test::BuiltProgram;
+using vantrell::test::Child;
+using vantrell::test::InstallSleeper;
+using vantrell::test::TestMachine;
+using vantrell::test::WaitFor;
+using vantrell::test::WaitForThreads;
+using vantrell::test::WaitUntilMapped;
+
+constexpr const char* kBadExe = "C:\\Program Files\\Bad\\BadApp.exe";
+const std::string kSep(1, vantrell::FIELD_PART_SEPARATOR);
+
+void SetSetting(const char* name, const char* text) {
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
+                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
+                       static_cast<win::DWORD>(std::string(text).size() + 1));
+    win::RegCloseKey(key);
+}
+
+// One definition: its values per field, each list after the empty placeholder.
+DB_THREAT Def(const std::string& name, const std::vector<std::pair<int, std::vector<std::string>>>& fields) {
+    DB_THREAT def;
+    def.Name = name;
+    def.Level = "01";
+    def.Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
+    for (auto& f : def.Fields) f.sValues = {""};
+    for (const auto& [field, values] : fields)
+        def.Fields[static_cast<size_t>(field)].sValues.insert(def.Fields[static_cast<size_t>(field)].sValues.end(),
+                                                               values.begin(), values.end());
+    return def;
+}
+
+// The checksum-and-size value of a host file.
+std::string ChecksumValue(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unsigned sum = 0;
+    for (size_t i = 1; i < bytes.size(); ++i) sum ^= static_cast<unsigned char>(bytes[i]);
+    return std::to_string(sum) + kSep + std::to_string(bytes.size());
+}
+
+class ScanEngineMemoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModuleState() = EngineModuleState{};
+        fs::create_directories(m.Host("C:\\Logs"));
+        SetSetting("Is Save Logs", "True");
+        SetSetting("Log Files Path", "C:\\Logs");
+        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
+                                          const std::string& extra) {
+            if (error.Number != 0) reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
+        });
+        object = win::MakeComObject<ScanEngineObject>();
+        sink = win::MakeComObject<ScanEventRecorder>();
+        ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
+        ASSERT_TRUE(engine().CreateResultsRecordset());
+    }
+    void TearDown() override {
+        win::SetProcessSourceForTesting({});
+        win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
+        vantrell::SetErrorReporter(nullptr);
+        ModuleState() = EngineModuleState{};
+    }
+    ScanEngine& engine() { return object->Inner(); }
+    win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
+    std::string SessionLog() const {
+        return fs::exists(m.Host("C:\\Logs\\Scan Session.txt")) ? m.ReadFile("C:\\Logs\\Scan Session.txt") : "";
+    }
+    // The phase inside the scan's session log, as the driver runs it.
+    long Scan() {
+        engine().InitScanSessionLog();
+        const long count = engine().ScanMemory(Infected);
+        engine().FinishScanSessionLog();
+        return count;
+    }
+    // The found events, in the order raised.
+    std::vector<std::string> Found() const {
+        std::vector<std::string> out;
+        for (const auto& e : sink->events)
+            if (e.rfind("SpyProcessFound", 0) == 0) out.push_back(e);
+        return out;
+    }
+    long CountOf(const std::string& event) const {
+        return static_cast<long>(std::count(sink->events.begin(), sink->events.end(), event));
+    }
+    // The found items of the threat called `name`, field by field.
+    std::vector<std::string> Items(const std::string& name, int field) const {
+        for (const auto& t : Infected)
+            if (t.Name == name && static_cast<size_t>(field) < t.Fields.size()) return t.Fields[static_cast<size_t>(field)].sValues;
+        return {};
+    }
+
+    TestMachine m;
+    std::vector<std::string> reported;
+    win::ComPtr<ScanEngineObject> object;
+    win::ComPtr<ScanEventRecorder> sink;
+    win::DWORD cookie = 0;
+    std::vector<DB_THREAT> Infected;
+};
+
+TEST_F(ScanEngineMemoryTest, FindsARealChildByNameFragmentAndChecksumInTheOrderOfTheDefinitions) {
+    const fs::path host = InstallSleeper(m, kBadExe);
+    Child child(host, {"1", "60"});
+    WaitUntilMapped(child);
+    const std::string badSum = ChecksumValue(host);
+    ModuleState().DBThreats = {
+        Def("Fragments", {{44, {"*dap", "adap*", "bad*app", "***", "badapp.exe"}}}),
+        Def("ByName", {{15, {"", "nothere.exe", "badapp.EXE"}}}),
+        Def("BySum", {{49, {"1" + kSep + "1", badSum, "x" + kSep + "5", "70000" + kSep + "5", "7"}}}),
+        Def("ByVersion", {{45, {"badapp.exe"}}}),  // no version resource: nothing to equal
+    };
+
+    EXPECT_EQ(Scan(), 4);
+
+    // Pass 1 (names), pass 2 (fields 45 to 49), pass 3 (fragments), each in definition order.
+    EXPECT_EQ(Found(), (std::vector<std::string>{"SpyProcessFound 0 15 0", "SpyProcessFound 1 49 0",
+                                                 "SpyProcessFound 2 44 0", "SpyProcessFound 2 44 1"}));
+    const std::string path = kBadExe;
+    // Stored as the matching value, "|#|" and the found item: the path, and for names and
+    // checksums "|#|" and the suspended thread (none here).
+    EXPECT_EQ(Items("ByName", 15), (std::vector<std::string>{"badapp.EXE|#|" + path + "|#|"}));
+    EXPECT_EQ(Items("BySum", 49), (std::vector<std::string>{badSum + "|#|" + path + "|#|"}));
+    EXPECT_EQ(Items("Fragments", 44), (std::vector<std::string>{"*dap|#|" + path, "adap*|#|" + path}));
+    EXPECT_EQ(CountOf("CurrentScannedProcess BadApp.exe"), 1);
+    EXPECT_EQ(engine().Processes.size(), static_cast<size_t>(std::count_if(
+                                              sink->events.begin(), sink->events.end(), [](const std::string& e) {
+                                                  return e.rfind("CurrentScannedProcess", 0) == 0;
+                                              })));
+    // Unreadable checksum values are logged once, under their definition's index.
+    EXPECT_EQ(reported, (std::vector<std::string>{"ScanMemory: 13 Error while scanning Record#:2",
+                                                  "ScanMemory: 6 Error while scanning Record#:2",
+                                                  "ScanMemory: 9 Error while scanning Record#:2"}));
+    EXPECT_NE(SessionLog().find("Start Scanning Memory.\r\n"), std::string::npos);
+    EXPECT_FALSE(vantrell::test::IsStopped(child.Id()));
+}
+
+TEST_F(ScanEngineMemoryTest, AProcessWhosePathIsSystemIsReportedButNeverMatched) {
+    // Outside the machine the image cannot be read: its path is "SYSTEM".
+    Child outside(BuiltProgram("vantrell_sleeper"), {"1", "60"});
+    WaitUntilMapped(outside);
+    ModuleState().DBThreats = {Def("Sleeper", {{15, {"vantrell_sleeper"}}, {44, {"*sleeper"}}})};
+    engine().IsDeepCustomScanMemory = true;
+
+    EXPECT_EQ(engine().ScanMemory(Infected), 0);
+    EXPECT_TRUE(Found().empty());
+    EXPECT_EQ(CountOf("CurrentScannedProcess SYSTEM"), 17 * static_cast<long>(engine().Processes.size()));
+    EXPECT_FALSE(engine().CheckMemory());
+    EXPECT_FALSE(engine().IsSpyMemProcess("", 0));
+    EXPECT_TRUE(engine().IsSpyMemProcess("VANTRELL_sleeper", 0));
+}
+
+TEST_F(ScanEngineMemoryTest, SuspendsARealChildOnceHoweverManyValuesMatchIt) {
+    Child child(InstallSleeper(m, kBadExe), {"3", "60"});
+    WaitForThreads(child, 3);
+    WaitUntilMapped(child);
+    ModuleState().DBThreats = {Def("Twice", {{15, {"BadApp.exe", "BADAPP.exe"}}}),
+                               Def("Fragment", {{44, {"badapp*"}}})};
+    engine().IsSuspendMemPro = true;
+
+    EXPECT_EQ(Scan(), 3);
+    ASSERT_TRUE(WaitFor([&] { return vantrell::test::IsStopped(child.Id()); }));
+    const auto items = Items("Twice", 15);
+    ASSERT_EQ(items.size(), 2u);
+    const std::string prefix = "BadApp.exe|#|" + std::string(kBadExe) + "|#|";
+    ASSERT_EQ(items[0].rfind(prefix, 0), 0u);
+    const std::string tid = items[0].substr(prefix.size());
+    ASSERT_FALSE(tid.empty());
+    EXPECT_EQ(items[1], "BADAPP.exe|#|" + std::string(kBadExe) + "|#|" + tid);
+    EXPECT_EQ(Items("Fragment", 44), std::vector<std::string>{"badapp*|#|" + std::string(kBadExe)});
+
+    // One resume undoes the scan's one suspension.
+    win::HANDLE thread = win::OpenThread(win::THREAD_SUSPEND_RESUME, win::FALSE, static_cast<win::DWORD>(std::stol(tid)));
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(win::ResumeThread(thread), 1u);
+    win::CloseHandle(thread);
+    EXPECT_TRUE(WaitFor([&] { return !vantrell::test::IsStopped(child.Id()); }));
+}
+
+// Version resources on a running image: only a scripted process list can show them.
+class ScanEngineMemoryScripted : public ScanEngineMemoryTest {
+protected:
+    void Plant(const std::string& windowsPath, const vantrell::test::PeVersion& version) {
+        m.WriteFile(windowsPath, vantrell::test::BuildPe(version));
+    }
+    static win::ProcessRecord Process(win::DWORD pid, const std::string& name, const std::string& path) {
+        win::ProcessRecord r;
+        r.pid = pid;
+        r.exeFile = name;
+        r.imagePath = path;
+        r.threadIds = {pid + 1, pid + 2};
+        return r;
+    }
+};
+
+TEST_F(ScanEngineMemoryScripted, VersionTextsAndOriginalFileNameFindAProcessOfAnyName) {
+    vantrell::test::PeVersion v;
+    v.OriginalFilename = "Evil.exe";
+    v.CompanyName = "Evil Corp";
+    v.ProductName = "Evil Toolbar";
+    v.InternalName = "evilint";
+    v.FileDescription = "Helper";
+    Plant("C:\\Tools\\renamed.exe", v);
+    const std::string sum = ChecksumValue(m.Host("C:\\Tools\\renamed.exe"));
+    win::SetProcessSourceForTesting([] {
+        return std::vector<win::ProcessRecord>{Process(500, "renamed.exe", "C:\\Tools\\renamed.exe")};
+    });
+    ModuleState().DBThreats = {
+        Def("Original", {{15, {"EVIL.EXE"}}}),
+        Def("Texts", {{48, {"helper"}}, {45, {"evil corp", "Other"}}, {47, {"EVIL TOOLBAR"}}, {46, {"EVILINT"}},
+                      {49, {sum}}}),
+    };
+
+    EXPECT_EQ(Scan(), 6);
+    EXPECT_EQ(Found(), (std::vector<std::string>{"SpyProcessFound 0 15 0", "SpyProcessFound 1 45 0",
+                                                 "SpyProcessFound 1 46 0", "SpyProcessFound 1 47 0",
+                                                 "SpyProcessFound 1 48 0", "SpyProcessFound 1 49 0"}));
+    EXPECT_EQ(Items("Original", 15), std::vector<std::string>{"EVIL.EXE|#|C:\\Tools\\renamed.exe|#|"});
+
+    // The start-up check reads names only.
+    EXPECT_FALSE(engine().CheckMemory());
+}
+
+TEST_F(ScanEngineMemoryScripted, NeverSuspendsItsOwnProcessNorOneWhoseImageChangedSinceTheList) {
+    const auto self = static_cast<win::DWORD>(win::GetCurrentProcessId());
+    m.WriteFile("C:\\A\\one.exe", "one");
+    m.WriteFile("C:\\A\\two.exe", "two");
+    m.WriteFile("C:\\A\\self.exe", "self");
+    static bool replaced;
+    replaced = false;
+    win::SetProcessSourceForTesting([self] {
+        auto two = Process(700, "two.exe", replaced ? "C:\\A\\other.exe" : "C:\\A\\two.exe");
+        auto own = Process(self, "self.exe", "C:\\A\\self.exe");
+        own.threadIds = {self};
+        return std::vector<win::ProcessRecord>{Process(600, "one.exe", "C:\\A\\one.exe"), two, own};
+    });
+    // The second process's image is replaced once the first one was found.
+    sink->onEvent = [](const std::string& e) {
+        if (e.rfind("SpyProcessFound", 0) == 0) replaced = true;
+    };
+    ModuleState().DBThreats = {Def("All", {{15, {"one.exe", "two.exe", "self.exe"}}})};
+    engine().IsSuspendMemPro = true;
+
+    EXPECT_EQ(Scan(), 3);
+    EXPECT_EQ(Items("All", 15), (std::vector<std::string>{"one.exe|#|C:\\A\\one.exe|#|601", "two.exe|#|C:\\A\\two.exe|#|",
+                                                          "self.exe|#|C:\\A\\self.exe|#|"}));
+}
+
+TEST_F(ScanEngineMemoryScripted, AStopInPassTwoEndsThePhaseBeforeTheFragmentsAndTheProcessReport) {
+    vantrell::test::PeVersion v;
+    v.CompanyName = "Evil Corp";
+    Plant("C:\\A\\spy.exe", v);
+    m.WriteFile("C:\\A\\first.exe", "x");
+    win::SetProcessSourceForTesting([] {
+        return std::vector<win::ProcessRecord>{Process(300, "first.exe", "C:\\A\\first.exe"),
+                                               Process(400, "spy.exe", "C:\\A\\spy.exe"),
+                                               Process(500, "later.exe", "C:\\A\\spy.exe")};
+    });
+    ModuleState().DBThreats = {Def("Spy", {{15, {"spy.exe"}}, {45, {"evil corp"}}, {44, {"*spy"}}})};
+    sink->onEvent = [&](const std::string& e) {
+        if (e == "SpyProcessFound 0 45 0") engine().StopScan();
+    };
+    engine().IsDeepCustomScanMemory = true;
+
+    EXPECT_EQ(Scan(), 2);
+    EXPECT_EQ(Found(), (std::vector<std::string>{"SpyProcessFound 0 15 0", "SpyProcessFound 0 45 0"}));
+    EXPECT_EQ(CountOf("CurrentScannedProcess C:\\A\\first.exe"), 17);
+    EXPECT_EQ(CountOf("CurrentScannedProcess C:\\A\\spy.exe"), 0);
+    EXPECT_TRUE(engine().bStopScan);
+}
+
+TEST_F(ScanEngineMemoryScripted, AStopAtTheVeryLastValueStillReportsThatProcessButNoLaterOne) {
+    m.WriteFile("C:\\A\\spy.exe", "x");
+    win::SetProcessSourceForTesting([] {
+        return std::vector<win::ProcessRecord>{Process(300, "spy.exe", "C:\\A\\spy.exe"),
+                                               Process(400, "later.exe", "C:\\A\\spy.exe")};
+    });
+    ModuleState().DBThreats = {Def("Spy", {{44, {"*spy"}}})};
+    sink->onEvent = [&](const std::string& e) {
+        if (e.rfind("SpyProcessFound", 0) == 0) engine().StopScan();
+    };
+
+    EXPECT_EQ(Scan(), 1);
+    EXPECT_EQ(CountOf("CurrentScannedProcess spy.exe"), 1);
+    EXPECT_EQ(CountOf("CurrentScannedProcess later.exe"), 0);
+}
+
+struct CheckCase {
+    const char* name;
+    std::vector<DB_THREAT> defs;
+    bool expected;
+};
+
+class ScanEngineCheckMemoryTest : public ScanEngineMemoryTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(ScanEngineCheckMemoryTest, AnswersByNameAloneAndLogsItsLines) {
+    Child child(InstallSleeper(m, kBadExe), {"1", "60"});
+    WaitUntilMapped(child);
+    ModuleState().DBThreats = GetParam().defs;
+    EXPECT_EQ(engine().CheckMemory(), GetParam().expected);
+    EXPECT_EQ(sink->events, std::vector<std::string>{"StartScanningMemory"});
+    EXPECT_EQ(SessionLog(), GetParam().expected ? "Start Checking Memory.\r\n"
+                                                : "Start Checking Memory.\r\nEnd of Checking Memory.\r\n");
+    EXPECT_TRUE(reported.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, ScanEngineCheckMemoryTest,
+    ::testing::Values(CheckCase{"NameInAnotherCase", {Def("A", {{15, {"nothing.exe"}}}), Def("B", {{15, {"BADAPP.EXE"}}})}, true},
+                      CheckCase{"OtherFieldsOnly",
+                                {Def("A", {{44, {"*badapp*"}}, {45, {"x"}}, {49, {"0" + kSep + "0"}}})},
+                                false},
+                      CheckCase{"NoDefinitions", {}, false},
+                      CheckCase{"FieldsStopBeforeFifteen", {DB_THREAT{0, 0, {}, "Short", "", "", "", "", {{}, {{"", "BadApp.exe"}}}}}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
