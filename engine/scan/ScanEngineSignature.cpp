@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "common/modFileFolderInfo.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScanEngineSignatureIndex.h"
 #include "os/FileAttributes.h"
 #include "os/FileHandles.h"
 #include "os/FindFiles.h"
@@ -223,7 +225,8 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
             if (name == "." || name == "..") continue;
             const std::string full = Path + name;
             trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
-            const win::DWORD attributes = win::GetFileAttributes(full.c_str());
+            // The listing carries the same attributes a second query by path would give.
+            const win::DWORD attributes = data.dwFileAttributes;
             const bool folder = attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
             if (!folder) {
                 const std::int64_t length = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -253,17 +256,39 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     }
 }
 
+// The index of the scan under way on this thread. A scan that reaches the content walk has built
+// its folder list first, and a scan that is not custom has filled its common folders: both drop
+// the index, so each scan indexes the definitions it finds loaded, once.
+struct ScanIndexCache {
+    const ScanEngine* owner = nullptr;
+    const void* threats = nullptr;
+    size_t count = 0;
+    std::shared_ptr<const SignatureIndex> index;
+};
+thread_local ScanIndexCache scanIndex;
+
+std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine& engine) {
+    const auto& threats = ModuleState().DBThreats;
+    if (!engine.bScanInProgress) return std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats));
+    ScanIndexCache& c = scanIndex;
+    if (!c.index || c.owner != &engine || c.threats != threats.data() || c.count != threats.size())
+        c = {&engine, threats.data(), threats.size(), std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats))};
+    return c.index;
+}
+
 }  // namespace
+
+void ForgetSignatureIndex() { scanIndex = {}; }
 
 void ScanEngine::AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
                                               bool bCheckFolderSize) {
     // An empty path would otherwise list the current drive's root.
     if (bStopScan || Path.empty()) return;
-    const SignatureIndex index = BuildSignatureIndex(ModuleState().DBThreats);
-    Walk(*this, Path, Infected, bSubDirs, bCheckFolderSize, index);
+    const auto index = IndexFor(*this);
+    Walk(*this, Path, Infected, bSubDirs, bCheckFolderSize, *index);
 }
 
 bool ScanEngine::CheckThreatFile(const std::string& sFile, Threats& Infected) {
-    const SignatureIndex index = BuildSignatureIndex(ModuleState().DBThreats);
-    return CheckFile(*this, sFile, -1, Infected, index);
+    const auto index = IndexFor(*this);
+    return CheckFile(*this, sFile, -1, Infected, *index);
 }

@@ -297,3 +297,24 @@ TEST_F(SignatureWalkTest, CheckThreatFileAloneRecordsTheFirstMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SignatureWalkTest, EachScanChecksAgainstTheDefinitionsLoadedWhenItBegins) {
+    Pe("C:\\S\\spy.exe");
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    Texts list;
+    e().bScanInProgress = true;
+    e().ConvertDB2DirectQuick(list);
+    Walk("C:\\S");
+    EXPECT_EQ(Found(), Texts{"Spy 25 C:\\S\\spy.exe"});
+    // Same number of definitions in the same place, other values: a new scan must see them.
+    ModuleState().DBThreats[0].Fields[25].sValues[1] = "Something Else";
+    Infected.clear();
+    e().InitCommonFolderPaths();
+    Walk("C:\\S");
+    EXPECT_TRUE(Found().empty());
+    e().bScanInProgress = false;
+}
+
+}  // namespace
