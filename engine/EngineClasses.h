@@ -4,6 +4,7 @@
 //                                          [] { return Worker::Create(); }});
 // Header only, so each library that includes it keeps the table of its own module; the Engine
 // library links the engine's folders whole, so no entry is dropped by the linker.
+#include <mutex>
 #include <vector>
 
 #include "os/ComServer.h"
@@ -18,5 +19,23 @@ inline std::vector<win::ServerClass>& EngineClassTable() {
 struct EngineClassEntry {
     explicit EngineClassEntry(win::ServerClass c) { EngineClassTable().push_back(std::move(c)); }
 };
+
+// Steps the server runs once, before its first class object is handed out (a class that needs
+// the engine wired up adds one the way it adds its class entry).
+inline std::vector<void (*)()>& EngineStartupSteps() {
+    static std::vector<void (*)()> steps;
+    return steps;
+}
+
+struct EngineStartupStep {
+    explicit EngineStartupStep(void (*step)()) { EngineStartupSteps().push_back(step); }
+};
+
+inline void RunEngineStartup() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (auto step : EngineStartupSteps()) step();
+    });
+}
 
 }  // namespace engine

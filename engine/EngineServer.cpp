@@ -2,6 +2,7 @@
 #include "engine/EngineClasses.h"
 
 WIN_DLL_EXPORT win::HRESULT DllGetClassObject(const win::CLSID& clsid, const win::IID& iid, void** object) {
+    engine::RunEngineStartup();
     return win::ServerGetClassObject(engine::EngineClassTable(), clsid, iid, object);
 }
 
