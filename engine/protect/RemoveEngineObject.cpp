@@ -13,52 +13,58 @@ using win::VARIANT_BOOL;
 VARIANT_BOOL Vb(bool value) { return value ? win::VARIANT_TRUE : win::VARIANT_FALSE; }
 
 void NeedSlot(const void* slot) {
-    if (!slot) win::Raise(win::vbErrInvalidProcedureCall, "Engine.RemoveEngine", "No result slot");
+    if (!slot) win::Raise(win::vbErrInvalidProcedureCall, "Engine.RemoveEngine", "Argument not optional");
 }
 
-std::string Text(const char* s) { return s ? std::string(s) : std::string(); }
+template <class T>
+const T& Arg(const T* p) {
+    NeedSlot(p);
+    return *p;
+}
+
+bool Optional(const VARIANT_BOOL* b) { return b && *b != 0; }
 
 class RemoveEngineObject final : public win::ComObject<engine::_RemoveEngine> {
 public:
-    HRESULT RemoveFile(win::LONG hWnd, const char* fPath, VARIANT_BOOL bShred, VARIANT_BOOL* result) override {
+    HRESULT RemoveFile(win::LONG* hWnd, std::string* fPath, VARIANT_BOOL* bShred, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
             NeedSlot(result);
-            *result = Vb(engine_.RemoveFile(hWnd, Text(fPath), bShred != 0));
+            *result = Vb(engine_.RemoveFile(hWnd ? *hWnd : 0, Arg(fPath), Optional(bShred)));
             return win::S_OK;
         });
     }
-    HRESULT RemoveFolder(win::LONG hWnd, std::string* Path, VARIANT_BOOL bShred, VARIANT_BOOL* result) override {
+    HRESULT RemoveFolder(win::LONG* hWnd, std::string* Path, VARIANT_BOOL* bShred, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
             NeedSlot(result);
             NeedSlot(Path);
-            *result = Vb(engine_.RemoveFolder(hWnd, *Path, bShred != 0));
+            *result = Vb(engine_.RemoveFolder(hWnd ? *hWnd : 0, *Path, Optional(bShred)));
             return win::S_OK;
         });
     }
-    HRESULT RemoveRegKey(const char* sFullKeyPath, VARIANT_BOOL* result) override {
+    HRESULT RemoveRegKey(std::string* sFullKeyPath, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
             NeedSlot(result);
-            *result = Vb(engine_.RemoveRegKey(Text(sFullKeyPath)));
+            *result = Vb(engine_.RemoveRegKey(Arg(sFullKeyPath)));
             return win::S_OK;
         });
     }
-    HRESULT RemoveRegKeyValue(const char* sFullKeyPath, const char* sValueName, VARIANT_BOOL* result) override {
+    HRESULT RemoveRegKeyValue(std::string* sFullKeyPath, std::string* sValueName, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
             NeedSlot(result);
-            *result = Vb(engine_.RemoveRegKeyValue(Text(sFullKeyPath), Text(sValueName)));
+            *result = Vb(engine_.RemoveRegKeyValue(Arg(sFullKeyPath), Arg(sValueName)));
             return win::S_OK;
         });
     }
-    HRESULT SaveLogString(const char* s) override {
+    HRESULT SaveLogString(std::string* s) override {
         return win::ComBoundary([&] {
-            engine_.SaveLogString(Text(s));
+            engine_.SaveLogString(Arg(s));
             return win::S_OK;
         });
     }
-    HRESULT ShredFile(const char* Path, win::SHORT Tims, VARIANT_BOOL* result) override {
+    HRESULT ShredFile(std::string* Path, std::int16_t* Tims, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
             NeedSlot(result);
-            *result = Vb(engine_.ShredFile(Text(Path), Tims));
+            *result = Vb(engine_.ShredFile(Arg(Path), Arg(Tims)));
             return win::S_OK;
         });
     }

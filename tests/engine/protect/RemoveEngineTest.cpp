@@ -501,24 +501,35 @@ TEST_F(RemoveEngineTest, ComObjectAnswersAndFails) {
 
     m.WriteFile("C:\\Bad\\Folder\\x.txt", "x");
     std::string path = "C:\\Bad\\Folder";
-    win::VARIANT_BOOL result = 0;
-    ASSERT_EQ(object->RemoveFolder(0, &path, win::VARIANT_FALSE, &result), win::S_OK);
+    win::LONG hWnd = 0;
+    win::VARIANT_BOOL no = win::VARIANT_FALSE, yes = win::VARIANT_TRUE, result = 0;
+    ASSERT_EQ(object->RemoveFolder(&hWnd, &path, &no, &result), win::S_OK);
     EXPECT_EQ(result, win::VARIANT_TRUE);
     EXPECT_EQ(path, "C:\\Bad\\Folder\\");
     EXPECT_FALSE(There("C:\\Bad\\Folder"));
 
     m.WriteFile("C:\\Bad\\y.txt", "y");
-    ASSERT_EQ(object->RemoveFile(0, "C:\\Bad\\y.txt", win::VARIANT_TRUE, &result), win::S_OK);
+    std::string file = "C:\\Bad\\y.txt";
+    ASSERT_EQ(object->RemoveFile(&hWnd, &file, &yes, &result), win::S_OK);
     EXPECT_EQ(result, win::VARIANT_TRUE);
-    ASSERT_EQ(object->ShredFile("C:\\Bad\\none.txt", 5, &result), win::S_OK);
+    EXPECT_FALSE(There(file));
+    // The optional switch left out: a plain delete.
+    m.WriteFile(file, "y");
+    ASSERT_EQ(object->RemoveFile(nullptr, &file, nullptr, &result), win::S_OK);
+    EXPECT_EQ(result, win::VARIANT_TRUE);
+    std::int16_t passes = 5;
+    std::string none = "C:\\Bad\\none.txt";
+    ASSERT_EQ(object->ShredFile(&none, &passes, &result), win::S_OK);
     EXPECT_EQ(result, win::VARIANT_FALSE);
 
-    const win::HRESULT hr = object->RemoveRegKeyValue("HKLM\\Software\\Nothing", "v", &result);
+    std::string key = "HKLM\\Software\\Nothing", name = "v";
+    const win::HRESULT hr = object->RemoveRegKeyValue(&key, &name, &result);
     EXPECT_TRUE(win::FAILED(hr));
     win::ErrorInfo info;
     ASSERT_TRUE(win::GetErrorInfo(info));
     EXPECT_EQ(info.Number, cRegistry::kErrRegistry);
-    EXPECT_EQ(object->RemoveFile(0, "C:\\x", 0, nullptr), win::HResultFromNumber(win::vbErrInvalidProcedureCall));
+    EXPECT_EQ(object->RemoveFile(&hWnd, nullptr, nullptr, &result),
+              win::HResultFromNumber(win::vbErrInvalidProcedureCall));
 }
 
 }  // namespace
