@@ -4,7 +4,6 @@
 //                                          [] { return Worker::Create(); }});
 // Header only, so each library that includes it keeps the table of its own module; the Engine
 // library links the engine's folders whole, so no entry is dropped by the linker.
-#include <mutex>
 #include <vector>
 
 #include "os/ComServer.h"
@@ -32,10 +31,11 @@ struct EngineStartupStep {
 };
 
 inline void RunEngineStartup() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    static const bool done = [] {
         for (auto step : EngineStartupSteps()) step();
-    });
+        return true;
+    }();
+    (void)done;
 }
 
 }  // namespace engine
