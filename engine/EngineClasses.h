@@ -19,4 +19,23 @@ struct EngineClassEntry {
     explicit EngineClassEntry(win::ServerClass c) { EngineClassTable().push_back(std::move(c)); }
 };
 
+// Steps the server runs once, before its first class object is handed out (a class that needs
+// the engine wired up adds one the way it adds its class entry).
+inline std::vector<void (*)()>& EngineStartupSteps() {
+    static std::vector<void (*)()> steps;
+    return steps;
+}
+
+struct EngineStartupStep {
+    explicit EngineStartupStep(void (*step)()) { EngineStartupSteps().push_back(step); }
+};
+
+inline void RunEngineStartup() {
+    static const bool done = [] {
+        for (auto step : EngineStartupSteps()) step();
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace engine

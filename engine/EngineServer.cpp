@@ -5,6 +5,7 @@
 WIN_DLL_EXPORT win::HRESULT DllGetClassObject(const win::CLSID& clsid, const win::IID& iid, void** object) {
     // Every object is made through here, so the engine's error traps report before any runs.
     InitEnginePlatform();
+    engine::RunEngineStartup();
     return win::ServerGetClassObject(engine::EngineClassTable(), clsid, iid, object);
 }
 

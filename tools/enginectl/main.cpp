@@ -5,6 +5,7 @@
 //   enginectl [--machine DIR] scan --mode quick|deep|custom [--memory] [--registry] [--cookies]
 //             [--files] [--advanced] [--all-users] [--suspend] [--custom-folder PATH]...
 //   enginectl [--machine DIR] checkmemory
+//   enginectl [--machine DIR] remove-file|remove-folder|remove-key|remove-value ... (RemoveCommands.cpp)
 //
 // checkmemory prints "true" when a running process bears the name of a known threat, else "false".
 // scan prints "event NAME<TAB>args..." per event in the order raised, then per threat
@@ -22,6 +23,7 @@
 #include "os/ComEvents.h"
 #include "os/ComRegistration.h"
 #include "os/Machine.h"
+#include "tools/enginectl/RemoveCommands.h"
 
 namespace {
 
@@ -31,7 +33,8 @@ int Usage() {
     std::cerr << "usage: enginectl [--machine DIR] scan --mode quick|deep|custom [--memory] [--registry]\n"
                  "                 [--cookies] [--files] [--advanced] [--all-users] [--suspend]\n"
                  "                 [--custom-folder PATH]...\n"
-                 "       enginectl [--machine DIR] checkmemory\n";
+                 "       enginectl [--machine DIR] checkmemory\n"
+              << RemoveUsage();
     return 2;
 }
 
@@ -194,16 +197,22 @@ int main(int argc, char** argv) {
     const std::string command = args[0];
     args.erase(args.begin());
     std::optional<ScanOptions> scan;
+    const bool remove = IsRemoveCommand(command);
     if (command == "scan") {
         scan = ParseScan(args);
         if (!scan) return Usage();
-    } else if (command != "checkmemory" || !args.empty()) {
+    } else if (!remove && (command != "checkmemory" || !args.empty())) {
         return Usage();
     }
     int status = 2;
     try {
         win::CheckHResult(win::CoInitialize(nullptr));
-        status = scan ? RunScan(*scan) : RunCheckMemory();
+        if (remove) {
+            const auto ran = RunRemoveCommand(command, args);
+            status = ran ? *ran : Usage();
+        } else {
+            status = scan ? RunScan(*scan) : RunCheckMemory();
+        }
     } catch (const win::RuntimeError& e) {
         std::cerr << "enginectl: error " << e.Number << ": " << e.Description << "\n";
         status = 2;

@@ -1,0 +1,409 @@
+#include "engine/protect/RemoveEngine.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
+#include "common/modFileFolderInfo.h"
+#include "common/modFileFolderReboot.h"
+#include "common/modMain.h"
+#include "common/modReg.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/platform/cRegistry.h"
+#include "engine/platform/modProcess.h"
+#include "engine/platform/modRegWildcard.h"
+#include "os/FileAttributes.h"
+#include "os/FileHandles.h"
+#include "os/Files.h"
+#include "os/FindFiles.h"
+#include "os/KernelObject.h"
+#include "os/Processes.h"
+#include "os/Registry.h"
+#include "os/Text.h"
+#include "os/WinError.h"
+#include "os/Windows.h"
+
+namespace {
+
+using vantrell::ErrorTrap;
+using win::DWORD;
+using win::LONG;
+
+constexpr const char* kSource = "Engine.RemoveEngine";
+constexpr const char* kSharedDlls = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+constexpr const char* kModuleUsage = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\moduleusage";
+// How long an ended process may take to let go of its image.
+constexpr DWORD kEndWaitMs = 10000;
+
+// A failed Windows call as the run-time error a trap reports.
+[[noreturn]] void RaiseLastError(const std::string& what) {
+    const DWORD error = win::GetLastError();
+    const long number = (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND)
+                            ? win::vbErrFileNotFound
+                            : win::vbErrPermissionDenied;
+    win::Raise(number, kSource, what + " (error " + std::to_string(error) + ")");
+}
+
+bool Exists(const std::string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+
+// Lower case, "\" separators, no doubled or trailing separators.
+std::string FolderKey(const std::string& path) {
+    std::string out;
+    for (char c : path) {
+        const char ch = c == '/' ? '\\' : win::ToLowerAscii(c);
+        if (ch == '\\' && !out.empty() && out.back() == '\\') continue;
+        out += ch;
+    }
+    while (!out.empty() && out.back() == '\\') out.pop_back();
+    return out;
+}
+
+std::string ShortForm(const std::string& path) {
+    char buffer[win::MAX_PATH] = {};
+    const DWORD n = win::GetShortPathName(path.c_str(), buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return "";
+    return std::string(buffer, n);
+}
+
+// `inner` is `outer` or lies below it.
+bool IsAtOrBelow(const std::string& inner, const std::string& outer) {
+    if (inner.empty() || outer.empty()) return false;
+    return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
+                              inner[outer.size()] == '\\');
+}
+
+class EngineValueRemover final : public modReg::RegValueRemover {
+public:
+    bool RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) override {
+        return engine_.RemoveRegKeyValue(sFullKeyPath, sValueName);
+    }
+
+private:
+    RemoveEngine engine_;
+};
+
+}  // namespace
+
+void InstallRegValueRemover() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        modReg::SetRegValueRemoverFactory([] { return std::make_unique<EngineValueRemover>(); });
+    });
+}
+
+RemoveEngine::RemoveEngine() {
+    ErrorTrap trap("RemoveEngine");
+    trap.step([&] {
+        if (modMain::GetOSPlatform() == 0) {
+            modProcess::BuildProcessList9x(Processes_);
+        } else {
+            modProcess::BuildProcessListNT(Processes_);
+        }
+    });
+    // An empty snapshot has nothing to complete.
+    if (Processes_.empty()) return;
+    trap.step([&] { modProcess::FillProcessModules(Processes_); });
+    trap.step([&] { modProcess::FillProcessThreads(Processes_); });
+}
+
+LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath) {
+    ErrorTrap trap("RemoveFile");
+    return trap.guard<LONG>(-1, [&]() -> LONG {
+        const std::string wanted = win::ToLower(sPath);
+        if (wanted.empty()) return -1;
+        for (const auto& process : Processes_) {
+            const std::string full = win::ToLower(process.sPath);
+            const std::string shortened = win::ToLower(ShortForm(process.sPath));
+            if (full == wanted || shortened == wanted) return process.lProcessID;
+        }
+        return -1;
+    });
+}
+
+void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
+    ErrorTrap trap("RemoveFile");
+    trap.SetExtra(sPath);
+    // The snapshot is old: the id may name another program by now.
+    const win::HANDLE process =
+        win::OpenProcess(win::SYNCHRONIZE | win::PROCESS_QUERY_INFORMATION, win::FALSE, static_cast<DWORD>(lProcessID));
+    trap.step([&] {
+        const std::string now = modProcess::GetProcessImagePath(lProcessID);
+        const std::string wanted = win::ToLower(sPath);
+        if (win::ToLower(now) != wanted && win::ToLower(ShortForm(now)) != wanted)
+            win::Raise(win::vbErrPermissionDenied, kSource, "The process no longer runs the file; left alone");
+        modProcess::Kill_Process(lProcessID);
+        if (process != nullptr) win::WaitForSingleObject(process, kEndWaitMs);
+    });
+    if (process != nullptr) win::CloseHandle(process);
+}
+
+bool RemoveEngine::IsCompanyGuarded(const std::string& fPath) {
+    vantrell::FILE_VERSION_INFO info;
+    modFileFolder::GetFileInformation(fPath, info);
+    return win::ToLower(info.CompanyName).find("microsoft") != std::string::npos;
+}
+
+bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) {
+    ErrorTrap trap("RemoveFile");
+    std::string extension;
+    trap.step([&] { extension = win::ToUpper(FSO().GetExtensionName(fPath)); });
+    const bool program = extension == "EXE" || extension == "COM";
+    const bool module = extension == "DLL" || extension == "OCX";
+
+    // Checked before anything is done to the file, its process or its registrations.
+    if ((program || module) && IsCompanyGuarded(fPath)) {
+        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource,
+                                                "Kept a file whose company is Microsoft"),
+                              "RemoveFile", fPath);
+        return true;
+    }
+
+    trap.step([&] {
+        if (!win::SetFileAttributes(fPath.c_str(), win::FILE_ATTRIBUTE_NORMAL)) RaiseLastError("SetAttr " + fPath);
+    });
+
+    bool deleteIt = true;
+    if (program || module) {
+        const LONG pid = FindProcessIdByPath(fPath);
+        if (pid != -1) EndProcessOf(pid, fPath);
+    }
+    if (module) {
+        trap.step([&] { modFileFolder::RegisterComServer(hWnd, fPath, false); });
+        trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kSharedDlls, 2); });
+        trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kModuleUsage, 2); });
+    } else if (extension == "LNK") {
+        std::string target;
+        trap.step([&] { target = modFileFolder::GetShortcutTarget(fPath); });
+        trap.step([&] {
+            if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
+        });
+        // The shortcut is gone before its target is handled, so chains and loops end.
+        if (!target.empty()) RemoveFile(hWnd, target, bShred);
+        deleteIt = false;
+    }
+
+    if (deleteIt) {
+        if (bShred) {
+            ShredFile(fPath, kShredPasses);
+        } else {
+            // One file only: a name with wildcards never widens the delete.
+            trap.step([&] {
+                if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
+            });
+        }
+    }
+
+    if (!Exists(fPath)) return true;
+    std::string later = fPath;
+    trap.step([&] {
+        if (modMain::GetOSPlatform() == 1) {
+            if (!win::MoveFileEx(fPath.c_str(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT))
+                RaiseLastError("MoveFileEx " + fPath);
+        } else {
+            modFileFolder::DestroyOnReboot(later);
+        }
+    });
+    return false;
+}
+
+const std::vector<std::string>& RemoveEngine::ProtectedFolders() {
+    if (protected_) return *protected_;
+    // A fresh table, so folder lists that shortened the thread's entries change nothing here; the
+    // thread's own table is put back as it was.
+    modFileFolder::DIR_PATHS saved = modFileFolder::DirPaths();
+    modFileFolder::DIR_PATHS fresh;
+    ErrorTrap trap("RemoveFolder");
+    trap.step([&] {
+        modFileFolder::InitDirPaths();
+        fresh = modFileFolder::DirPaths();
+    });
+    modFileFolder::DirPaths() = saved;
+    std::vector<std::string> folders;
+    for (const std::string* entry :
+         {&fresh.Desktop, &fresh.Programs, &fresh.Personal, &fresh.Favorites, &fresh.UserProfile, &fresh.Startup,
+          &fresh.Recent, &fresh.SendTo, &fresh.StartMenu, &fresh.DesktopDirectory, &fresh.NetHood, &fresh.Fonts,
+          &fresh.Templates, &fresh.CommonStartMenu, &fresh.CommonPrograms, &fresh.CommonStartup,
+          &fresh.CommonDesktopDirectory, &fresh.AppData, &fresh.PrintHood, &fresh.CommonFavorites,
+          &fresh.InternetCache, &fresh.Cookies, &fresh.History, &fresh.Windows, &fresh.System, &fresh.Temp,
+          &fresh.ProgramFiles, &fresh.CommonFiles, &fresh.DownloadedProgramFiles, &fresh.LocalSettings,
+          &fresh.CommonDocuments}) {
+        if (entry->empty()) continue;
+        folders.push_back(FolderKey(*entry));
+        const std::string shortened = FolderKey(ShortForm(*entry));
+        if (!shortened.empty()) folders.push_back(shortened);
+    }
+    protected_ = std::move(folders);
+    return *protected_;
+}
+
+std::optional<std::string> RemoveEngine::RefusalOf(const std::string& sFolder) {
+    const std::string key = FolderKey(sFolder);
+    if (key.empty()) return "Refused to remove an empty path";
+    // Only full paths: a relative one names a place that depends on the current folder.
+    if (key.size() < 2 || key[1] != ':' || !std::isalpha(static_cast<unsigned char>(key[0])) ||
+        (key.size() > 2 && key[2] != '\\'))
+        return "Refused to remove a folder without a full path";
+    if (key.size() == 2) return "Refused to remove a drive's root";
+    for (const std::string& part : win::Split(key, '\\'))
+        if (part == "." || part == "..") return "Refused to remove a path with relative parts";
+    const std::string shortened = FolderKey(ShortForm(sFolder));
+    for (const std::string& system : ProtectedFolders()) {
+        if (IsAtOrBelow(system, key) || IsAtOrBelow(system, shortened))
+            return "Refused to remove a system folder or a folder holding one";
+    }
+    return std::nullopt;
+}
+
+bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
+    ErrorTrap trap("RemoveFolder");
+    bool result = true;
+    if (Path.empty() || Path.back() != '\\') Path += '\\';
+
+    if (const auto refusal = RefusalOf(Path)) {
+        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource, *refusal), "RemoveFolder", Path);
+        return true;
+    }
+    const std::string folder = Path.substr(0, Path.size() - 1);
+    const DWORD own = win::GetFileAttributes(folder.c_str());
+    if (own != win::INVALID_FILE_ATTRIBUTES && (own & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        // A linked folder goes as a link; what it points to is never walked.
+        trap.step([&] {
+            if (!win::RemoveDirectory(folder.c_str())) RaiseLastError("RemoveDirectory " + folder);
+        });
+        return result;
+    }
+
+    auto listNames = [&](bool folders) {
+        std::vector<std::string> names;
+        win::WIN32_FIND_DATA data;
+        const win::HANDLE find = win::FindFirstFile((Path + "*.*").c_str(), &data);
+        if (find == win::INVALID_HANDLE_VALUE) return names;
+        do {
+            std::string name = data.cFileName;
+            modMain::StripNulls(name);
+            if (name == "." || name == ".." || name.empty()) continue;
+            const DWORD attributes = win::GetFileAttributes((Path + name).c_str());
+            const bool isFolder =
+                attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+            if (isFolder == folders) names.push_back(name);
+        } while (win::FindNextFile(find, &data));
+        win::FindClose(find);
+        return names;
+    };
+
+    std::vector<std::string> subFolders;
+    trap.step([&] { subFolders = listNames(true); });
+    std::vector<std::string> files;
+    trap.step([&] { files = listNames(false); });
+    for (const std::string& name : files) {
+        const std::string file = Path + name;
+        trap.step([&] {
+            if (!win::SetFileAttributes(file.c_str(), win::FILE_ATTRIBUTE_NORMAL)) RaiseLastError("SetAttr " + file);
+        });
+        if (!RemoveFile(hWnd, file, bShred)) result = false;
+    }
+    for (const std::string& name : subFolders) {
+        std::string sub = Path + name + "\\";
+        if (!RemoveFolder(hWnd, sub, bShred)) result = false;
+    }
+
+    // Only an emptied folder goes: what is left waits for the restart (or was kept on purpose).
+    trap.step([&] {
+        win::SetFileAttributes(folder.c_str(), win::FILE_ATTRIBUTE_NORMAL);
+        if (!win::RemoveDirectory(folder.c_str())) RaiseLastError("RemoveDirectory " + folder);
+    });
+    return result;
+}
+
+bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
+    modReg::DeleteRegKeyTree(sFullKeyPath);
+    // DeleteRegKeyTree passes over what it cannot delete: say so when the key is still there.
+    std::string key = sFullKeyPath;
+    win::HKEY open = nullptr;
+    if (modReg::RegGetKeyHandle(key, win::KEY_QUERY_VALUE, open) == 0) {
+        win::RegCloseKey(open);
+        vantrell::ReportError(win::RuntimeError(cRegistry::kErrRegistry, kSource, "The registry key is still there"),
+                              "RemoveRegKey", sFullKeyPath);
+    }
+    return false;
+}
+
+bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) {
+    const size_t slash = sFullKeyPath.find('\\');
+    const std::string first = win::ToUpper(sFullKeyPath.substr(0, slash));
+    LONG root = 0;
+    if (first == "HKEY_CLASSES_ROOT") {
+        root = cRegistry::HKEY_CLASSES_ROOT;
+    } else if (first == "HKEY_CURRENT_USER") {
+        root = cRegistry::HKEY_CURRENT_USER;
+    } else if (first == "HKEY_LOCAL_MACHINE") {
+        root = cRegistry::HKEY_LOCAL_MACHINE;
+    } else if (first == "HKEY_USERS") {
+        root = cRegistry::HKEY_USERS;
+    }
+    cRegistry registry;
+    registry.ClassKey(root);
+    registry.SectionKey(slash == std::string::npos ? std::string() : sFullKeyPath.substr(slash + 1));
+    registry.ValueKey(sValueName);
+    try {
+        registry.DeleteValue();
+    } catch (const win::RuntimeError& error) {
+        // Logged here as well: the caller's trap decides what the failure means to it.
+        vantrell::ReportError(error, "RemoveRegKeyValue", sFullKeyPath + " " + sValueName);
+        throw;
+    }
+    return false;
+}
+
+void RemoveEngine::SaveLogString(const std::string& s) { NormalLogObject().LoggString(s); }
+
+bool RemoveEngine::ShredFile(const std::string& Path, int Tims) {
+    ErrorTrap trap("ShredFile");
+    trap.SetExtra(Path);
+    trap.step([&] {
+        std::int64_t length = 0;
+        {
+            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                                     win::OPEN_EXISTING, 0, nullptr);
+            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open " + Path);
+            win::LARGE_INTEGER size{};
+            const bool sized = win::GetFileSizeEx(file, &size);
+            win::CloseHandle(file);
+            if (!sized) RaiseLastError("Size " + Path);
+            length = size.QuadPart;
+        }
+        const std::int64_t block = std::min(length, kShredBlock);
+        const std::int64_t blocks = length >= kShredBlock ? length / kShredBlock : (length > 0 ? 1 : 0);
+        const std::int64_t rest = length - blocks * block;
+        // One buffer for the whole call, however large the file.
+        const std::string buffer(static_cast<size_t>(block), static_cast<char>(kShredByte));
+        auto write = [&](win::HANDLE file, std::int64_t bytes) {
+            if (bytes <= 0) return;
+            DWORD written = 0;
+            if (!win::WriteFile(file, buffer.data(), static_cast<DWORD>(bytes), &written, nullptr) ||
+                written != static_cast<DWORD>(bytes))
+                RaiseLastError("Write " + Path);
+        };
+        for (int pass = 0; pass < Tims && length > 0; ++pass) {
+            // Opened anew for every pass, never truncated, so each pass starts at the beginning.
+            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_WRITE, 0, nullptr,
+                                                     win::OPEN_EXISTING, 0, nullptr);
+            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open for writing " + Path);
+            try {
+                for (std::int64_t i = 0; i < blocks; ++i) {
+                    write(file, block);
+                    win::DoEvents();
+                }
+                write(file, rest);
+            } catch (...) {
+                win::CloseHandle(file);
+                throw;
+            }
+            win::CloseHandle(file);
+        }
+        if (!win::DeleteFile(Path.c_str())) RaiseLastError("DeleteFile " + Path);
+    });
+    return false;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The removal engine: deletes what a scan found. Single files (ending the file's running process,
+// unregistering modules and dropping their shared-use counts, following shortcuts), whole
+// folders, registry keys with everything below them and single registry values; on request a
+// file is overwritten before it goes. A file that cannot be deleted at once is left for the next
+// restart and the call answers False.
+//
+// The running processes are read once, when the object is made, and never again.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/platform/ProcessInfo.h"
+#include "os/WinTypes.h"
+
+class RemoveEngine {
+public:
+    // One shredding block, written as often as the file holds it whole.
+    static constexpr std::int64_t kShredBlock = 1000000;
+    static constexpr int kShredPasses = 5;
+    static constexpr unsigned char kShredByte = 0xB0;
+
+    // Takes the process snapshot (with modules and thread ids).
+    RemoveEngine();
+
+    // True when the file no longer exists at the end; False when it is still there and has been
+    // left for deletion at restart. A program file of Microsoft is kept as it is: not ended, not
+    // deleted, not scheduled (answer True, refusal logged).
+    bool RemoveFile(win::LONG hWnd, const std::string& fPath, bool bShred = false);
+    // Appends "\" to the caller's `Path` when missing. True when every file and folder inside
+    // went. An empty path, a drive root, a system folder of the folder table or a folder holding
+    // one is refused (logged, answer True); a linked folder goes as a link.
+    bool RemoveFolder(win::LONG hWnd, std::string& Path, bool bShred = false);
+    // Always False; a key still there afterwards is logged.
+    bool RemoveRegKey(const std::string& sFullKeyPath);
+    // Always False. Raises the registry object's error 26001 (logged first) when the key cannot
+    // be opened or the value deleted.
+    bool RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName);
+    // One line to the session log.
+    void SaveLogString(const std::string& s);
+    // Overwrites the file `Tims` times with kShredByte, then deletes it. Always False; a failure
+    // ends it (logged) and leaves the file where it is.
+    bool ShredFile(const std::string& Path, int Tims);
+
+    const std::vector<vantrell::PROCESS_INFO>& Processes() const { return Processes_; }
+
+private:
+    win::LONG FindProcessIdByPath(const std::string& sPath);
+    // Ends the snapshot's process `lProcessID` when it still runs `sPath`, and waits a while for
+    // it to go, so that its image can be deleted next.
+    void EndProcessOf(win::LONG lProcessID, const std::string& sPath);
+    bool IsCompanyGuarded(const std::string& fPath);
+    // Why the folder must not be removed; nothing when it may.
+    std::optional<std::string> RefusalOf(const std::string& sFolder);
+    const std::vector<std::string>& ProtectedFolders();
+
+    std::vector<vantrell::PROCESS_INFO> Processes_;
+    std::optional<std::vector<std::string>> protected_;
+};
+
+// Lets DelValueIfExistInKeyValues delete values through a RemoveEngine of its own. The Engine
+// server installs it at start; calling it again changes nothing.
+void InstallRegValueRemover();

@@ -1,0 +1,85 @@
+// The COM face of RemoveEngine: each method runs on the caller's thread and turns a run-time
+// error into an HRESULT with its error information.
+#include "engine/EngineClasses.h"
+#include "engine/protect/RemoveEngine.h"
+#include "engine/protect/RemoveEngineInterface.h"
+#include "os/ComError.h"
+
+namespace {
+
+using win::HRESULT;
+using win::VARIANT_BOOL;
+
+VARIANT_BOOL Vb(bool value) { return value ? win::VARIANT_TRUE : win::VARIANT_FALSE; }
+
+void NeedSlot(const void* slot) {
+    if (!slot) win::Raise(win::vbErrInvalidProcedureCall, "Engine.RemoveEngine", "Argument not optional");
+}
+
+template <class T>
+const T& Arg(const T* p) {
+    NeedSlot(p);
+    return *p;
+}
+
+bool Optional(const VARIANT_BOOL* b) { return b && *b != 0; }
+
+class RemoveEngineObject final : public win::ComObject<engine::_RemoveEngine> {
+public:
+    HRESULT RemoveFile(win::LONG* hWnd, std::string* fPath, VARIANT_BOOL* bShred, VARIANT_BOOL* result) override {
+        return win::ComBoundary([&] {
+            NeedSlot(result);
+            *result = Vb(engine_.RemoveFile(hWnd ? *hWnd : 0, Arg(fPath), Optional(bShred)));
+            return win::S_OK;
+        });
+    }
+    HRESULT RemoveFolder(win::LONG* hWnd, std::string* Path, VARIANT_BOOL* bShred, VARIANT_BOOL* result) override {
+        return win::ComBoundary([&] {
+            NeedSlot(result);
+            NeedSlot(Path);
+            *result = Vb(engine_.RemoveFolder(hWnd ? *hWnd : 0, *Path, Optional(bShred)));
+            return win::S_OK;
+        });
+    }
+    HRESULT RemoveRegKey(std::string* sFullKeyPath, VARIANT_BOOL* result) override {
+        return win::ComBoundary([&] {
+            NeedSlot(result);
+            *result = Vb(engine_.RemoveRegKey(Arg(sFullKeyPath)));
+            return win::S_OK;
+        });
+    }
+    HRESULT RemoveRegKeyValue(std::string* sFullKeyPath, std::string* sValueName, VARIANT_BOOL* result) override {
+        return win::ComBoundary([&] {
+            NeedSlot(result);
+            *result = Vb(engine_.RemoveRegKeyValue(Arg(sFullKeyPath), Arg(sValueName)));
+            return win::S_OK;
+        });
+    }
+    HRESULT SaveLogString(std::string* s) override {
+        return win::ComBoundary([&] {
+            engine_.SaveLogString(Arg(s));
+            return win::S_OK;
+        });
+    }
+    HRESULT ShredFile(std::string* Path, std::int16_t* Tims, VARIANT_BOOL* result) override {
+        return win::ComBoundary([&] {
+            NeedSlot(result);
+            *result = Vb(engine_.ShredFile(Arg(Path), Arg(Tims)));
+            return win::S_OK;
+        });
+    }
+
+private:
+    RemoveEngine engine_;
+};
+
+const engine::EngineClassEntry entry({engine::kClsidRemoveEngine, "RemoveEngine", engine::kProgIdRemoveEngine, true,
+                                      [] {
+                                          return static_cast<win::IUnknown*>(
+                                              static_cast<engine::_RemoveEngine*>(new RemoveEngineObject));
+                                      }});
+const engine::EngineStartupStep startup(&InstallRegValueRemover);
+
+}  // namespace
+
+engine::_RemoveEngine* engine::CreateRemoveEngineObject() { return new RemoveEngineObject; }

@@ -1,0 +1,535 @@
+#include "engine/protect/RemoveEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
+#include "engine/EngineClasses.h"
+#include "engine/platform/cRegistry.h"
+#include "engine/platform/modRegWildcard.h"
+#include "engine/protect/RemoveEngineInterface.h"
+#include "os/ComError.h"
+#include "os/FileAttributes.h"
+#include "os/Files.h"
+#include "os/Machine.h"
+#include "os/MachineDatabase.h"
+#include "os/RebootOperations.h"
+#include "os/Registry.h"
+#include "os/ShortNames.h"
+#include "os/Text.h"
+#include "tests/engine/platform/RegFixture.h"
+#include "tests/engine/protect/FileCallLog.h"
+#include "tests/os/ChildProcess.h"
+#include "tests/support/LinkBuilder.h"
+#include "tests/support/PeBuilder.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::test::BuildLink;
+using vantrell::test::BuildPe;
+using vantrell::test::Child;
+using vantrell::test::FileCalls;
+using vantrell::test::InstallSleeper;
+using vantrell::test::TestMachine;
+using vantrell::test::WaitUntilMapped;
+
+struct Report {
+    long number;
+    std::string method;
+    std::string extra;
+};
+
+class RemoveEngineTest : public ::testing::Test {
+protected:
+    explicit RemoveEngineTest(const win::MachineOptions& options = {}) : m(options) {
+        InstallRegValueRemover();
+        FileCalls().Clear();
+        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
+                                          const std::string& extra) {
+            // Number 0 is a progress text the error log never writes.
+            if (error.Number != 0) reports.push_back({error.Number, method, extra});
+        });
+    }
+    ~RemoveEngineTest() override {
+        vantrell::SetErrorReporter(nullptr);
+        FileCalls().Clear();
+    }
+
+    bool There(const std::string& windowsPath) const { return fs::symlink_status(m.Host(windowsPath)).type() != fs::file_type::not_found; }
+    std::vector<std::string> Pending() const {
+        std::vector<std::string> out;
+        for (const auto& op : win::PendingOperations(win::CurrentMachine())) {
+            EXPECT_FALSE(op.target.has_value());
+            out.push_back(op.source);
+        }
+        return out;
+    }
+    std::string ReportTexts() const {
+        std::string out;
+        for (const auto& r : reports) out += r.method + " " + std::to_string(r.number) + " " + r.extra + "\n";
+        return out;
+    }
+    bool Reported(const std::string& method, long number) const {
+        return std::any_of(reports.begin(), reports.end(),
+                           [&](const Report& r) { return r.method == method && r.number == number; });
+    }
+
+    TestMachine m;
+    std::vector<Report> reports;
+};
+
+std::string Pe(const std::string& company) {
+    vantrell::test::PeVersion version;
+    version.CompanyName = company;
+    version.withVersion = !company.empty();
+    return BuildPe(version);
+}
+
+// The extension decides whether the company guard applies; only the last one counts, any case.
+TEST_F(RemoveEngineTest, ExtensionDecidesTheCompanyGuard) {
+    struct Case {
+        const char* path;
+        std::string content;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Bad\\ms.exe", Pe("Microsoft Corporation"), true},
+        {"C:\\Bad\\ms2.Com", Pe("MICROSOFT"), true},
+        {"C:\\Bad\\ms.OCX", Pe("Microsoft Corporation"), true},
+        {"C:\\Bad\\ms.tar.Exe", Pe("Microsoft Corporation"), true},
+        {"C:\\Bad\\ms.dat", Pe("Microsoft Corporation"), false},
+        {"C:\\Bad\\ms.exe.txt", Pe("Microsoft Corporation"), false},
+        {"C:\\Bad\\msexe", Pe("Microsoft Corporation"), false},
+        {"C:\\Bad\\evil.exe", Pe("Evil Software"), false},
+        {"C:\\Bad\\bare.exe", Pe(""), false},
+        {"C:\\Bad\\plain.exe", "not a program", false},
+    };
+    RemoveEngine engine;
+    for (const auto& c : cases) {
+        m.WriteFile(c.path, c.content);
+        reports.clear();
+        EXPECT_TRUE(engine.RemoveFile(0, c.path)) << c.path;
+        EXPECT_EQ(There(c.path), c.kept) << c.path;
+        EXPECT_EQ(Reported("RemoveFile", win::vbErrPermissionDenied), c.kept) << c.path;
+    }
+    // A kept file is not left for the restart either.
+    EXPECT_TRUE(Pending().empty());
+}
+
+TEST_F(RemoveEngineTest, ReadOnlyHiddenAndMissingFiles) {
+    const std::string file = "C:\\Bad\\flags.txt";
+    m.WriteFile(file, "x");
+    ASSERT_TRUE(win::SetFileAttributes(file.c_str(), win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN |
+                                                         win::FILE_ATTRIBUTE_SYSTEM));
+    RemoveEngine engine;
+    EXPECT_TRUE(engine.RemoveFile(0, file));
+    EXPECT_FALSE(There(file));
+    // Nothing there: the failed steps are logged, and nothing is left for the restart.
+    reports.clear();
+    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\never.exe"));
+    EXPECT_TRUE(Reported("RemoveFile", win::vbErrFileNotFound));
+    EXPECT_TRUE(Pending().empty());
+}
+
+// A name with wildcards deletes one file of that name or nothing, never every match.
+TEST_F(RemoveEngineTest, WildcardsNeverWidenTheDelete) {
+    m.WriteFile("C:\\Bad\\a.txt", "a");
+    m.WriteFile("C:\\Bad\\b.txt", "b");
+    RemoveEngine engine;
+    engine.RemoveFile(0, "C:\\Bad\\*.txt");
+    EXPECT_TRUE(There("C:\\Bad\\a.txt"));
+    EXPECT_TRUE(There("C:\\Bad\\b.txt"));
+}
+
+TEST_F(RemoveEngineTest, RunningProgramIsEndedBeforeItsImageIsDeleted) {
+    const std::string exe = "C:\\Program Files\\Bad\\bad.exe";
+    InstallSleeper(m, exe);
+    Child child(m.Host(exe), {"1", "60"});
+    WaitUntilMapped(child);
+
+    RemoveEngine engine;
+    EXPECT_TRUE(engine.RemoveFile(0, exe));
+    EXPECT_FALSE(There(exe));
+    const int status = child.Reap();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_TRUE(Pending().empty());
+}
+
+// The snapshot is taken when the object is made: a program started later is not ended, its image
+// cannot be deleted and is left for the restart.
+TEST_F(RemoveEngineTest, ProgramStartedAfterTheSnapshotIsLeftForTheRestart) {
+    const std::string exe = "C:\\Program Files\\Bad\\late.exe";
+    InstallSleeper(m, exe);
+    RemoveEngine engine;
+    Child child(m.Host(exe), {"1", "60"});
+    WaitUntilMapped(child);
+
+    EXPECT_FALSE(engine.RemoveFile(0, exe));
+    EXPECT_TRUE(There(exe));
+    EXPECT_EQ(Pending(), std::vector<std::string>{exe});
+    EXPECT_TRUE(Reported("RemoveFile", win::vbErrPermissionDenied));
+
+    ::kill(child.Pid(), SIGKILL);
+    child.Reap();
+    win::ApplyPendingRebootOperations(win::CurrentMachine());
+    EXPECT_FALSE(There(exe));
+}
+
+// A process found by the short form of its path is ended too.
+TEST_F(RemoveEngineTest, ShortPathFindsTheRunningProgram) {
+    const std::string exe = "C:\\Program Files\\Bad Folder\\longname.exe";
+    InstallSleeper(m, exe);
+    Child child(m.Host(exe), {"1", "60"});
+    WaitUntilMapped(child);
+    char shortPath[win::MAX_PATH] = {};
+    ASSERT_GT(win::GetShortPathName(exe.c_str(), shortPath, sizeof shortPath), 0u);
+    ASSERT_NE(win::ToLower(shortPath), win::ToLower(exe));
+
+    RemoveEngine engine;
+    EXPECT_TRUE(engine.RemoveFile(0, shortPath));
+    EXPECT_FALSE(There(exe));
+    const int status = child.Reap();
+    EXPECT_TRUE(WIFSIGNALED(status));
+}
+
+class RemoveEngine9xTest : public RemoveEngineTest {
+protected:
+    RemoveEngine9xTest() : RemoveEngineTest(win::MachineOptions{win::OsKind::Win98, "User"}) {}
+};
+
+TEST_F(RemoveEngine9xTest, FileThatCannotGoIsWrittenToWinInit) {
+    const std::string exe = "C:\\WINDOWS\\TEMP\\late.exe";
+    InstallSleeper(m, exe);
+    RemoveEngine engine;
+    Child child(m.Host(exe), {"1", "60"});
+    WaitUntilMapped(child);
+
+    EXPECT_FALSE(engine.RemoveFile(0, exe));
+    EXPECT_TRUE(There(exe));
+    char shortPath[win::MAX_PATH] = {};
+    ASSERT_GT(win::GetShortPathName(exe.c_str(), shortPath, sizeof shortPath), 0u);
+    const std::string winInit = m.ReadFile("C:\\WINDOWS\\WININIT.INI");
+    EXPECT_NE(winInit.find("[Rename]"), std::string::npos);
+    EXPECT_NE(winInit.find(std::string("NUL=") + shortPath), std::string::npos) << winInit;
+}
+
+TEST_F(RemoveEngineTest, ModuleLosesItsSharedUseCounts) {
+    const std::string dll = "C:\\WINDOWS\\system32\\badmod.dll";
+    const std::string shared = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+    const std::string usage = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\moduleusage";
+    m.WriteFile(dll, Pe("Bad Inc"));
+    vantrell::test::PutText(shared, "C:\\WINDOWS\\SYSTEM32\\BADMOD.DLL", "1");
+    vantrell::test::PutText(shared, "C:\\WINDOWS\\system32\\good.dll", "1");
+    vantrell::test::PutText(shared, "other", dll);
+    vantrell::test::PutText(usage, dll, "");
+
+    RemoveEngine engine;
+    EXPECT_TRUE(engine.RemoveFile(0, dll));
+    EXPECT_FALSE(There(dll));
+    EXPECT_FALSE(vantrell::test::ValueThere(shared, "C:\\WINDOWS\\SYSTEM32\\BADMOD.DLL"));
+    EXPECT_FALSE(vantrell::test::ValueThere(usage, dll));
+    // Values are matched by name only.
+    EXPECT_TRUE(vantrell::test::ValueThere(shared, "C:\\WINDOWS\\system32\\good.dll"));
+    EXPECT_TRUE(vantrell::test::ValueThere(shared, "other"));
+}
+
+TEST_F(RemoveEngineTest, ShortcutsAreDeletedBeforeTheirTargets) {
+    auto link = [&](const std::string& at, const std::string& target) {
+        vantrell::test::LinkSpec spec;
+        spec.localBasePath = target;
+        m.WriteFile(at, BuildLink(spec));
+    };
+    const std::string target = "C:\\Bad\\payload.exe";
+    m.WriteFile(target, "payload");
+    link("C:\\Bad\\first.lnk", "C:\\Bad\\second.lnk");
+    link("C:\\Bad\\second.lnk", target);
+    link("C:\\Bad\\loopA.lnk", "C:\\Bad\\loopB.lnk");
+    link("C:\\Bad\\loopB.lnk", "C:\\Bad\\loopA.lnk");
+    link("C:\\Bad\\self.lnk", "C:\\Bad\\self.lnk");
+
+    RemoveEngine engine;
+    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\first.lnk"));
+    EXPECT_FALSE(There("C:\\Bad\\first.lnk"));
+    EXPECT_FALSE(There("C:\\Bad\\second.lnk"));
+    EXPECT_FALSE(There(target));
+    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\loopA.lnk"));
+    EXPECT_FALSE(There("C:\\Bad\\loopA.lnk"));
+    EXPECT_FALSE(There("C:\\Bad\\loopB.lnk"));
+    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\self.lnk"));
+    EXPECT_FALSE(There("C:\\Bad\\self.lnk"));
+}
+
+TEST_F(RemoveEngineTest, FolderWithALockedFileIsLeftForTheRestart) {
+    const std::string locked = "C:\\Bad\\Tree\\Sub\\locked.bin";
+    InstallSleeper(m, locked);
+    m.WriteFile("C:\\Bad\\Tree\\readme.txt", "x");
+    m.WriteFile("C:\\Bad\\Tree\\Sub\\Deeper\\a.exe", "x");
+    m.WriteFile("C:\\Bad\\Tree\\Empty\\b.txt", "x");
+    Child child(m.Host(locked), {"1", "60"});
+    WaitUntilMapped(child);
+
+    RemoveEngine engine;
+    std::string path = "C:\\Bad\\Tree";
+    EXPECT_FALSE(engine.RemoveFolder(0, path));
+    EXPECT_EQ(path, "C:\\Bad\\Tree\\");
+    EXPECT_TRUE(There(locked));
+    EXPECT_FALSE(There("C:\\Bad\\Tree\\readme.txt"));
+    EXPECT_FALSE(There("C:\\Bad\\Tree\\Sub\\Deeper"));
+    EXPECT_FALSE(There("C:\\Bad\\Tree\\Empty"));
+    EXPECT_EQ(Pending(), std::vector<std::string>{locked});
+    // The folders that still hold the file could not go: logged, the answer stays.
+    EXPECT_TRUE(Reported("RemoveFolder", win::vbErrPermissionDenied));
+
+    // Without the lock the whole tree goes.
+    ::kill(child.Pid(), SIGKILL);
+    child.Reap();
+    path = "C:\\Bad\\Tree\\";
+    EXPECT_TRUE(engine.RemoveFolder(0, path));
+    EXPECT_FALSE(There("C:\\Bad\\Tree"));
+    // A missing folder: the failed steps are logged, nothing is left.
+    reports.clear();
+    EXPECT_TRUE(engine.RemoveFolder(0, path));
+    EXPECT_FALSE(reports.empty());
+}
+
+TEST_F(RemoveEngineTest, SystemFoldersAndRootsAreRefused) {
+    modFileFolder::InitDirPaths();
+    const auto table = modFileFolder::DirPaths();
+    // Folder lists shorten the thread's entries; the refusal does not depend on them.
+    modFileFolder::DirPaths().Windows.clear();
+    std::string profiles = table.UserProfile.substr(0, table.UserProfile.rfind('\\'));
+    const std::vector<std::string> refused = {
+        "",
+        "C:",
+        "C:\\",
+        "c:\\\\",
+        "Bad",
+        "\\WINDOWS",
+        table.Windows,
+        win::ToLower(table.System) + "\\",
+        table.ProgramFiles,
+        table.Temp,
+        table.Personal,
+        table.CommonStartup,
+        profiles,
+        table.UserProfile,
+        "C:\\Program Files\\..\\WINDOWS",
+        "C:\\PROGRA~1",
+        "C:/WINDOWS",
+    };
+    RemoveEngine engine;
+    for (const std::string& original : refused) {
+        std::string path = original;
+        reports.clear();
+        EXPECT_TRUE(engine.RemoveFolder(0, path)) << original;
+        EXPECT_TRUE(Reported("RemoveFolder", win::vbErrPermissionDenied)) << original;
+    }
+    EXPECT_TRUE(There("C:\\WINDOWS\\system32"));
+    EXPECT_TRUE(There(table.ProgramFiles));
+    EXPECT_TRUE(There(table.Personal));
+    EXPECT_EQ(modFileFolder::DirPaths().Windows, "");
+
+    // Below them is fine.
+    m.WriteFile("C:\\Program Files\\Bad\\x.txt", "x");
+    std::string bad = "C:\\PROGRA~1\\Bad";
+    EXPECT_TRUE(engine.RemoveFolder(0, bad));
+    EXPECT_FALSE(There("C:\\Program Files\\Bad"));
+    EXPECT_TRUE(There("C:\\Program Files"));
+}
+
+TEST_F(RemoveEngineTest, LinkedFoldersAreNeverFollowed) {
+    m.WriteFile("C:\\Keep\\precious.txt", "keep");
+    m.WriteFile("C:\\Bad\\Tree\\x.txt", "x");
+    fs::create_directory_symlink(m.Host("C:\\Keep"), m.Host("C:\\Bad\\Tree") / "link");
+    fs::create_directory_symlink(m.Host("C:\\Keep"), m.Host("C:\\Bad") / "toplink");
+
+    RemoveEngine engine;
+    std::string tree = "C:\\Bad\\Tree";
+    EXPECT_TRUE(engine.RemoveFolder(0, tree));
+    EXPECT_FALSE(There("C:\\Bad\\Tree"));
+    std::string top = "C:\\Bad\\toplink";
+    EXPECT_TRUE(engine.RemoveFolder(0, top));
+    EXPECT_FALSE(There("C:\\Bad\\toplink"));
+    EXPECT_EQ(m.ReadFile("C:\\Keep\\precious.txt"), "keep");
+}
+
+// Overwrites: one buffer of at most 1,000,000 bytes, whole blocks then the rest, per pass.
+TEST_F(RemoveEngineTest, ShreddingWritesEveryPassOverTheWholeFile) {
+    struct Case {
+        std::size_t size;
+        int passes;
+        std::vector<unsigned> perPass;
+        unsigned yieldsPerPass;
+    };
+    const std::vector<Case> cases = {
+        {2500000, 5, {1000000, 1000000, 500000}, 2},
+        {1000000, 3, {1000000}, 1},
+        {999999, 2, {999999}, 1},
+        {3000000, 1, {1000000, 1000000, 1000000}, 3},
+        {10, 5, {10}, 1},
+        {0, 5, {}, 0},
+        {10, 0, {}, 0},
+        {10, -1, {}, 0},
+    };
+    RemoveEngine engine;
+    for (const auto& c : cases) {
+        const std::string file = "C:\\Bad\\shred.bin";
+        m.WriteFile(file, std::string(c.size, 'a'));
+        FileCalls().Clear();
+        EXPECT_FALSE(engine.ShredFile(file, c.passes));
+        std::vector<unsigned> expected;
+        for (int i = 0; i < c.passes; ++i) expected.insert(expected.end(), c.perPass.begin(), c.perPass.end());
+        EXPECT_EQ(FileCalls().writes, expected) << c.size << " x" << c.passes;
+        EXPECT_EQ(FileCalls().yields, c.yieldsPerPass * static_cast<unsigned>(std::max(c.passes, 0))) << c.size;
+        EXPECT_FALSE(There(file));
+    }
+}
+
+// A shred whose delete fails leaves the file at its length, overwritten; RemoveFile then leaves it
+// for the restart.
+TEST_F(RemoveEngineTest, ShredThatCannotDeleteLeavesTheOverwrittenFile) {
+    const std::string file = "C:\\Bad\\stuck.dat";
+    m.WriteFile(file, std::string(1500000, 'a'));
+    FileCalls().failDeleteOf = file;
+    RemoveEngine engine;
+    EXPECT_FALSE(engine.RemoveFile(0, file, true));
+    EXPECT_EQ(m.ReadFile(file), std::string(1500000, '\xB0'));
+    EXPECT_EQ(FileCalls().writes.size(), 10u);
+    EXPECT_TRUE(Reported("ShredFile", win::vbErrPermissionDenied));
+    EXPECT_EQ(Pending(), std::vector<std::string>{file});
+}
+
+// The image of a running program cannot be opened for writing: nothing is written.
+TEST_F(RemoveEngineTest, ShredOfALockedFileWritesNothing) {
+    const std::string locked = "C:\\Bad\\locked.bin";
+    InstallSleeper(m, locked);
+    const auto before = fs::file_size(m.Host(locked));
+    Child child(m.Host(locked), {"1", "60"});
+    WaitUntilMapped(child);
+    RemoveEngine engine;
+    EXPECT_FALSE(engine.RemoveFile(0, locked, true));
+    EXPECT_TRUE(FileCalls().writes.empty());
+    EXPECT_EQ(fs::file_size(m.Host(locked)), before);
+    EXPECT_TRUE(Reported("ShredFile", win::vbErrPermissionDenied));
+    EXPECT_EQ(Pending(), std::vector<std::string>{locked});
+}
+
+TEST_F(RemoveEngineTest, RegistryKeysGoWithEverythingBelow) {
+    const std::string key = "HKEY_CURRENT_USER\\Software\\BadVendor\\Bad";
+    vantrell::test::PutText(key, "a", "1");
+    vantrell::test::PutText(key + "\\Sub\\Deeper", "b", "2");
+    RemoveEngine engine;
+    EXPECT_FALSE(engine.RemoveRegKey(key));
+    EXPECT_FALSE(vantrell::test::KeyThere(key));
+    EXPECT_TRUE(vantrell::test::KeyThere("HKEY_CURRENT_USER\\Software\\BadVendor"));
+    EXPECT_TRUE(reports.empty()) << ReportTexts();
+
+    // What cannot go answers the same, and is logged.
+    const std::string locked = "HKEY_LOCAL_MACHINE\\SOFTWARE\\BadVendor\\Locked";
+    vantrell::test::PutText(locked + "\\Sub", "c", "3");
+    ASSERT_EQ(win::SetKeyReadOnlyForUser(locked, true), 0);
+    for (const std::string& path : {locked, std::string("HKEY_CURRENT_USER\\Software")}) {
+        reports.clear();
+        EXPECT_FALSE(engine.RemoveRegKey(path));
+        EXPECT_TRUE(vantrell::test::KeyThere(path));
+        EXPECT_TRUE(Reported("RemoveRegKey", cRegistry::kErrRegistry)) << path;
+    }
+}
+
+TEST_F(RemoveEngineTest, RegistryValuesByTheRootsFullName) {
+    const std::string key = "HKEY_CURRENT_USER\\Software\\BadVendor";
+    vantrell::test::PutText(key, "Run", "bad.exe");
+    vantrell::test::PutText(key, "Keep", "x");
+    RemoveEngine engine;
+    EXPECT_FALSE(engine.RemoveRegKeyValue("hkey_current_user\\Software\\BadVendor", "Run"));
+    EXPECT_FALSE(vantrell::test::ValueThere(key, "Run"));
+    EXPECT_TRUE(vantrell::test::ValueThere(key, "Keep"));
+
+    // A short root, a missing value or key, a key the user may only read: error 26001, logged.
+    const std::string readOnly = "HKEY_LOCAL_MACHINE\\SOFTWARE\\BadVendor";
+    vantrell::test::PutText(readOnly, "Run", "bad.exe");
+    ASSERT_EQ(win::SetKeyReadOnlyForUser(readOnly, true), 0);
+    const std::vector<std::pair<std::string, std::string>> failing = {
+        {"HKCU\\Software\\BadVendor", "Keep"},
+        {key, "Run"},
+        {key + "\\Missing", "Keep"},
+        {readOnly, "Run"},
+        {"", "Keep"},
+    };
+    for (const auto& [path, name] : failing) {
+        reports.clear();
+        try {
+            engine.RemoveRegKeyValue(path, name);
+            ADD_FAILURE() << path << " did not raise";
+        } catch (const win::RuntimeError& error) {
+            EXPECT_EQ(error.Number, cRegistry::kErrRegistry) << path;
+        }
+        EXPECT_TRUE(Reported("RemoveRegKeyValue", cRegistry::kErrRegistry)) << path;
+    }
+    EXPECT_TRUE(vantrell::test::ValueThere(key, "Keep"));
+    EXPECT_TRUE(vantrell::test::ValueThere(readOnly, "Run"));
+}
+
+// The value deletion of the registry routines runs through a RemoveEngine of its own.
+TEST_F(RemoveEngineTest, DeletesForTheRegistryRoutines) {
+    const std::string key = "HKEY_CURRENT_USER\\Software\\SharedDlls";
+    vantrell::test::PutText(key, "C:\\BAD.DLL", "1");
+    vantrell::test::PutText(key, "C:\\good.dll", "1");
+    modReg::DelValueIfExistInKeyValues("c:\\bad.dll", key, 2);
+    EXPECT_FALSE(vantrell::test::ValueThere(key, "C:\\BAD.DLL"));
+    EXPECT_TRUE(vantrell::test::ValueThere(key, "C:\\good.dll"));
+    EXPECT_TRUE(reports.empty()) << ReportTexts();
+}
+
+TEST_F(RemoveEngineTest, ComObjectAnswersAndFails) {
+    auto object = win::ComPtr<engine::_RemoveEngine>::Attach(engine::CreateRemoveEngineObject());
+    win::ComPtr<engine::_RemoveEngine> asked;
+    ASSERT_EQ(object.As(asked), win::S_OK);
+    const auto& table = engine::EngineClassTable();
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const win::ServerClass& c) {
+        return c.clsid == engine::kClsidRemoveEngine && c.creatable;
+    }));
+
+    m.WriteFile("C:\\Bad\\Folder\\x.txt", "x");
+    std::string path = "C:\\Bad\\Folder";
+    win::LONG hWnd = 0;
+    win::VARIANT_BOOL no = win::VARIANT_FALSE, yes = win::VARIANT_TRUE, result = 0;
+    ASSERT_EQ(object->RemoveFolder(&hWnd, &path, &no, &result), win::S_OK);
+    EXPECT_EQ(result, win::VARIANT_TRUE);
+    EXPECT_EQ(path, "C:\\Bad\\Folder\\");
+    EXPECT_FALSE(There("C:\\Bad\\Folder"));
+
+    m.WriteFile("C:\\Bad\\y.txt", "y");
+    std::string file = "C:\\Bad\\y.txt";
+    ASSERT_EQ(object->RemoveFile(&hWnd, &file, &yes, &result), win::S_OK);
+    EXPECT_EQ(result, win::VARIANT_TRUE);
+    EXPECT_FALSE(There(file));
+    // The optional switch left out: a plain delete.
+    m.WriteFile(file, "y");
+    ASSERT_EQ(object->RemoveFile(nullptr, &file, nullptr, &result), win::S_OK);
+    EXPECT_EQ(result, win::VARIANT_TRUE);
+    std::int16_t passes = 5;
+    std::string none = "C:\\Bad\\none.txt";
+    ASSERT_EQ(object->ShredFile(&none, &passes, &result), win::S_OK);
+    EXPECT_EQ(result, win::VARIANT_FALSE);
+
+    std::string key = "HKLM\\Software\\Nothing", name = "v";
+    const win::HRESULT hr = object->RemoveRegKeyValue(&key, &name, &result);
+    EXPECT_TRUE(win::FAILED(hr));
+    win::ErrorInfo info;
+    ASSERT_TRUE(win::GetErrorInfo(info));
+    EXPECT_EQ(info.Number, cRegistry::kErrRegistry);
+    EXPECT_EQ(object->RemoveFile(&hWnd, nullptr, nullptr, &result),
+              win::HResultFromNumber(win::vbErrInvalidProcedureCall));
+}
+
+}  // namespace
