@@ -1,0 +1,41 @@
+#pragma once
+// The registry enumerations: values of keys, direct sub-keys, and whole trees, appended to one
+// flat entry list. Each call yields once to the thread's message loop on entry (so does every
+// recursive call), reports its run-time errors under its own name and goes on.
+//
+// Key lists are the caller's: a short root form in an element is rewritten there in full, and
+// entries carry the rewritten text. Entries already in the list stay; new ones are appended.
+#include <string>
+#include <vector>
+
+#include "common/RegEntry.h"
+#include "os/WinTypes.h"
+
+namespace modReg {
+
+using vantrell::REG_ENTRIES;
+using vantrell::REG_ENTRY;
+using vantrell::REG_LOCATION_LISTS;
+
+// One value entry per value of each key (opened with mask 63), in the registry's order.
+// -1 when a key did not open and nothing was appended after it; otherwise 1 + the index of the
+// last entry this call appended, or 0 when it appended nothing and every key opened.
+win::LONG EnumRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+
+// One key entry per direct sub-key of each key (opened with mask 8): the full path when
+// `bFullPath`, else the bare name. Returns the number of sub-keys of the last key, -2 when that
+// key did not open.
+win::LONG EnumerateRegKey(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, bool bFullPath);
+
+// Every sub-key at every depth, depth first, a key before its own sub-keys.
+void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+// The values of every sub-key at every depth (not those of the listed keys themselves).
+void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+// Every sub-key followed by its values and its own tree; each listed key's values after its tree.
+void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+
+// The entries of a registry scan: values of Values, trees with values of KeysValues, bare
+// sub-key names of Keys, tree values of AllValues, tree keys of AllKeys, in that order.
+REG_ENTRIES CollectRegItems(REG_LOCATION_LISTS& Lists);
+
+}  // namespace modReg

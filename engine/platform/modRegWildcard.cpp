@@ -1,0 +1,266 @@
+#include "engine/platform/modRegWildcard.h"
+
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "common/WildcardMatch.h"
+#include "engine/platform/cRegistry.h"
+#include "os/RuntimeError.h"
+#include "os/Text.h"
+
+namespace modReg {
+
+namespace {
+
+constexpr char kItemMark = '\x0E';
+constexpr long kCantCreateObject = 429;
+constexpr long kRefused = 5;
+
+std::mutex gRemoverMutex;
+RegValueRemoverFactory gRemoverFactory;
+
+bool HoldsWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+void DropTrailingSlash(std::string& path) {
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+}
+
+std::string LastSegment(const std::string& path) {
+    const size_t slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Both filters share one matcher; the two names stay for their callers.
+void Filter(REG_ENTRIES& Entries, const std::string& sPattern, bool bKeyNames) {
+    for (REG_ENTRY& entry : Entries) {
+        if (bKeyNames) {
+            if (entry.sItem[0].empty()) continue;
+            if (!vantrell::WildcardMatch(sPattern, LastSegment(entry.sItem[0]))) entry.sItem[0].clear();
+        } else {
+            if (!vantrell::WildcardMatch(sPattern, entry.sItem[1])) entry.sItem[1].clear();
+        }
+    }
+}
+
+std::unique_ptr<RegValueRemover> MakeRemover() {
+    RegValueRemoverFactory factory;
+    {
+        std::lock_guard lock(gRemoverMutex);
+        factory = gRemoverFactory;
+    }
+    std::unique_ptr<RegValueRemover> remover = factory ? factory() : nullptr;
+    if (!remover) win::Raise(kCantCreateObject, "", "ActiveX component can't create object");
+    return remover;
+}
+
+win::LONG RootOf(const std::string& name) {
+    const std::string upper = win::ToUpper(name);
+    if (upper == "HKEY_CLASSES_ROOT") return cRegistry::HKEY_CLASSES_ROOT;
+    if (upper == "HKEY_CURRENT_USER") return cRegistry::HKEY_CURRENT_USER;
+    if (upper == "HKEY_LOCAL_MACHINE") return cRegistry::HKEY_LOCAL_MACHINE;
+    if (upper == "HKEY_USERS") return cRegistry::HKEY_USERS;
+    return 0;
+}
+
+// Deletes the tree of `subKey` under `root`; false when the key itself stays.
+bool DeleteTree(win::LONG root, const std::string& subKey, const std::string& fullPath) {
+    cRegistry reg;
+    reg.ClassKey(root);
+    reg.SectionKey(subKey);
+    std::vector<std::string> names;
+    win::LONG count = 0;
+    for (;;) {
+        // Every failure inside is passed over; a value that cannot go simply stays.
+        try {
+            reg.EnumerateValues(names, count);
+        } catch (const std::exception&) {
+            count = 0;
+        }
+        for (win::LONG i = 1; i <= count; ++i) {
+            try {
+                reg.ValueKey(names[static_cast<size_t>(i)]);
+                reg.DeleteValue();
+            } catch (const std::exception&) {
+            }
+        }
+        win::LONG sections = 0;
+        try {
+            reg.EnumerateSections(names, sections);
+        } catch (const std::exception&) {
+            sections = 0;
+        }
+        if (sections == 0) return reg.DeleteKey();
+        const std::vector<std::string> children(names.begin() + 1, names.end());
+        for (const std::string& child : children) DeleteTree(root, subKey + "\\" + child, fullPath + "\\" + child);
+        win::LONG left = 0;
+        try {
+            reg.EnumerateSections(names, left);
+        } catch (const std::exception&) {
+            left = sections;
+        }
+        if (left >= sections) {
+            // A pass that removed no sub-key would repeat forever.
+            vantrell::ReportError(win::RuntimeError(kRefused, "", "Registry key tree not deleted: a sub-key cannot be deleted"),
+                                  "DeleteRegKeyTree", fullPath);
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void FilterRegStarPattern(REG_ENTRIES& Entries, const std::string& sPattern, bool bKeyNames) {
+    try {
+        Filter(Entries, sPattern, bKeyNames);
+    } catch (const std::exception&) {
+    }
+}
+
+void FilterRegQueryPattern(REG_ENTRIES& Entries, const std::string& sPattern, bool bKeyNames) {
+    Filter(Entries, sPattern, bKeyNames);
+}
+
+void AppendRegItems(REG_ENTRIES& Dest, const REG_ENTRIES& Src) {
+    try {
+        Dest.insert(Dest.end(), Src.begin(), Src.end());
+    } catch (const std::exception&) {
+    }
+}
+
+bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries) {
+    vantrell::ErrorTrap trap("GetWildKeySingle");
+    trap.step([&] {
+        std::string path = sPath;
+        DropTrailingSlash(path);
+        const size_t slash = path.rfind('\\');
+        if (slash == std::string::npos) return;
+        std::vector<std::string> parent{path.substr(0, slash)};
+        const std::string pattern = path.substr(slash + 1);
+        REG_ENTRIES fresh;
+        if (EnumerateRegKey(parent, fresh, true) <= 0 || fresh.empty()) return;
+        if (pattern.find('*') != std::string::npos) {
+            FilterRegStarPattern(fresh, pattern, true);
+        } else {
+            FilterRegQueryPattern(fresh, pattern, true);
+        }
+        AppendRegItems(Entries, fresh);
+    });
+    return false;
+}
+
+std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) {
+    vantrell::ErrorTrap trap("GetWildRegValues");
+    trap.SetExtra("Unable to get Wild Reg Values");
+    return trap.guard(std::string(), [&]() -> std::string {
+        DropTrailingSlash(sPath);
+        const std::vector<std::string> segments = win::Split(sPath, '\\');
+        std::string prefix;
+        REG_ENTRIES keys;
+        bool expanding = false;
+        for (size_t i = 0; i < segments.size(); ++i) {
+            const std::string& segment = segments[i];
+            const bool last = i + 1 == segments.size();
+            if (!HoldsWildcard(segment) && !expanding && !last) {
+                prefix += segment;
+                prefix += '\\';
+                continue;
+            }
+            if (keys.empty()) {
+                if (expanding) return "";
+                GetWildKeySingle(prefix + segment, keys);
+            } else {
+                REG_ENTRIES taken;
+                taken.swap(keys);
+                for (const REG_ENTRY& entry : taken) {
+                    if (!entry.sItem[0].empty()) GetWildKeySingle(entry.sItem[0] + "\\" + segment, keys);
+                }
+            }
+            expanding = true;
+        }
+
+        std::string result;
+        if (sValueName.empty()) {
+            for (const REG_ENTRY& entry : keys) {
+                if (entry.sItem[0].empty()) continue;
+                result += kItemMark;
+                result += entry.sItem[0];
+            }
+            return result;
+        }
+        // A value name without wildcards lists nothing; with no matched key, neither does a
+        // pattern (the literal prefix was not matched by the path).
+        if (!HoldsWildcard(sValueName) || keys.empty()) return "";
+        std::vector<std::string> keyTexts;
+        for (const REG_ENTRY& entry : keys) {
+            if (!entry.sItem[0].empty()) keyTexts.push_back(entry.sItem[0]);
+        }
+        REG_ENTRIES values;
+        if (!keyTexts.empty()) {
+            const win::LONG listed = EnumRegValues(keyTexts, values);
+            if (listed == -1) return "";
+            if (listed > 0) {
+                if (sValueName.find('*') != std::string::npos) {
+                    FilterRegStarPattern(values, sValueName, false);
+                } else {
+                    FilterRegQueryPattern(values, sValueName, false);
+                }
+            }
+        }
+        for (const REG_ENTRY& entry : values) {
+            if (entry.sItem[1].empty()) continue;
+            result += kItemMark;
+            result += entry.sItem[0];
+            result += "|#|";
+            result += entry.sItem[1];
+        }
+        return result;
+    });
+}
+
+void SetRegValueRemoverFactory(RegValueRemoverFactory factory) {
+    std::lock_guard lock(gRemoverMutex);
+    gRemoverFactory = std::move(factory);
+}
+
+void DelValueIfExistInKeyValues(const std::string& sText, const std::string& sKey, int iMode) {
+    vantrell::ErrorTrap trap("DelValueIfExistInKeyValues");
+    trap.step([&] {
+        // An empty text would match the key's default value: nothing to delete by it.
+        if (sText.empty() || (iMode != 1 && iMode != 2 && iMode != 3)) return;
+        std::vector<std::string> keys{sKey};
+        REG_ENTRIES values(1);
+        EnumRegValues(keys, values);
+        const size_t compared = iMode == 2 ? 1 : 2;
+        std::unique_ptr<RegValueRemover> remover;
+        for (size_t i = 1; i < values.size(); ++i) {
+            if (!win::EqualsNoCase(values[i].sItem[compared], sText)) continue;
+            if (!remover) remover = MakeRemover();
+            remover->RemoveRegKeyValue(keys[0], values[i].sItem[1]);
+        }
+    });
+}
+
+void DeleteRegKeyTree(const std::string& sFullKeyPath) {
+    const size_t slash = sFullKeyPath.find('\\');
+    const win::LONG root = RootOf(sFullKeyPath.substr(0, slash));
+    if (root == 0) return;
+    const std::string subKey = slash == std::string::npos ? std::string() : sFullKeyPath.substr(slash + 1);
+    size_t depth = 0;
+    for (const std::string& part : win::Split(subKey, '\\'))
+        if (!part.empty()) ++depth;
+    if (depth < 2) {
+        // A root or a first-level key ("HKEY_LOCAL_MACHINE\SOFTWARE") is never removed whole.
+        vantrell::ReportError(win::RuntimeError(kRefused, "", "Refused to delete a root or first-level registry key"),
+                              "DeleteRegKeyTree", sFullKeyPath);
+        return;
+    }
+    try {
+        DeleteTree(root, subKey, sFullKeyPath);
+    } catch (const std::exception&) {
+        // Every failure is passed over: what could not be deleted stays.
+    }
+}
+
+}  // namespace modReg
