@@ -160,7 +160,10 @@ void ShieldSnapshots::Add2SheildData(const ALERT_INFO& sItem) {
         if (id == 12 || id == 13) {
             // The copy is the hosts file of the platform, whichever of the two ids the record has.
             win::TextStream stream = FSO().OpenTextFile(HostsCopyFile(), win::ForAppending, true);
-            stream.WriteLine(sItem.sAlertItem);
+            // A trimmed entry that begins with "#" would read back as a comment and be reported
+            // again; a leading blank keeps it an entry.
+            const bool bLooksLikeComment = !sItem.sAlertItem.empty() && sItem.sAlertItem[0] == '#';
+            stream.WriteLine(bLooksLikeComment ? " " + sItem.sAlertItem : sItem.sAlertItem);
             stream.Close();
             return;
         }
