@@ -54,6 +54,8 @@ struct SentMessage : KernelObject {
     UINT msg = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
+    // The text of a WM_SETTEXT whose sender may give up before it is handled.
+    std::string ownText;
     // Guarded by the wait lock.
     LRESULT result = 0;
     bool done = false;
@@ -963,6 +965,77 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     return sent->result;
+}
+
+BOOL SendMessageWithStop(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, HANDLE stopEvent, LRESULT* result) {
+    LRESULT ignored = 0;
+    if (result == nullptr) result = &ignored;
+    *result = 0;
+    auto stop = stopEvent != nullptr ? LookupHandle(stopEvent) : nullptr;
+    auto window = FindWindowRecord(hwnd);
+    if (stop == nullptr || !window || window->threadId == GetCurrentThreadId()) {
+        if (stop != nullptr && WaitForSingleObject(stopEvent, 0) == WAIT_OBJECT_0) {
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return FALSE;
+        }
+        if (window) {
+            *result = SendMessage(hwnd, msg, wParam, lParam);
+            return TRUE;
+        }
+        SetLastError(ERROR_SUCCESS);
+        *result = SendMessage(hwnd, msg, wParam, lParam);
+        return GetLastError() == ERROR_SUCCESS ? TRUE : FALSE;
+    }
+    auto target = FindQueue(window->threadId);
+    if (!target) {
+        SetLastInvalidWindow();
+        return FALSE;
+    }
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->msg = msg;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    if (msg == WM_SETTEXT && lParam != 0) {
+        // The receiver may still be reading the text after this sender has given up.
+        sent->ownText = reinterpret_cast<const char*>(lParam);
+        sent->lParam = reinterpret_cast<LPARAM>(sent->ownText.c_str());
+    }
+    bool closed = false;
+    ChangeState([&] {
+        closed = target->closed;
+        if (!closed) {
+            target->sent.push_back(sent);
+            target->SyncFds();
+        }
+    });
+    if (closed) {
+        SetLastInvalidWindow();
+        return FALSE;
+    }
+    auto own = CurrentQueue();
+    std::vector<std::shared_ptr<KernelObject>> objects{sent, stop, std::make_shared<IncomingSent>(own)};
+    for (;;) {
+        const DWORD waited = WaitForKernelObjects(objects, FALSE, INFINITE);
+        if (waited == WAIT_OBJECT_0) break;
+        if (waited == WAIT_OBJECT_0 + 1) {
+            // Taken back when the receiver has not begun with it; otherwise left to finish alone.
+            ChangeState([&] {
+                std::erase(target->sent, sent);
+                target->SyncFds();
+            });
+            SetLastError(ERROR_OPERATION_ABORTED);
+            return FALSE;
+        }
+        ServeSentMessages(own);
+    }
+    std::lock_guard lock(WaitLock());
+    if (sent->failed) {
+        SetLastInvalidWindow();
+        return FALSE;
+    }
+    *result = sent->result;
+    return TRUE;
 }
 
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {

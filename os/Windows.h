@@ -185,6 +185,11 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam);
 // 0 with ERROR_INVALID_WINDOW_HANDLE for a dead or unknown window, ERROR_ACCESS_DENIED when the
 // process of the window refuses us.
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// SendMessage that gives up, FALSE with ERROR_OPERATION_ABORTED, once `stopEvent` is set: a
+// message the receiving thread has not taken yet is withdrawn; one it is handling finishes there
+// without its sender (the text of WM_SETTEXT is copied for it). Only a window of another thread
+// of this process can be given up on; other sends behave as SendMessage. TRUE when delivered.
+BOOL SendMessageWithStop(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, HANDLE stopEvent, LRESULT* result);
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 // 0 on WM_QUIT, -1 on error.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);

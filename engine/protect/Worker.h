@@ -1,0 +1,50 @@
+#pragma once
+// The body of one shield watcher thread: waits for changes of one registry key or one folder
+// (its WatchSpec "KIND#location#subtree#window#ShieldPathId") and after each change writes the
+// location's ShieldPathId into the program's window with WM_SETTEXT. It never looks at what
+// changed. Its waits and its report also end on its thread's stop event, which its controller
+// sets when the shield stops.
+#include <string>
+
+#include "engine/platform/ThreadLaunch.h"
+#include "os/ComBase.h"
+
+inline constexpr win::CLSID CLSID_Worker = win::MakeGuid("6A1C52E4-8F0B-4C33-9D7E-2B5A4E0C9F11");
+
+class _Worker : public win::IUnknown {
+public:
+    static constexpr win::IID kIid = win::MakeGuid("C4F1A7D2-3E65-4B8A-A0D9-7E2C61B5F304");
+    virtual win::HRESULT ThreadLaunch_Go(_ThreadControl** Controller, win::LONG ThreadDataCookie, win::LONG* result) = 0;
+    virtual win::HRESULT RegGetKeyHandle(const std::string& sKeyPath, win::LONG OpenMode, win::HKEY* hRetKey,
+                                         win::VARIANT_BOOL bCreate, win::LONG* result) = 0;
+
+protected:
+    ~_Worker() = default;
+};
+
+class Worker final : public win::ComObject<_Worker, _ThreadLaunch> {
+public:
+    win::HRESULT Go(_ThreadControl** Controller, win::LONG ThreadDataCookie, win::LONG* result) override {
+        return ThreadLaunch_Go(Controller, ThreadDataCookie, result);
+    }
+    win::HRESULT ThreadLaunch_Go(_ThreadControl** Controller, win::LONG ThreadDataCookie, win::LONG* result) override;
+    win::HRESULT RegGetKeyHandle(const std::string& sKeyPath, win::LONG OpenMode, win::HKEY* hRetKey,
+                                 win::VARIANT_BOOL bCreate, win::LONG* result) override;
+
+    // The key-opening rule itself: the result code, 1010 until the open is tried.
+    win::LONG OpenWatchedKey(const std::string& sKeyPath, win::LONG OpenMode, win::HKEY& hRetKey, bool bCreate);
+
+private:
+    bool Stopping() const;
+    // Waits `delay` (growing it for the next time); false when a stop was asked meanwhile.
+    bool BackOff(win::DWORD& delay) const;
+    // WM_SETTEXT with the ShieldPathId; false when the send was given up for a stop.
+    bool Report(win::HWND hWnd, const std::string& sPathId) const;
+    void WatchKey(const std::string& sWatchSpec);
+    void WatchFolder(const std::string& sWatchSpec);
+
+    ThreadStopFlag lStopFlag = std::make_shared<std::atomic<win::LONG>>(0);
+};
+
+// Field `index` of a WatchSpec split at "#"; empty when it has fewer fields.
+std::string WatchSpecField(const std::string& sWatchSpec, int index);
