@@ -232,8 +232,8 @@ void Store::Signal(const std::vector<Change>& changes) {
             });
             if (hit)
                 wake.push_back(it->event);
-            else
-                *keep++ = std::move(*it);
+            else if (keep++ != it)
+                *std::prev(keep) = std::move(*it);  // never onto itself: that would empty its path
         }
         registrations_.erase(keep, registrations_.end());
     }
@@ -248,8 +248,8 @@ void Store::DropRegistrations(const void* owner) {
         for (auto it = registrations_.begin(); it != registrations_.end(); ++it) {
             if (it->owner == owner)
                 wake.push_back(it->event);
-            else
-                *keep++ = std::move(*it);
+            else if (keep++ != it)
+                *std::prev(keep) = std::move(*it);  // never onto itself: that would empty its path
         }
         registrations_.erase(keep, registrations_.end());
     }

@@ -210,6 +210,7 @@ HRESULT ThreadControl::RegisterNewThread(LONG ThreadDataCookie, ThreadStopFlag T
         if (it == records_.end()) Raise(vbErrInvalidProcedureCall, "", DefaultDescription(vbErrInvalidProcedureCall));
         const std::shared_ptr<ThreadData> record = it->second;
         record->StoreStopFlagAddress(std::move(ThreadSignalPointer));
+        record->bRegistered = true;
         ThreadStartData taken;
         record->TakeStartData(taken);
         if (Data != nullptr) *Data = std::move(taken);
@@ -304,4 +305,10 @@ bool ThreadControl::StopAndJoin(HANDLE hThread, DWORD milliseconds) {
     waiting.clear();
     PurgeFinishedRecords();
     return allEnded;
+}
+
+bool ThreadControl::HasRegistered(HANDLE hThread) const {
+    for (const auto& [cookie, record] : records_)
+        if (record->StoredHandle() == hThread) return record->bRegistered;
+    return false;
 }

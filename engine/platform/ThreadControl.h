@@ -45,6 +45,7 @@ public:
     void StoreStopFlagAddress(ThreadStopFlag flag) { stopFlag_ = std::move(flag); }
     void StoreHandle(win::HANDLE handle) { handle_ = handle; }
     win::HANDLE StoredHandle() const { return handle_; }
+    bool bRegistered = false;
     // Signals the worker once: increments its stop flag (while it has not finished) and sets the
     // thread's stop event. Enters `lock` unless `bInLock` says the caller holds it already, and
     // then sets `bInLock` (the caller leaves it).
@@ -110,6 +111,8 @@ public:
     // still registering). Ended threads are dropped. True when every such thread has ended.
     bool StopAndJoin(win::HANDLE hThread, win::DWORD milliseconds);
 
+    // True once the worker of `hThread` has registered (its start data taken).
+    bool HasRegistered(win::HANDLE hThread) const;
     // The number of records held (threads not yet dropped).
     std::size_t RecordCount() const { return records_.size(); }
     bool IsStopping() const { return bStopping_; }

@@ -119,10 +119,10 @@ void Worker::WatchKey(const std::string& sWatchSpec) {
         if (healthy) {
             const auto hWnd = static_cast<HWND>(std::strtoul(WatchSpecField(sWatchSpec, 3).c_str(), nullptr, 10));
             if (!Report(hWnd, WatchSpecField(sWatchSpec, 4))) break;
-            // Deleted under us: watching the dead handle would never fire again.
-            DWORD subKeys = 0;
-            healthy = RegQueryInfoKey(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr) != static_cast<LONG>(ERROR_KEY_DELETED);
+            // Deleted under us: the key is opened (and created) anew rather than watched dead.
+            HKEY present = nullptr;
+            healthy = OpenWatchedKey(sKeyPath, KEY_QUERY_VALUE, present, false) == static_cast<LONG>(ERROR_SUCCESS);
+            if (present != nullptr) RegCloseKey(present);
         }
         if (healthy) {
             delay = kFirstBackOff;

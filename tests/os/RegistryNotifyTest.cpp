@@ -121,3 +121,23 @@ TEST(RegistryNotify, StopEventEndsAWait) {
     CloseHandle(stop);
     RegCloseKey(watched);
 }
+
+TEST(RegistryNotify, AWaiterPassedOverByAnotherChangeStillWakesForItsOwn) {
+    TestMachine m;
+    HKEY first = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\First");
+    HKEY second = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Second");
+    HANDLE a = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_EQ(RegNotifyChangeKeyValue(first, FALSE, kFilter, a, TRUE), 0);
+    ASSERT_EQ(RegNotifyChangeKeyValue(second, FALSE, kFilter, b, TRUE), 0);
+    // Neither waiter's key: both stay registered, unchanged.
+    SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\Elsewhere", "v", 1);
+    SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\Second", "v", 1);
+    EXPECT_EQ(WaitForSingleObject(b, kGenerous), WAIT_OBJECT_0);
+    SetDword(HKEY_LOCAL_MACHINE, "SOFTWARE\\First", "v", 1);
+    EXPECT_EQ(WaitForSingleObject(a, kGenerous), WAIT_OBJECT_0);
+    CloseHandle(a);
+    CloseHandle(b);
+    RegCloseKey(first);
+    RegCloseKey(second);
+}
