@@ -1,7 +1,10 @@
 // The entry points of the Engine in-process server; the only symbols Engine.dll exports.
 #include "engine/EngineClasses.h"
+#include "engine/platform/EngineModuleState.h"
 
 WIN_DLL_EXPORT win::HRESULT DllGetClassObject(const win::CLSID& clsid, const win::IID& iid, void** object) {
+    // Every object is made through here, so the engine's error traps report before any runs.
+    InitEnginePlatform();
     return win::ServerGetClassObject(engine::EngineClassTable(), clsid, iid, object);
 }
 

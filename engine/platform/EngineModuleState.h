@@ -3,15 +3,28 @@
 // shared by every engine object on that thread.
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "common/DefinitionRecords.h"
 #include "engine/platform/ErrorLogger.h"
 #include "os/FileSystemObject.h"
+#include "os/ToolHelp.h"
 
 struct EngineModuleState {
     std::string ErrLogPath;
     std::unique_ptr<ErrorLogger> ErrorLogObject;
     std::unique_ptr<ErrorLogger> NormalLogObject;
     std::unique_ptr<win::FileSystemObject> FSO;
+    // The definitions loader's (LoadingEngine): its folder, the loaded definitions, and whether a
+    // load found the first file missing (never cleared).
+    std::string DataBasePath;
+    std::string NormalLogFilePath;
+    std::vector<vantrell::DB_THREAT> DBThreats;
+    bool bDBNotFound = false;
+    // modProcess: the Tool Help records of the last enumeration of each kind.
+    std::vector<win::PROCESSENTRY32> ProcessEntries;
+    std::vector<win::MODULEENTRY32> ModuleEntries;
+    std::vector<win::THREADENTRY32> ThreadEntries;
 };
 
 // The calling thread's state.

@@ -36,6 +36,8 @@ const ProgramFile kProgramFiles[] = {
     {{"Engine.so", "libEngine.so"}, "Engine.dll"},
     {{"Vantrell"}, "Vantrell.exe"},
 };
+// Files the build makes beside bin/ in resources/ (the enciphered definitions), installed as named.
+const char* const kBuiltResources[] = {"Def1.vd1", "Def2.vd1"};
 
 int Usage() {
     std::cerr << "usage: machine init DIR [--os xp|2000|nt4|98|me] [--user NAME]\n"
@@ -170,6 +172,10 @@ int InstallProgram(int argc, char** argv) {
         }
     }
     if (!any) std::cout << "no built program files in " << bin.string() << "\n";
+    for (const char* name : kBuiltResources) {
+        const fs::path built = bin.parent_path() / "resources" / name;
+        if (fs::is_regular_file(built)) ok = Install(built, std::string(kInstallFolder) + "\\" + name) && ok;
+    }
     const fs::path resources = fs::path(VANTRELL_SOURCE_DIR) / "resources";
     if (fs::is_directory(resources)) ok = InstallTree(resources, kInstallFolder) && ok;
     const std::string engine = std::string(kInstallFolder) + "\\Engine.dll";

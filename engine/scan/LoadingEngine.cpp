@@ -1,0 +1,188 @@
+#include "engine/scan/LoadingEngine.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "common/DefinitionsText.h"
+#include "common/EngineConfig.h"
+#include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/platform/modMain.h"
+#include "os/Paths.h"
+#include "os/RuntimeError.h"
+#include "os/Threads.h"
+
+namespace {
+
+using vantrell::DefinitionsIssue;
+using vantrell::DefinitionsIssueKind;
+
+// The time and the date of the session's first line, in the system's formats.
+std::string TimeAndDateNow() {
+    win::SYSTEMTIME now;
+    win::GetLocalTime(&now);
+    const int hour = now.wHour % 12 == 0 ? 12 : now.wHour % 12;
+    char time[32] = {};
+    std::snprintf(time, sizeof(time), "%d:%02d:%02d %s", hour, now.wMinute, now.wSecond,
+                  now.wHour < 12 ? "AM" : "PM");
+    char date[80] = {};
+    win::GetDateFormat(win::LOCALE_USER_DEFAULT, 0, &now, nullptr, date, sizeof(date));
+    return std::string(time) + " : " + date;
+}
+
+void SessionLine(const char* key, const char* text) {
+    NormalLogObject().LoggString(modMain::GetLangMessage(key, text));
+}
+
+// The run-time error a faulty part of the text stands for: a length or field code that is no
+// number is a type mismatch, an element or table that is not there a subscript out of range, a
+// length past the end or an empty text reading past the end.
+win::RuntimeError IssueError(const DefinitionsIssue& issue) {
+    switch (issue.Kind) {
+    case DefinitionsIssueKind::NoText:
+    case DefinitionsIssueKind::LengthPastEnd:
+        return {win::vbErrInputPastEnd, "IntializeDB", "Input past end of file"};
+    case DefinitionsIssueKind::BadLength:
+    case DefinitionsIssueKind::BadFieldCode:
+        return {win::vbErrTypeMismatch, "IntializeDB", "Type mismatch"};
+    case DefinitionsIssueKind::TableNotStarted:
+    case DefinitionsIssueKind::NoFieldTable:
+    case DefinitionsIssueKind::MissingTexts:
+    case DefinitionsIssueKind::ValueWithoutCode:
+    case DefinitionsIssueKind::FieldOutOfRange:
+        break;
+    }
+    return {win::vbErrSubscriptOutOfRange, "IntializeDB", "Subscript out of range"};
+}
+
+// One error-log line per faulty part, naming the file and the place in its text.
+void LogIssues(const vantrell::DefinitionsParseResult& result, const char* fileName) {
+    for (const DefinitionsIssue& issue : result.Issues) {
+        ErrorLogObject().LoggError(IssueError(issue), "IntializeDB", std::string(fileName) + " " + issue.Describe());
+    }
+}
+
+// The deciphered text must not outlive the load, not even in freed memory.
+void WipeText(std::string& text) {
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = ' ';
+    text.clear();
+    text.shrink_to_fit();
+}
+
+}  // namespace
+
+std::string LoadingEngine::DataBasePath() const { return ModuleState().DataBasePath; }
+
+void LoadingEngine::DataBasePath(const std::string& sPath) { ModuleState().DataBasePath = sPath; }
+
+std::string LoadingEngine::NormalLogFilePath() const { return ModuleState().NormalLogFilePath; }
+
+void LoadingEngine::NormalLogFilePath(const std::string& sPath) {
+    ModuleState().NormalLogFilePath = sPath;
+    NormalLogObject().ErrLogPath(sPath);
+}
+
+std::vector<vantrell::SINGLE_STRUCT> LoadingEngine::GetStructures() const { return DefinitionTables; }
+
+void LoadingEngine::SaveLogString(const std::string& s) { NormalLogObject().LoggString(s); }
+
+bool LoadingEngine::IntializeDB() {
+    vantrell::ErrorTrap trap("IntializeDB");
+    EngineModuleState& state = ModuleState();
+
+    trap.step([] {
+        NormalLogObject().LoggString(modMain::GetLangMessage("93", "Start Session...") + TimeAndDateNow());
+    });
+    trap.step([] { SessionLine("94", "Start Loading Data Base..."); });
+
+    const std::string first = state.DataBasePath + "Def1.vd1";
+    bool found = false;
+    trap.step([&] { found = FSO().FileExists(first); });
+    if (!found) {
+        state.bDBNotFound = true;
+        trap.step([] { SessionLine("95", "Data Base File is not Found..."); });
+        trap.step([] { SessionLine("96", "Quit Session..."); });
+        trap.step([] {
+            win::Raise(kErrDataBaseNotFound, "IntializeDB-Loading Engine",
+                       modMain::GetLangMessage("94", "DataBase File is not exist."));
+        });
+        return false;
+    }
+
+    InitEncryption();
+
+    // The one deciphered copy of each file: in memory, wiped as soon as it is parsed.
+    std::string text;
+    std::vector<vantrell::DB_THREAT> records;
+    vantrell::DefinitionsHeader header;
+    bool headerRead = false;
+
+    // A text that did not decipher is a copy that cannot be read.
+    const auto missingCopy = [&trap] {
+        trap.step([] { win::Raise(win::vbErrFileNotFound, "IntializeDB", "File not found"); });
+    };
+
+    if (DecryptFile(first, text)) {
+        trap.step([&] {
+            const auto result = vantrell::ParseFirstDefinitionsText(text, header, records);
+            LogIssues(result, "Def1.vd1");
+            // A stop inside the header leaves no separator or field table for the records.
+            headerRead = !(result.Stopped && !result.Issues.empty() && result.Issues.back().Record < 0);
+            if (!text.empty()) FieldSeparator.assign(1, header.FieldSeparator);
+            if (headerRead) DefinitionTables = header.DefinitionTables;
+        });
+    } else {
+        missingCopy();
+    }
+    WipeText(text);
+
+    // The second file's records are split and sized by the first file's header only.
+    if (headerRead) {
+        const std::string second = state.DataBasePath + "Def" + std::to_string(2) + ".vd1";
+        if (DecryptFile(second, text)) {
+            trap.step([&] {
+                const auto result = vantrell::ParseSecondDefinitionsText(text, header.FieldSeparator,
+                                                                          header.HighestField, records);
+                LogIssues(result, "Def2.vd1");
+            });
+        } else {
+            missingCopy();
+        }
+        WipeText(text);
+    }
+
+    // The array is resized record by record as they are read: a load that read none leaves it.
+    if (!records.empty()) state.DBThreats = std::move(records);
+
+    trap.step([] { modFileFolder::InitDirPaths(); });
+    trap.step([] { SessionLine("98", "Data Base Loaded Sucessfuly."); });
+    return false;
+}
+
+void LoadingEngine::InitEncryption() {
+    vantrell::ErrorTrap trap("InitEncryption");
+    trap.SetExtra("Unable to intialize the decryption engine");
+    trap.step([&] {
+        Decryptor = std::make_unique<vantrell::DefinitionsCipher>();
+        if (!Decryptor->SetKey(vantrell::DefinitionsPassPhrase(), 256)) {
+            win::Raise(win::vbErrInvalidProcedureCall, "InitEncryption", "Invalid procedure call or argument");
+        }
+    });
+}
+
+bool LoadingEngine::DecryptFile(const std::string& sSource, std::string& sPlain) {
+    vantrell::ErrorTrap trap("DecryptFile");
+    trap.SetExtra("Unable to decrypt th the Defintions file");
+    return trap.guard(false, [&] {
+        if (!Decryptor) win::Raise(91, "DecryptFile", "Object variable or With block variable not set");
+        const auto host = win::HostPath(sSource);
+        if (!host || !FSO().FileExists(sSource)) win::Raise(win::vbErrFileNotFound, "DecryptFile", "File not found");
+        std::string error;
+        if (!Decryptor->DecipherFile(*host, sPlain, error)) {
+            win::Raise(kErrDecipherFailed, "DecryptFile", "The definitions file cannot be deciphered: " + error);
+        }
+        return true;
+    });
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The definitions loader: deciphers "Def1.vd1" and "Def2.vd1" into memory, parses them into the
+// thread's DBThreats and the definition tables, fills the thread's folder table and writes its
+// progress to the session log. The deciphered text exists only in memory and is wiped after use.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/DefinitionRecords.h"
+#include "components/DefinitionsCipher.h"
+
+// Raised (and logged under "IntializeDB") when the first definitions file is missing.
+constexpr long kErrDataBaseNotFound = 1010;
+// Raised (and logged under "DecryptFile") when a definitions file does not decipher.
+constexpr long kErrDecipherFailed = 1011;
+
+class LoadingEngine {
+public:
+    // The definitions folder, ending in "\"; shared by every LoadingEngine of the thread.
+    std::string DataBasePath() const;
+    void DataBasePath(const std::string& sPath);
+
+    // Stored only; writing it also sets the thread's ErrLogPath.
+    std::string NormalLogFilePath() const;
+    void NormalLogFilePath(const std::string& sPath);
+
+    // Loads the definitions. False on every path: a missing first file shows in bDBNotFound and
+    // in the logs only.
+    bool IntializeDB();
+
+    // A copy of the definition tables of the last load, by table number.
+    std::vector<vantrell::SINGLE_STRUCT> GetStructures() const;
+
+    // One line to the session log.
+    void SaveLogString(const std::string& s);
+
+private:
+    void InitEncryption();
+    // Deciphers the whole file into `sPlain`; False (logged) when it does not decipher.
+    bool DecryptFile(const std::string& sSource, std::string& sPlain);
+
+    std::unique_ptr<vantrell::DefinitionsCipher> Decryptor;
+    std::vector<vantrell::SINGLE_STRUCT> DefinitionTables;
+    std::string FieldSeparator;
+};

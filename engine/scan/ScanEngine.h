@@ -1,0 +1,135 @@
+#pragma once
+// ScanEngine: runs one scan on the caller's thread. The program sets the options, calls
+// StartScan(Infected), follows the scan through the events of __ScanEngine and gets the results
+// recordset back; StopScan, arriving re-entrantly while the scan yields, asks the scan to stop.
+//
+// This is the engine's side of the class; ScanEngineObject puts it behind _ScanEngine and the
+// connection point. The scanners are members and live in files of their own (ScanEngineMemory,
+// ScanEngineRegistry, ScanEngineCookies, ScanEngineFiles*). Procedures that are not on _ScanEngine
+// are still public here so the engine's tests can drive them one by one.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/DefinitionRecords.h"
+#include "common/RegEntry.h"
+#include "components/Recordset.h"
+#include "engine/EngineInterfaces.h"
+#include "engine/platform/ProcessInfo.h"
+#include "engine/scan/ScanSessionLog.h"
+#include "os/ComEvents.h"
+
+// One slot of the table of common folders of the content walk.
+struct CommonFolder {
+    std::string sPath;  // empty: the slot is not in use
+    bool bSubFolders = false;
+};
+
+class ScanEngine {
+public:
+    using Threats = std::vector<vantrell::DB_THREAT>;
+
+    ScanEngine() = default;
+    ScanEngine(const ScanEngine&) = delete;
+    ScanEngine& operator=(const ScanEngine&) = delete;
+
+    // Where the events go: the COM object's connection point; none for a bare engine.
+    void SetEventPoint(win::ConnectionPoint<engine::__ScanEngine>* point) { EventPoint = point; }
+
+    // ---- The public members of _ScanEngine, in interface order ----
+    // The options are the data members below; IsDeepCustomScanRegistry also writes IsDeepMode.
+    void put_IsDeepCustomScanRegistry(bool value);
+    void put_SetDBParentFolder(const std::string& value) { DBParentFolder = value; }
+
+    void StopScan();
+    // The results recordset, or null when the definitions are missing.
+    ADODB::RecordsetPtr StartScan(Threats& Infected);
+    bool IsSpyMemProcess(const std::string& pName, long MainModuleID, std::optional<long> PID = std::nullopt);
+    bool CheckMemory();
+    long ScanCookies(Threats& Infected);
+    void SearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs, bool bAdvanced,
+                              bool bCheckFolderSize);
+    void AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
+                                      bool bCheckFolderSize);
+    std::vector<std::string> GetTrustedList();
+    void AddCustomFolderPath(const std::string& sPath);
+    void RemoveCustomFolderList();
+    void SaveLogString(const std::string& s);
+    void ConvertDB2DirectQuick(std::vector<std::string>& sPaths);
+    void ConvertDB2DirectDeep(std::vector<std::string>& sPaths);
+    void ConvertDB2DirectCustom(std::vector<std::string>& sPaths);
+    void Add2Paths(const std::string& sPath, std::vector<std::string>& Paths, bool bNotRecursive = false,
+                   bool bDoNotAddThatPath = false, bool bOnlyThatPath = false);
+    void InitScanSessionLog();
+    void FinishScanSessionLog();
+    void LoggString(const std::string& sString);
+    std::string Test(const std::string& sKey, const std::string& sValueName);
+
+    // ---- Private procedures (not on _ScanEngine), in order ----
+    long ScanMemory(Threats& Infected);
+    long ScanRegistry(Threats& Infected);
+    long ScanFilesFolders(Threats& Infected, std::vector<std::string>& sPaths);
+    void CheckThreatFileFolder(const std::string& sPath, const std::string& sFolderName, Threats& Infected);
+    bool CheckThreatFile(const std::string& sFile, Threats& Infected);
+    // Records one finding: value iIndex of field iField of DBThreats(iRecord), found at sPath.
+    // iThreat receives the threat's index in Infected, iItem the index of the stored item.
+    void AddItem2InfectedList(long iRecord, long iField, long iIndex, Threats& Infected, long& iThreat,
+                              std::int16_t& iItem, const std::string& sPath = "");
+    void InitRegistryScanItems();
+    void InitCommonFolderPaths();
+    bool IsSystemPathSelected();
+    std::string GetFieldLocationKind(std::int16_t iField);
+    std::string GetLevelName(std::int16_t iLevel);
+    std::string GetActionName(std::int16_t iAction);
+    std::string GetRecommendedAction(const std::string& sLevelName);
+    std::string FormatSubItemText(const std::string& sItem, const std::string& sLocationClass);
+    std::string GetFieldLocationClass(long iField);
+    bool CreateResultsRecordset();
+
+    // ---- Raising the events of __ScanEngine; without a sink they go nowhere ----
+    void RaiseInitializeScanning(const std::string& sTitle);
+    void RaiseStartScanningMemory();
+    void RaiseStartScanningRegistry();
+    void RaiseStartScanningFilesFolders();
+    void RaiseStartScanningCookies();
+    void RaiseCurrentScannedProcess(const std::string& sFileName);
+    void RaiseCurrentScannedRegItem(const std::string& sRegItem);
+    void RaiseCurrentScannedFileFolder(const std::string& sPath);
+    void RaiseCurrentScannedCookie(const std::string& sPath);
+    void RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
+    void RaiseSpyRegItemFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
+    void RaiseSpyFileFolderFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
+    void RaiseSpyCookieFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
+    void RaiseScanFinished();
+    // ScanError is part of the event interface; nothing raises it.
+
+    // ---- Member variables, in declared order ----
+    bool bScanInProgress = false;
+    std::string DBParentFolder;
+    bool bStopScan = false;
+    vantrell::REG_LOCATION_LISTS RegLocationLists;
+    vantrell::REG_ENTRIES RegScanItems;
+    std::vector<CommonFolder> CommonFolders;  // slots 0 to 17 once InitCommonFolderPaths ran
+    std::vector<std::string> CustomFolders;
+    std::vector<vantrell::PROCESS_INFO> Processes;
+    std::vector<std::string> TrustedList;
+    bool bGroupTrustedList = false;
+    ADODB::RecordsetPtr ResultsRecordset;
+    ADODB::RecordsetPtr ThreatItemsRecordset;
+    bool IsScanMemory = false;
+    bool IsScanReg = false;
+    bool IsScanFilesFolders = false;
+    bool IsScanCookies = false;
+    bool IsDeepMode = false;
+    bool IsAdvanced = false;
+    bool IsCustomScan = false;
+    bool IsDeepCustomScanMemory = false;
+    bool IsDeepCustomScanRegistry = false;
+    bool IsScanAllusersAccounts = false;
+    bool IsSuspendMemPro = false;
+    SessionLogStream SessionLog;
+
+private:
+    win::ConnectionPoint<engine::__ScanEngine>* EventPoint = nullptr;
+};

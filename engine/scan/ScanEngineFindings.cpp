@@ -1,0 +1,244 @@
+// The findings recorder: one finding goes into the caller's Infected, the results recordset and the
+// session log together; a found folder or registry key is expanded into its entries as sub-items.
+#include <exception>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
+#include "common/modFileFolderLists.h"
+#include "common/modRegEnum.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/platform/modMain.h"
+#include "engine/scan/ScanEngine.h"
+#include "os/Text.h"
+
+using modMain::GetLangMessage;
+using vantrell::DB_THREAT;
+using vantrell::SUB_ITEM;
+
+namespace {
+
+constexpr long kSubscriptOutOfRange = 9;
+constexpr const char* kPartMarker = "|#|";
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+std::string Shown(const std::string& text) { return ReplaceAll(text, std::string(1, vantrell::FIELD_PART_SEPARATOR), "="); }
+
+std::vector<std::string> SplitParts(const std::string& text, const std::string& marker) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(marker, from)) != std::string::npos; from = at + marker.size())
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+std::string TrimBlanks(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The level code in the first two characters of a definition's Level, as the language converts
+// text to a number: blanks around it are allowed, anything else is a type mismatch.
+std::int16_t LevelCode(const std::string& sLevel) {
+    const std::string t = TrimBlanks(sLevel.substr(0, 2));
+    if (t.empty() || t == "-" || t == "+" || t.find_first_not_of("+-0123456789") != std::string::npos ||
+        t.find_first_of("+-", 1) != std::string::npos)
+        win::Raise(13, "AddItem2InfectedList", "Type mismatch");
+    return static_cast<std::int16_t>(std::stoi(t));
+}
+
+void Increment(std::int16_t& counter) {
+    if (counter == INT16_MAX) win::Raise(6, "AddItem2InfectedList", "Overflow");
+    ++counter;
+}
+
+}  // namespace
+
+void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Threats& Infected, long& iThreat,
+                                      std::int16_t& iItem, const std::string& sPath) {
+    if (Infected.empty()) Infected.emplace_back();
+    const auto& DBThreats = ModuleState().DBThreats;
+    // An index outside the definitions reads nothing and records nothing.
+    if (iRecord < 0 || iRecord >= static_cast<long>(DBThreats.size())) return;
+    const DB_THREAT& def = DBThreats[static_cast<size_t>(iRecord)];
+
+    // One trap for the whole procedure: a failing step is logged and the next one runs. A missing
+    // element (subscript out of range) is passed over silently.
+    const std::string extra = "Can not Add Spy item to the infected list: Threat Name:" + def.Name;
+    auto step = [&](auto&& statement) {
+        try {
+            statement();
+            return true;
+        } catch (const win::RuntimeError& e) {
+            if (e.Number != kSubscriptOutOfRange) vantrell::ReportError(e, "AddItem2InfectedList", extra);
+        } catch (...) {
+            vantrell::ReportError(vantrell::CurrentError(std::current_exception()), "AddItem2InfectedList", extra);
+        }
+        return false;
+    };
+    auto requireRows = [&] {
+        if (!ResultsRecordset) win::Raise(91, "AddItem2InfectedList", "Object variable or With block variable not set");
+    };
+    auto requireItems = [&] {
+        if (!ThreatItemsRecordset)
+            win::Raise(91, "AddItem2InfectedList", "Object variable or With block variable not set");
+    };
+
+    const bool hasValue = iField >= 0 && iField < static_cast<long>(def.Fields.size()) && iIndex >= 0 &&
+                          iIndex < static_cast<long>(def.Fields[static_cast<size_t>(iField)].sValues.size());
+    const std::string value = hasValue ? def.Fields[static_cast<size_t>(iField)].sValues[static_cast<size_t>(iIndex)] : "";
+
+    // 1. The threat's record: the last one of the same name, or element 0 while it is empty.
+    long index = -1;
+    for (size_t i = 0; i < Infected.size(); ++i)
+        if (Infected[i].Name == def.Name) index = static_cast<long>(i);
+    bool isNew = index < 0;
+    if (Infected[0].Name.empty()) {
+        index = 0;
+        isNew = true;
+    } else if (isNew) {
+        Infected.emplace_back();
+        index = static_cast<long>(Infected.size()) - 1;
+    }
+    DB_THREAT& threat = Infected[static_cast<size_t>(index)];
+
+    std::string sLevelName;
+    std::string sAction;
+    step([&] {
+        sLevelName = def.Level.empty() ? GetLangMessage("70", "High") : GetLevelName(LevelCode(def.Level));
+    });
+    step([&] { sAction = GetRecommendedAction(sLevelName); });
+
+    if (isNew) {
+        // 3. The parent row, 4. the heading block.
+        step([&] { requireRows(); ResultsRecordset->AddNew(); });
+        step([&] { requireRows(); ResultsRecordset->Fields("ID").SetValue(index); });
+        step([&] { requireRows(); ResultsRecordset->Fields("Threat_Name").SetValue(def.Name); });
+        step([&] { requireRows(); ResultsRecordset->Fields("Level").SetValue(sLevelName); });
+        step([&] { requireRows(); ResultsRecordset->Fields("Recommended_Action").SetValue(sAction); });
+        LoggString("\r\n\r\n");
+        LoggString(GetLangMessage("51", "Spyware Name:") + " " + def.Name);
+        LoggString(GetLangMessage("53", "Spyware Level:") + " " + sLevelName);
+        LoggString(GetLangMessage("54", "Spyware Description:") + " " + def.Desc);
+        LoggString(GetLangMessage("55", "Recommended Action:") + " " + sAction);
+        LoggString(GetLangMessage("56", "SubItems detected:") + " ");
+    }
+
+    // 5. The threat's texts, every time.
+    threat.Name = def.Name;
+    threat.Action = def.Action;
+    threat.Desc = def.Desc;
+    threat.Level = def.Level;
+    threat.type = def.type;
+    step([&] { Increment(threat.iInfectedLocations); });
+
+    // 6. The chapter of the parent row added last.
+    step([&] {
+        requireRows();
+        ThreatItemsRecordset = ResultsRecordset->Fields("Threat").Value().AsRecordset();
+    });
+
+    // 7. The item line always shows the definition's value.
+    std::string cleaned;
+    step([&] { cleaned = modFileFolder::CleanDirString(value); });
+    LoggString("\t" + FormatSubItemText(cleaned, GetFieldLocationClass(iField)));
+
+    // 8. The stored text and the child row's text.
+    std::string stored;
+    std::string subItem;
+    if (iField >= 38 && iField <= 43) {
+        stored = sPath;
+        subItem = Shown(sPath);
+    } else if (iField == 50) {
+        stored = value;
+        subItem = cleaned.substr(0, cleaned.find('|'));
+    } else if (sPath.empty()) {
+        stored = value;
+        subItem = Shown(cleaned);
+    } else {
+        stored = value + kPartMarker + sPath;
+        subItem = Shown(sPath);
+    }
+    if (threat.Fields.size() < def.Fields.size()) threat.Fields.resize(def.Fields.size());
+    const bool fieldExists = iField >= 0 && iField < static_cast<long>(threat.Fields.size());
+    // A field the definition does not have stores nothing (and leaves iItem as it was).
+    std::vector<std::string>* items = fieldExists ? &threat.Fields[static_cast<size_t>(iField)].sValues : nullptr;
+    if (items) items->push_back(stored);
+
+    // 9. The child row goes in through the chapter of the current parent row; its ItemID relates it.
+    auto addChild = [&](const std::string& text) {
+        step([&] {
+            requireItems();
+            ThreatItemsRecordset->AddNew({"ItemID", "SubItem"}, {ADODB::Variant(index), ADODB::Variant(text)});
+        });
+    };
+    addChild(subItem);
+
+    // 10.
+    iThreat = index;
+    if (items) iItem = static_cast<std::int16_t>(items->size() - 1);
+
+    // 11. Expansion of a found folder or key.
+    const std::int16_t field16 = static_cast<std::int16_t>(iField);
+    const std::string kind = GetFieldLocationKind(field16);
+    auto addSubItem = [&](const std::string& text, std::int16_t type) -> SUB_ITEM* {
+        if (!step([&] { Increment(threat.iNumberOfSubitems); })) return nullptr;
+        threat.tSubItems.push_back(SUB_ITEM{type, text});
+        return &threat.tSubItems.back();
+    };
+
+    if (kind == "Folder") {
+        std::string folder;
+        if (stored.find(kPartMarker) != std::string::npos)
+            folder = SplitParts(stored, kPartMarker)[1];
+        else
+            step([&] { folder = modFileFolder::CleanDirString(stored); });
+        std::string list;
+        // Without the flag that lists the direct sub-folders once more ahead of the rest: each
+        // entry of the tree becomes one sub-item, a sub-folder not twice.
+        step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, false); });
+        if (list.empty()) return;
+        for (const std::string& entry : SplitParts(list, "*")) {
+            if (TrimBlanks(entry).empty()) continue;
+            step([&] { RaiseSpyFileFolderFound(iThreat, field16, iItem); });
+            SUB_ITEM* sub = addSubItem(entry, field16);
+            LoggString("\t" + entry);
+            addChild(entry);
+            bool isFolder = false;
+            step([&] { isFolder = FSO().FolderExists(entry); });
+            if (sub) sub->iType = isFolder ? field16 : static_cast<std::int16_t>(field16 - 1);
+        }
+    } else if (kind == "Registry String" || kind == "Registry Key") {
+        std::string key;
+        if (kind == "Registry String") {
+            const auto parts = SplitParts(stored, kPartMarker);
+            if (parts.size() < 3 || !parts[2].empty() || parts[1].empty()) return;
+            key = parts[1];
+        } else {
+            key = stored;
+            if (key.empty()) return;
+        }
+        std::vector<std::string> keys{key};
+        vantrell::REG_ENTRIES entries(1);
+        step([&] { modReg::EnumerateAllRegKeys_Values(keys, entries); });
+        if (entries.empty()) return;
+        for (const auto& entry : entries) {
+            if (entry.sItem[0].empty()) continue;
+            step([&] { RaiseSpyRegItemFound(iThreat, field16, iItem); });
+            std::string text;
+            if (kind == "Registry String")
+                text = entry.sItem[0] + "=" + entry.sItem[2];
+            else
+                text = entry.sItem[1].empty() ? entry.sItem[0] : entry.sItem[0] + "=" + entry.sItem[1];
+            addSubItem(text, field16);
+            LoggString("\t" + text);
+            addChild(text);
+        }
+    }
+}

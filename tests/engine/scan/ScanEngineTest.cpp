@@ -1,0 +1,302 @@
+#include "engine/scan/ScanEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/scan/ScanEngineObject.h"
+#include "os/ComEvents.h"
+#include "os/Registry.h"
+#include "os/Windows.h"
+#include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::test::TestMachine;
+
+void SetSetting(const char* name, const char* text) {
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
+                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
+                       static_cast<win::DWORD>(std::string(text).size() + 1));
+    win::RegCloseKey(key);
+}
+
+class ScanEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModuleState() = EngineModuleState{};
+        fs::create_directories(m.Host("C:\\Logs"));
+        SetSetting("Is Save Logs", "True");
+        SetSetting("Log Files Path", "C:\\Logs");
+        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
+                                          const std::string& extra) {
+            reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
+        });
+        object = win::MakeComObject<ScanEngineObject>();
+        sink = win::MakeComObject<ScanEventRecorder>();
+        ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
+    }
+    void TearDown() override {
+        win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
+        vantrell::SetErrorReporter(nullptr);
+        ModuleState() = EngineModuleState{};
+    }
+    ScanEngine& engine() { return object->Inner(); }
+    win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
+    std::string SessionLog() const {
+        return fs::exists(m.Host("C:\\Logs\\Scan Session.txt")) ? m.ReadFile("C:\\Logs\\Scan Session.txt") : "";
+    }
+
+    TestMachine m;
+    std::vector<std::string> reported;
+    win::ComPtr<ScanEngineObject> object;
+    win::ComPtr<ScanEventRecorder> sink;
+    win::DWORD cookie = 0;
+    std::vector<vantrell::DB_THREAT> Infected;
+};
+
+TEST_F(ScanEngineTest, ANewObjectReadsFalseAndTheRegistryOptionDecidesDeepModeWhenWrittenLast) {
+    using S = engine::_ScanEngine;
+    for (auto get : {&S::get_IsScanMemory, &S::get_IsScanReg, &S::get_IsScanFilesFolders, &S::get_IsScanCookies,
+                     &S::get_IsDeepMode, &S::get_IsAdvanced, &S::get_IsCustomScan, &S::get_IsScanAllusersAccounts,
+                     &S::get_IsSuspendMemPro}) {
+        win::VARIANT_BOOL v = 1;
+        ASSERT_EQ((object.Get()->*get)(&v), win::S_OK);
+        EXPECT_EQ(v, win::VARIANT_FALSE);
+    }
+    win::VARIANT_BOOL t = win::VARIANT_TRUE, f = win::VARIANT_FALSE, v = 0;
+    object->put_IsDeepCustomScanRegistry(&t);
+    object->get_IsDeepMode(&v);
+    EXPECT_EQ(v, win::VARIANT_TRUE);
+    object->put_IsDeepMode(&t);
+    object->put_IsDeepCustomScanRegistry(&f);
+    object->get_IsDeepMode(&v);
+    EXPECT_EQ(v, win::VARIANT_FALSE);
+    // Any non-zero value written reads back as True, all bits set.
+    win::VARIANT_BOOL one = 1;
+    object->put_IsScanReg(&one);
+    object->get_IsScanReg(&v);
+    EXPECT_EQ(v, win::VARIANT_TRUE);
+}
+
+TEST_F(ScanEngineTest, MissingDefinitionsReturnNoObjectWithoutAnyEventAndLeaveTheFlags) {
+    ModuleState().bDBNotFound = true;
+    engine().IsScanMemory = engine().IsDeepMode = true;
+    engine().StopScan();
+    EXPECT_EQ(engine().StartScan(Infected), nullptr);
+    EXPECT_TRUE(sink->events.empty());
+    EXPECT_TRUE(engine().bStopScan);
+    EXPECT_FALSE(engine().bScanInProgress);
+    EXPECT_EQ(SessionLog(), "Scan Aborted, Data Base is not found\r\n");
+}
+
+struct PhaseCase {
+    const char* name;
+    bool memory, reg, cookies, files, deep, custom;
+    std::vector<std::string> events;
+    bool commonFolders;
+};
+
+class ScanEngineOrderTest : public ScanEngineTest, public ::testing::WithParamInterface<PhaseCase> {};
+
+TEST_P(ScanEngineOrderTest, PhasesAndEventsComeInTheirFixedOrder) {
+    const PhaseCase& c = GetParam();
+    ScanEngine& e = engine();
+    e.IsScanMemory = c.memory;
+    e.IsScanReg = c.reg;
+    e.IsScanCookies = c.cookies;
+    e.IsScanFilesFolders = c.files;
+    e.IsDeepMode = c.deep;
+    e.IsCustomScan = c.custom;
+    const ADODB::RecordsetPtr rs = e.StartScan(Infected);
+    EXPECT_EQ(sink->Milestones(), c.events);
+    // Common folders are filled for every scan that is not custom, whatever the phases.
+    EXPECT_EQ(e.CommonFolders.size(), c.commonFolders ? 18u : 0u);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs->State(), ADODB::adStateOpen);
+    EXPECT_TRUE(rs->IsBOF() && rs->IsEOF());
+    EXPECT_FALSE(e.bScanInProgress);
+    EXPECT_TRUE(Infected.empty());
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+const char* const kDeepTitle = "InitializeScanning Initializing Deep Scan, wait...";
+const char* const kCustomTitle = "InitializeScanning Initializing Custom Scan, Please wait...";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ScanEngineOrderTest,
+    ::testing::Values(
+        PhaseCase{"Nothing", false, false, false, false, false, false, {"ScanFinished"}, true},
+        PhaseCase{"AllQuick", true, true, true, true, false, false,
+                  {"StartScanningMemory", "StartScanningRegistry", "StartScanningCookies", "StartScanningFilesFolders",
+                   "ScanFinished"},
+                  true},
+        PhaseCase{"DeepMemoryFiles", true, false, false, true, true, false,
+                  {kDeepTitle, "StartScanningMemory", "StartScanningFilesFolders", "ScanFinished"}, true},
+        PhaseCase{"CustomRegistryCookies", false, true, true, false, false, true,
+                  {kCustomTitle, "StartScanningRegistry", "StartScanningCookies", "ScanFinished"}, false},
+        PhaseCase{"DeepAndCustom", false, false, false, true, true, true,
+                  {kDeepTitle, kCustomTitle, "StartScanningFilesFolders", "ScanFinished"}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanEngineTest, AStopDuringTheMemoryPhaseStillRunsEveryLaterStartAndEndsTheScanNormally) {
+    ScanEngine& e = engine();
+    e.IsScanMemory = e.IsScanReg = e.IsScanCookies = e.IsScanFilesFolders = true;
+    bool stopSeenAtFinish = true;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev == "StartScanningMemory") object->StopScan();
+        if (ev == "ScanFinished") stopSeenAtFinish = e.bStopScan;
+    };
+    EXPECT_NE(e.StartScan(Infected), nullptr);
+    EXPECT_EQ(sink->Milestones(), (std::vector<std::string>{"StartScanningMemory", "StartScanningRegistry",
+                                                            "StartScanningCookies", "StartScanningFilesFolders",
+                                                            "ScanFinished"}));
+    EXPECT_FALSE(stopSeenAtFinish) << "the flag is cleared before ScanFinished";
+    EXPECT_FALSE(e.bStopScan);
+}
+
+TEST_F(ScanEngineTest, AStopRequestedWhileNoScanRanDoesNotEndTheNextScan) {
+    ScanEngine& e = engine();
+    e.IsScanMemory = true;
+    e.StopScan();
+    EXPECT_TRUE(e.bStopScan);
+    bool stoppedInPhase = true;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev == "StartScanningMemory") stoppedInPhase = e.bStopScan;
+    };
+    e.StartScan(Infected);
+    EXPECT_FALSE(stoppedInPhase);
+}
+
+// StopScan arrives re-entrantly through the message loop the driver yields to.
+ScanEngine* g_stopTarget = nullptr;
+void StopFromTimer(win::HWND, win::UINT, std::uintptr_t id, win::DWORD) {
+    win::KillTimer(0, id);
+    if (g_stopTarget) g_stopTarget->StopScan();
+}
+
+TEST_F(ScanEngineTest, AStopPostedToTheMessageLoopArrivesWhileTheScanYields) {
+    ScanEngine& e = engine();
+    e.IsScanMemory = true;
+    bool stoppedInPhase = false;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev == "StartScanningMemory") stoppedInPhase = e.bStopScan;
+    };
+    g_stopTarget = &e;
+    ASSERT_NE(win::SetTimer(0, 0, 1, &StopFromTimer), 0u);
+    // Only makes the timer due before the scan's first yield.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    e.StartScan(Infected);
+    g_stopTarget = nullptr;
+    EXPECT_TRUE(stoppedInPhase);
+    EXPECT_FALSE(e.bStopScan);
+}
+
+TEST_F(ScanEngineTest, AStartScanFromAHandlerOfARunningScanReturnsAtOnce) {
+    ScanEngine& e = engine();
+    e.IsScanMemory = e.IsScanCookies = true;
+    ADODB::RecordsetPtr inner = ADODB::Recordset::Create();
+    size_t eventsBefore = 0, eventsAfter = 0;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev != "StartScanningMemory") return;
+        std::vector<vantrell::DB_THREAT> other;
+        eventsBefore = sink->events.size();
+        inner = e.StartScan(other);
+        eventsAfter = sink->events.size();
+    };
+    e.StartScan(Infected);
+    EXPECT_EQ(inner, nullptr);
+    EXPECT_EQ(eventsAfter, eventsBefore);
+    EXPECT_EQ(sink->Milestones(), (std::vector<std::string>{"StartScanningMemory", "StartScanningCookies", "ScanFinished"}));
+}
+
+TEST_F(ScanEngineTest, TheSessionLogIsOpenForTheScanAndClosedAtItsEnd) {
+    bool openDuringScan = false;
+    engine().IsScanMemory = true;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev == "StartScanningMemory") openDuringScan = engine().SessionLog.IsOpen();
+    };
+    engine().StartScan(Infected);
+    EXPECT_TRUE(openDuringScan);
+    EXPECT_FALSE(engine().SessionLog.IsOpen());
+    EXPECT_TRUE(fs::exists(m.Host("C:\\Logs\\Scan Session.txt")));
+}
+
+TEST_F(ScanEngineTest, AScanWithoutASinkRunsTheSame) {
+    win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
+    engine().IsScanMemory = engine().IsDeepMode = true;
+    EXPECT_NE(engine().StartScan(Infected), nullptr);
+    EXPECT_TRUE(sink->events.empty());
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(ScanEngineTest, ThroughTheInterfaceStartScanHandsBackTheRecordset) {
+    ADODB::RecordsetPtr rs;
+    ASSERT_EQ(object->StartScan(&Infected, &rs), win::S_OK);
+    ASSERT_NE(rs, nullptr);
+    EXPECT_EQ(rs.get(), engine().ResultsRecordset.get());
+    EXPECT_EQ(object->StartScan(nullptr, &rs), win::E_POINTER);
+}
+
+TEST_F(ScanEngineTest, EachScanGetsAFreshResultsRecordset) {
+    ASSERT_TRUE(engine().CreateResultsRecordset());
+    const ADODB::RecordsetPtr first = engine().ResultsRecordset;
+    first->AddNew();
+    first->Fields("ID").SetValue(5);
+    ASSERT_TRUE(engine().CreateResultsRecordset());
+    EXPECT_NE(engine().ResultsRecordset, first);
+    EXPECT_EQ(engine().ResultsRecordset->RecordCount(), 0);
+    std::vector<std::string> names;
+    for (const auto& c : engine().ResultsRecordset->Columns()) names.push_back(c.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"ID", "Threat_Name", "Level", "Recommended_Action", "Threat"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The engine's formatters with its own language texts (the English defaults on a fresh machine).
+TEST(ScanEngineFormatters, TheEngineFormatsLevelsActionsFieldsAndItems) {
+    TestMachine m;
+    ScanEngine e;
+    const struct {
+        std::int16_t level;
+        const char* name;
+        const char* action;
+    } levels[] = {{0, "", ""}, {1, "Severe", "Remove"}, {2, "High", "Remove"}, {3, "Moderate", "Ignore Once"},
+                  {4, "Low", "Always Ignore"}, {5, "", ""}};
+    for (const auto& c : levels) {
+        EXPECT_EQ(e.GetLevelName(c.level), c.name) << c.level;
+        EXPECT_EQ(e.GetRecommendedAction(e.GetLevelName(c.level)), c.action) << c.level;
+    }
+    EXPECT_EQ(e.GetRecommendedAction("moderate"), "");
+    const struct {
+        std::int16_t field;
+        const char* kind;
+        const char* cls;
+    } fields[] = {{0, "", ""},           {12, "Registry String", "Registry"}, {16, "Cookie", "CooKie"},
+                  {37, "Folder", "Folder"}, {38, "File", ""},                 {41, "Folder", ""},
+                  {42, "Registry Key", ""}, {43, "Registry Value", ""},       {44, "Memory", ""},
+                  {45, "", ""},             {50, "", ""}};
+    for (const auto& c : fields) {
+        EXPECT_EQ(e.GetFieldLocationKind(c.field), c.kind) << c.field;
+        EXPECT_EQ(e.GetFieldLocationClass(c.field), c.cls) << c.field;
+    }
+    EXPECT_EQ(e.FormatSubItemText("a|#|b|#|c", "File"), "b");
+    EXPECT_EQ(e.FormatSubItemText("a|#|b|#|c", "Registry"), "a|#|b|#|c");
+    EXPECT_EQ(e.FormatSubItemText("k\x0E" "v\x0E" "d", ""), "k = v = d");
+    EXPECT_EQ(e.GetActionName(0), "None");
+}
+
+}  // namespace
