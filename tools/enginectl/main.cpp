@@ -5,6 +5,7 @@
 //   enginectl [--machine DIR] scan --mode quick|deep|custom [--memory] [--registry] [--cookies]
 //             [--files] [--advanced] [--all-users] [--suspend] [--custom-folder PATH]...
 //   enginectl [--machine DIR] checkmemory
+//   enginectl [--machine DIR] watch SHIELD...   (WatchCommand.cpp)
 //
 // Output: "event NAME<TAB>args..." per event in the order raised, then per threat
 // "threat ID<TAB>Threat_Name<TAB>Level<TAB>Recommended_Action" and its "item ID<TAB>SubItem" rows.
@@ -30,7 +31,8 @@ int Usage() {
     std::cerr << "usage: enginectl [--machine DIR] scan --mode quick|deep|custom [--memory] [--registry]\n"
                  "                 [--cookies] [--files] [--advanced] [--all-users] [--suspend]\n"
                  "                 [--custom-folder PATH]...\n"
-                 "       enginectl [--machine DIR] checkmemory\n";
+                 "       enginectl [--machine DIR] checkmemory\n"
+                 "       enginectl [--machine DIR] watch SHIELD...\n";
     return 2;
 }
 
@@ -186,6 +188,9 @@ int RunCheckMemory() {
 
 }  // namespace
 
+// The watch verb (WatchCommand.cpp); -1 for bad arguments.
+int RunWatch(const std::vector<std::string>& args);
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--machine") {
@@ -195,6 +200,17 @@ int main(int argc, char** argv) {
     if (args.empty()) return Usage();
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "watch") {
+        int status = 2;
+        try {
+            win::CheckHResult(win::CoInitialize(nullptr));
+            status = RunWatch(args);
+        } catch (const win::RuntimeError& e) {
+            std::cerr << "enginectl: error " << e.Number << ": " << e.Description << "\n";
+        }
+        win::CoUninitialize();
+        return status < 0 ? Usage() : status;
+    }
     std::optional<ScanOptions> scan;
     if (command == "scan") {
         scan = ParseScan(args);
