@@ -6,6 +6,7 @@
 //             [--files] [--advanced] [--all-users] [--suspend] [--custom-folder PATH]...
 //   enginectl [--machine DIR] checkmemory
 //   enginectl [--machine DIR] remove-file|remove-folder|remove-key|remove-value ... (RemoveCommands.cpp)
+//   enginectl [--machine DIR] watch SHIELD...   (WatchCommand.cpp)
 //
 // checkmemory prints "true" when a running process bears the name of a known threat, else "false".
 // scan prints "event NAME<TAB>args..." per event in the order raised, then per threat
@@ -34,6 +35,7 @@ int Usage() {
                  "                 [--cookies] [--files] [--advanced] [--all-users] [--suspend]\n"
                  "                 [--custom-folder PATH]...\n"
                  "       enginectl [--machine DIR] checkmemory\n"
+                 "       enginectl [--machine DIR] watch SHIELD...\n"
               << RemoveUsage();
     return 2;
 }
@@ -187,6 +189,9 @@ int RunCheckMemory() {
 
 }  // namespace
 
+// The watch verb (WatchCommand.cpp); -1 for bad arguments.
+int RunWatch(const std::vector<std::string>& args);
+
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 2 && args[0] == "--machine") {
@@ -196,6 +201,17 @@ int main(int argc, char** argv) {
     if (args.empty()) return Usage();
     const std::string command = args[0];
     args.erase(args.begin());
+    if (command == "watch") {
+        int status = 2;
+        try {
+            win::CheckHResult(win::CoInitialize(nullptr));
+            status = RunWatch(args);
+        } catch (const win::RuntimeError& e) {
+            std::cerr << "enginectl: error " << e.Number << ": " << e.Description << "\n";
+        }
+        win::CoUninitialize();
+        return status < 0 ? Usage() : status;
+    }
     std::optional<ScanOptions> scan;
     const bool remove = IsRemoveCommand(command);
     if (command == "scan") {

@@ -1,0 +1,147 @@
+#include "engine/protect/Monitor_Engine.h"
+
+#include "engine/EngineClasses.h"
+#include "engine/platform/EngineModuleState.h"
+#include "os/ComError.h"
+#include "os/ComRegistration.h"
+#include "os/Text.h"
+
+using namespace vantrell;
+
+namespace {
+
+engine::EngineClassEntry entry({CLSID_Monitor_Engine, "Monitor_Engine", "Engine.Monitor_Engine", true,
+                                []() -> win::IUnknown* {
+                                    return static_cast<_Monitor_Engine*>(new Monitor_Engine());
+                                }});
+
+bool IsSheildType(SHEILD_TYPE s) { return s >= STARTUP_MONITOR && s <= SERVICES; }
+
+// The watcher splits its WatchSpec at "#", which has no escape: a folder holding "#" would name
+// another folder to it.
+bool IsWatchable(const std::string& sWatchSpec) {
+    std::size_t fields = 1;
+    for (char c : sWatchSpec) fields += c == '#';
+    return fields == 5;
+}
+
+}  // namespace
+
+Monitor_Engine::Monitor_Engine() : Control(win::MakeComObject<ThreadControl>()) {}
+
+Monitor_Engine::~Monitor_Engine() {
+    StopWatch("");
+    // Watchers still registering or not in the list (a failed start) are stopped here too.
+    Control->StopAndJoin(nullptr, kJoinLimitMs);
+    Control->HaltWorkers();
+}
+
+void Monitor_Engine::StartShield(SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd) {
+    if (!IsSheildType(iSheild)) return;
+    if (iSheild == ALL_MONITOR) {
+        for (SHEILD_TYPE s : {STARTUP_MONITOR, FAVORITES_MONITOR, IEHIJACK, ACTIVEX, Hosts})
+            StartShield(s, iTextBoxhWnd);
+        return;
+    }
+    // Every location has its snapshot before any of its watchers runs.
+    Snapshots.FillSheildData(iSheild);
+    for (std::int16_t id : shields::LocationsOfShield(iSheild)) {
+        std::string sWatchSpec = shields::WatchSpec(shields::LocationOf(id), iTextBoxhWnd);
+        StartWatch(sWatchSpec);
+    }
+}
+
+void Monitor_Engine::StopShield(SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd) {
+    if (!IsSheildType(iSheild)) return;
+    Snapshots.EraseSheildData(iSheild);
+    if (iSheild == ALL_MONITOR) {
+        StopWatch("");
+        return;
+    }
+    for (std::int16_t id : shields::LocationsOfShield(iSheild))
+        StopWatch(shields::WatchSpec(shields::LocationOf(id), iTextBoxhWnd));
+}
+
+void Monitor_Engine::StartWatch(std::string& sWatchSpec) {
+    win::CLSID clsid;
+    const win::HRESULT hr = win::CLSIDFromProgID("Engine.Worker", &clsid);
+    if (win::FAILED(hr)) win::Raise(win::NumberFromHResult(hr), "Engine", win::DefaultDescription(win::NumberFromHResult(hr)));
+    if (!IsWatchable(sWatchSpec)) {
+        ErrorLogObject().LoggError(
+            win::RuntimeError(win::vbErrInvalidProcedureCall, "Engine", "The location cannot be watched"),
+            "StartWatch", sWatchSpec);
+        return;
+    }
+    if (iWatchCount == INT16_MAX) win::Raise(win::vbErrOverflow, "Engine", "Overflow");
+    WatchThreads_.push_back({sWatchSpec, nullptr});
+    ThreadStartData data = std::move(sWatchSpec);
+    sWatchSpec.clear();
+    win::HANDLE hThread = nullptr;
+    Control->LaunchWorker(clsid, data, true, false, hThread);
+    WatchThreads_.back().iThreadHandle = hThread;
+    ++iWatchCount;
+}
+
+void Monitor_Engine::StopWatch(const std::string& sWatchSpec) {
+    try {
+        for (THREAD_INFO& watcher : WatchThreads_) {
+            if (!sWatchSpec.empty() && !win::EqualsNoCase(watcher.sThreadData, sWatchSpec)) continue;
+            if (watcher.iThreadHandle == nullptr) continue;
+            // Signals the watcher's stop event, which also gives up a report still waiting to be
+            // delivered, and waits for its thread; no thread is ever killed.
+            Control->StopAndJoin(watcher.iThreadHandle, kJoinLimitMs);
+            watcher.iThreadHandle = nullptr;
+            watcher.sThreadData.clear();
+        }
+    } catch (const std::exception&) {
+        // A stop never fails its caller.
+    }
+}
+
+win::HRESULT Monitor_Engine::StartPreDefiendSheild(SHEILD_TYPE* iSheild, win::LONG* iTextBoxhWnd) {
+    return win::ComBoundary([&] {
+        if (!iSheild || !iTextBoxhWnd) return win::E_POINTER;
+        StartShield(*iSheild, *iTextBoxhWnd);
+        return win::S_OK;
+    });
+}
+
+win::HRESULT Monitor_Engine::StopPreDefiendSheild(SHEILD_TYPE* iSheild, win::LONG* iTextBoxhWnd) {
+    return win::ComBoundary([&] {
+        if (!iSheild || !iTextBoxhWnd) return win::E_POINTER;
+        StopShield(*iSheild, *iTextBoxhWnd);
+        return win::S_OK;
+    });
+}
+
+win::HRESULT Monitor_Engine::FillSheildData(SHEILD_TYPE* s) {
+    return win::ComBoundary([&] {
+        if (!s) return win::E_POINTER;
+        Snapshots.FillSheildData(*s);
+        return win::S_OK;
+    });
+}
+
+win::HRESULT Monitor_Engine::Add2SheildData(ALERT_INFO* sItem, SHEILD_TYPE*) {
+    return win::ComBoundary([&] {
+        if (!sItem) return win::E_POINTER;
+        Snapshots.Add2SheildData(*sItem);
+        return win::S_OK;
+    });
+}
+
+win::HRESULT Monitor_Engine::EraseSheildData(SHEILD_TYPE* s) {
+    return win::ComBoundary([&] {
+        if (!s) return win::E_POINTER;
+        Snapshots.EraseSheildData(*s);
+        return win::S_OK;
+    });
+}
+
+win::HRESULT Monitor_Engine::GetChange(std::int16_t* iShieldPathID, std::optional<std::vector<ALERT_INFO>>* result) {
+    return win::ComBoundary([&] {
+        if (!result) return win::E_POINTER;
+        *result = Snapshots.GetChange(iShieldPathID ? *iShieldPathID : std::int16_t{0});
+        return win::S_OK;
+    });
+}

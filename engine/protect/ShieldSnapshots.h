@@ -1,0 +1,53 @@
+#pragma once
+// The snapshots of the watched locations and the comparison that turns a report into change
+// records. A snapshot is what the location held when its shield started plus every change
+// accepted since; GetChange never changes it.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/RegEntry.h"
+#include "common/ShieldRecords.h"
+#include "engine/protect/ShieldLocations.h"
+
+namespace shields {
+
+using vantrell::ALERT_INFO;
+using vantrell::REG_ENTRIES;
+
+// The changes of one report; no value at all when nothing is new.
+using ALERT_INFOS = std::optional<std::vector<ALERT_INFO>>;
+
+class ShieldSnapshots {
+public:
+    // Re-takes the snapshots of the shield's locations; Hosts copies the system's hosts file into
+    // the engine's folder. Errors (a hosts file that cannot be copied) go to the caller.
+    void FillSheildData(SHEILD_TYPE s);
+    // Drops the snapshots of the shield's locations (ALL_MONITOR: all but IE_TOOLBAR, LSP, SERVICES).
+    void EraseSheildData(SHEILD_TYPE s);
+    // Stores an accepted change into the snapshot of its Path_ID, in the column GetChange compares.
+    void Add2SheildData(const ALERT_INFO& sItem);
+    // The entries of the location that its snapshot does not hold. A ShieldPathId outside 0 to 17
+    // gives one record whose fields are all empty.
+    ALERT_INFOS GetChange(std::int16_t iShieldPathID);
+
+private:
+    // An erased snapshot holds no list, which is not the same as an empty list.
+    std::array<std::optional<REG_ENTRIES>, kShieldPathCount> RegLists;
+    std::array<std::optional<std::vector<std::string>>, kShieldPathCount> PathLists;
+
+    void FillLocation(int id);
+    ALERT_INFOS GetAddedItems(const ShieldLocation& location, const REG_ENTRIES& fresh);
+    ALERT_INFOS GetAddedItemsStr(const ShieldLocation& location, const std::vector<std::string>& fresh);
+    ALERT_INFOS GetAddedHosts(const ShieldLocation& location, const std::string& sCopy, const std::string& sHosts);
+};
+
+// The registry list of a location: one empty entry, then its values or its sub-keys' bare names.
+REG_ENTRIES ReadRegLocation(const ShieldLocation& location);
+// The path list of a folder location: "" then one full path per entry of the tree; no element at
+// all for an empty or missing folder.
+std::vector<std::string> ReadFolderLocation(const ShieldLocation& location);
+
+}  // namespace shields

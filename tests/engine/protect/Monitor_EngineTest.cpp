@@ -1,0 +1,226 @@
+// Real watchers: the built Engine library installed and registered in the test's machine, the
+// shields started through Monitor_Engine's interface, reports arriving in a text box of this
+// thread, changes made by other processes.
+#include "engine/protect/MonitorEngineInterface.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+
+#include "os/ComApartment.h"
+#include "os/ComRegistration.h"
+#include "os/Messages.h"
+#include "os/Windows.h"
+#include "tests/engine/protect/ShieldFixture.h"
+
+namespace {
+
+using namespace vantrell;
+using namespace vantrell::test;
+namespace fs = std::filesystem;
+
+const char* const kEnginePath = "C:\\Program Files\\Vantrell\\Engine.dll";
+const char* const kRunCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run";
+const char* const kRunOnceCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce";
+const char* const kFavorites = "C:\\Documents and Settings\\User\\Favorites";
+
+int RunProgram(std::vector<std::string> args) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class MonitorEngineTest : public ShieldTest {
+protected:
+    using shields_changes = std::optional<std::vector<ALERT_INFO>>;
+
+    void SetUp() override {
+        fs::copy_file(VANTRELL_ENGINE_LIBRARY, machine->Host(kEnginePath));
+        ASSERT_EQ(RunProgram({BuiltProgram("regsvr32").string(), "/s", "--machine", machine->Folder().string(),
+                              kEnginePath}),
+                  0);
+        ASSERT_TRUE(win::SUCCEEDED(win::CoInitialize(nullptr)));
+        ASSERT_EQ(win::CoCreateInstance(CLSID_Monitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                        win::IidOf<_Monitor_Engine>(), monitor.Out()),
+                  win::S_OK);
+        textBox = win::CreateWindowEx(0, "edit", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        ASSERT_NE(textBox, 0u);
+        win::SetEditChangeHandler(textBox, [this](win::HWND h) {
+            char text[64] = {};
+            win::GetWindowText(h, text, sizeof text);
+            if (text[0] == '\0') return;
+            reports.push_back(text);
+            if (onReport) onReport(text);
+        });
+    }
+    void TearDown() override {
+        monitor.Reset();  // stops and joins every watcher still running
+        win::DestroyWindow(textBox);
+        win::CoUninitialize();
+    }
+
+    void Start(SHEILD_TYPE s) {
+        win::LONG hWnd = static_cast<win::LONG>(textBox);
+        ASSERT_EQ(monitor->StartPreDefiendSheild(&s, &hWnd), win::S_OK);
+    }
+    void Stop(SHEILD_TYPE s) {
+        win::LONG hWnd = static_cast<win::LONG>(textBox);
+        ASSERT_EQ(monitor->StopPreDefiendSheild(&s, &hWnd), win::S_OK);
+    }
+    shields_changes GetChange(std::int16_t id) {
+        shields_changes result;
+        EXPECT_EQ(monitor->GetChange(&id, &result), win::S_OK);
+        return result;
+    }
+
+    // Pumps this thread's messages until `done` holds (generous limit for a loaded machine).
+    static bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 50, win::QS_ALLINPUT);
+            win::DoEvents();
+        }
+        return true;
+    }
+
+    // Another process writes a value of the key; repeated (with new data) until `reported`
+    // holds, since a watcher begins to wait only once its registration has been handled here.
+    bool ChangeUntilReported(const std::string& key, const std::string& name, const std::function<bool()>& reported) {
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            RegAdd(key, name, "C:\\evil" + std::to_string(attempt) + ".exe");
+            if (PumpUntil(reported, 1)) return true;
+        }
+        return false;
+    }
+    void RegAdd(const std::string& key, const std::string& name, const std::string& data) {
+        ASSERT_EQ(RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/null", BuiltProgram("reg").string(), "--machine", machine->Folder().string(), "add", key, "/v",
+                              name, "/d", data, "/f"}),
+                  0);
+    }
+    int CountOf(const std::string& text) const { return static_cast<int>(std::count(reports.begin(), reports.end(), text)); }
+
+    win::ComPtr<_Monitor_Engine> monitor;
+    win::HWND textBox = 0;
+    std::vector<std::string> reports;
+    std::function<void(const std::string&)> onReport;
+};
+
+TEST_F(MonitorEngineTest, RegistryChangeOfAnotherProcessIsReported) {
+    Start(IEHIJACK);
+    ASSERT_TRUE(ChangeUntilReported("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
+                                    [&] { return CountOf("10") > 0; }));
+    const auto changes = GetChange(10);
+    ASSERT_TRUE(changes.has_value());
+    ASSERT_EQ(changes->size(), 1u);
+    EXPECT_EQ((*changes)[0].sAlertItemReg.RegValueName, "Start Page");
+    EXPECT_EQ((*changes)[0].sOriginalItem, "http://www.microsoft.com/isapi/redir.dll?prd=ie&pver=6&ar=msnhome");
+    Stop(IEHIJACK);
+}
+
+TEST_F(MonitorEngineTest, FileCreatedInAWatchedFolderIsReported) {
+    Start(FAVORITES_MONITOR);
+    bool reported = false;
+    for (int attempt = 0; attempt < 60 && !reported; ++attempt) {
+        machine->WriteFile(std::string(kFavorites) + "\\site" + std::to_string(attempt) + ".url", "x");
+        reported = PumpUntil([&] { return CountOf("9") > 0; }, 1);
+    }
+    ASSERT_TRUE(reported);
+    const auto changes = GetChange(9);
+    ASSERT_TRUE(changes.has_value());
+    // The folder was empty at the snapshot: its own empty element comes first.
+    ASSERT_GE(changes->size(), 2u);
+    EXPECT_EQ((*changes)[0].sAlertItem, "");
+    EXPECT_EQ((*changes)[1].sAlertItem, std::string(kFavorites) + "\\site0.url");
+    EXPECT_EQ((*changes)[1].SAlertItemType, "FOLDER");
+    Stop(FAVORITES_MONITOR);
+}
+
+TEST_F(MonitorEngineTest, ReportArrivesInsideANestedLoop) {
+    Start(IEHIJACK);
+    Start(FAVORITES_MONITOR);
+    bool nestedSawFavorite = false;
+    onReport = [&](const std::string& text) {
+        if (text != "10" || nestedSawFavorite) return;
+        // Like a modal alert: the watcher of location 10 waits in its send while this loop runs.
+        for (int attempt = 0; attempt < 60 && !nestedSawFavorite; ++attempt) {
+            machine->WriteFile(std::string(kFavorites) + "\\nested" + std::to_string(attempt) + ".url", "x");
+            nestedSawFavorite = PumpUntil([&] { return CountOf("9") > 0; }, 1);
+        }
+    };
+    ASSERT_TRUE(ChangeUntilReported("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
+                                    [&] { return nestedSawFavorite; }));
+    const auto firstOuter = std::find(reports.begin(), reports.end(), "10");
+    const auto firstInner = std::find(reports.begin(), reports.end(), "9");
+    EXPECT_LT(firstOuter - reports.begin(), firstInner - reports.begin());
+    onReport = nullptr;
+    Stop(FAVORITES_MONITOR);
+    Stop(IEHIJACK);
+}
+
+TEST_F(MonitorEngineTest, StopGivesUpAPendingReport) {
+    Start(IEHIJACK);
+    // Let the watcher register, then leave its next report waiting: this thread stops pumping.
+    ASSERT_TRUE(ChangeUntilReported("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
+                                    [&] { return CountOf("10") > 0; }));
+    const int before = CountOf("10");
+    RegAdd("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page", "http://pending/");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((win::GetQueueStatus(win::QS_SENDMESSAGE) & (win::QS_SENDMESSAGE | (win::QS_SENDMESSAGE << 16))) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        usleep(20000);
+    Stop(IEHIJACK);
+    const int atStop = CountOf("10");
+    EXPECT_LE(atStop, before + 1);
+    RegAdd("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page", "http://after/");
+    PumpUntil([] { return false; }, 2);
+    EXPECT_EQ(CountOf("10"), atStop) << "a stopped location sends no further report";
+}
+
+TEST_F(MonitorEngineTest, StartTwiceReportsTwiceAndOneStopEndsBoth) {
+    Start(IEHIJACK);
+    Start(IEHIJACK);
+    ASSERT_TRUE(ChangeUntilReported("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page",
+                                    [&] { return CountOf("10") >= 2; }));
+    Stop(IEHIJACK);
+    const int atStop = CountOf("10");
+    RegAdd("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page", "http://after/");
+    PumpUntil([] { return false; }, 2);
+    EXPECT_EQ(CountOf("10"), atStop);
+    // The stop dropped the snapshot: a comparison now finds nothing.
+    EXPECT_FALSE(GetChange(10).has_value());
+}
+
+TEST_F(MonitorEngineTest, ShieldNumbersOutsideTheTableDoNothing) {
+    for (int n : {-1, 10, 42}) {
+        Start(static_cast<SHEILD_TYPE>(n));
+        Stop(static_cast<SHEILD_TYPE>(n));
+    }
+    std::int16_t id = 18;
+    std::optional<std::vector<ALERT_INFO>> result;
+    EXPECT_EQ(monitor->GetChange(&id, &result), win::S_OK);
+    EXPECT_EQ(result, std::vector<ALERT_INFO>(1));
+}
+
+TEST_F(MonitorEngineTest, HostsShieldWithoutAHostsFileFailsTheStart) {
+    fs::remove(machine->Host("C:\\WINDOWS\\system32\\drivers\\etc\\hosts"));
+    SHEILD_TYPE s = Hosts;
+    win::LONG hWnd = static_cast<win::LONG>(textBox);
+    EXPECT_TRUE(win::FAILED(monitor->StartPreDefiendSheild(&s, &hWnd)));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// enginectl watch: real shields of the installed Engine, a change made by another process, the
+// printed alert line, and the stop on SIGTERM.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+using vantrell::test::BuiltProgram;
+using vantrell::test::TestMachine;
+
+const char* const kIEMain = "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
+
+// enginectl watch with its output on a pipe; killed and reaped if the test leaves early.
+class Watch {
+public:
+    Watch(const TestMachine& m, const std::string& shield) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], 1);
+            close(fds[0]);
+            const std::string program = BuiltProgram("enginectl").string();
+            const std::string folder = m.Folder().string();
+            execl(program.c_str(), program.c_str(), "--machine", folder.c_str(), "watch", shield.c_str(), nullptr);
+            _exit(127);
+        }
+        close(fds[1]);
+        out_ = fds[0];
+    }
+    ~Watch() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) close(out_);
+    }
+    // Reads until the output holds `text` or `seconds` pass.
+    bool WaitFor(const std::string& text, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (output.find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pollfd p{out_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = read(out_, buffer, sizeof buffer);
+            if (n <= 0) return false;
+            output.append(buffer, static_cast<size_t>(n));
+        }
+        return true;
+    }
+    int Terminate() {
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string output;
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+int Shell(const std::string& command) { return std::system(command.c_str()); }
+
+TEST(EnginectlWatch, PrintsTheAlertLineAndStopsOnSigterm) {
+    TestMachine m;
+    ASSERT_EQ(Shell("'" + BuiltProgram("machine").string() + "' install '" + m.Folder().string() + "' >/dev/null 2>&1"), 0);
+    Watch watch(m, "2");
+    ASSERT_TRUE(watch.WaitFor("watching\n", 60)) << watch.output;
+    bool seen = false;
+    for (int attempt = 0; attempt < 60 && !seen; ++attempt) {
+        // Repeated: the watcher waits only once its registration has been handled.
+        ASSERT_EQ(Shell("'" + BuiltProgram("reg").string() + "' --machine '" + m.Folder().string() + "' add '" + kIEMain +
+                      "' /v 'Start Page' /d http://evil" + std::to_string(attempt) + "/ /f >/dev/null"),
+                  0);
+        seen = watch.WaitFor("alert 10\t", 1);
+    }
+    ASSERT_TRUE(seen) << watch.output;
+    ASSERT_TRUE(watch.WaitFor("\n", 5));
+    const std::string line = watch.output.substr(watch.output.find("alert 10\t"));
+    const std::string start = std::string("alert 10\tREG\t") + kIEMain + "\t\t" + kIEMain + "\t\tStart Page\thttp://evil";
+    EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+    EXPECT_NE(line.find("\thttp://www.microsoft.com/isapi/redir.dll?prd=ie&pver=6&ar=msnhome\n"), std::string::npos)
+        << line;
+    EXPECT_EQ(watch.Terminate(), 0);
+}
+
+}  // namespace
