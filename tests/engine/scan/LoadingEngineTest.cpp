@@ -365,8 +365,11 @@ TEST_F(LoadingEngineTest, AFileThatDoesNotDecipherAddsNoRecords) {
         Seal(kDef2, Record(RecordText("Two")));
         if (c.tamperFirst) {
             std::fstream file(m.Host(kDef1), std::ios::in | std::ios::out | std::ios::binary);
+            // Flip the byte rather than overwrite it: a fixed value can equal what is there.
+            file.seekg(60);
+            const int byte = file.get();
             file.seekp(60);
-            file.put('\x55');
+            file.put(static_cast<char>(byte ^ 0xFF));
         }
         if (c.removeSecond) fs::remove(m.Host(kDef2));
         Load();
