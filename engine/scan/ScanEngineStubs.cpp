@@ -30,13 +30,7 @@ long ScanEngine::ScanCookies(Threats&) {
 }
 
 // ---- Files and folders (ScanEngineFiles*.cpp) ----
-long ScanEngine::ScanFilesFolders(Threats&, std::vector<std::string>&) {
-    RaiseStartScanningFilesFolders();
-    return 0;
-}
-void ScanEngine::SearchPathForThreats(const std::string&, Threats&, bool, bool, bool) {}
 void ScanEngine::AdvancedSearchPathForThreats(const std::string&, Threats&, bool, bool) {}
-void ScanEngine::CheckThreatFileFolder(const std::string&, const std::string&, Threats&) {}
 bool ScanEngine::CheckThreatFile(const std::string&, Threats&) { return false; }
 std::vector<std::string> ScanEngine::GetTrustedList() { return TrustedList; }
 void ScanEngine::AddCustomFolderPath(const std::string& sPath) { CustomFolders.push_back(sPath); }
