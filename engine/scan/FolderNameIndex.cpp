@@ -78,30 +78,17 @@ const FolderNameIndex::Listing& FolderNameIndex::ListingOf(const std::string& sF
     return listing;
 }
 
-const FolderNameIndex::Kind* FolderNameIndex::Lookup(const std::string& sFolder, const std::string& sName, bool& bAsk) {
-    bAsk = NeedsFileSystem(sName);
-    if (bAsk) return nullptr;
-    const Listing& listing = ListingOf(sFolder);
-    if (!listing.bUsable) {
-        bAsk = true;
-        return nullptr;
-    }
-    const auto found = listing.Names.find(win::ToUpper(sName));
-    if (found == listing.Names.end()) return nullptr;
-    if (found->second == Kind::Ambiguous) bAsk = true;
-    return &found->second;
-}
+FolderNameIndex::Name::Name(const std::string& sNameIn)
+    : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), bAsk(NeedsFileSystem(sNameIn)) {}
 
-bool FolderNameIndex::FileExists(const std::string& sFolder, const std::string& sName) {
-    bool bAsk = false;
-    const Kind* kind = Lookup(sFolder, sName, bAsk);
-    if (bAsk) return FSO().FileExists(sFolder + "\\" + sName);
-    return kind != nullptr && *kind == Kind::File;
-}
-
-bool FolderNameIndex::FolderExists(const std::string& sFolder, const std::string& sName) {
-    bool bAsk = false;
-    const Kind* kind = Lookup(sFolder, sName, bAsk);
-    if (bAsk) return FSO().FolderExists(sFolder + "\\" + sName);
-    return kind != nullptr && *kind == Kind::Folder;
+bool FolderNameIndex::Exists(const Listing& listing, const std::string& sFolder, const Name& name, bool bFolder) {
+    const auto ask = [&] {
+        const std::string sPath = sFolder + "\\" + name.sName;
+        return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
+    };
+    if (name.bAsk || !listing.bUsable) return ask();
+    const auto found = listing.Names.find(name.sUpper);
+    if (found == listing.Names.end()) return false;
+    if (found->second == Kind::Ambiguous) return ask();
+    return found->second == (bFolder ? Kind::Folder : Kind::File);
 }

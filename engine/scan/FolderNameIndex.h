@@ -8,19 +8,32 @@
 
 class FolderNameIndex {
 public:
-    // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + `sName`.
-    bool FileExists(const std::string& sFolder, const std::string& sName);
-    bool FolderExists(const std::string& sFolder, const std::string& sName);
-
-private:
     enum class Kind : std::uint8_t { File, Folder, Other, Ambiguous };
     struct Listing {
         bool bUsable = false;  // false: every probe goes to the file system
-        std::unordered_map<std::string, Kind> Names;  // upper-case long and short names
+        std::unordered_map<std::string, Kind> Names;  // upper-case names
     };
-    // nullptr when the name must be probed on the file system to be answered alike.
-    const Kind* Lookup(const std::string& sFolder, const std::string& sName, bool& bAsk);
+
+    // One name, prepared once for probing it in many folders.
+    struct Name {
+        explicit Name(const std::string& sName);
+        const std::string& sName;
+        std::string sUpper;
+        bool bAsk;  // the path mapping treats it specially: ask the file system
+    };
+
+    // The folder's listing, made at its first use; it stays valid as long as the index.
     const Listing& ListingOf(const std::string& sFolder);
 
+    // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + the name.
+    static bool Exists(const Listing& listing, const std::string& sFolder, const Name& name, bool bFolder);
+    bool FileExists(const std::string& sFolder, const std::string& sName) {
+        return Exists(ListingOf(sFolder), sFolder, Name(sName), false);
+    }
+    bool FolderExists(const std::string& sFolder, const std::string& sName) {
+        return Exists(ListingOf(sFolder), sFolder, Name(sName), true);
+    }
+
+private:
     std::unordered_map<std::string, Listing> Listings;
 };

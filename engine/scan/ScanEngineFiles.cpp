@@ -141,12 +141,19 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // 2. Names in every listed folder: odd fields are files, even ones folders. Each folder is
     // listed once for the whole pass, each probe answered from that listing.
     FolderNameIndex names;
+    std::vector<const FolderNameIndex::Listing*> listings;
     const bool pass2 = pass(1, 10, true, [&](size_t r, int f, size_t i, const std::string& value) {
+        const FolderNameIndex::Name name(value);
+        const bool bFolder = f % 2 == 0;
         for (size_t p = 0; p < sPaths.size(); ++p) {
             const std::string& sFolder = sPaths[p];
             const std::string sProbed = sFolder + "\\" + value;
             bool hit = false;
-            trap.step([&] { hit = (f % 2 != 0) ? names.FileExists(sFolder, value) : names.FolderExists(sFolder, value); });
+            trap.step([&] {
+                if (p >= listings.size()) listings.resize(sPaths.size(), nullptr);
+                if (!listings[p]) listings[p] = &names.ListingOf(sFolder);
+                hit = FolderNameIndex::Exists(*listings[p], sFolder, name, bFolder);
+            });
             if (hit) record(r, f, i, sProbed);
             trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
             yield();
