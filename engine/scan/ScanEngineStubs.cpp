@@ -28,16 +28,3 @@ long ScanEngine::ScanCookies(Threats&) {
     RaiseStartScanningCookies();
     return 0;
 }
-
-// ---- Files and folders (ScanEngineFiles*.cpp) ----
-void ScanEngine::AdvancedSearchPathForThreats(const std::string&, Threats&, bool, bool) {}
-bool ScanEngine::CheckThreatFile(const std::string&, Threats&) { return false; }
-std::vector<std::string> ScanEngine::GetTrustedList() { return TrustedList; }
-void ScanEngine::AddCustomFolderPath(const std::string& sPath) { CustomFolders.push_back(sPath); }
-void ScanEngine::RemoveCustomFolderList() { CustomFolders.clear(); }
-void ScanEngine::ConvertDB2DirectQuick(std::vector<std::string>& sPaths) { sPaths.resize(1); }
-void ScanEngine::ConvertDB2DirectDeep(std::vector<std::string>& sPaths) { sPaths.resize(1); }
-void ScanEngine::ConvertDB2DirectCustom(std::vector<std::string>& sPaths) { sPaths.resize(1); }
-void ScanEngine::Add2Paths(const std::string&, std::vector<std::string>&, bool, bool, bool) {}
-void ScanEngine::InitCommonFolderPaths() { CommonFolders.assign(18, CommonFolder{}); }
-bool ScanEngine::IsSystemPathSelected() { return false; }

@@ -1,0 +1,294 @@
+// The signature walk: every executable file of a folder tree is checked against the version-text
+// and checksum fields (21 to 27) of the loaded definitions. The definitions are indexed once per
+// walk, so the cost of checking one file does not grow with the number of definitions; the index
+// gives the same first match (record, then field, then value) that a plain pass over the
+// definitions would, and the same error when such a pass would stop at a malformed value first.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolderInfo.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScanEngineSignatureIndex.h"
+#include "os/FileAttributes.h"
+#include "os/FileHandles.h"
+#include "os/FindFiles.h"
+#include "os/KernelObject.h"
+#include "os/Text.h"
+#include "os/Windows.h"
+
+namespace {
+
+using vantrell::DB_THREAT;
+
+constexpr long kSubscriptOutOfRange = 9;
+constexpr long kOverflow = 6;
+constexpr long kTypeMismatch = 13;
+constexpr long kFileNotFound = 53;
+constexpr std::int32_t kFolderSizeLimit = 5000000;
+constexpr int kFirstField = vantrell::FIELD_COMPANY_NAME;
+constexpr int kLastField = vantrell::FIELD_FILE_CHECKSUM_SIZE;
+
+// Where a value sits in the definitions, in the order the check visits them. A missing field list
+// sits at index -1 of its field: the check fails there before it reads any of its values.
+using Position = std::tuple<long, int, long>;
+const Position kNowhere{LONG_MAX, INT_MAX, LONG_MAX};
+
+bool IsExecutableExtension(const std::string& upperExtension) {
+    static const std::unordered_set<std::string> kExtensions = {"EXE", "COM", "DLL", "OCX", "AX",
+                                                                "CPL", "SCR", "IRC", "DRV", "ACM"};
+    return kExtensions.count(upperExtension) != 0;
+}
+
+std::string Trimmed(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// A decimal whole number with blanks around it and an optional sign.
+std::int64_t WholeNumber(const std::string& part) {
+    const std::string t = Trimmed(part);
+    size_t at = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
+    if (at == t.size()) win::Raise(kTypeMismatch, "CheckThreatFile", "Type mismatch");
+    const bool negative = t[0] == '-';
+    std::uint64_t value = 0;
+    for (; at < t.size(); ++at) {
+        if (t[at] < '0' || t[at] > '9') win::Raise(kTypeMismatch, "CheckThreatFile", "Type mismatch");
+        value = value * 10 + static_cast<unsigned>(t[at] - '0');
+        if (value > static_cast<std::uint64_t>(INT64_MAX)) win::Raise(kOverflow, "CheckThreatFile", "Overflow");
+    }
+    return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
+}
+
+// The fields 21 to 27 of every definition, up to the first place where a pass over them would
+// raise an error: values after it can never be reached.
+struct SignatureIndex {
+    // Fields 21, 23, 24, 25, 26: the upper-case value -> its first position.
+    std::unordered_map<std::string, Position> equal[kLastField - kFirstField];
+    // Field 22: a byte trie of the upper-case values; a node that ends a value keeps its first position.
+    std::unordered_map<std::uint64_t, std::uint32_t> edges;
+    std::vector<Position> ends{kNowhere};
+    // Field 27: size -> (checksum, position) in visiting order.
+    std::unordered_map<std::int64_t, std::vector<std::pair<std::int64_t, Position>>> bySize;
+    Position firstError = kNowhere;
+    win::RuntimeError error{0, "", ""};
+
+    void AddPart(const std::string& upper, const Position& at) {
+        std::uint32_t node = 0;
+        for (unsigned char c : upper) {
+            const std::uint64_t key = (static_cast<std::uint64_t>(node) << 8) | c;
+            auto [it, added] = edges.try_emplace(key, static_cast<std::uint32_t>(ends.size()));
+            if (added) ends.push_back(kNowhere);
+            node = it->second;
+        }
+        ends[node] = std::min(ends[node], at);
+    }
+
+    // The first position of a value of field 22 contained in `upper`.
+    Position FirstPart(const std::string& upper) const {
+        Position best = kNowhere;
+        if (edges.empty()) return best;
+        for (size_t start = 0; start < upper.size(); ++start) {
+            std::uint32_t node = 0;
+            for (size_t i = start; i < upper.size(); ++i) {
+                const auto it = edges.find((static_cast<std::uint64_t>(node) << 8) | static_cast<unsigned char>(upper[i]));
+                if (it == edges.end()) break;
+                node = it->second;
+                best = std::min(best, ends[node]);
+            }
+        }
+        return best;
+    }
+};
+
+SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
+    SignatureIndex index;
+    if (threats.empty()) {
+        index.firstError = Position{0, kFirstField, -1};
+        index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
+        return index;
+    }
+    for (long r = 0; r < static_cast<long>(threats.size()); ++r) {
+        const auto& fields = threats[r].Fields;
+        for (int f = kFirstField; f <= kLastField; ++f) {
+            if (static_cast<int>(fields.size()) <= f || fields[f].sValues.empty()) {
+                index.firstError = Position{r, f, -1};
+                index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
+                return index;
+            }
+            const auto& values = fields[f].sValues;
+            for (long i = 0; i < static_cast<long>(values.size()); ++i) {
+                if (values[i].empty()) continue;
+                const Position at{r, f, i};
+                if (f == vantrell::FIELD_COMPANY_NAME_PART) {
+                    index.AddPart(win::ToUpper(values[i]), at);
+                } else if (f == vantrell::FIELD_FILE_CHECKSUM_SIZE) {
+                    try {
+                        const std::vector<std::string> parts = win::Split(values[i], vantrell::FIELD_PART_SEPARATOR);
+                        if (parts.size() < 2) win::Raise(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
+                        const std::int64_t checksum = WholeNumber(parts[0]);
+                        const std::int64_t size = WholeNumber(parts[1]);
+                        index.bySize[size].emplace_back(checksum, at);
+                    } catch (const win::RuntimeError& e) {
+                        index.firstError = at;
+                        index.error = e;
+                        return index;
+                    }
+                } else {
+                    index.equal[f - kFirstField].try_emplace(win::ToUpper(values[i]), at);
+                }
+            }
+        }
+    }
+    return index;
+}
+
+std::int64_t FileLength(const std::string& sFile) {
+    const win::HANDLE file = win::CreateFile(sFile.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
+                                             nullptr, win::OPEN_EXISTING, 0, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE || file == nullptr) win::Raise(kFileNotFound, "CheckThreatFile", "File not found");
+    win::LARGE_INTEGER size{};
+    const bool got = win::GetFileSizeEx(file, &size) != 0;
+    win::CloseHandle(file);
+    if (!got) win::Raise(kFileNotFound, "CheckThreatFile", "File not found");
+    return static_cast<std::int64_t>(size.QuadPart);
+}
+
+// The check of one file. `knownLength` is the length the listing gave, or -1 to measure it.
+bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownLength, ScanEngine::Threats& Infected,
+               const SignatureIndex& index) {
+    if (!IsExecutableExtension(win::ToUpper(FSO().GetExtensionName(sFile)))) return false;
+    vantrell::FILE_VERSION_INFO info;
+    modFileFolder::GetFileInformation(sFile, info);
+    if (win::ToLower(info.CompanyName).find("microsoft") != std::string::npos) return false;
+    if (engine.bStopScan) return false;
+
+    Position best = kNowhere;
+    const std::string* texts[] = {&info.CompanyName, nullptr, &info.OriginalFileName, &info.InternalName,
+                                  &info.ProductName, &info.FileDescription};
+    for (int f = 0; f < 6; ++f) {
+        if (texts[f] == nullptr || texts[f]->empty()) continue;
+        const auto it = index.equal[f].find(win::ToUpper(*texts[f]));
+        if (it != index.equal[f].end()) best = std::min(best, it->second);
+    }
+    if (!info.CompanyName.empty()) best = std::min(best, index.FirstPart(win::ToUpper(info.CompanyName)));
+    if (!index.bySize.empty()) {
+        const std::int64_t length = knownLength >= 0 ? knownLength : FileLength(sFile);
+        const auto sized = index.bySize.find(length);
+        if (sized != index.bySize.end()) {
+            const std::int64_t checksum = modFileFolder::GetFileXorChecksum(sFile);
+            for (const auto& [sum, at] : sized->second) {
+                if (sum != checksum) continue;
+                best = std::min(best, at);
+                break;
+            }
+        }
+    }
+
+    if (index.firstError < best) throw index.error;
+    if (best == kNowhere) {
+        win::DoEvents();
+        return false;
+    }
+    long iThreat = 0;
+    std::int16_t iItem = 0;
+    const auto [record, field, item] = best;
+    engine.AddItem2InfectedList(record, field, item, Infected, iThreat, iItem, sFile);
+    engine.RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(field), iItem);
+    win::DoEvents();
+    return true;
+}
+
+void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, bool bSubDirs, bool bCheckFolderSize,
+          const SignatureIndex& index) {
+    if (engine.bStopScan) return;
+    vantrell::ErrorTrap trap("AdvancedSearchPathForThreats");
+    trap.SetExtra("a Recursive File/Folder searching has failed at some point");
+    if (Path.back() != '\\') Path += '\\';
+
+    std::vector<std::string> subFolders;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile((Path + "*").c_str(), &data);
+    if (find != win::INVALID_HANDLE_VALUE) {
+        bool stopped = false;
+        do {
+            const std::string name = win::StripAtNul(data.cFileName);
+            if (name == "." || name == "..") continue;
+            const std::string full = Path + name;
+            trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
+            // The listing carries the same attributes a second query by path would give.
+            const win::DWORD attributes = data.dwFileAttributes;
+            const bool folder = attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
+            if (!folder) {
+                const std::int64_t length = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+                trap.step([&] { CheckFile(engine, full, length, Infected, index); });
+                continue;
+            }
+            // A linked folder is announced but never walked: it may lead anywhere, even to itself.
+            if (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) continue;
+            win::DoEvents();
+            if (engine.bStopScan) {
+                stopped = true;
+                break;
+            }
+            subFolders.push_back(name);
+        } while (win::FindNextFile(find, &data));
+        win::FindClose(find);
+        if (stopped) return;
+    }
+    if (!bSubDirs) return;
+    for (const std::string& name : subFolders) {
+        if (bCheckFolderSize) {
+            bool tooBig = true;
+            trap.step([&] { tooBig = modFileFolder::GetFolderSize(Path + name) > kFolderSizeLimit; });
+            if (tooBig) continue;
+        }
+        Walk(engine, Path + name + "\\", Infected, bSubDirs, bCheckFolderSize, index);
+    }
+}
+
+// The index of the scan under way on this thread. A scan that reaches the content walk has built
+// its folder list first, and a scan that is not custom has filled its common folders: both drop
+// the index, so each scan indexes the definitions it finds loaded, once.
+struct ScanIndexCache {
+    const ScanEngine* owner = nullptr;
+    const void* threats = nullptr;
+    size_t count = 0;
+    std::shared_ptr<const SignatureIndex> index;
+};
+thread_local ScanIndexCache scanIndex;
+
+std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine& engine) {
+    const auto& threats = ModuleState().DBThreats;
+    if (!engine.bScanInProgress) return std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats));
+    ScanIndexCache& c = scanIndex;
+    if (!c.index || c.owner != &engine || c.threats != threats.data() || c.count != threats.size())
+        c = {&engine, threats.data(), threats.size(), std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats))};
+    return c.index;
+}
+
+}  // namespace
+
+void ForgetSignatureIndex() { scanIndex = {}; }
+
+void ScanEngine::AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
+                                              bool bCheckFolderSize) {
+    // An empty path would otherwise list the current drive's root.
+    if (bStopScan || Path.empty()) return;
+    const auto index = IndexFor(*this);
+    Walk(*this, Path, Infected, bSubDirs, bCheckFolderSize, *index);
+}
+
+bool ScanEngine::CheckThreatFile(const std::string& sFile, Threats& Infected) {
+    const auto index = IndexFor(*this);
+    return CheckFile(*this, sFile, -1, Infected, *index);
+}

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/DefinitionRecords.h"
+#include "common/ErrorTrap.h"
+#include "common/modFileFolderInfo.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScanEngineObject.h"
+#include "os/ComEvents.h"
+#include "os/Registry.h"
+#include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/PeBuilder.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::DB_THREAT;
+using vantrell::test::PeVersion;
+using vantrell::test::TestMachine;
+using Texts = std::vector<std::string>;
+
+// A definition with the given values per field; every field has its empty placeholder first.
+DB_THREAT Definition(const std::string& name, const std::map<int, Texts>& values) {
+    DB_THREAT d;
+    d.Name = name;
+    d.type = "01";
+    d.Level = "03";
+    d.Action = "1";
+    d.Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
+    for (auto& f : d.Fields) f.sValues = {""};
+    for (const auto& [field, list] : values) d.Fields[field].sValues.insert(d.Fields[field].sValues.end(), list.begin(), list.end());
+    return d;
+}
+
+PeVersion Acme() {
+    PeVersion v;
+    v.CompanyName = "Acme Spyware Ltd";
+    v.OriginalFilename = "ORIG.EXE";
+    v.InternalName = "inner";
+    v.ProductName = "Spy Toolbar";
+    v.FileDescription = "Browser helper";
+    return v;
+}
+
+// A field-27 value: the file's checksum, code 14, its length.
+std::string ChecksumSize(const TestMachine& m, const std::string& file) {
+    return std::to_string(modFileFolder::GetFileXorChecksum(file)) + vantrell::FIELD_PART_SEPARATOR +
+           std::to_string(fs::file_size(m.Host(file)));
+}
+
+void SetSetting(const char* name, const char* text) {
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
+                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              0);
+    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
+                       static_cast<win::DWORD>(std::string(text).size() + 1));
+    win::RegCloseKey(key);
+}
+
+class SignatureWalkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModuleState() = EngineModuleState{};
+        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
+                                          const std::string& extra) {
+            reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
+        });
+        object = win::MakeComObject<ScanEngineObject>();
+        sink = win::MakeComObject<ScanEventRecorder>();
+        ASSERT_EQ(win::AdviseSink(static_cast<engine::_ScanEngine*>(object.Get()), engine::__ScanEngine::kIid,
+                                  sink.Get(), &cookie),
+                  win::S_OK);
+        // Findings go to the session log too, as in a scan.
+        fs::create_directories(m.Host("C:\\Logs"));
+        SetSetting("Is Save Logs", "True");
+        SetSetting("Log Files Path", "C:\\Logs");
+        e().InitScanSessionLog();
+        ASSERT_TRUE(e().CreateResultsRecordset());
+    }
+    void TearDown() override {
+        e().FinishScanSessionLog();
+        win::UnadviseSink(static_cast<engine::_ScanEngine*>(object.Get()), engine::__ScanEngine::kIid, cookie);
+        vantrell::SetErrorReporter(nullptr);
+        ModuleState() = EngineModuleState{};
+    }
+    ScanEngine& e() { return object->Inner(); }
+    void Pe(const std::string& path, const PeVersion& v = Acme()) { m.WriteFile(path, vantrell::test::BuildPe(v)); }
+    std::string Host(const std::string& path) const { return m.Host(path).string(); }
+    // The found files of every threat, field by field, as "threat field path".
+    Texts Found() const {
+        Texts found;
+        for (const auto& t : Infected)
+            for (size_t f = 0; f < t.Fields.size(); ++f)
+                for (const auto& v : t.Fields[f].sValues)
+                    if (v.find("|#|") != std::string::npos)
+                        found.push_back(t.Name + " " + std::to_string(f) + " " + v.substr(v.find("|#|") + 3));
+        return found;
+    }
+    void Walk(std::string path, bool sub = true, bool size = false) {
+        e().AdvancedSearchPathForThreats(path, Infected, sub, size);
+    }
+
+    TestMachine m;
+    Texts reported;
+    win::ComPtr<ScanEngineObject> object;
+    win::ComPtr<ScanEventRecorder> sink;
+    win::DWORD cookie = 0;
+    std::vector<DB_THREAT> Infected;
+};
+
+TEST_F(SignatureWalkTest, EachVersionFieldAndTheChecksumFieldFindTheFile) {
+    Pe("C:\\S\\spy.exe");
+    const std::string checksumSize = ChecksumSize(m, "C:\\S\\spy.exe");
+    const std::string reversed = checksumSize.substr(checksumSize.find('\x0E') + 1) + '\x0E' +
+                                 checksumSize.substr(0, checksumSize.find('\x0E'));
+    struct Case {
+        const char* name;
+        int field;
+        std::string value;
+        bool found;
+    };
+    const Case cases[] = {
+        {"company equal, any case", 21, "acme SPYWARE ltd", true},
+        {"company equal, a piece only", 21, "Acme", false},
+        {"company piece", 22, "spyware", true},
+        {"company piece not there", 22, "Spyware Inc", false},
+        {"original file name", 23, "orig.exe", true},
+        {"internal name", 24, "INNER", true},
+        {"internal name with more", 24, "inner2", false},
+        {"product name", 25, "spy toolbar", true},
+        {"file description", 26, "browser HELPER", true},
+        {"file description is not the product", 26, "Spy Toolbar", false},
+        {"checksum then size", 27, checksumSize, true},
+        {"size then checksum", 27, reversed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infected.clear();
+        sink->events.clear();
+        ModuleState().DBThreats = {Definition("Other", {{25, {"Not This"}}}), Definition("Spy", {{c.field, {c.field == 27 ? "1\x0E" "1" : "zz", c.value}}})};
+        Walk("C:\\S");
+        if (c.found) {
+            EXPECT_EQ(Found(), Texts{"Spy " + std::to_string(c.field) + " C:\\S\\spy.exe"});
+            EXPECT_EQ(sink->events, (Texts{"CurrentScannedFileFolder C:\\S\\spy.exe",
+                                           "SpyFileFolderFound 0 " + std::to_string(c.field) + " 0"}));
+        } else {
+            EXPECT_TRUE(Infected.empty());
+            EXPECT_EQ(sink->events, Texts{"CurrentScannedFileFolder C:\\S\\spy.exe"});
+        }
+    }
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+TEST_F(SignatureWalkTest, OnlyExecutableExtensionsAndNeverAMicrosoftFile) {
+    for (const char* name : {"a.exe", "b.EXE", "c.Scr", "d.dll", "e.txt", "f", "g.ex", "h.l", "i.exe.bak"})
+        Pe(std::string("C:\\S\\") + name);
+    PeVersion ms = Acme();
+    ms.CompanyName = "MicroSoft Corporation";
+    Pe("C:\\S\\j.exe", ms);
+    ms.CompanyName = "Acme (a microsoft partner)";
+    Pe("C:\\S\\k.exe", ms);
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}, {27, {ChecksumSize(m, "C:\\S\\j.exe")}}})};
+    Walk("C:\\S");
+    EXPECT_EQ(Found(), (Texts{"Spy 25 C:\\S\\a.exe", "Spy 25 C:\\S\\b.EXE", "Spy 25 C:\\S\\c.Scr", "Spy 25 C:\\S\\d.dll"}));
+    EXPECT_EQ(sink->Milestones().size(), 4u);
+    size_t announced = 0;
+    for (const auto& ev : sink->events) announced += ev.rfind("CurrentScannedFileFolder", 0) == 0;
+    EXPECT_EQ(announced, 11u) << "every entry is announced, checked or not";
+}
+
+TEST_F(SignatureWalkTest, TheFirstRecordAndWithinItTheLowestFieldWins) {
+    Pe("C:\\S\\spy.exe");
+    const std::string cs = ChecksumSize(m, "C:\\S\\spy.exe");
+    ModuleState().DBThreats = {
+        Definition("Clean", {{21, {"Someone Else"}}}),
+        Definition("First", {{27, {cs}}, {21, {"Other", "ACME SPYWARE LTD"}}, {22, {"Spyware"}}}),
+        Definition("Second", {{21, {"Acme Spyware Ltd"}}}),
+    };
+    Walk("C:\\S");
+    EXPECT_EQ(Found(), Texts{"First 21 C:\\S\\spy.exe"});
+    ASSERT_EQ(Infected.size(), 1u);
+    EXPECT_EQ(Infected[0].Fields[21].sValues.back(), "ACME SPYWARE LTD|#|C:\\S\\spy.exe");
+}
+
+TEST_F(SignatureWalkTest, AMalformedChecksumValueStopsTheFilesCheckWhereAPassWouldReachIt) {
+    Pe("C:\\S\\spy.exe");
+    const std::string cs = ChecksumSize(m, "C:\\S\\spy.exe");
+    struct Case {
+        const char* name;
+        std::vector<DB_THREAT> threats;
+        Texts found;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"error before the match", {Definition("Bad", {{27, {"12"}}}), Definition("Spy", {{25, {"Spy Toolbar"}}})}, {}, 1},
+        {"match in an earlier field", {Definition("Spy", {{25, {"Spy Toolbar"}}, {27, {"x\x0E" "1"}}})}, {"Spy 25 C:\\S\\spy.exe"}, 0},
+        {"a large first number is only no match", {Definition("Spy", {{27, {"99999999999\x0E" "1", cs}}})}, {"Spy 27 C:\\S\\spy.exe"}, 0},
+        {"a record without the fields", {DB_THREAT{}, Definition("Spy", {{25, {"Spy Toolbar"}}})}, {}, 1},
+        {"no definitions", {}, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infected.clear();
+        reported.clear();
+        ModuleState().DBThreats = c.threats;
+        Walk("C:\\S");
+        EXPECT_EQ(Found(), c.found);
+        EXPECT_EQ(reported.size(), c.errors);
+        for (const auto& r : reported)
+            EXPECT_EQ(r.substr(0, r.find(':')), "AdvancedSearchPathForThreats") << r;
+    }
+    EXPECT_EQ(reported.back(), "AdvancedSearchPathForThreats: 9 a Recursive File/Folder searching has failed at some point");
+}
+
+TEST_F(SignatureWalkTest, FilesComeBeforeSubFoldersAndTheSizeLimitAppliesBelowTheStartFolder) {
+    Pe("C:\\S\\z.exe");
+    Pe("C:\\S\\A\\in.exe");
+    Pe("C:\\S\\A\\Deeper\\deep.exe");
+    Pe("C:\\S\\Big\\big.exe");
+    Pe("C:\\S\\Edge\\edge.exe");
+    const auto pad = [&](const std::string& folder, std::uintmax_t total) {
+        const std::uintmax_t have = fs::file_size(m.Host(folder + "\\" + (folder.back() == 'g' ? "big.exe" : "edge.exe")));
+        m.WriteFile(folder + "\\pad.bin", std::string(total - have, 'x'));
+    };
+    pad("C:\\S\\Big", 5000001);
+    pad("C:\\S\\Edge", 5000000);
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+
+    Walk("C:\\S", true, false);
+    EXPECT_EQ(Found(), (Texts{"Spy 25 C:\\S\\z.exe", "Spy 25 C:\\S\\A\\in.exe", "Spy 25 C:\\S\\A\\Deeper\\deep.exe",
+                              "Spy 25 C:\\S\\Big\\big.exe", "Spy 25 C:\\S\\Edge\\edge.exe"}));
+    Infected.clear();
+    Walk("C:\\S", true, true);
+    EXPECT_EQ(Found(), (Texts{"Spy 25 C:\\S\\z.exe", "Spy 25 C:\\S\\A\\in.exe", "Spy 25 C:\\S\\A\\Deeper\\deep.exe",
+                              "Spy 25 C:\\S\\Edge\\edge.exe"}));
+    Infected.clear();
+    Walk("C:\\S\\Big", true, true);
+    EXPECT_EQ(Found(), Texts{"Spy 25 C:\\S\\Big\\big.exe"}) << "the start folder is never measured";
+    Infected.clear();
+    sink->events.clear();
+    Walk("C:\\S", false, false);
+    EXPECT_EQ(Found(), Texts{"Spy 25 C:\\S\\z.exe"});
+    EXPECT_EQ(sink->events, (Texts{"CurrentScannedFileFolder C:\\S\\A", "CurrentScannedFileFolder C:\\S\\Big",
+                                   "CurrentScannedFileFolder C:\\S\\Edge", "CurrentScannedFileFolder C:\\S\\z.exe",
+                                   "SpyFileFolderFound 0 25 0"}));
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+TEST_F(SignatureWalkTest, AStopEndsTheWalkAtTheNextSubFolder) {
+    for (const char* f : {"C:\\S\\a.exe", "C:\\S\\b.exe", "C:\\S\\c.exe", "C:\\S\\m\\x.exe", "C:\\S\\n\\y.exe", "C:\\S\\z.exe"})
+        Pe(f);
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev == "CurrentScannedFileFolder C:\\S\\b.exe") object->StopScan();
+    };
+    std::string path = "C:\\S";
+    e().AdvancedSearchPathForThreats(path, Infected, true, false);
+    EXPECT_EQ(sink->events, (Texts{"CurrentScannedFileFolder C:\\S\\a.exe", "SpyFileFolderFound 0 25 0",
+                                   "CurrentScannedFileFolder C:\\S\\b.exe", "CurrentScannedFileFolder C:\\S\\c.exe",
+                                   "CurrentScannedFileFolder C:\\S\\m"}));
+    EXPECT_EQ(Found(), Texts{"Spy 25 C:\\S\\a.exe"});
+
+    // While the flag stays set, a walk does nothing at all.
+    sink->events.clear();
+    e().AdvancedSearchPathForThreats(path, Infected, true, false);
+    EXPECT_TRUE(sink->events.empty());
+    EXPECT_EQ(path, "C:\\S");
+}
+
+TEST_F(SignatureWalkTest, AnEmptyPathWalksNothingAndALinkedFolderIsNotFollowed) {
+    Pe("C:\\S\\Real\\r.exe");
+    fs::create_directory_symlink(m.Host("C:\\S\\Real"), m.Host("C:\\S\\Link"));
+    fs::create_directory_symlink(m.Host("C:\\S"), m.Host("C:\\S\\Real\\Up"));
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    Walk("");
+    EXPECT_TRUE(sink->events.empty());
+    Walk("C:\\S\\");
+    EXPECT_EQ(Found(), Texts{"Spy 25 C:\\S\\Real\\r.exe"});
+    EXPECT_EQ(sink->events, (Texts{"CurrentScannedFileFolder C:\\S\\Link", "CurrentScannedFileFolder C:\\S\\Real",
+                                   "CurrentScannedFileFolder C:\\S\\Real\\r.exe", "SpyFileFolderFound 0 25 0",
+                                   "CurrentScannedFileFolder C:\\S\\Real\\Up"}));
+}
+
+TEST_F(SignatureWalkTest, CheckThreatFileAloneRecordsTheFirstMatch) {
+    Pe("C:\\S\\spy.exe");
+    ModuleState().DBThreats = {Definition("Spy", {{24, {"Inner"}}})};
+    EXPECT_TRUE(e().CheckThreatFile("C:\\S\\spy.exe", Infected));
+    EXPECT_FALSE(e().CheckThreatFile("C:\\S\\missing.txt", Infected));
+    EXPECT_EQ(Found(), Texts{"Spy 24 C:\\S\\spy.exe"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SignatureWalkTest, EachScanChecksAgainstTheDefinitionsLoadedWhenItBegins) {
+    Pe("C:\\S\\spy.exe");
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    Texts list;
+    e().bScanInProgress = true;
+    e().ConvertDB2DirectQuick(list);
+    Walk("C:\\S");
+    EXPECT_EQ(Found(), Texts{"Spy 25 C:\\S\\spy.exe"});
+    // Same number of definitions in the same place, other values: a new scan must see them.
+    ModuleState().DBThreats[0].Fields[25].sValues[1] = "Something Else";
+    Infected.clear();
+    e().InitCommonFolderPaths();
+    Walk("C:\\S");
+    EXPECT_TRUE(Found().empty());
+    e().bScanInProgress = false;
+}
+
+}  // namespace
