@@ -183,4 +183,41 @@ INSTANTIATE_TEST_SUITE_P(
                  4}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The content walk: a custom scan walks its custom folders, any other scan the common folders.
+// "ab" has the checksum 98 ('b', the bytes after the first) and the length 2.
+struct WalkCase {
+    const char* name;
+    bool custom;
+    bool stopInWalk;
+    Strings found;
+    long result;
+};
+
+class ContentWalkTest : public ScanFilesFoldersTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(ContentWalkTest, AdvancedScansWalkTheirFolderTable) {
+    m.WriteFile("C:\\Custom\\deep\\x.exe", "ab");
+    m.WriteFile("C:\\WINDOWS\\w.exe", "ab");
+    m.WriteFile("C:\\WINDOWS\\evil.exe", "x");
+    Define({Threat("Walked", {{28, "%WIN%\\evil.exe"}, {27, std::string("98\x0e") + "2"}})});
+    ScanEngine& e = engine();
+    e.IsAdvanced = true;
+    e.IsCustomScan = GetParam().custom;
+    e.AddCustomFolderPath("C:\\Custom");
+    e.AddCustomFolderPath("");
+    e.CommonFolders.assign(18, CommonFolder{});
+    e.CommonFolders[0] = CommonFolder{"C:\\WINDOWS", false};
+    if (GetParam().stopInWalk) StopAt("SpyFileFolderFound 0 27 0");
+    EXPECT_EQ(Run(), GetParam().result);
+    EXPECT_EQ(Found("Walked", 27), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ContentWalkTest,
+    ::testing::Values(WalkCase{"Custom", true, false, {"98\x0e" "2|#|C:\\Custom\\deep\\x.exe"}, 0},
+                      WalkCase{"Common", false, false, {"98\x0e" "2|#|C:\\WINDOWS\\w.exe"}, 0},
+                      // Only the passes' findings are counted when a stop ends the walk.
+                      WalkCase{"StopInTheWalk", false, true, {"98\x0e" "2|#|C:\\WINDOWS\\w.exe"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
