@@ -110,6 +110,9 @@ public:
             }
             fdSignaled_ = work;
         }
+        // A queue without timers pumped in a loop would disarm the timer again on every pump.
+        if (timers.empty() && !timerArmed_) return;
+        timerArmed_ = !timers.empty();
         itimerspec due{};
         if (!timers.empty()) {
             auto next = std::min_element(timers.begin(), timers.end(),
@@ -138,6 +141,7 @@ public:
 private:
     int eventFd_ = -1;
     int timerFd_ = -1;
+    bool timerArmed_ = true;
     int pollFd_ = -1;
     bool fdSignaled_ = false;
 };

@@ -17,11 +17,3 @@ long ScanEngine::ScanCookies(Threats&) {
     RaiseStartScanningCookies();
     return 0;
 }
-
-// ---- Files and folders (ScanEngineFiles*.cpp) ----
-long ScanEngine::ScanFilesFolders(Threats&, std::vector<std::string>&) {
-    RaiseStartScanningFilesFolders();
-    return 0;
-}
-void ScanEngine::SearchPathForThreats(const std::string&, Threats&, bool, bool, bool) {}
-void ScanEngine::CheckThreatFileFolder(const std::string&, const std::string&, Threats&) {}

@@ -1,0 +1,138 @@
+// The name pass of the files-and-folders phase against a plain listing of the same folders: a
+// machine of FILES files spread over FOLDERS folders, NAMES file and folder names in the
+// definitions (none of them on disk), every folder in the scan's folder list.
+// Sizes come from the environment: BENCH_FILES, BENCH_FOLDERS, BENCH_NAMES.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "common/modFileFolder.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/scan/ScanEngine.h"
+#include "os/FindFiles.h"
+#include "os/MachineSetup.h"
+#include "os/Paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+long SizeFromEnv(const char* name, long fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::strtol(text, nullptr, 10) : fallback;
+}
+
+struct Setup {
+    fs::path folder;
+    std::vector<std::string> sPaths;
+    long files = 0;
+    long names = 0;
+
+    Setup() {
+        files = SizeFromEnv("BENCH_FILES", 100000);
+        const long folders = SizeFromEnv("BENCH_FOLDERS", 1000);
+        names = SizeFromEnv("BENCH_NAMES", 5000);
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantrell-bench-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+        folder = pattern;
+        win::InitMachine(folder, {});
+        win::UseMachine(folder);
+        ModuleState() = EngineModuleState{};
+        modFileFolder::InitDirPaths();
+        // Ten folders a level, so the list reads like a deep list of nested folders.
+        for (long d = 0; d < folders; ++d) {
+            std::string path = "C:\\Tree";
+            for (long level = d; ; level /= 10) {
+                path += "\\D" + std::to_string(level % 10);
+                if (level < 10) break;
+            }
+            path += "_" + std::to_string(d);
+            sPaths.push_back(path);
+            fs::create_directories(*win::HostPath(path));
+        }
+        for (long f = 0; f < files; ++f) {
+            std::ofstream(*win::HostPath(sPaths[static_cast<size_t>(f % folders)] + "\\file" + std::to_string(f) + ".dat"))
+                << "x";
+        }
+        vantrell::DB_THREAT t;
+        t.Name = "Bench.Names";
+        t.Level = "02 High";
+        t.Fields.resize(51);
+        for (auto& field : t.Fields) field.sValues = {""};
+        for (long n = 0; n < names; ++n)
+            t.Fields[static_cast<size_t>(1 + n % 10)].sValues.push_back("Name" + std::to_string(n) + ".exe");
+        ModuleState().DBThreats = {t};
+    }
+    ~Setup() {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+};
+
+Setup& TheSetup() {
+    static Setup setup;
+    return setup;
+}
+
+long ListAll(const std::vector<std::string>& sPaths) {
+    long entries = 0;
+    for (const auto& path : sPaths) {
+        win::WIN32_FIND_DATA data;
+        const win::HANDLE find = win::FindFirstFile((path + "\\*").c_str(), &data);
+        if (find == win::INVALID_HANDLE_VALUE) continue;
+        do ++entries;
+        while (win::FindNextFile(find, &data));
+        win::FindClose(find);
+    }
+    return entries;
+}
+
+long NamePass(std::vector<std::string> sPaths) {
+    ScanEngine engine;
+    std::vector<vantrell::DB_THREAT> Infected;
+    engine.ScanFilesFolders(Infected, sPaths);
+    return static_cast<long>(Infected.size());
+}
+
+void BM_PlainListing(benchmark::State& state) {
+    Setup& s = TheSetup();
+    for (auto _ : state) benchmark::DoNotOptimize(ListAll(s.sPaths));
+}
+BENCHMARK(BM_PlainListing)->Unit(benchmark::kMillisecond);
+
+void BM_NamePass(benchmark::State& state) {
+    Setup& s = TheSetup();
+    for (auto _ : state) benchmark::DoNotOptimize(NamePass(s.sPaths));
+}
+BENCHMARK(BM_NamePass)->Unit(benchmark::kMillisecond);
+
+template <class F>
+double Seconds(F&& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Setup& s = TheSetup();
+    benchmark::RunSpecifiedBenchmarks();
+    // One run of each, for the ratio.
+    const double listing = Seconds([&] { ListAll(s.sPaths); });
+    const double pass = Seconds([&] { NamePass(s.sPaths); });
+    std::printf("files %ld folders %zu names %ld probes %ld\n", s.files, s.sPaths.size(), s.names,
+                s.names * static_cast<long>(s.sPaths.size()));
+    std::printf("plain listing %.3f s, name pass %.3f s, ratio %.2f\n", listing, pass, pass / listing);
+    benchmark::Shutdown();
+    return 0;
+}

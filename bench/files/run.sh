@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# bench/files/run.sh [FILES] [FOLDERS] [NAMES]: builds a machine of FILES files in FOLDERS folders
+# (default 100000 in 1000) and times the name pass of NAMES definition names (default 5000) over
+# every folder against a plain listing of those folders; prints the ratio of one run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+cmake --build "$build" --target bench_files -j4 >/dev/null
+BENCH_FILES=${1:-100000} BENCH_FOLDERS=${2:-1000} BENCH_NAMES=${3:-5000} \
+  "$build/bin/bench_files"

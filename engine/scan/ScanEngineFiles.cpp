@@ -1,0 +1,228 @@
+// The files-and-folders phase: the definitions' direct paths, the names in every folder of the
+// scan's folder list, the size-and-digest entries and the wildcard paths, then (advanced scans)
+// the signature walk over the custom or common folders.
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
+#include "common/modFileFolderInfo.h"
+#include "common/modFileFolderLists.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/platform/modMain.h"
+#include "engine/scan/FolderNameIndex.h"
+#include "engine/scan/ScanEngine.h"
+#include "os/Paths.h"
+#include "os/Text.h"
+#include "os/Windows.h"
+
+using modMain::GetLangMessage;
+
+namespace {
+
+constexpr const char* kProcedure = "ScanFilesFolders";
+
+std::string TrimBlanks(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1)
+        parts.push_back(text.substr(from, at - from));
+    parts.push_back(text.substr(from));
+    return parts;
+}
+
+// The number of values field `iField` of definition `iRecord` holds now. The definitions are read
+// by position at every step: a handler running during a yield may load them again.
+size_t ValueCount(size_t iRecord, int iField) {
+    const auto& DBThreats = ModuleState().DBThreats;
+    if (iRecord >= DBThreats.size()) return 0;
+    const auto& fields = DBThreats[iRecord].Fields;
+    if (static_cast<size_t>(iField) >= fields.size() || fields[static_cast<size_t>(iField)].sValues.empty())
+        win::Raise(9, kProcedure, "Subscript out of range");
+    return fields[static_cast<size_t>(iField)].sValues.size();
+}
+
+std::string ValueAt(size_t iRecord, int iField, size_t iIndex) {
+    const auto& DBThreats = ModuleState().DBThreats;
+    if (iRecord >= DBThreats.size()) return "";
+    const auto& fields = DBThreats[iRecord].Fields;
+    if (static_cast<size_t>(iField) >= fields.size()) return "";
+    const auto& values = fields[static_cast<size_t>(iField)].sValues;
+    return iIndex < values.size() ? values[iIndex] : "";
+}
+
+// Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
+std::int64_t ReadSize(const std::string& sText) {
+    const std::string t = TrimBlanks(sText);
+    size_t used = 0;
+    std::int64_t value = 0;
+    try {
+        value = std::stoll(t, &used, 10);
+    } catch (const std::out_of_range&) {
+        win::Raise(6, kProcedure, "Overflow");
+    } catch (...) {
+        win::Raise(13, kProcedure, "Type mismatch");
+    }
+    if (used != t.size()) win::Raise(13, kProcedure, "Type mismatch");
+    return value;
+}
+
+std::int64_t FileLength(const std::string& sPath) {
+    const auto host = win::HostPath(sPath);
+    std::error_code ec;
+    const auto size = host ? std::filesystem::file_size(*host, ec) : 0;
+    if (!host || ec) win::Raise(53, kProcedure, "File not found");
+    return static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& sPaths) {
+    vantrell::ErrorTrap trap(kProcedure);
+    long lFound = 0;
+    long iThreat = 0;
+    std::int16_t iItem = 0;
+
+    trap.step([&] { RaiseStartScanningFilesFolders(); });
+    trap.step([&] { NormalLogObject().LoggString(GetLangMessage("92", "Start Scanning Files and Folders.")); });
+
+    auto record = [&](size_t r, int iField, size_t i, const std::string& sFound) {
+        trap.step([&] {
+            AddItem2InfectedList(static_cast<long>(r), iField, static_cast<long>(i), Infected, iThreat, iItem, sFound);
+        });
+        trap.step([&] { RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(iField), iItem); });
+        ++lFound;
+        trap.step([] { win::DoEvents(); });
+    };
+    auto yield = [&] { trap.step([] { win::DoEvents(); }); };
+
+    // Runs `test` for every non-empty value of the fields, definition by definition; false when a
+    // stop request ended the pass.
+    auto pass = [&](int firstField, int lastField, bool bYieldPerField, auto&& test) {
+        for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
+            for (int f = firstField; f <= lastField; ++f) {
+                size_t count = 0;
+                if (!trap.step([&] { count = ValueCount(r, f); })) continue;
+                for (size_t i = 0; i < count; ++i) {
+                    if (bStopScan) return false;
+                    const std::string value = ValueAt(r, f, i);
+                    if (value.empty()) continue;
+                    test(r, f, i, value);
+                }
+                if (bYieldPerField) yield();
+            }
+            if (!bYieldPerField) yield();
+        }
+        return true;
+    };
+
+    // 1. Direct paths: odd fields are folders, even ones files.
+    const bool pass1 = pass(28, 37, true, [&](size_t r, int f, size_t i, const std::string& value) {
+        std::string sExpanded;
+        trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
+        bool hit = false;
+        trap.step([&] { hit = (f % 2 != 0) ? FSO().FolderExists(sExpanded) : FSO().FileExists(sExpanded); });
+        if (hit) record(r, f, i, "");
+        trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
+        yield();
+    });
+    if (!pass1) return lFound;
+
+    // 2. Names in every listed folder: odd fields are files, even ones folders. Each folder is
+    // listed once for the whole pass, each probe answered from that listing.
+    FolderNameIndex names;
+    std::vector<const FolderNameIndex::Listing*> listings;
+    const bool pass2 = pass(1, 10, true, [&](size_t r, int f, size_t i, const std::string& value) {
+        const FolderNameIndex::Name name(value);
+        const bool bFolder = f % 2 == 0;
+        for (size_t p = 0; p < sPaths.size(); ++p) {
+            const std::string& sFolder = sPaths[p];
+            const std::string sProbed = sFolder + "\\" + value;
+            bool hit = false;
+            trap.step([&] {
+                if (p >= listings.size()) listings.resize(sPaths.size(), nullptr);
+                if (!listings[p]) listings[p] = &names.ListingOf(sFolder);
+                hit = FolderNameIndex::Exists(*listings[p], sFolder, name, bFolder);
+            });
+            if (hit) record(r, f, i, sProbed);
+            trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
+            yield();
+        }
+    });
+    if (!pass2) return lFound;
+
+    // 3. Size-and-digest entries: "path|length|MD5".
+    const bool pass3 = pass(50, 50, false, [&](size_t r, int f, size_t i, const std::string& value) {
+        std::string sExpanded;
+        trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
+        bool hit = false;
+        trap.step([&] {
+            const std::vector<std::string> parts = Split(sExpanded, '|');
+            const std::string sPath = TrimBlanks(parts[0]);
+            if (!FSO().FileExists(sPath)) return;
+            if (parts.size() < 3) win::Raise(9, kProcedure, "Subscript out of range");
+            const std::int64_t lSize = ReadSize(parts[1]);
+            if (FileLength(sPath) != lSize) return;
+            const std::string sDigest = modFileFolder::GetFileMd5(sPath);
+            if (sDigest.empty()) win::Raise(53, kProcedure, "File not found");
+            hit = win::EqualsNoCase(sDigest, TrimBlanks(parts[2]));
+        });
+        if (hit) record(r, f, i, "");
+        trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
+        yield();
+    });
+    if (!pass3) return lFound;
+
+    // 4. Wildcard paths: field 40 names files, field 41 folders.
+    const bool pass4 = pass(40, 41, true, [&](size_t r, int f, size_t i, const std::string& value) {
+        std::string sPattern;
+        trap.step([&] { sPattern = modFileFolder::CleanDirString(value); });
+        std::string sList;
+        if (!sPattern.empty()) trap.step([&] { sList = modFileFolder::GetWildPaths(sPattern, f == 41); });
+        if (!TrimBlanks(sList).empty()) {
+            for (const std::string& piece : Split(sList, '*')) {
+                if (TrimBlanks(piece).empty()) continue;
+                record(r, f, i, piece);
+            }
+        }
+        trap.step([&] { RaiseCurrentScannedFileFolder(sPattern); });
+    });
+    if (!pass4) return lFound;
+
+    if (!IsAdvanced) return 0;
+
+    // The signature walk: the custom folders of a custom scan, the common folders otherwise.
+    if (IsCustomScan) {
+        for (size_t c = 0; c < CustomFolders.size(); ++c) {
+            if (bStopScan) return lFound;
+            const std::string sFolder = CustomFolders[c];
+            if (sFolder.empty()) continue;
+            trap.step([&] { AdvancedSearchPathForThreats(sFolder, Infected, true, false); });
+            yield();
+            yield();
+        }
+    } else {
+        std::string sProgramFiles;
+        trap.step([&] { sProgramFiles = win::ToUpper(modFileFolder::CleanDirString("%PF%")); });
+        for (size_t c = 0; c < CommonFolders.size() && c < 18; ++c) {
+            if (bStopScan) return lFound;
+            const CommonFolder slot = CommonFolders[c];
+            if (slot.sPath.empty()) continue;
+            const bool bCheckFolderSize = IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles;
+            trap.step([&] { AdvancedSearchPathForThreats(slot.sPath, Infected, slot.bSubFolders, bCheckFolderSize); });
+            yield();
+            yield();
+        }
+    }
+    return 0;
+}

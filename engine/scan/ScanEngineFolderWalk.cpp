@@ -1,0 +1,145 @@
+// The folder-name walk: every folder of a tree is checked by its own name against the folder-name
+// fields and probed for the file names and wildcard paths of the definitions.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolderLists.h"
+#include "common/modMain.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/scan/ScanEngine.h"
+#include "os/FileAttributes.h"
+#include "os/FindFiles.h"
+#include "os/Text.h"
+#include "os/Windows.h"
+
+namespace {
+
+constexpr std::int64_t kFolderSizeLimit = 5000000;
+
+std::string TrimBlanks(const std::string& s) {
+    const size_t b = s.find_first_not_of(' ');
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The values of one field of one definition as they are now; none when the field is missing.
+std::vector<std::string> ValuesOf(size_t iRecord, int iField) {
+    const auto& DBThreats = ModuleState().DBThreats;
+    if (iRecord >= DBThreats.size()) return {};
+    const auto& fields = DBThreats[iRecord].Fields;
+    if (static_cast<size_t>(iField) >= fields.size()) return {};
+    return fields[static_cast<size_t>(iField)].sValues;
+}
+
+}  // namespace
+
+void ScanEngine::SearchPathForThreats(const std::string& PathIn, Threats& Infected, bool bSubDirs, bool bAdvanced,
+                                      bool bCheckFolderSize) {
+    if (bStopScan) return;
+    // An empty path names no folder: it is not taken for the root of the current drive.
+    if (PathIn.empty()) return;
+    std::string Path = PathIn;
+    if (Path.back() != '\\') Path += '\\';
+
+    vantrell::ErrorTrap trap("SearchPathForThreats");
+    trap.SetExtra("a Recursive File/Folder searching has failed at some point");
+
+    trap.step([&] { CheckThreatFileFolder(Path, "", Infected); });
+
+    std::vector<std::string> subFolders;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile((Path + "*").c_str(), &data);
+    if (find != win::INVALID_HANDLE_VALUE) {
+        bool stopped = false;
+        do {
+            std::string name = data.cFileName;
+            modMain::StripNulls(name);
+            if (name == "." || name == "..") continue;
+            const std::string sFull = Path + name;
+            trap.step([&] { RaiseCurrentScannedFileFolder(sFull); });
+            const win::DWORD attributes = win::GetFileAttributes(sFull.c_str());
+            // A link to a folder is not followed: it is neither checked nor walked.
+            const bool isFolder = attributes != win::INVALID_FILE_ATTRIBUTES &&
+                                  (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                                  (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+            if (!isFolder) continue;
+            trap.step([] { win::DoEvents(); });
+            if (bStopScan) {
+                stopped = true;
+                break;
+            }
+            std::string sSub = sFull;
+            trap.step([&] { CheckThreatFileFolder(sSub, name, Infected); });
+            subFolders.push_back(name);
+        } while (win::FindNextFile(find, &data));
+        win::FindClose(find);
+        if (stopped) return;
+    }
+
+    if (!bSubDirs) return;
+    for (const std::string& name : subFolders) {
+        if (bCheckFolderSize) {
+            bool tooBig = true;
+            trap.step([&] { tooBig = static_cast<std::int64_t>(FSO().GetFolder(Path + name).Size()) > kFolderSizeLimit; });
+            if (tooBig) continue;
+        }
+        SearchPathForThreats(Path + name + "\\", Infected, bSubDirs, bAdvanced, bCheckFolderSize);
+    }
+}
+
+void ScanEngine::CheckThreatFileFolder(const std::string& sPathIn, const std::string& sFolderName, Threats& Infected) {
+    vantrell::ErrorTrap trap("CheckThreatFileFolder");
+    std::string sPath = sPathIn;
+    if (sPath.empty() || sPath.back() != '\\') sPath += '\\';
+    long iThreat = 0;
+    std::int16_t iItem = 0;
+    const std::string sFolderUpper = win::ToUpper(sFolderName);
+
+    auto record = [&](size_t r, int f, size_t i, const std::string& sItem) {
+        trap.step([&] {
+            AddItem2InfectedList(static_cast<long>(r), f, static_cast<long>(i), Infected, iThreat, iItem, sItem);
+        });
+        trap.step([&] { RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(f), iItem); });
+        trap.step([] { win::DoEvents(); });
+    };
+
+    // One group: the fields in order for every definition; false when a stop request ended it.
+    auto group = [&](std::initializer_list<int> fields, auto&& test) {
+        for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
+            for (int f : fields) {
+                const std::vector<std::string> values = ValuesOf(r, f);
+                for (size_t i = 0; i < values.size(); ++i) {
+                    if (bStopScan) return false;
+                    if (values[i].empty()) continue;
+                    trap.step([&] { test(r, f, i, values[i]); });
+                }
+                trap.step([] { win::DoEvents(); });
+            }
+        }
+        return true;
+    };
+
+    const bool names = group({2, 4, 6, 8, 10}, [&](size_t r, int f, size_t i, const std::string& value) {
+        if (!sFolderUpper.empty() && sFolderUpper == win::ToUpper(value)) record(r, f, i, sPath);
+    });
+    if (!names) return;
+    const bool files = group({1, 3, 5, 7, 9}, [&](size_t r, int f, size_t i, const std::string& value) {
+        if (FSO().FileExists(sPath + value)) record(r, f, i, sPath + value);
+    });
+    if (!files) return;
+    // Wildcard paths under this folder: 39 matches files, 40 folders; every match is a finding.
+    group({39, 40}, [&](size_t r, int f, size_t i, const std::string& value) {
+        std::string sPattern = sPath + value;
+        const std::string sList = modFileFolder::GetWildPaths(sPattern, f == 40);
+        if (TrimBlanks(sList).empty()) return;
+        size_t from = 0;
+        for (size_t at = 0; at != std::string::npos; from = at + 1) {
+            at = sList.find('*', from);
+            const std::string piece = sList.substr(from, at == std::string::npos ? std::string::npos : at - from);
+            if (!TrimBlanks(piece).empty()) record(r, f, i, piece);
+        }
+    });
+}

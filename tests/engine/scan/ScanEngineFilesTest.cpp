@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/engine/scan/ScanFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// MD5 of "hello".
+const char* const kHelloMd5 = "5d41402abc4b2a76b9719d911017c592";
+
+class ScanFilesFoldersTest : public ScanFixture {
+protected:
+    long Run(Strings sPaths = {}) { return engine().ScanFilesFolders(Infected, sPaths); }
+};
+
+TEST_F(ScanFilesFoldersTest, DirectPathsExpandMacrosAndOddFieldsAreFolders) {
+    m.WriteFile("C:\\WINDOWS\\evil.exe", "x");
+    fs::create_directories(m.Host("C:\\WINDOWS\\EvilDir"));
+    m.WriteFile("C:\\WINDOWS\\EvilDir\\inside.txt", "x");
+    Define({Threat("Direct", {{28, "%WIN%\\evil.exe"},      // file, exists
+                              {29, "%win%\\evildir"},       // folder, exists
+                              {30, "%WIN%\\EvilDir"},       // file test of a folder
+                              {31, "%WIN%\\evil.exe"},      // folder test of a file
+                              {32, "%NOSUCH%\\evil.exe"}})});  // unknown macro: empty text
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Found("Direct", 28), (Strings{"%WIN%\\evil.exe"}));
+    EXPECT_EQ(Found("Direct", 29), (Strings{"%win%\\evildir"}));
+    EXPECT_TRUE(Found("Direct", 30).empty());
+    EXPECT_TRUE(Found("Direct", 31).empty());
+    EXPECT_EQ(Scanned(), (Strings{"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\EVILDIR",
+                                  "C:\\WINDOWS\\EVILDIR", "C:\\WINDOWS\\EVIL.EXE", ""}));
+    // The folder finding is expanded into its content before its own found event.
+    EXPECT_EQ(sink->Milestones(), (Strings{"StartScanningFilesFolders", "SpyFileFolderFound 0 28 0",
+                                           "SpyFileFolderFound 0 29 0", "SpyFileFolderFound 0 29 0"}));
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(ScanFilesFoldersTest, NamesAreProbedInEveryListedFolderWithoutRegardToCase) {
+    m.WriteFile("C:\\WINDOWS\\A.EXE", "x");
+    m.WriteFile("C:\\WINDOWS\\Tools\\t.txt", "x");
+    fs::create_directories(m.Host("C:\\sub.exe"));
+    Define({Threat("Names", {{1, "a.exe"}, {2, "tools"}, {3, "sub.exe"}})});
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS", "C:\\WINDOWS"}), 0);
+    // A folder listed twice is probed twice; a file name that names a folder is not a file.
+    EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\a.exe", "a.exe|#|C:\\WINDOWS\\a.exe"}));
+    EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\tools", "tools|#|C:\\WINDOWS\\tools"}));
+    EXPECT_TRUE(Found("Names", 3).empty());
+    const Strings& ev = sink->events;
+    const Strings expectedStart{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
+                                "SpyFileFolderFound 0 1 0", "CurrentScannedFileFolder C:\\WINDOWS\\a.exe"};
+    ASSERT_GE(ev.size(), expectedStart.size());
+    EXPECT_EQ(Strings(ev.begin(), ev.begin() + 4), expectedStart);
+    EXPECT_EQ(Scanned(), (Strings{"C:\\a.exe", "C:\\WINDOWS\\a.exe", "C:\\WINDOWS\\a.exe", "C:\\tools",
+                                  "C:\\WINDOWS\\tools", "C:\\WINDOWS\\tools", "C:\\sub.exe",
+                                  "C:\\WINDOWS\\sub.exe", "C:\\WINDOWS\\sub.exe"}));
+}
+
+TEST_F(ScanFilesFoldersTest, NamesInAFolderThatChangesBetweenScansAreSeenAfresh) {
+    Define({Threat("Names", {{1, "late.exe"}})});
+    EXPECT_EQ(Run({"C:\\WINDOWS"}), 0);
+    EXPECT_TRUE(Infected.empty());
+    m.WriteFile("C:\\WINDOWS\\LATE.exe", "x");
+    EXPECT_EQ(Run({"C:\\WINDOWS", "C:\\NoSuchFolder", ""}), 0);
+    EXPECT_EQ(Found("Names", 1), (Strings{"late.exe|#|C:\\WINDOWS\\late.exe"}));
+}
+
+struct DigestCase {
+    const char* name;
+    std::string entry;
+    bool found;
+    bool error;
+};
+
+class DigestTest : public ScanFilesFoldersTest, public ::testing::WithParamInterface<DigestCase> {};
+
+TEST_P(DigestTest, SizeAndDigestMustBothMatch) {
+    m.WriteFile("C:\\WINDOWS\\hello.bin", "hello");
+    Define({Threat("Digest", {{50, GetParam().entry}})});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Found("Digest", 50).size(), GetParam().found ? 1u : 0u);
+    EXPECT_EQ(reported.size(), GetParam().error ? 1u : 0u) << (reported.empty() ? "" : reported.front());
+    if (GetParam().error) {
+        EXPECT_EQ(reported.front().rfind("ScanFilesFolders: ", 0), 0u);
+    }
+    // The event carries the whole expanded entry, found or not.
+    ASSERT_EQ(Scanned().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DigestTest,
+    ::testing::Values(
+        DigestCase{"Right", std::string("C:\\WINDOWS\\hello.bin|5|") + kHelloMd5, true, false},
+        DigestCase{"MacroAndBlanks", std::string(" %WIN%\\hello.bin | 5 | ") + kHelloMd5 + " |extra", true, false},
+        DigestCase{"DigestInUpperCase", "C:\\WINDOWS\\hello.bin|5|5D41402ABC4B2A76B9719D911017C592", true, false},
+        DigestCase{"WrongSize", std::string("C:\\WINDOWS\\hello.bin|6|") + kHelloMd5, false, false},
+        DigestCase{"WrongDigest", "C:\\WINDOWS\\hello.bin|5|5d41402abc4b2a76b9719d911017c593", false, false},
+        DigestCase{"SizeBeyond32Bits", std::string("C:\\WINDOWS\\hello.bin|4294967301|") + kHelloMd5, false, false},
+        DigestCase{"MissingFile", std::string("C:\\WINDOWS\\none.bin|5|") + kHelloMd5, false, false},
+        DigestCase{"NoSeparator", "C:\\WINDOWS\\hello.bin", false, true},
+        DigestCase{"SizeNotANumber", std::string("C:\\WINDOWS\\hello.bin|5x|") + kHelloMd5, false, true},
+        DigestCase{"NoDigest", "C:\\WINDOWS\\hello.bin|5", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScanFilesFoldersTest, WildcardPathsRecordEveryMatchThenAnnounceThePatternOnce) {
+    m.WriteFile("C:\\WINDOWS\\Temp\\a1.dat", "x");
+    m.WriteFile("C:\\WINDOWS\\Temp\\a2.dat", "x");
+    m.WriteFile("C:\\WINDOWS\\Temp\\b.txt", "x");
+    fs::create_directories(m.Host("C:\\WINDOWS\\Temp\\adir.dat"));
+    Define({Threat("Wild", {{40, "%WIN%\\Temp\\a*.dat"}, {41, "%WIN%\\TEMP\\?dir.*\\"}, {40, "C:\\None\\*.x"}})});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Found("Wild", 40), (Strings{"C:\\WINDOWS\\TEMP\\a1.dat", "C:\\WINDOWS\\TEMP\\a2.dat"}));
+    EXPECT_EQ(Found("Wild", 41), (Strings{"C:\\WINDOWS\\TEMP\\adir.dat"}));
+    EXPECT_EQ(sink->Milestones(),
+              (Strings{"StartScanningFilesFolders", "SpyFileFolderFound 0 40 0", "SpyFileFolderFound 0 40 1",
+                       "SpyFileFolderFound 0 41 0"}));
+    EXPECT_EQ(Scanned(), (Strings{"C:\\WINDOWS\\TEMP\\A*.DAT", "C:\\None\\*.x", "C:\\WINDOWS\\TEMP\\?DIR.*"}));
+}
+
+TEST_F(ScanFilesFoldersTest, WithoutAdvancedTheResultIsZeroEvenWithFindings) {
+    m.WriteFile("C:\\WINDOWS\\evil.exe", "x");
+    Define({Threat("Direct", {{28, "%WIN%\\evil.exe"}})});
+    engine().IsAdvanced = false;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(Infected.size(), 1u);
+}
+
+TEST_F(ScanFilesFoldersTest, AStopBeforeThePhaseStillAnnouncesItsStartOnly) {
+    m.WriteFile("C:\\WINDOWS\\evil.exe", "x");
+    Define({Threat("Direct", {{28, "%WIN%\\evil.exe"}})});
+    engine().StopScan();
+    EXPECT_EQ(Run({"C:"}), 0);
+    EXPECT_EQ(sink->events, (Strings{"StartScanningFilesFolders"}));
+    EXPECT_TRUE(Infected.empty());
+}
+
+// Each pass has two values; a stop raised from the first value's event ends the phase before the
+// second value and before every later pass. The result counts the findings so far.
+struct StopCase {
+    const char* name;
+    std::string stopEvent;
+    Strings scanned;
+    long result;
+};
+
+class StopTest : public ScanFilesFoldersTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTest, AStopInThePassEndsThePhaseAtTheNextValue) {
+    m.WriteFile("C:\\WINDOWS\\evil.exe", "x");
+    m.WriteFile("C:\\WINDOWS\\hello.bin", "hello");
+    Define({Threat("T", {{28, "%WIN%\\evil.exe"}, {28, "%WIN%\\second.exe"},
+                         {1, "evil.exe"}, {1, "second.exe"},
+                         {50, std::string("%WIN%\\hello.bin|5|") + kHelloMd5}, {50, "%WIN%\\second.bin|1|0"},
+                         {40, "%WIN%\\e*.exe"}, {40, "%WIN%\\s*.exe"}})});
+    StopAt("CurrentScannedFileFolder " + GetParam().stopEvent);
+    engine().IsAdvanced = true;
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), GetParam().result);
+    EXPECT_EQ(Scanned(), GetParam().scanned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, StopTest,
+    ::testing::Values(
+        StopCase{"DirectPaths", "C:\\WINDOWS\\EVIL.EXE", {"C:\\WINDOWS\\EVIL.EXE"}, 1},
+        // The value that was being probed still goes through every listed folder.
+        StopCase{"Names", "C:\\evil.exe",
+                 {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe"}, 2},
+        StopCase{"SizeAndDigest", std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592",
+                 {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe",
+                  "C:\\second.exe", "C:\\WINDOWS\\second.exe",
+                  std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592"},
+                 3},
+        StopCase{"Wildcards", "C:\\WINDOWS\\E*.EXE",
+                 {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe",
+                  "C:\\second.exe", "C:\\WINDOWS\\second.exe",
+                  std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592",
+                  "C:\\WINDOWS\\SECOND.BIN|1|0", "C:\\WINDOWS\\E*.EXE"},
+                 4}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The content walk: a custom scan walks its custom folders, any other scan the common folders.
+// "ab" has the checksum 98 ('b', the bytes after the first) and the length 2.
+struct WalkCase {
+    const char* name;
+    bool custom;
+    bool stopInWalk;
+    Strings found;
+    long result;
+};
+
+class ContentWalkTest : public ScanFilesFoldersTest, public ::testing::WithParamInterface<WalkCase> {};
+
+TEST_P(ContentWalkTest, AdvancedScansWalkTheirFolderTable) {
+    m.WriteFile("C:\\Custom\\deep\\x.exe", "ab");
+    m.WriteFile("C:\\WINDOWS\\w.exe", "ab");
+    m.WriteFile("C:\\WINDOWS\\evil.exe", "x");
+    Define({Threat("Walked", {{28, "%WIN%\\evil.exe"}, {27, std::string("98\x0e") + "2"}})});
+    ScanEngine& e = engine();
+    e.IsAdvanced = true;
+    e.IsCustomScan = GetParam().custom;
+    e.AddCustomFolderPath("C:\\Custom");
+    e.AddCustomFolderPath("");
+    e.CommonFolders.assign(18, CommonFolder{});
+    e.CommonFolders[0] = CommonFolder{"C:\\WINDOWS", false};
+    if (GetParam().stopInWalk) StopAt("SpyFileFolderFound 0 27 0");
+    EXPECT_EQ(Run(), GetParam().result);
+    EXPECT_EQ(Found("Walked", 27), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, ContentWalkTest,
+    ::testing::Values(WalkCase{"Custom", true, false, {"98\x0e" "2|#|C:\\Custom\\deep\\x.exe"}, 0},
+                      WalkCase{"Common", false, false, {"98\x0e" "2|#|C:\\WINDOWS\\w.exe"}, 0},
+                      // Only the passes' findings are counted when a stop ends the walk.
+                      WalkCase{"StopInTheWalk", false, true, {"98\x0e" "2|#|C:\\WINDOWS\\w.exe"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
