@@ -82,8 +82,8 @@ struct Bench {
         while (gBox == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         controller = MakeComObject<ThreadControl>();
     }
-    HANDLE Watch(const std::string& spec) {
-        ThreadStartData data = spec + "#" + std::to_string(gBox.load()) + "#1";
+    HANDLE Watch(const std::string& watchSpec) {
+        ThreadStartData data = watchSpec + "#" + std::to_string(gBox.load()) + "#1";
         HANDLE thread = nullptr;
         controller->LaunchWorker(worker, data, true, false, thread);
         while (!controller->HasRegistered(thread)) DoEvents();

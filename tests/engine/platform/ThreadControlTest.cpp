@@ -226,7 +226,7 @@ TEST_F(ThreadControlTest, AFailedStartRaisesTheThreadsCodeAndLeavesNoRecord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ThreadStartData data = std::string("spec");
+        ThreadStartData data = std::string("start data");
         HANDLE thread = nullptr;
         try {
             controller->LaunchWorker(c.clsid, data, true, true, thread);

@@ -244,9 +244,9 @@ TEST_F(RemoveEngineTest, ModuleLosesItsSharedUseCounts) {
 
 TEST_F(RemoveEngineTest, ShortcutsAreDeletedBeforeTheirTargets) {
     auto link = [&](const std::string& at, const std::string& target) {
-        vantrell::test::LinkSpec spec;
-        spec.localBasePath = target;
-        m.WriteFile(at, BuildLink(spec));
+        vantrell::test::LinkSpec shortcut;
+        shortcut.localBasePath = target;
+        m.WriteFile(at, BuildLink(shortcut));
     };
     const std::string target = "C:\\Bad\\payload.exe";
     m.WriteFile(target, "payload");

@@ -138,9 +138,9 @@ protected:
 
     // Starts a watcher and dispatches this thread's messages until it has registered.
     HANDLE Watch(const std::string& kind, const std::string& location, const char* subtree, HWND box, int pathId) {
-        ThreadStartData spec = kind + "#" + location + "#" + subtree + "#" + std::to_string(box) + "#" + std::to_string(pathId);
+        ThreadStartData watchSpec = kind + "#" + location + "#" + subtree + "#" + std::to_string(box) + "#" + std::to_string(pathId);
         HANDLE thread = nullptr;
-        controller->LaunchWorker(workerClass, spec, true, false, thread);
+        controller->LaunchWorker(workerClass, watchSpec, true, false, thread);
         EXPECT_NE(thread, nullptr);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGenerous);
         while (!controller->HasRegistered(thread) && std::chrono::steady_clock::now() < deadline) {
@@ -320,12 +320,12 @@ TEST(WorkerKeys, RegGetKeyHandleOpensByTheRootNamedInThePath) {
 }
 
 TEST(WorkerKeys, WatchSpecFieldsSplitAtTheHash) {
-    const std::string spec = "FOLDER#C:\\WINDOWS\\Downloaded Program Files\\#0#1234#11";
-    EXPECT_EQ(WatchSpecField(spec, 0), "FOLDER");
-    EXPECT_EQ(WatchSpecField(spec, 1), "C:\\WINDOWS\\Downloaded Program Files\\");
-    EXPECT_EQ(WatchSpecField(spec, 3), "1234");
-    EXPECT_EQ(WatchSpecField(spec, 4), "11");
-    EXPECT_EQ(WatchSpecField(spec, 5), "");
+    const std::string watchSpec = "FOLDER#C:\\WINDOWS\\Downloaded Program Files\\#0#1234#11";
+    EXPECT_EQ(WatchSpecField(watchSpec, 0), "FOLDER");
+    EXPECT_EQ(WatchSpecField(watchSpec, 1), "C:\\WINDOWS\\Downloaded Program Files\\");
+    EXPECT_EQ(WatchSpecField(watchSpec, 3), "1234");
+    EXPECT_EQ(WatchSpecField(watchSpec, 4), "11");
+    EXPECT_EQ(WatchSpecField(watchSpec, 5), "");
 }
 
 }  // namespace
