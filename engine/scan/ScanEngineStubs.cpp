@@ -13,22 +13,6 @@ bool ScanEngine::CheckMemory() {
     return false;
 }
 
-// ---- Registry (ScanEngineRegistry.cpp) ----
-long ScanEngine::ScanRegistry(Threats&) {
-    RaiseStartScanningRegistry();
-    RegLocationLists = {};
-    RegScanItems.clear();
-    return 0;
-}
-void ScanEngine::InitRegistryScanItems() {}
-std::string ScanEngine::Test(const std::string&, const std::string&) { return ""; }
-
-// ---- Cookies (ScanEngineCookies.cpp) ----
-long ScanEngine::ScanCookies(Threats&) {
-    RaiseStartScanningCookies();
-    return 0;
-}
-
 // ---- Files and folders (ScanEngineFiles*.cpp) ----
 long ScanEngine::ScanFilesFolders(Threats&, std::vector<std::string>&) {
     RaiseStartScanningFilesFolders();
