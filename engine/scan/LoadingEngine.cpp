@@ -92,7 +92,9 @@ bool LoadingEngine::IntializeDB() {
     vantrell::ErrorTrap trap("IntializeDB");
     EngineModuleState& state = ModuleState();
 
-    trap.step([] { NormalLogObject().LoggString(modMain::GetLangMessage("93", "Start Session...") + TimeAndDateNow()); });
+    trap.step([] {
+        NormalLogObject().LoggString(modMain::GetLangMessage("93", "Start Session...") + TimeAndDateNow());
+    });
     trap.step([] { SessionLine("94", "Start Loading Data Base..."); });
 
     const std::string first = state.DataBasePath + "Def1.vd1";

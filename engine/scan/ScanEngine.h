@@ -88,15 +88,15 @@ public:
     bool CreateResultsRecordset();
 
     // ---- Raising the events of __ScanEngine; without a sink they go nowhere ----
-    void RaiseInitializeScanning(std::string sTitle);
+    void RaiseInitializeScanning(const std::string& sTitle);
     void RaiseStartScanningMemory();
     void RaiseStartScanningRegistry();
     void RaiseStartScanningFilesFolders();
     void RaiseStartScanningCookies();
-    void RaiseCurrentScannedProcess(std::string sFileName);
-    void RaiseCurrentScannedRegItem(std::string sRegItem);
-    void RaiseCurrentScannedFileFolder(std::string sPath);
-    void RaiseCurrentScannedCookie(std::string sPath);
+    void RaiseCurrentScannedProcess(const std::string& sFileName);
+    void RaiseCurrentScannedRegItem(const std::string& sRegItem);
+    void RaiseCurrentScannedFileFolder(const std::string& sPath);
+    void RaiseCurrentScannedCookie(const std::string& sPath);
     void RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
     void RaiseSpyRegItemFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
     void RaiseSpyFileFolderFound(long iRecord, std::int16_t iField, std::int16_t iIndex);

@@ -8,8 +8,13 @@ void RaiseOn(win::ConnectionPoint<engine::__ScanEngine>* point, Call&& call) {
 }
 }  // namespace
 
-void ScanEngine::RaiseInitializeScanning(std::string sTitle) {
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->InitializeScanning(&sTitle); });
+void ScanEngine::RaiseInitializeScanning(const std::string& sTitle) {
+    if (!EventPoint || !EventPoint->HasSinks()) return;
+    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
+    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
+        std::string arg = sTitle;
+        s->InitializeScanning(&arg);
+    });
 }
 void ScanEngine::RaiseStartScanningMemory() {
     RaiseOn(EventPoint, [](engine::__ScanEngine* s) { s->StartScanningMemory(); });
@@ -23,17 +28,37 @@ void ScanEngine::RaiseStartScanningFilesFolders() {
 void ScanEngine::RaiseStartScanningCookies() {
     RaiseOn(EventPoint, [](engine::__ScanEngine* s) { s->StartScanningCookies(); });
 }
-void ScanEngine::RaiseCurrentScannedProcess(std::string sFileName) {
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->CurrentScannedProcess(&sFileName); });
+void ScanEngine::RaiseCurrentScannedProcess(const std::string& sFileName) {
+    if (!EventPoint || !EventPoint->HasSinks()) return;
+    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
+    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
+        std::string arg = sFileName;
+        s->CurrentScannedProcess(&arg);
+    });
 }
-void ScanEngine::RaiseCurrentScannedRegItem(std::string sRegItem) {
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->CurrentScannedRegItem(&sRegItem); });
+void ScanEngine::RaiseCurrentScannedRegItem(const std::string& sRegItem) {
+    if (!EventPoint || !EventPoint->HasSinks()) return;
+    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
+    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
+        std::string arg = sRegItem;
+        s->CurrentScannedRegItem(&arg);
+    });
 }
-void ScanEngine::RaiseCurrentScannedFileFolder(std::string sPath) {
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&sPath); });
+void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPath) {
+    if (!EventPoint || !EventPoint->HasSinks()) return;
+    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
+    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
+        std::string arg = sPath;
+        s->CurrentScannedFileFolder(&arg);
+    });
 }
-void ScanEngine::RaiseCurrentScannedCookie(std::string sPath) {
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->CurrentScannedCookie(&sPath); });
+void ScanEngine::RaiseCurrentScannedCookie(const std::string& sPath) {
+    if (!EventPoint || !EventPoint->HasSinks()) return;
+    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
+    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
+        std::string arg = sPath;
+        s->CurrentScannedCookie(&arg);
+    });
 }
 void ScanEngine::RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex) {
     win::LONG r = static_cast<win::LONG>(iRecord);

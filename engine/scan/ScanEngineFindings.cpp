@@ -167,9 +167,9 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     }
     if (threat.Fields.size() < def.Fields.size()) threat.Fields.resize(def.Fields.size());
     const bool fieldExists = iField >= 0 && iField < static_cast<long>(threat.Fields.size());
-    auto& items = fieldExists ? threat.Fields[static_cast<size_t>(iField)].sValues : threat.Fields.emplace_back().sValues;
-    if (!fieldExists) threat.Fields.pop_back();
-    if (fieldExists) items.push_back(stored);
+    // A field the definition does not have stores nothing (and leaves iItem as it was).
+    std::vector<std::string>* items = fieldExists ? &threat.Fields[static_cast<size_t>(iField)].sValues : nullptr;
+    if (items) items->push_back(stored);
 
     // 9. The child row goes in through the chapter of the current parent row; its ItemID relates it.
     auto addChild = [&](const std::string& text) {
@@ -182,7 +182,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
 
     // 10.
     iThreat = index;
-    if (fieldExists) iItem = static_cast<std::int16_t>(items.size() - 1);
+    if (items) iItem = static_cast<std::int16_t>(items->size() - 1);
 
     // 11. Expansion of a found folder or key.
     const std::int16_t field16 = static_cast<std::int16_t>(iField);
@@ -200,7 +200,9 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         else
             step([&] { folder = modFileFolder::CleanDirString(stored); });
         std::string list;
-        step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, true); });
+        // Without the flag that lists the direct sub-folders once more ahead of the rest: each
+        // entry of the tree becomes one sub-item, a sub-folder not twice.
+        step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, false); });
         if (list.empty()) return;
         for (const std::string& entry : SplitParts(list, "*")) {
             if (TrimBlanks(entry).empty()) continue;

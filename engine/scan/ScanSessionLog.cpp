@@ -29,9 +29,12 @@ bool ReadBoolean(const std::string& text) {
         const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
         if (win::EqualsNoCase(trimmed, "True")) return true;
         if (win::EqualsNoCase(trimmed, "False")) return false;
-        char* end = nullptr;
-        const double number = std::strtod(trimmed.c_str(), &end);
-        if (end != trimmed.c_str() && *end == '\0') return number != 0;
+        // Only a plain decimal number, as the logger reads the same setting.
+        if (trimmed.find_first_not_of("0123456789+-.eE") == std::string::npos) {
+            char* end = nullptr;
+            const double number = std::strtod(trimmed.c_str(), &end);
+            if (end != trimmed.c_str() && *end == '\0') return number != 0;
+        }
     }
     Fail(win::vbErrTypeMismatch, "Type mismatch");
 }

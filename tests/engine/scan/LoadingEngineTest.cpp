@@ -55,7 +55,8 @@ std::string Record(const std::string& text) { return Len5(text.size()) + text + 
 
 // A record's text: element 0, the five texts, element 6, then value and code pairs.
 std::string RecordText(const std::string& name, const std::vector<std::string>& valuesAndCodes = {}) {
-    std::string text = std::string("x") + S + name + S + "01 Spyware" + S + "02 High" + S + "0" + S + "About " + name + S + "y";
+    std::string text =
+        std::string("x") + S + name + S + "01 Spyware" + S + "02 High" + S + "0" + S + "About " + name + S + "y";
     for (const auto& part : valuesAndCodes) text += S + part;
     return text;
 }
@@ -203,7 +204,12 @@ TEST_F(LoadingEngineTest, WorkedCasesOfTheTextThroughTheLoader) {
          {},
          {},
          {"Error Number: 13, Description: Type mismatch - Def1.vd1 at position 2: the length of header block 1"}},
-        {"an empty first text", "", second, {}, {}, {"Error Number: 62, Description: Input past end of file - Def1.vd1"}},
+        {"an empty first text",
+         "",
+         second,
+         {},
+         {},
+         {"Error Number: 62, Description: Input past end of file - Def1.vd1"}},
         {"a second file with a bad record length", FirstText(tables, Record(plain)),
          "12345",
          {"Plain"},

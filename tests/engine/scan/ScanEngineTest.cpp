@@ -263,3 +263,40 @@ TEST_F(ScanEngineTest, EachScanGetsAFreshResultsRecordset) {
 }
 
 }  // namespace
+
+namespace {
+
+// The engine's formatters with its own language texts (the English defaults on a fresh machine).
+TEST(ScanEngineFormatters, TheEngineFormatsLevelsActionsFieldsAndItems) {
+    TestMachine m;
+    ScanEngine e;
+    const struct {
+        std::int16_t level;
+        const char* name;
+        const char* action;
+    } levels[] = {{0, "", ""}, {1, "Severe", "Remove"}, {2, "High", "Remove"}, {3, "Moderate", "Ignore Once"},
+                  {4, "Low", "Always Ignore"}, {5, "", ""}};
+    for (const auto& c : levels) {
+        EXPECT_EQ(e.GetLevelName(c.level), c.name) << c.level;
+        EXPECT_EQ(e.GetRecommendedAction(e.GetLevelName(c.level)), c.action) << c.level;
+    }
+    EXPECT_EQ(e.GetRecommendedAction("moderate"), "");
+    const struct {
+        std::int16_t field;
+        const char* kind;
+        const char* cls;
+    } fields[] = {{0, "", ""},           {12, "Registry String", "Registry"}, {16, "Cookie", "CooKie"},
+                  {37, "Folder", "Folder"}, {38, "File", ""},                 {41, "Folder", ""},
+                  {42, "Registry Key", ""}, {43, "Registry Value", ""},       {44, "Memory", ""},
+                  {45, "", ""},             {50, "", ""}};
+    for (const auto& c : fields) {
+        EXPECT_EQ(e.GetFieldLocationKind(c.field), c.kind) << c.field;
+        EXPECT_EQ(e.GetFieldLocationClass(c.field), c.cls) << c.field;
+    }
+    EXPECT_EQ(e.FormatSubItemText("a|#|b|#|c", "File"), "b");
+    EXPECT_EQ(e.FormatSubItemText("a|#|b|#|c", "Registry"), "a|#|b|#|c");
+    EXPECT_EQ(e.FormatSubItemText("k\x0E" "v\x0E" "d", ""), "k = v = d");
+    EXPECT_EQ(e.GetActionName(0), "None");
+}
+
+}  // namespace

@@ -115,6 +115,7 @@ TEST_F(ScanSessionLogTest, TheSettingsDecideWhetherAndWhereTheLogOpens) {
         {"False", "C:\\Logs", nullptr, {}},
         {nullptr, "C:\\Logs", nullptr, {{13, "InitScanSessionLog"}}},
         {"Yes", "C:\\Logs", nullptr, {{13, "InitScanSessionLog"}}},
+        {"inf", "C:\\Logs", nullptr, {{13, "InitScanSessionLog"}}},
         {"True", "C:\\Nowhere", nullptr, {{76, "InitScanSessionLog"}}},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,103 @@
+// enginectl end to end: the Engine installed and registered on a machine, driven through COM.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::test::BuiltProgram;
+using vantrell::test::TestMachine;
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+Result RunProgram(const std::string& program, const std::string& args, bool withStderr = false) {
+    const std::string command =
+        "'" + BuiltProgram(program).string() + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null") + " </dev/null";
+    Result r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class EnginectlTest : public ::testing::Test {
+protected:
+    void Install() {
+        const Result r = RunProgram("machine", "install '" + m.Folder().string() + "'", true);
+        ASSERT_EQ(r.code, 0) << r.out;
+        ASSERT_TRUE(fs::exists(m.Host("C:\\Program Files\\Vantrell\\Def1.vd1"))) << r.out;
+    }
+    Result Enginectl(const std::string& args, bool withStderr = false) {
+        return RunProgram("enginectl", "--machine '" + m.Folder().string() + "' " + args, withStderr);
+    }
+    TestMachine m;
+};
+
+TEST_F(EnginectlTest, ADeepScanOfEveryPhasePrintsItsEventsInOrderAndFindsNothingOnACleanMachine) {
+    Install();
+    const Result r = Enginectl("scan --mode deep --memory --registry --cookies --files --advanced --all-users");
+    EXPECT_EQ(r.code, 0) << r.out;
+    std::string milestones;
+    size_t from = 0;
+    for (size_t at; (at = r.out.find('\n', from)) != std::string::npos; from = at + 1) {
+        const std::string line = r.out.substr(from, at - from);
+        if (line.rfind("event CurrentScanned", 0) != 0) milestones += line + "\n";
+    }
+    EXPECT_EQ(milestones,
+              "event InitializeScanning\tInitializing Deep Scan, wait...\n"
+              "event StartScanningMemory\n"
+              "event StartScanningRegistry\n"
+              "event StartScanningCookies\n"
+              "event StartScanningFilesFolders\n"
+              "event ScanFinished\n");
+}
+
+TEST_F(EnginectlTest, ACustomScanWithoutPhasesAnnouncesItselfAndFinishes) {
+    Install();
+    const Result r = Enginectl("scan --mode custom --custom-folder 'C:\\Documents and Settings'");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "event InitializeScanning\tInitializing Custom Scan, Please wait...\nevent ScanFinished\n");
+}
+
+TEST_F(EnginectlTest, TheMemoryCheckRaisesItsStartAndAnswers) {
+    Install();
+    const Result r = Enginectl("checkmemory");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "event StartScanningMemory\ncheckmemory\tFalse\n");
+}
+
+TEST_F(EnginectlTest, MissingDefinitionsEndTheScanWithoutEventsAsAnError) {
+    Install();
+    fs::remove(m.Host("C:\\Program Files\\Vantrell\\Def1.vd1"));
+    const Result r = Enginectl("scan --mode quick --memory --files");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST_F(EnginectlTest, AnUnregisteredEngineOrABadCommandIsAnError) {
+    Result r = Enginectl("scan --mode quick --memory", true);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("enginectl: error"), std::string::npos) << r.out;
+    Install();
+    for (const char* args : {"scan", "scan --mode fast", "scan --mode quick --bogus", "checkmemory extra", "delete"}) {
+        r = Enginectl(args, true);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_NE(r.out.find("usage:"), std::string::npos) << args;
+    }
+}
+
+}  // namespace
