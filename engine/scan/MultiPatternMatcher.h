@@ -1,0 +1,42 @@
+#pragma once
+// Finds which of many texts occur in a text, in one walk over that text (Aho-Corasick). The
+// registry scan compares every collected entry with every field-12 value; with thousands of
+// values a search per value would dominate a deep scan.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrell {
+
+class MultiPatternMatcher {
+public:
+    // Patterns are compared byte for byte; empty patterns never match. Duplicates are kept apart:
+    // each pattern is reported by its own index.
+    explicit MultiPatternMatcher(const std::vector<std::string>& patterns);
+
+    bool empty() const { return patternCount_ == 0; }
+
+    // The indexes of the patterns that occur in `text`, ascending, into `found` (cleared first).
+    void FindAll(std::string_view text, std::vector<std::uint32_t>& found);
+
+private:
+    struct Node {
+        std::vector<std::pair<unsigned char, std::int32_t>> next;  // sorted by byte
+        std::int32_t fail = 0;
+        std::int32_t output = -1;      // nearest node on the fail chain (itself included) ending a pattern
+        std::int32_t unique = -1;      // the distinct pattern ending here
+    };
+
+    std::int32_t Child(std::int32_t node, unsigned char c) const;
+
+    std::vector<Node> nodes_;
+    std::int32_t root_[256];
+    std::vector<std::vector<std::uint32_t>> owners_;  // distinct pattern -> indexes of the patterns
+    std::vector<std::uint32_t> seen_;                 // distinct pattern -> generation last found
+    std::uint32_t generation_ = 0;
+    std::vector<std::uint32_t> hits_;
+    size_t patternCount_ = 0;
+};
+
+}  // namespace vantrell

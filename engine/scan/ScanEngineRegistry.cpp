@@ -1,0 +1,273 @@
+// The registry phase: the locations collected before the scan, the six passes over the registry
+// fields of the definitions, and Test, a plain wildcard expansion.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "common/modReg.h"
+#include "common/modRegEnum.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/platform/modMain.h"
+#include "engine/platform/modRegWildcard.h"
+#include "engine/scan/MultiPatternMatcher.h"
+#include "engine/scan/ScanEngine.h"
+#include "os/Text.h"
+#include "os/Windows.h"
+
+using modMain::GetLangMessage;
+
+namespace {
+
+constexpr const char* kPartMarker = "|#|";
+const std::string kPartSeparator(1, vantrell::FIELD_PART_SEPARATOR);
+// The wildcard result is walked with a 16-bit index; a longer one cannot be counted.
+constexpr size_t kMaxWalkedElements = 32768;
+
+// The values of field `n` of definition `i` as they stand now; null when there is no such list.
+// Fetched again after every yield: a handler may have reloaded the definitions meanwhile.
+const std::vector<std::string>* FieldValues(size_t i, int n) {
+    const auto& defs = ModuleState().DBThreats;
+    if (i >= defs.size() || static_cast<size_t>(n) >= defs[i].Fields.size()) return nullptr;
+    return &defs[i].Fields[static_cast<size_t>(n)].sValues;
+}
+
+bool ValueAt(size_t i, int n, size_t j, std::string& out) {
+    const auto* values = FieldValues(i, n);
+    if (values == nullptr || j >= values->size()) return false;
+    out = (*values)[j];
+    return true;
+}
+
+// The definition's own value is handed to the registry routines, which may rewrite it (a short
+// root in full, a trailing "\" removed); the rewritten text stays in the loaded definitions.
+void StoreValue(size_t i, int n, size_t j, const std::string& before, const std::string& after) {
+    if (before == after) return;
+    auto& defs = ModuleState().DBThreats;
+    if (i >= defs.size() || static_cast<size_t>(n) >= defs[i].Fields.size()) return;
+    auto& values = defs[i].Fields[static_cast<size_t>(n)].sValues;
+    if (j < values.size() && values[j] == before) values[j] = after;
+}
+
+std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// The non-empty elements of a wildcard result, or none when it has more than its walk can count.
+std::vector<std::string> WildItems(const std::string& r) {
+    std::vector<std::string> items;
+    if (r.empty()) return items;
+    std::vector<std::string> parts = win::Split(r, vantrell::FIELD_PART_SEPARATOR);
+    if (parts.size() > kMaxWalkedElements) return items;
+    for (auto& p : parts)
+        if (!p.empty()) items.push_back(std::move(p));
+    return items;
+}
+
+}  // namespace
+
+void ScanEngine::InitRegistryScanItems() {
+    vantrell::REG_LOCATION_LISTS& l = RegLocationLists;
+    // An empty key names nothing: outside deep mode these three lists add no entries.
+    l.AllKeys.assign(1, "");
+    l.Keys.assign(1, "");
+    l.AllValues.assign(1, "");
+    l.Values = {
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\run",
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\run",
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer\\Main",
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main",
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer\\Search",
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Search",
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer",
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer",
+        "HKEY_USERS\\.Default\\Software\\Microsoft\\Internet Explorer",
+        "HKEY_USERS\\.Default\\Software\\Microsoft\\Internet Explorer\\Main",
+        "HKEY_USERS\\.Default\\Software\\Microsoft\\Internet Explorer\\Search",
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs",
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+        "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce",
+    };
+    l.KeysValues = {
+        "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Internet Explorer\\Extensions",
+        "HKEY_CLASSES_ROOT\\Software\\Microsoft\\Windows\\Currentversion\\internet settings\\user agent\\post platform",
+    };
+    if (IsDeepMode) {
+        l.Keys.push_back("HKEY_CLASSES_ROOT\\CLSID");
+        l.AllValues.push_back("HKEY_CLASSES_ROOT\\CLSID");
+    }
+    RegScanItems = modReg::CollectRegItems(RegLocationLists);
+}
+
+std::string ScanEngine::Test(const std::string& sKey, const std::string& sValueName) {
+    std::string key = sKey;
+    return modReg::GetWildRegValues(key, sValueName);
+}
+
+long ScanEngine::ScanRegistry(Threats& Infected) {
+    vantrell::ErrorTrap trap("ScanRegistry");
+    long count = 0;
+    auto atDefinition = [&](size_t i) { trap.SetExtra("Error while scanning Record#:" + std::to_string(i)); };
+    atDefinition(0);
+    auto yield = [&] { trap.step([] { win::DoEvents(); }); };
+    auto progress = [&](const std::string& text) { trap.step([&] { RaiseCurrentScannedRegItem(text); }); };
+    auto record = [&](size_t i, int n, size_t j, const std::string& item) {
+        long iThreat = 0;
+        std::int16_t iItem = 0;
+        trap.step([&] {
+            AddItem2InfectedList(static_cast<long>(i), n, static_cast<long>(j), Infected, iThreat, iItem, item);
+        });
+        trap.step([&] { RaiseSpyRegItemFound(iThreat, static_cast<std::int16_t>(n), iItem); });
+        ++count;
+    };
+    auto definitions = [] { return ModuleState().DBThreats.size(); };
+
+    trap.step([&] { RaiseStartScanningRegistry(); });
+    trap.step([] { NormalLogObject().LoggString(GetLangMessage("91", "Start Scanning Registry.")); });
+
+    // Pass 1, field 14: a key that opens. The placeholder is examined too and never opens.
+    for (size_t i = 0; i < definitions(); ++i) {
+        atDefinition(i);
+        std::string v;
+        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_KEY, j, v); ++j) {
+            if (bStopScan) return count;
+            const std::string before = v;
+            const bool found = trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(v, "") == 0; });
+            StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
+            if (found) {
+                record(i, vantrell::FIELD_REG_KEY, j, "");
+                yield();
+            }
+            progress(v);
+        }
+        yield();
+    }
+
+    // Pass 2, field 42: every key a key pattern matches.
+    for (size_t i = 0; i < definitions(); ++i) {
+        atDefinition(i);
+        std::string v;
+        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_KEY_WILDCARD, j, v); ++j) {
+            if (v.empty()) continue;
+            if (bStopScan) return count;
+            const std::string before = v;
+            const std::string r = trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, ""); });
+            StoreValue(i, vantrell::FIELD_REG_KEY_WILDCARD, j, before, v);
+            for (const std::string& e : WildItems(r)) record(i, vantrell::FIELD_REG_KEY_WILDCARD, j, e);
+            yield();
+            progress(v);
+        }
+        yield();
+    }
+
+    // Pass 3, field 13: a key and a named value.
+    for (size_t i = 0; i < definitions(); ++i) {
+        atDefinition(i);
+        std::string v;
+        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_VALUE, j, v); ++j) {
+            if (v.empty()) continue;
+            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
+            if (parts.size() < 2) continue;
+            if (bStopScan) return count;
+            if (trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(parts[0], parts[1]) == 0; })) {
+                record(i, vantrell::FIELD_REG_VALUE, j, "");
+                yield();
+            }
+            progress(parts[0] + ":" + parts[1]);
+        }
+        yield();
+    }
+
+    // Pass 4, field 43: every value a key pattern and a value-name pattern match.
+    for (size_t i = 0; i < definitions(); ++i) {
+        atDefinition(i);
+        std::string v;
+        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, v); ++j) {
+            if (v.empty()) continue;
+            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
+            if (parts.size() < 2) continue;
+            if (bStopScan) return count;
+            const std::string r =
+                trap.guard(std::string(), [&] { return modReg::GetWildRegValues(parts[0], parts[1]); });
+            for (const std::string& e : WildItems(r))
+                record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, ReplaceAll(e, kPartMarker, kPartSeparator));
+            yield();
+            progress(parts[0] + ":" + parts[1]);
+        }
+        yield();
+    }
+
+    // Pass 5, field 12: a text inside a collected entry, case ignored. Every entry is walked against
+    // every value in definition order; the matcher finds in one walk over the entry which values
+    // occur in it, and the walk then visits those in the same order the value-by-value search would.
+    {
+        struct Pattern {
+            size_t i, j;
+        };
+        std::vector<Pattern> order;
+        std::vector<std::string> upper;
+        for (size_t i = 0; i < definitions(); ++i) {
+            const auto* values = FieldValues(i, vantrell::FIELD_REG_STRING);
+            if (values == nullptr) continue;
+            for (size_t j = 0; j < values->size(); ++j) {
+                if ((*values)[j].empty()) continue;
+                order.push_back({i, j});
+                upper.push_back(win::ToUpper((*values)[j]));
+            }
+        }
+        vantrell::MultiPatternMatcher matcher(upper);
+        std::vector<std::uint32_t> found;
+        atDefinition(0);
+        for (size_t x = 0; x < RegScanItems.size(); ++x) {
+            if (!order.empty()) {
+                if (bStopScan) return count;
+                const vantrell::REG_ENTRY& entry = RegScanItems[x];
+                const auto m = static_cast<size_t>(entry.iMatchIndex);
+                const std::string t = m < 3 ? entry.sItem[m] : std::string();
+                if (t.empty()) continue;
+                matcher.FindAll(win::ToUpper(t), found);
+                for (const std::uint32_t k : found) {
+                    const Pattern& p = order[k];
+                    atDefinition(p.i);
+                    if (x >= RegScanItems.size()) break;
+                    const std::string item = RegScanItems[x].sItem[0] + kPartMarker + RegScanItems[x].sItem[1];
+                    record(p.i, vantrell::FIELD_REG_STRING, p.j, item);
+                    yield();
+                    // The next value's stop check; after the last value the entry still reports.
+                    if (bStopScan && k + 1 < order.size()) return count;
+                }
+            }
+            if (x >= RegScanItems.size()) break;
+            progress(RegScanItems[x].sItem[0]);
+            yield();
+        }
+        RegLocationLists = {};
+        RegScanItems.clear();
+    }
+
+    // Pass 6, field 17: a text inside a value's data, case ignored.
+    for (size_t i = 0; i < definitions(); ++i) {
+        atDefinition(i);
+        std::string v;
+        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_VALUE_DATA, j, v); ++j) {
+            if (v.empty()) continue;
+            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
+            if (parts.size() < 3) continue;
+            if (bStopScan) return count;
+            const bool found = trap.guard(false, [&] {
+                win::LONG lType = 0;
+                const std::string d = modReg::GetRegValue(parts[0], parts[1], lType);
+                return !d.empty() && win::ToUpper(d).find(win::ToUpper(parts[2])) != std::string::npos;
+            });
+            if (found) {
+                record(i, vantrell::FIELD_REG_VALUE_DATA, j, "");
+                yield();
+            }
+            progress(parts[0] + ":" + parts[1]);
+        }
+        yield();
+    }
+    return count;
+}

@@ -1,0 +1,91 @@
+#pragma once
+// A ScanEngine behind its COM object with a recording sink, on a machine of its own, with the
+// session log and the results recordset ready as StartScan would leave them for a phase.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "engine/platform/EngineModuleState.h"
+#include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScanEngineObject.h"
+#include "os/ComEvents.h"
+#include "os/RegFile.h"
+#include "os/Registry.h"
+#include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/TestMachine.h"
+
+namespace vantrell::test {
+
+// One definition: its name and, per field number, its values (the empty placeholder is added).
+inline vantrell::DB_THREAT Definition(const std::string& name,
+                                      std::initializer_list<std::pair<int, std::vector<std::string>>> fields) {
+    vantrell::DB_THREAT d;
+    d.Name = name;
+    d.Level = "01";
+    d.Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
+    for (auto& f : d.Fields) f.sValues.assign(1, "");
+    for (const auto& [field, values] : fields)
+        d.Fields[static_cast<size_t>(field)].sValues.insert(d.Fields[static_cast<size_t>(field)].sValues.end(),
+                                                            values.begin(), values.end());
+    return d;
+}
+
+class ScanPhaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ModuleState() = EngineModuleState{};
+        std::filesystem::create_directories(m.Host("C:\\Logs"));
+        SetSetting("Is Save Logs", "True");
+        SetSetting("Log Files Path", "C:\\Logs");
+        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
+                                          const std::string& extra) {
+            reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
+        });
+        object = win::MakeComObject<ScanEngineObject>();
+        sink = win::MakeComObject<ScanEventRecorder>();
+        ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
+        engine().InitScanSessionLog();
+        ASSERT_TRUE(engine().CreateResultsRecordset());
+    }
+    void TearDown() override {
+        engine().FinishScanSessionLog();
+        win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
+        vantrell::SetErrorReporter(nullptr);
+        ModuleState() = EngineModuleState{};
+    }
+    ScanEngine& engine() { return object->Inner(); }
+    win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
+
+    static void SetSetting(const char* name, const char* text) {
+        win::HKEY key = nullptr;
+        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0,
+                                      nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  0);
+        win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
+                           static_cast<win::DWORD>(std::string(text).size() + 1));
+        win::RegCloseKey(key);
+    }
+    // Applies a registry file's text ("Windows Registry Editor Version 5.00" is added).
+    static void Import(const std::string& body) {
+        const auto content = win::ParseRegFile("Windows Registry Editor Version 5.00\r\n\r\n" + body);
+        ASSERT_EQ(win::ApplyRegFile(content), 0);
+    }
+    std::vector<std::string> Items(size_t threat, int field) const {
+        if (threat >= Infected.size() || Infected[threat].Fields.size() <= static_cast<size_t>(field)) return {};
+        return Infected[threat].Fields[static_cast<size_t>(field)].sValues;
+    }
+
+    TestMachine m;
+    std::vector<std::string> reported;
+    win::ComPtr<ScanEngineObject> object;
+    win::ComPtr<ScanEventRecorder> sink;
+    win::DWORD cookie = 0;
+    std::vector<vantrell::DB_THREAT> Infected;
+};
+
+}  // namespace vantrell::test

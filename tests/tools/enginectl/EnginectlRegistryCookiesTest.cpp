@@ -1,0 +1,70 @@
+// enginectl's registry and cookie phases on a machine where the test threat is planted: its key and
+// value imported with the reg tool, and a cookie in the user's cookie folder.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+using vantrell::test::BuiltProgram;
+using vantrell::test::TestMachine;
+
+struct ProgramRun {
+    int code = -1;
+    std::string out;
+};
+
+ProgramRun Program(const std::string& program, const std::string& args) {
+    const std::string command = "'" + BuiltProgram(program).string() + "' " + args + " 2>&1 </dev/null";
+    ProgramRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(EnginectlRegistryCookiesTest, FindsThePlantedTestThreatInTheRegistryAndAmongTheCookies) {
+    TestMachine m;
+    const std::string machine = "'" + m.Folder().string() + "'";
+    ProgramRun r = Program("machine", "install " + machine);
+    ASSERT_EQ(r.code, 0) << r.out;
+    m.WriteFile("C:\\threat.reg",
+                "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vantrell Test Threat]\r\n"
+                "\"TestValue\"=\"x\"\r\n");
+    r = Program("reg", "--machine " + machine + " import '" + m.Host("C:\\threat.reg").string() + "'");
+    ASSERT_EQ(r.code, 0) << r.out;
+    m.WriteFile("C:\\Documents and Settings\\User\\Cookies\\user@vantrelltest[1].txt", "x");
+
+    r = Program("enginectl", "--machine " + machine + " scan --mode quick --registry --cookies");
+    EXPECT_EQ(r.code, 1) << r.out;
+    std::string kept;
+    size_t from = 0;
+    for (size_t at; (at = r.out.find('\n', from)) != std::string::npos; from = at + 1) {
+        const std::string line = r.out.substr(from, at - from);
+        if (line.rfind("event CurrentScanned", 0) != 0) kept += line + "\n";
+    }
+    EXPECT_EQ(kept,
+              "event StartScanningRegistry\n"
+              "event SpyRegItemFound\t0\t14\t0\n"  // the found key's value, then the key itself
+              "event SpyRegItemFound\t0\t14\t0\n"
+              "event SpyRegItemFound\t0\t13\t0\n"
+              "event StartScanningCookies\n"
+              "event SpyCookieFound\t0\t16\t0\n"
+              "event ScanFinished\n"
+              "threat 0\tVantrell.TestThreat\tLow\tAlways Ignore\n"
+              "item 0\tHKEY_CURRENT_USER\\Software\\Vantrell Test Threat\n"
+              "item 0\tHKEY_CURRENT_USER\\Software\\Vantrell Test Threat=TestValue\n"
+              "item 0\tHKEY_CURRENT_USER\\Software\\Vantrell Test Threat=TestValue\n"
+              "item 0\tC:\\Documents and Settings\\User\\Cookies\\user@vantrelltest[1].txt\n");
+}
+
+}  // namespace
