@@ -26,8 +26,22 @@ public:
     LoggingScope& operator=(const LoggingScope&) = delete;
 };
 
-// "True" or "False" in any case, or a number (anything but 0 is true); false for other texts.
-bool ReadBoolean(const std::string& text, bool& value) {
+bool IsSaveLogs() {
+    bool save = false;
+    return ReadSettingBoolean(modReg::GetRegValue(kGeneralSettingsKey, "Is Save Logs"), save) && save;
+}
+
+std::string LogFilesPath() { return modReg::GetRegValue(kGeneralSettingsKey, "Log Files Path"); }
+
+void AppendLine(const std::string& file, const std::string& line) {
+    win::TextStream stream = FSO().OpenTextFile(file, win::ForAppending, true);
+    stream.WriteLine(line);
+    stream.Close();
+}
+
+}  // namespace
+
+bool ReadSettingBoolean(const std::string& text, bool& value) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return false;
     const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -47,21 +61,6 @@ bool ReadBoolean(const std::string& text, bool& value) {
     value = number != 0;
     return true;
 }
-
-bool IsSaveLogs() {
-    bool save = false;
-    return ReadBoolean(modReg::GetRegValue(kGeneralSettingsKey, "Is Save Logs"), save) && save;
-}
-
-std::string LogFilesPath() { return modReg::GetRegValue(kGeneralSettingsKey, "Log Files Path"); }
-
-void AppendLine(const std::string& file, const std::string& line) {
-    win::TextStream stream = FSO().OpenTextFile(file, win::ForAppending, true);
-    stream.WriteLine(line);
-    stream.Close();
-}
-
-}  // namespace
 
 std::string GeneralDateNow() {
     win::SYSTEMTIME now;

@@ -28,3 +28,7 @@ constexpr const char* kGeneralSettingsKey = "HKEY_CURRENT_USER\\Software\\Vantre
 // The current local date and time in the system's general date format: the short date, a blank
 // and the time as h:mm:ss AM/PM (the time left out at midnight).
 std::string GeneralDateNow();
+
+// A Boolean setting as the logs read it: "True" or "False" in any case, or a plain decimal number
+// (anything but 0 is true). False when the text is none of these.
+bool ReadSettingBoolean(const std::string& text, bool& value);

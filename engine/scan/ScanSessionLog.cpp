@@ -21,22 +21,12 @@ constexpr long kErrObjectNotSet = 91;
 
 [[noreturn]] void Fail(long number, const char* description) { win::Raise(number, "ScanSessionLog", description); }
 
-// "True" or "False" in any case, or a number (anything but 0 is true); any other text, the
-// missing value included, is a type mismatch.
+// The logging switch as the logger reads it; any other text, the missing value included, is a
+// type mismatch.
 bool ReadBoolean(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first != std::string::npos) {
-        const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
-        if (win::EqualsNoCase(trimmed, "True")) return true;
-        if (win::EqualsNoCase(trimmed, "False")) return false;
-        // Only a plain decimal number, as the logger reads the same setting.
-        if (trimmed.find_first_not_of("0123456789+-.eE") == std::string::npos) {
-            char* end = nullptr;
-            const double number = std::strtod(trimmed.c_str(), &end);
-            if (end != trimmed.c_str() && *end == '\0') return number != 0;
-        }
-    }
-    Fail(win::vbErrTypeMismatch, "Type mismatch");
+    bool value = false;
+    if (!ReadSettingBoolean(text, value)) Fail(win::vbErrTypeMismatch, "Type mismatch");
+    return value;
 }
 
 bool WriteAll(int fd, std::string_view text) {
