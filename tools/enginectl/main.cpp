@@ -23,6 +23,7 @@
 #include "os/ComEvents.h"
 #include "os/ComRegistration.h"
 #include "os/Machine.h"
+#include "tools/enginectl/BackupCommands.h"
 #include "tools/enginectl/RemoveCommands.h"
 
 namespace {
@@ -34,7 +35,7 @@ int Usage() {
                  "                 [--cookies] [--files] [--advanced] [--all-users] [--suspend]\n"
                  "                 [--custom-folder PATH]...\n"
                  "       enginectl [--machine DIR] checkmemory\n"
-              << RemoveUsage();
+              << RemoveUsage() << BackupUsage();
     return 2;
 }
 
@@ -198,17 +199,18 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
     std::optional<ScanOptions> scan;
     const bool remove = IsRemoveCommand(command);
+    const bool backup = IsBackupCommand(command);
     if (command == "scan") {
         scan = ParseScan(args);
         if (!scan) return Usage();
-    } else if (!remove && (command != "checkmemory" || !args.empty())) {
+    } else if (!remove && !backup && (command != "checkmemory" || !args.empty())) {
         return Usage();
     }
     int status = 2;
     try {
         win::CheckHResult(win::CoInitialize(nullptr));
-        if (remove) {
-            const auto ran = RunRemoveCommand(command, args);
+        if (remove || backup) {
+            const auto ran = remove ? RunRemoveCommand(command, args) : RunBackupCommand(command, args);
             status = ran ? *ran : Usage();
         } else {
             status = scan ? RunScan(*scan) : RunCheckMemory();
