@@ -116,8 +116,9 @@ TEST_F(BackupEngineTest, RestoreBringsBackFilesAndKeysAndDeletesTheEntry) {
     ASSERT_EQ(BackUpThreat(), bk::kStatusOk);
     ASSERT_TRUE(fs::is_regular_file(m.Host(Entry() + "\\" + kThreat)));
     RemoveThreat();
-    // A file changed since the backup is replaced by the archived one.
+    // A file changed since the backup is replaced by the archived one, a key's tree as well.
     m.WriteFile("C:\\Bad\\lone.exe", "changed");
+    vantrell::test::PutText(kKey, "Added", "later");
 
     EXPECT_EQ(Restore(), bk::kStatusOk);
     EXPECT_EQ(m.ReadFile("C:\\Bad\\Dir\\top.txt"), "top");
@@ -151,6 +152,20 @@ TEST_F(BackupEngineTest, FailedBackupIsToldThroughTheOutcome) {
     EXPECT_NE(status, bk::kStatusOk);
     EXPECT_FALSE(There("C:\\Missing"));
     EXPECT_TRUE(Reported("StartBackUp", "C:\\Missing\\Q\\Threat"));
+}
+
+TEST_F(BackupEngineTest, AddingBeforeInitIsAnError) {
+    BackupEngine engine;
+    engine.AddFile_Folder("C:\\Bad\\x.txt");
+    EXPECT_TRUE(Reported("AddFile_Folder", ""));
+    try {
+        engine.AddRegKey(kKey);
+        ADD_FAILURE() << "AddRegKey did not raise";
+    } catch (const win::RuntimeError& e) {
+        EXPECT_EQ(e.Number, 91);
+    }
+    EXPECT_THROW(engine.AddRegKeyValue(kKey, "x"), win::RuntimeError);
+    EXPECT_EQ(engine.Outcome(), BackupEngine::kOutcomeNotRun);
 }
 
 TEST_F(BackupEngineTest, AnItemThatDidNotComeBackKeepsTheArchive) {
