@@ -24,6 +24,7 @@
 #include "os/ComEvents.h"
 #include "os/ComRegistration.h"
 #include "os/Machine.h"
+#include "tools/enginectl/BackupCommands.h"
 #include "tools/enginectl/RemoveCommands.h"
 
 namespace {
@@ -36,7 +37,7 @@ int Usage() {
                  "                 [--custom-folder PATH]...\n"
                  "       enginectl [--machine DIR] checkmemory\n"
                  "       enginectl [--machine DIR] watch SHIELD...\n"
-              << RemoveUsage();
+              << RemoveUsage() << BackupUsage();
     return 2;
 }
 
@@ -214,17 +215,18 @@ int main(int argc, char** argv) {
     }
     std::optional<ScanOptions> scan;
     const bool remove = IsRemoveCommand(command);
+    const bool backup = IsBackupCommand(command);
     if (command == "scan") {
         scan = ParseScan(args);
         if (!scan) return Usage();
-    } else if (!remove && (command != "checkmemory" || !args.empty())) {
+    } else if (!remove && !backup && (command != "checkmemory" || !args.empty())) {
         return Usage();
     }
     int status = 2;
     try {
         win::CheckHResult(win::CoInitialize(nullptr));
-        if (remove) {
-            const auto ran = RunRemoveCommand(command, args);
+        if (remove || backup) {
+            const auto ran = remove ? RunRemoveCommand(command, args) : RunBackupCommand(command, args);
             status = ran ? *ran : Usage();
         } else {
             status = scan ? RunScan(*scan) : RunCheckMemory();

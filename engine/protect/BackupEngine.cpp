@@ -1,0 +1,288 @@
+#include "engine/protect/BackupEngine.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "common/EngineConfig.h"
+#include "common/ErrorTrap.h"
+#include "common/modFileFolderLists.h"
+#include "common/modReg.h"
+#include "engine/platform/EngineFolder.h"
+#include "engine/platform/EngineModuleState.h"
+#include "os/Paths.h"
+#include "os/RuntimeError.h"
+#include "os/Text.h"
+#include "os/WinError.h"
+
+namespace {
+
+namespace bk = vantrell::backupkit;
+namespace fs = std::filesystem;
+
+constexpr const char* kSource = "Engine.BackupEngine";
+// "Object variable not set": an adding call before InitBackup or InitRestore.
+constexpr long kErrObjectNotSet = 91;
+
+std::string Trim(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+bool IsBelow(const std::string& inner, const std::string& outer) {
+    return inner.size() > outer.size() + 1 && win::EqualsNoCase(inner.substr(0, outer.size()), outer) &&
+           inner[outer.size()] == '\\';
+}
+
+bool IsHostBelow(const fs::path& inner, const fs::path& outer) {
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (i == inner.end() || *i != *o) return false;
+    }
+    return i != inner.end();
+}
+
+// The host folder with every existing link resolved; empty when it cannot be told.
+fs::path Resolved(const std::string& windowsFolder) {
+    const auto host = win::HostPath(windowsFolder);
+    if (!host) return {};
+    std::error_code ec;
+    fs::path out = fs::weakly_canonical(*host, ec);
+    return ec ? fs::path{} : out;
+}
+
+void Log(long number, const std::string& method, const std::string& description, const std::string& extra) {
+    vantrell::ReportError(win::RuntimeError(number, kSource, description), method, extra);
+}
+
+// The error a skipped item is logged with: the thread's last error, or an access error when the
+// kit left it at 0 (every item not restored leaves a line).
+long SkipNumber() {
+    const win::DWORD error = win::GetLastError();
+    return error != 0 ? static_cast<long>(error) : win::vbErrPathFileAccess;
+}
+
+const char* ReasonText(std::uint32_t reason) {
+    switch (reason) {
+        case bk::kSkipExists: return "it exists";
+        case bk::kSkipByHandler: return "skipped on request";
+        case bk::kSkipInUse: return "in use";
+        case bk::kSkipNoFolder: return "its folder is missing";
+        case bk::kSkipWriteFailed: return "the write failed";
+        case bk::kSkipNotAFile: return "a folder is in its place";
+        default: return "not restored";
+    }
+}
+
+}  // namespace
+
+std::string SafePathComponent(std::string_view name) {
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool forbidden = u < 32 || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos;
+        out += forbidden ? '_' : c;
+    }
+    const auto first = out.find_first_not_of(". ");
+    out = first == std::string::npos ? "" : out.substr(first);
+    while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+    if (out.empty()) return "_";
+    const std::string stem = win::ToUpper(out.substr(0, out.find('.')));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    bool device = false;
+    for (const char* d : kDevices) device = device || stem == d;
+    if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9')
+        device = true;
+    return device ? "_" + out : out;
+}
+
+std::string QuarantineFolder() {
+    std::string setting = Trim(modReg::GetRegValue(kGeneralSettingsKey, "Qurantine Path"));
+    if (setting.empty()) setting = EngineFolder() + "\\Quarantine";
+    return win::NormalizeWindowsPath(setting).value_or("");
+}
+
+std::string ToolBackupsFolder() { return win::NormalizeWindowsPath(EngineFolder() + "\\Tools").value_or(""); }
+
+std::optional<std::string> PlaceArchiveFolder(const std::string& outputFolder) {
+    const auto folder = win::NormalizeWindowsPath(outputFolder);
+    if (!folder) return std::nullopt;
+    for (const std::string& root : {QuarantineFolder(), ToolBackupsFolder()}) {
+        if (root.empty() || !IsBelow(*folder, root)) continue;
+        const std::string placed = root + "\\" + SafePathComponent(folder->substr(root.size() + 1));
+        // A link inside the root must not lead the archive, or the deletion after a restore, out.
+        const fs::path hostRoot = Resolved(root);
+        const fs::path hostPlaced = Resolved(placed);
+        if (hostRoot.empty() || hostPlaced.empty() || !IsHostBelow(hostPlaced, hostRoot)) return std::nullopt;
+        return placed;
+    }
+    return std::nullopt;
+}
+
+BackupEngine::~BackupEngine() {
+    if (xMain_) xMain_->Advise(nullptr);
+}
+
+void BackupEngine::xMain(std::shared_ptr<bk::BackupKit> main) {
+    if (xMain_) xMain_->Advise(nullptr);
+    xMain_ = std::move(main);
+    if (xMain_) xMain_->Advise(this);
+}
+
+void BackupEngine::InitBackup() {
+    xMain(std::make_shared<bk::BackupKit>());
+    xBackupJob_ = std::make_shared<bk::BackupJob>();
+    xSelection_ = std::make_shared<bk::Selection>();
+}
+
+void BackupEngine::InitRestore() {
+    xMain(std::make_shared<bk::BackupKit>());
+    xRestoreJob_ = std::make_shared<bk::RestoreJob>();
+    xSelection_ = std::make_shared<bk::Selection>();
+}
+
+bk::Selection& BackupEngine::NeedSelection() {
+    if (!xSelection_) win::Raise(kErrObjectNotSet, kSource, "Object variable or With block variable not set");
+    return *xSelection_;
+}
+
+void BackupEngine::AddFile_Folder(const std::string& s) {
+    vantrell::ErrorTrap trap("AddFile_Folder");
+    trap.guard(0, [&] {
+        bk::Selection& selection = NeedSelection();
+        if (FSO().FolderExists(s)) {
+            std::string folder = s;
+            const std::string list = modFileFolder::GetAllFilesFolders(folder, false, false);
+            std::size_t start = 0;
+            while (start <= list.size()) {
+                const std::size_t end = std::min(list.find('*', start), list.size());
+                const std::string piece = Trim(list.substr(start, end - start));
+                if (!piece.empty()) selection.AddFiles(piece, true);
+                start = end + 1;
+            }
+        } else {
+            selection.AddFiles(s, true);
+        }
+        return 0;
+    });
+}
+
+void BackupEngine::AddRegKey(const std::string& sKey) { NeedSelection().AddRegistryKey(sKey); }
+
+void BackupEngine::AddRegKeyValue(const std::string& sKey, const std::string&) {
+    NeedSelection().AddRegistryKey(sKey);
+}
+
+void BackupEngine::Finish(long status, std::string text) {
+    Outcome_ = status;
+    OutcomeText_ = status == bk::kStatusOk ? "" : std::move(text);
+}
+
+void BackupEngine::Release() {
+    xMain(nullptr);
+    xBackupJob_.reset();
+    xRestoreJob_.reset();
+    xSelection_.reset();
+}
+
+void BackupEngine::StartBackUp() {
+    try {
+        if (!xMain_ || !xBackupJob_ || !xSelection_) {
+            Finish(bk::kStatusNoJob, "InitBackup was not called");
+        } else if (const auto folder = PlaceArchiveFolder(OutputFolder_); !folder) {
+            Finish(kStatusFolderRefused, "the archive folder lies outside the quarantine and tools folders");
+            Log(win::vbErrPermissionDenied, "StartBackUp", OutcomeText_, OutputFolder_);
+        } else {
+            bk::BackupJob& job = *xBackupJob_;
+            job.Set("ArchiveFolder", *folder);
+            xMain_->SetFolder(*folder);
+            job.Set("ArchiveName", SafePathComponent(OutputName_));
+            job.Set("CompressionLevel", 9L);
+            job.Set("Password", vantrell::BackupArchivePassword());
+            job.Set("FailOnMissingItem", false);
+            job.selection = *xSelection_;
+            job.Set("SplitSize", 0L);
+            long status = bk::kStatusOk;
+            xMain_->RunBackup(job, status);
+            Finish(status, xMain_->LastOutcome().error);
+            if (status != bk::kStatusOk)
+                Log(status, "StartBackUp", "The archive " + OutputName_ + " was not written: " + OutcomeText_,
+                    *folder);
+        }
+    } catch (...) {
+        const win::RuntimeError error = vantrell::CurrentError(std::current_exception());
+        Finish(kStatusFailed, error.Description);
+        vantrell::ReportError(error, "StartBackUp", OutputFolder_);
+    }
+    Release();
+}
+
+long BackupEngine::UnBackUp() {
+    try {
+        std::optional<std::string> folder;
+        if (!xMain_ || !xRestoreJob_ || !xSelection_) {
+            Finish(bk::kStatusNoJob, "InitRestore was not called");
+        } else if (folder = PlaceArchiveFolder(OutputFolder_); !folder) {
+            Finish(kStatusFolderRefused, "the archive folder lies outside the quarantine and tools folders");
+            Log(win::vbErrPermissionDenied, "UnBackUp", OutcomeText_, OutputFolder_);
+        } else {
+            bk::RestoreJob& job = *xRestoreJob_;
+            xSelection_->AddFiles(bk::kSelectAll, true);
+            xSelection_->AddRegistryKey(bk::kSelectAll);
+            xMain_->SetFolder(*folder);
+            job.Set("ArchiveName", SafePathComponent(OutputName_));
+            long status = bk::kStatusOk;
+            for (int retries = 0;;) {
+                xMain_->PreRestore(*xSelection_, job.ArchiveName(), status);
+                if (status != bk::kStatusArchiveBusy || retries == bk::kBusyRetryLimit) break;
+                ++retries;
+                xMain_->Retry(job.ArchiveName(), *folder, status);
+            }
+            if (status != bk::kStatusOk) {
+                // Nothing was restored; the archive stays as it is.
+                Finish(status, xMain_->LastOutcome().error.empty() ? bk::StatusText(status)
+                                                                   : xMain_->LastOutcome().error);
+                Log(status, "UnBackUp", "The archive " + OutputName_ + " was not opened: " + OutcomeText_, *folder);
+            } else {
+                job.selection = *xSelection_;
+                job.Set("Password", vantrell::BackupArchivePassword());
+                job.Set("DestinationFolder", std::string());
+                job.Set("ReplaceExisting", true);
+                job.Set("RecreateFolders", true);
+                job.Set("RestoreAttributes", true);
+                xMain_->RunRestore(job, status);
+                Finish(status, xMain_->LastOutcome().error);
+                if (status != bk::kStatusOk) {
+                    // Keep the archive: what did not come back can still be restored from it.
+                    Log(status, "UnBackUp", OutcomeText_,
+                        "Not all items of " + OutputName_ + " have been restored.");
+                } else {
+                    FSO().DeleteFolder(*folder, true);
+                }
+            }
+        }
+    } catch (...) {
+        const win::RuntimeError error = vantrell::CurrentError(std::current_exception());
+        Finish(kStatusFailed, error.Description);
+        vantrell::ReportError(error, "UnBackUp", OutputFolder_);
+    }
+    Release();
+    return 0;
+}
+
+void BackupEngine::ReplacingFile(const std::string&, long, std::uint32_t, bk::DATE, bk::DATE, bk::DATE, long,
+                                 std::uint32_t, bk::DATE, bk::DATE, bk::DATE, long, bool& bSkipFile) {
+    bSkipFile = false;
+}
+
+void BackupEngine::ReplacingRegKey(const std::string&, std::uint32_t& xAction) { xAction = bk::kRegKeyReplace; }
+
+void BackupEngine::SkippingFile(const std::string& sFileName, long, std::uint32_t, bk::DATE, bk::DATE, bk::DATE,
+                                std::uint32_t xSkippingReason) {
+    Log(SkipNumber(), "xMain_SkippingFile", ReasonText(xSkippingReason), "Can not restore file:" + sFileName);
+}
+
+void BackupEngine::SkippingRegKey(const std::string& sRegKey, std::uint32_t xSkippingReason) {
+    Log(SkipNumber(), "xMain_SkippingRegKey", ReasonText(xSkippingReason), "Can not restore registry key:" + sRegKey);
+}

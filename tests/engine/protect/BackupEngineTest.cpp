@@ -1,0 +1,317 @@
+#include "engine/protect/BackupEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "components/BackupKit.h"
+#include "components/BackupKitStatus.h"
+#include "engine/platform/EngineFolder.h"
+#include "engine/platform/ErrorLogger.h"
+#include "os/RegFile.h"
+#include "os/Text.h"
+#include "tests/engine/platform/RegFixture.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace bk = vantrell::backupkit;
+namespace fs = std::filesystem;
+using vantrell::test::TestMachine;
+
+constexpr char kThreat[] = "Threat";
+constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\BadThing";
+constexpr char kValueKey[] = "HKEY_LOCAL_MACHINE\\Software\\BadRun";
+
+struct Report {
+    long number;
+    std::string method;
+    std::string extra;
+};
+
+std::string ExportKey(const std::string& key) {
+    win::RegFileContent content;
+    if (win::ReadRegistryTree(key, content) != 0) return "<missing>";
+    return win::FormatRegFile(content);
+}
+
+void DeleteKeyTree(const std::string& key) {
+    win::RegFileContent content;
+    content.keys.push_back({key, true, {}});
+    ASSERT_EQ(win::ApplyRegFile(content), 0);
+}
+
+class BackupEngineTest : public ::testing::Test {
+protected:
+    BackupEngineTest() {
+        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
+                                          const std::string& extra) {
+            if (error.Number != 0) reports.push_back({error.Number, method, extra});
+        });
+        fs::create_directories(m.Host(Quarantine()));
+    }
+    ~BackupEngineTest() override { vantrell::SetErrorReporter(nullptr); }
+
+    static std::string Quarantine() { return EngineFolder() + "\\Quarantine"; }
+    static std::string Entry() { return Quarantine() + "\\" + kThreat; }
+    bool There(const std::string& windowsPath) const {
+        return fs::symlink_status(m.Host(windowsPath)).type() != fs::file_type::not_found;
+    }
+    bool Reported(const std::string& method, const std::string& extraPart) const {
+        return std::any_of(reports.begin(), reports.end(), [&](const Report& r) {
+            return r.method == method && r.extra.find(extraPart) != std::string::npos;
+        });
+    }
+
+    // Files in a folder two levels deep, a lone file, a key with a sub-key and a value's key.
+    void MakeThreat() {
+        m.WriteFile("C:\\Bad\\Dir\\top.txt", "top");
+        m.WriteFile("C:\\Bad\\Dir\\Sub\\deep.bin", std::string("\0\1\2deep", 7));
+        m.WriteFile("C:\\Bad\\lone.exe", "MZ lone");
+        vantrell::test::PutText(kKey, "Path", "C:\\Bad\\lone.exe");
+        vantrell::test::PutValue(std::string(kKey) + "\\Sub", "Count", win::REG_DWORD, {7, 0, 0, 0});
+        vantrell::test::PutText(kValueKey, "Bad", "C:\\Bad\\lone.exe");
+        vantrell::test::PutText(kValueKey, "Other", "kept");
+    }
+    long BackUpThreat(const std::string& folder = Entry(), const std::string& name = kThreat) {
+        BackupEngine engine;
+        engine.InitBackup();
+        engine.AddFile_Folder("C:\\Bad\\Dir");
+        engine.AddFile_Folder("C:\\Bad\\lone.exe");
+        engine.AddRegKey(kKey);
+        engine.AddRegKeyValue(kValueKey, "Bad");
+        engine.OutputFolder(folder);
+        engine.OutputName(name);
+        engine.StartBackUp();
+        return engine.Outcome();
+    }
+    void RemoveThreat() {
+        fs::remove_all(m.Host("C:\\Bad"));
+        DeleteKeyTree(kKey);
+        DeleteKeyTree(kValueKey);
+    }
+    long Restore(const std::string& folder = Entry(), const std::string& name = kThreat) {
+        BackupEngine engine;
+        engine.InitRestore();
+        engine.OutputFolder(folder);
+        engine.OutputName(name);
+        EXPECT_EQ(engine.UnBackUp(), 0);
+        return engine.Outcome();
+    }
+
+    TestMachine m;
+    std::vector<Report> reports;
+};
+
+TEST_F(BackupEngineTest, RestoreBringsBackFilesAndKeysAndDeletesTheEntry) {
+    MakeThreat();
+    const std::string key = ExportKey(kKey), valueKey = ExportKey(kValueKey);
+    ASSERT_EQ(BackUpThreat(), bk::kStatusOk);
+    ASSERT_TRUE(fs::is_regular_file(m.Host(Entry() + "\\" + kThreat)));
+    RemoveThreat();
+    // A file changed since the backup is replaced by the archived one, a key's tree as well.
+    m.WriteFile("C:\\Bad\\lone.exe", "changed");
+    vantrell::test::PutText(kKey, "Added", "later");
+
+    EXPECT_EQ(Restore(), bk::kStatusOk);
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\Dir\\top.txt"), "top");
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\Dir\\Sub\\deep.bin"), std::string("\0\1\2deep", 7));
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\lone.exe"), "MZ lone");
+    EXPECT_EQ(ExportKey(kKey), key);
+    // One value named, the whole key came back.
+    EXPECT_EQ(ExportKey(kValueKey), valueKey);
+    EXPECT_FALSE(There(Entry()));
+    EXPECT_TRUE(There(Quarantine()));
+    EXPECT_TRUE(reports.empty()) << reports.front().method << " " << reports.front().extra;
+}
+
+TEST_F(BackupEngineTest, FailedBackupIsToldThroughTheOutcome) {
+    MakeThreat();
+    {
+        BackupEngine engine;  // no InitBackup
+        engine.OutputFolder(Entry());
+        engine.OutputName(kThreat);
+        engine.StartBackUp();
+        EXPECT_EQ(engine.Outcome(), bk::kStatusNoJob);
+        EXPECT_FALSE(There(Entry()));
+    }
+    EXPECT_EQ(BackUpThreat("C:\\Windows\\Evil", kThreat), BackupEngine::kStatusFolderRefused);
+    EXPECT_FALSE(There("C:\\Windows\\Evil"));
+    EXPECT_TRUE(Reported("StartBackUp", "C:\\Windows\\Evil"));
+
+    // The quarantine folder is set to one whose parent is missing: the kit cannot write.
+    vantrell::test::PutText(kGeneralSettingsKey, "Qurantine Path", "C:\\Missing\\Q");
+    const long status = BackUpThreat("C:\\Missing\\Q\\Threat", kThreat);
+    EXPECT_NE(status, bk::kStatusOk);
+    EXPECT_FALSE(There("C:\\Missing"));
+    EXPECT_TRUE(Reported("StartBackUp", "C:\\Missing\\Q\\Threat"));
+}
+
+TEST_F(BackupEngineTest, AddingBeforeInitIsAnError) {
+    BackupEngine engine;
+    engine.AddFile_Folder("C:\\Bad\\x.txt");
+    EXPECT_TRUE(Reported("AddFile_Folder", ""));
+    try {
+        engine.AddRegKey(kKey);
+        ADD_FAILURE() << "AddRegKey did not raise";
+    } catch (const win::RuntimeError& e) {
+        EXPECT_EQ(e.Number, 91);
+    }
+    EXPECT_THROW(engine.AddRegKeyValue(kKey, "x"), win::RuntimeError);
+    EXPECT_EQ(engine.Outcome(), BackupEngine::kOutcomeNotRun);
+}
+
+TEST_F(BackupEngineTest, AnItemThatDidNotComeBackKeepsTheArchive) {
+    MakeThreat();
+    ASSERT_EQ(BackUpThreat(), bk::kStatusOk);
+    RemoveThreat();
+    // A folder where the file belongs: that one file cannot come back.
+    fs::create_directories(m.Host("C:\\Bad\\lone.exe"));
+
+    EXPECT_EQ(Restore(), bk::kStatusItemsSkipped);
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\Dir\\top.txt"), "top");
+    EXPECT_TRUE(fs::is_regular_file(m.Host(Entry() + "\\" + kThreat)));
+    EXPECT_TRUE(Reported("xMain_SkippingFile", "Can not restore file:C:\\Bad\\lone.exe"));
+    EXPECT_TRUE(Reported("UnBackUp", "Not all items of Threat have been restored."));
+
+    // Once the way is clear the kept archive restores the rest and goes.
+    fs::remove(m.Host("C:\\Bad\\lone.exe"));
+    EXPECT_EQ(Restore(), bk::kStatusOk);
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\lone.exe"), "MZ lone");
+    EXPECT_FALSE(There(Entry()));
+}
+
+// A refused restore writes nothing and leaves the archive's folder as it was.
+TEST_F(BackupEngineTest, RefusedRestoreKeepsTheArchiveAndWritesNothing) {
+    struct Case {
+        const char* what;
+        long status;
+        std::function<void(const fs::path& archive)> spoil;
+    };
+    const std::vector<Case> cases = {
+        {"damaged", bk::kStatusNotAnArchive,
+         [](const fs::path& a) {
+             fs::resize_file(a, fs::file_size(a) / 2);
+         }},
+        {"missing", bk::kStatusArchiveNotFound, [](const fs::path& a) { fs::remove(a); }},
+        {"wrong password", bk::kStatusWrongPassword, [](const fs::path&) {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeThreat();
+        const bool otherPassword = c.status == bk::kStatusWrongPassword;
+        if (otherPassword) setenv("VANTRELL_BACKUP_PASSWORD", "AnotherPasswordOf37LettersAndDigits12", 1);
+        const long written = BackUpThreat();
+        unsetenv("VANTRELL_BACKUP_PASSWORD");
+        ASSERT_EQ(written, bk::kStatusOk);
+        RemoveThreat();
+        c.spoil(m.Host(Entry() + "\\" + kThreat));
+        reports.clear();
+
+        const long status = Restore();
+        EXPECT_EQ(status, c.status);
+        EXPECT_TRUE(bk::IsRefusedRestore(status));
+        EXPECT_TRUE(There(Entry()));
+        EXPECT_FALSE(There("C:\\Bad"));
+        EXPECT_EQ(ExportKey(kKey), "<missing>");
+        EXPECT_FALSE(reports.empty());
+        fs::remove_all(m.Host(Entry()));
+    }
+}
+
+TEST_F(BackupEngineTest, BusyArchiveIsGivenUpAfterThreeRetries) {
+    MakeThreat();
+    ASSERT_EQ(BackUpThreat(), bk::kStatusOk);
+    RemoveThreat();
+    bk::ArchiveFolderLock lock(m.Host(Entry()));
+    ASSERT_TRUE(lock.Held());
+    EXPECT_EQ(Restore(), bk::kStatusArchiveBusy);
+    EXPECT_TRUE(There(Entry()));
+    EXPECT_FALSE(There("C:\\Bad"));
+}
+
+TEST_F(BackupEngineTest, RestoreOutsideTheArchiveFoldersDeletesNothing) {
+    MakeThreat();
+    ASSERT_EQ(BackUpThreat(), bk::kStatusOk);
+    RemoveThreat();
+    // The same archive copied to a folder of the user's.
+    fs::create_directories(m.Host("C:\\Users\\Docs"));
+    fs::copy_file(m.Host(Entry() + "\\" + kThreat), m.Host("C:\\Users\\Docs\\" + std::string(kThreat)));
+    for (const std::string& folder : std::vector<std::string>{"C:\\Users\\Docs", Quarantine(), Quarantine() + "\\..\\..\\..\\Users\\Docs"}) {
+        EXPECT_EQ(Restore(folder), BackupEngine::kStatusFolderRefused) << folder;
+        EXPECT_TRUE(Reported("UnBackUp", folder)) << folder;
+    }
+    EXPECT_TRUE(There("C:\\Users\\Docs\\Threat"));
+    EXPECT_TRUE(There(Entry()));
+    EXPECT_FALSE(There("C:\\Bad"));
+}
+
+TEST_F(BackupEngineTest, ArchiveFolderLiesBelowTheQuarantineOrTools) {
+    const std::string q = Quarantine(), tools = EngineFolder() + "\\Tools";
+    fs::create_directories(m.Host(tools));
+    fs::create_directories(m.Host("C:\\Outside"));
+    fs::create_directory_symlink(m.Host("C:\\Outside"), m.Host(q + "\\Link"));
+    struct Case {
+        std::string given;
+        std::optional<std::string> placed;
+    };
+    const std::vector<Case> cases = {
+        {q + "\\Foo", q + "\\Foo"},
+        {q + "\\\\Foo", q + "\\Foo"},
+        {win::ToUpper(q) + "\\Foo", q + "\\Foo"},
+        {q + "\\a\\b", q + "\\a_b"},
+        {q + "\\..hidden", q + "\\hidden"},
+        {tools + "\\BHO", tools + "\\BHO"},
+        {tools + "\\Startup\\", tools + "\\Startup"},
+        {q, std::nullopt},
+        {q + "\\", std::nullopt},
+        {tools, std::nullopt},
+        {q + "\\..\\..\\..\\Windows", std::nullopt},
+        {q + "x\\Foo", std::nullopt},
+        {EngineFolder() + "\\Toolsy\\BHO", std::nullopt},
+        {EngineFolder(), std::nullopt},
+        {"C:\\Windows\\Temp\\Foo", std::nullopt},
+        {"Quarantine\\Foo", std::nullopt},
+        {"", std::nullopt},
+        {q + "\\Link", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlaceArchiveFolder(c.given), c.placed) << c.given;
+
+    // The setting names the quarantine folder, also with its stored trailing backslash.
+    vantrell::test::PutText(kGeneralSettingsKey, "Qurantine Path", "C:\\Q\\");
+    EXPECT_EQ(PlaceArchiveFolder("C:\\Q\\\\Foo"), "C:\\Q\\Foo");
+    EXPECT_EQ(PlaceArchiveFolder(q + "\\Foo"), std::nullopt);
+}
+
+TEST(SafePathComponentTest, ReducesANameToOneComponent) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Foo", "Foo"},
+        {"Adware.Win32 (v2)", "Adware.Win32 (v2)"},
+        {"a\\b/c", "a_b_c"},
+        {"..\\..\\Windows", "_.._Windows"},
+        {"x:y*z?\"<>|", "x_y_z_____"},
+        {"..", "_"},
+        {".", "_"},
+        {"", "_"},
+        {"   ", "_"},
+        {" .hidden", "hidden"},
+        {"name. .", "name"},
+        {std::string("tab\tnew\nline"), "tab_new_line"},
+        {"CON", "_CON"},
+        {"nul.txt", "_nul.txt"},
+        {"COM1", "_COM1"},
+        {"lpt9.log", "_lpt9.log"},
+        {"COM10", "COM10"},
+        {"CONSOLE", "CONSOLE"},
+    };
+    for (const auto& [name, safe] : cases) EXPECT_EQ(SafePathComponent(name), safe) << name;
+}
+
+}  // namespace
