@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -29,7 +30,10 @@ public:
         Exec("CREATE TABLE IF NOT EXISTS pending_operations (id INTEGER PRIMARY KEY AUTOINCREMENT, "
              "source TEXT NOT NULL, target TEXT, flags INTEGER NOT NULL)");
     }
-    ~Database() { sqlite3_close(db_); }
+    ~Database() {
+        sqlite3_finalize(selectAttributes_);
+        sqlite3_close(db_);
+    }
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
@@ -44,8 +48,26 @@ public:
 
     sqlite3* Handle() const { return db_; }
 
+    // Asked for every listed file: the statement is prepared once per connection.
+    std::optional<std::uint32_t> SelectAttributes(const std::string& hostPath) {
+        if (selectAttributes_ == nullptr &&
+            sqlite3_prepare_v2(db_, "SELECT attributes FROM file_attributes WHERE path = ?1", -1,
+                               &selectAttributes_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("machine database: ") + sqlite3_errmsg(db_));
+        sqlite3_reset(selectAttributes_);
+        sqlite3_bind_text(selectAttributes_, 1, hostPath.data(), static_cast<int>(hostPath.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(selectAttributes_);
+        std::optional<std::uint32_t> attributes;
+        if (rc == SQLITE_ROW) attributes = static_cast<std::uint32_t>(sqlite3_column_int64(selectAttributes_, 0));
+        sqlite3_reset(selectAttributes_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw std::runtime_error(std::string("machine database: ") + sqlite3_errmsg(db_));
+        return attributes;
+    }
+
 private:
     sqlite3* db_ = nullptr;
+    sqlite3_stmt* selectAttributes_ = nullptr;
 };
 
 class Statement {
@@ -104,11 +126,7 @@ constexpr const char* kBelow = "(path = ?1 OR substr(path, 1, length(?1) + 1) = 
 }  // namespace
 
 std::optional<std::uint32_t> StoredAttributes(const Machine& machine, const std::string& hostPath) {
-    Database& db = Open(machine);
-    Statement select(db, "SELECT attributes FROM file_attributes WHERE path = ?1");
-    select.Bind(1, hostPath);
-    if (!select.Step()) return std::nullopt;
-    return static_cast<std::uint32_t>(select.Int(0));
+    return Open(machine).SelectAttributes(hostPath);
 }
 
 void StoreAttributes(const Machine& machine, const std::string& hostPath, std::uint32_t attributes) {
