@@ -8,7 +8,7 @@
 #include "common/modReg.h"
 #include "os/FileSystemObject.h"
 #include "os/RuntimeError.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/SystemInfo.h"
 #include "os/Text.h"
 #include "os/Threads.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "os/FileCommon.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/Text.h"
 #include "os/WinError.h"
 

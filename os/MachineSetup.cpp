@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/Text.h"
 
 namespace win {

@@ -15,7 +15,7 @@
 #include "os/Files.h"
 #include "os/MachineDatabase.h"
 #include "os/Paths.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/Text.h"
 #include "os/WinError.h"
 

@@ -6,7 +6,7 @@
 #include "os/Environment.h"
 #include "os/FileCommon.h"
 #include "os/Machine.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/WinError.h"
 
 namespace win {

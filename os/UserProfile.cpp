@@ -4,7 +4,7 @@
 
 #include "os/FileCommon.h"
 #include "os/Machine.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/WinError.h"
 
 namespace win {

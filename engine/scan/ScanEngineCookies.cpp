@@ -8,7 +8,7 @@
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/Text.h"
 #include "os/Windows.h"
 

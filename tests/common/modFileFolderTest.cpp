@@ -9,7 +9,7 @@
 
 #include "common/ErrorTrap.h"
 #include "os/Registry.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

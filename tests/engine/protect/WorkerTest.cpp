@@ -18,7 +18,7 @@
 #include "os/ComApartment.h"
 #include "os/ComRegistration.h"
 #include "os/Registry.h"
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 #include "os/Threads.h"
 #include "os/WinError.h"
 #include "os/Windows.h"

@@ -1,4 +1,4 @@
-#include "os/SpecialFolders.h"
+#include "os/CsidlFolders.h"
 
 #include <cstdlib>
 #include <cstring>
