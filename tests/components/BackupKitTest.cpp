@@ -505,7 +505,13 @@ TEST_F(BackupKitTest, BrokenOrHostileArchivesAreRefusedWithoutWritingAnything) {
         Recorder events;
         bk::JobOutcome outcome;
         const long status = Restore(options, &events, &outcome);
-        EXPECT_EQ(status, c.status) << outcome.error;
+        // A wrong password passes the archive's two-byte password check once in 65,536 archives
+        // (the salt is random); the entry then fails to inflate and reads as damaged.
+        if (c.status == bk::kStatusWrongPassword && status == bk::kStatusNotAnArchive) {
+            EXPECT_NE(outcome.error.find("manifest"), std::string::npos) << outcome.error;
+        } else {
+            EXPECT_EQ(status, c.status) << outcome.error;
+        }
         EXPECT_TRUE(bk::IsRefusedRestore(status));
         EXPECT_FALSE(outcome.error.empty());
         EXPECT_TRUE(events.log.empty());
