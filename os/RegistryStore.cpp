@@ -14,6 +14,12 @@ namespace {
 constexpr int kBusyTimeoutMs = 60000;
 // The change log keeps this many entries; a watcher that falls further behind wakes everyone.
 constexpr std::int64_t kChangeLogKeep = 4096;
+// Entries the read cache holds before it starts again.
+constexpr std::size_t kCacheLimit = 1 << 18;
+// The WAL index is mapped in regions of this size; its first region starts with two copies of
+// the 48-byte header (written second copy first, so equal copies mean a finished commit).
+constexpr int kWalIndexRegion = 32768;
+constexpr int kHeaderWords = 12;
 
 const char* const kSchema = R"(
 CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,
@@ -104,6 +110,7 @@ Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is
             t.EnsureKey("HKEY_USERS\\" + CurrentUserSid(), created);
             return ERROR_SUCCESS;
         });
+        MapCommitHeader();
     } catch (...) {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
         sqlite3_close(db_);
@@ -137,16 +144,75 @@ Statement Store::Prepare(const char* sql) {
     return Statement(it->second);
 }
 
+void Store::MapCommitHeader() {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+        file->pMethods == nullptr || file->pMethods->iVersion < 2 || file->pMethods->xShmMap == nullptr)
+        return;
+    // The connection has the index mapped already (it has written); this only asks where.
+    volatile void* region = nullptr;
+    if (file->pMethods->xShmMap(file, 0, kWalIndexRegion, 0, &region) == SQLITE_OK && region != nullptr)
+        commitHeader_ = static_cast<const volatile std::uint32_t*>(region);
+}
+
+void Store::ReadCache::Clear() {
+    keys.clear();
+    protectedPaths.reset();
+    values.clear();
+    entries = 0;
+}
+
+bool Store::CacheValid() {
+    if (commitHeader_ == nullptr) return false;
+    std::uint32_t first[kHeaderWords];
+    std::uint32_t second[kHeaderWords];
+    for (int i = 0; i < kHeaderWords; ++i) first[i] = commitHeader_[i];
+    std::atomic_thread_fence(std::memory_order_acquire);
+    for (int i = 0; i < kHeaderWords; ++i) second[i] = commitHeader_[kHeaderWords + i];
+    const bool settled = std::equal(first, first + kHeaderWords, second);
+    const std::uint64_t generation = generation_.load();
+    if (settled && generation == seenGeneration_ && std::equal(first, first + kHeaderWords, seenHeader_))
+        return true;
+    cache_.Clear();
+    if (!settled) {
+        // A commit is being written: read past the cache this time.
+        seenGeneration_ = ~std::uint64_t{0};
+        return false;
+    }
+    std::copy(first, first + kHeaderWords, seenHeader_);
+    seenGeneration_ = generation;
+    return true;
+}
+
 std::optional<std::int64_t> Store::FindKey(const std::string& lpath) {
     std::lock_guard lock(mutex_);
+    const bool cached = CacheValid();
+    if (cached)
+        if (auto it = cache_.keys.find(lpath); it != cache_.keys.end()) return it->second;
     auto q = Prepare("SELECT id FROM keys WHERE lpath = ?1");
     q.Bind(1, lpath);
-    if (!q.Step()) return std::nullopt;
-    return q.Int(0);
+    const std::optional<std::int64_t> id = q.Step() ? std::optional<std::int64_t>(q.Int(0)) : std::nullopt;
+    if (cached) {
+        if (++cache_.entries > kCacheLimit) cache_.Clear();
+        cache_.keys.emplace(lpath, id);
+    }
+    return id;
 }
 
 bool Store::IsProtected(const std::string& lpath) {
     std::lock_guard lock(mutex_);
+    if (CacheValid()) {
+        if (!cache_.protectedPaths) {
+            std::vector<std::string> paths;
+            auto q = Prepare("SELECT lpath FROM protected");
+            while (q.Step()) paths.push_back(q.Text(0));
+            cache_.protectedPaths = std::move(paths);
+        }
+        return std::any_of(cache_.protectedPaths->begin(), cache_.protectedPaths->end(), [&](const std::string& p) {
+            return lpath.size() >= p.size() && lpath.compare(0, p.size(), p) == 0 &&
+                   (lpath.size() == p.size() || lpath[p.size()] == '\\');
+        });
+    }
     auto q = Prepare(
         "SELECT 1 FROM protected WHERE lpath = substr(?1, 1, length(lpath)) AND "
         "(length(?1) = length(lpath) OR substr(?1, length(lpath) + 1, 1) = '\\') LIMIT 1");
@@ -156,10 +222,20 @@ bool Store::IsProtected(const std::string& lpath) {
 
 std::optional<ValueRow> Store::GetValue(std::int64_t key, std::string_view name) {
     std::lock_guard lock(mutex_);
+    std::string lname = ToLower(name);
+    const bool cached = CacheValid();
+    if (cached)
+        if (auto k = cache_.values.find(key); k != cache_.values.end())
+            if (auto it = k->second.find(lname); it != k->second.end()) return it->second;
     auto q = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND lname = ?2");
-    q.Bind(1, key).Bind(2, ToLower(name));
-    if (!q.Step()) return std::nullopt;
-    return ValueRow{q.Text(0), static_cast<DWORD>(q.Int(1)), q.Blob(2)};
+    q.Bind(1, key).Bind(2, lname);
+    std::optional<ValueRow> value;
+    if (q.Step()) value = ValueRow{q.Text(0), static_cast<DWORD>(q.Int(1)), q.Blob(2)};
+    if (cached) {
+        if (++cache_.entries > kCacheLimit) cache_.Clear();
+        cache_.values[key].emplace(std::move(lname), value);
+    }
+    return value;
 }
 
 std::vector<std::string> Store::SubKeyNames(std::int64_t key) {

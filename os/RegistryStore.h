@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "os/KernelObject.h"
@@ -110,7 +111,8 @@ public:
     const std::filesystem::path& File() const { return file_; }
     bool Is9x() const { return is9x_; }
 
-    // Reads. Each takes the store's lock for the call.
+    // Reads. Each takes the store's lock for the call. Key ids, protection and single values are
+    // answered from a cache while the database has not changed since they were read.
     std::optional<std::int64_t> FindKey(const std::string& lpath);
     bool IsProtected(const std::string& lpath);
     std::optional<ValueRow> GetValue(std::int64_t key, std::string_view name);
@@ -143,6 +145,17 @@ private:
     void Exec(const char* sql);
     void Signal(const std::vector<Change>& changes);
     void WatchLoop(std::int64_t lastSeen, int inotifyFd);
+    bool CacheValid();
+    void MapCommitHeader();
+
+    // What the reads have seen since the last commit of any process.
+    struct ReadCache {
+        std::unordered_map<std::string, std::optional<std::int64_t>> keys;
+        std::optional<std::vector<std::string>> protectedPaths;  // the whole (small) table
+        std::unordered_map<std::int64_t, std::unordered_map<std::string, std::optional<ValueRow>>> values;
+        std::size_t entries = 0;
+        void Clear();
+    };
 
     std::filesystem::path file_;
     bool is9x_;
@@ -150,6 +163,13 @@ private:
     std::recursive_mutex mutex_;
     std::map<const char*, sqlite3_stmt*> statements_;
     std::atomic<std::uint64_t> generation_{0};
+
+    ReadCache cache_;
+    // The header of the WAL index, which every commit of any process rewrites; null when the
+    // database has none, which turns the cache off.
+    const volatile std::uint32_t* commitHeader_ = nullptr;
+    std::uint32_t seenHeader_[12] = {};
+    std::uint64_t seenGeneration_ = ~std::uint64_t{0};
 
     std::mutex regMutex_;
     std::vector<Registration> registrations_;

@@ -71,19 +71,42 @@ void BM_MapLookup(benchmark::State& state) {
 }
 BENCHMARK(BM_MapLookup);
 
-void BM_OpenKeyAndQueryValue(benchmark::State& state) {
+void OpenKeyAndQueryValue(int i) {
+    char buffer[64];
+    const std::string path = KeyName(i);
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != 0) std::abort();
+    DWORD size = sizeof buffer;
+    if (RegQueryValueEx(key, "Data", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != 0) std::abort();
+    RegCloseKey(key);
+    benchmark::DoNotOptimize(buffer);
+}
+
+// Reads after a change of the database (nothing remembered yet): each round first writes an
+// unrelated value, which makes every process forget what it read.
+void BM_OpenKeyAndQueryValueAfterChange(benchmark::State& state) {
     Machine();
     std::mt19937 random(1);
-    char buffer[64];
+    HKEY other = nullptr;
+    RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &other, nullptr);
+    DWORD n = 0;
     for (auto _ : state) {
-        const std::string path = KeyName(static_cast<int>(random() % kKeys));
-        HKEY key = nullptr;
-        if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != 0) std::abort();
-        DWORD size = sizeof buffer;
-        if (RegQueryValueEx(key, "Data", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) != 0) std::abort();
-        RegCloseKey(key);
-        benchmark::DoNotOptimize(buffer);
+        state.PauseTiming();
+        ++n;
+        RegSetValueEx(other, "N", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&n), sizeof n);
+        state.ResumeTiming();
+        OpenKeyAndQueryValue(static_cast<int>(random() % kKeys));
     }
+    RegCloseKey(other);
+}
+BENCHMARK(BM_OpenKeyAndQueryValueAfterChange);
+
+// Reads of a settled database: the usual case, every key read once before timing.
+void BM_OpenKeyAndQueryValue(benchmark::State& state) {
+    Machine();
+    for (int i = 0; i < kKeys; ++i) OpenKeyAndQueryValue(i);
+    std::mt19937 random(1);
+    for (auto _ : state) OpenKeyAndQueryValue(static_cast<int>(random() % kKeys));
 }
 BENCHMARK(BM_OpenKeyAndQueryValue);
 

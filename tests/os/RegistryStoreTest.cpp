@@ -8,15 +8,20 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <vector>
 #include <string>
 #include <thread>
 
 #include "os/Machine.h"
 #include "os/Registry.h"
 #include "os/WinError.h"
+#include "tests/os/ChildProcess.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;
+using vantrell::test::BuiltProgram;
+using vantrell::test::Child;
 using vantrell::test::TestMachine;
 
 namespace {
@@ -49,6 +54,28 @@ LONG SetDword(const char* name, DWORD v) {
     rc = RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
     RegCloseKey(key);
     return rc;
+}
+
+int Reg(std::vector<std::string> args) {
+    Child reg(BuiltProgram("reg"), std::move(args));
+    const int status = reg.Reap();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+LONG OpenStoreKey(const char* path, REGSAM access) {
+    HKEY key = nullptr;
+    const LONG rc = RegOpenKeyEx(HKEY_LOCAL_MACHINE, path, 0, access, &key);
+    if (rc == 0) RegCloseKey(key);
+    return rc;
+}
+
+DWORD ReadDword(const char* name) {
+    HKEY key = nullptr;
+    DWORD v = 0, size = sizeof v;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Store", 0, KEY_READ, &key) != 0) return ~0u;
+    if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) != 0) v = ~0u;
+    RegCloseKey(key);
+    return v;
 }
 
 bool HalfKeyExists() {
@@ -98,4 +125,44 @@ TEST(RegistryStore, WriterKilledMidTransactionLeavesStoreAsItWas) {
     EXPECT_FALSE(HalfKeyExists());
     EXPECT_EQ(SetDword("after", 3), 0);
     for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// Reads are answered from memory while nothing changed: every commit of another process must
+// still show at the very next read.
+TEST(RegistryStore, ReadsSeeAnotherProcessesCommitsAtOnce) {
+    TestMachine m;
+    ASSERT_EQ(SetDword("v", 1), 0);
+    HKEY gone = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Store\\Gone", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &gone, nullptr), 0);
+    RegCloseKey(gone);
+    const struct {
+        std::vector<std::string> reg;
+        std::function<void()> check;
+    } steps[] = {
+        {{"add", "HKLM\\SOFTWARE\\Store", "/v", "v", "/t", "REG_DWORD", "/d", "2", "/f"},
+         [] { EXPECT_EQ(ReadDword("v"), 2u); }},
+        {{"delete", "HKLM\\SOFTWARE\\Store", "/v", "v", "/f"}, [] { EXPECT_EQ(ReadDword("v"), ~0u); }},
+        {{"add", "HKLM\\SOFTWARE\\Store", "/v", "v", "/t", "REG_DWORD", "/d", "3", "/f"},
+         [] { EXPECT_EQ(ReadDword("v"), 3u); }},
+        {{"delete", "HKLM\\SOFTWARE\\Store\\Gone", "/f"},
+         [] { EXPECT_EQ(OpenStoreKey("SOFTWARE\\Store\\Gone", KEY_READ), ERROR_FILE_NOT_FOUND); }},
+        {{"add", "HKLM\\SOFTWARE\\Store\\Gone", "/f"},
+         [] { EXPECT_EQ(OpenStoreKey("SOFTWARE\\Store\\Gone", KEY_READ), ERROR_SUCCESS); }},
+        {{"protect", "HKLM\\SOFTWARE\\Store"},
+         [] { EXPECT_EQ(OpenStoreKey("SOFTWARE\\Store\\Gone", KEY_SET_VALUE), ERROR_ACCESS_DENIED); }},
+        {{"unprotect", "HKLM\\SOFTWARE\\Store"},
+         [] { EXPECT_EQ(OpenStoreKey("SOFTWARE\\Store\\Gone", KEY_SET_VALUE), ERROR_SUCCESS); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.reg[0] + " " + step.reg[1]);
+        // Read twice first so the answer before the change is the remembered one.
+        for (int i = 0; i < 2; ++i) {
+            ReadDword("v");
+            OpenStoreKey("SOFTWARE\\Store\\Gone", KEY_READ);
+            OpenStoreKey("SOFTWARE\\Store\\Gone", KEY_SET_VALUE);
+        }
+        ASSERT_EQ(Reg(step.reg), 0);
+        step.check();
+    }
 }
