@@ -17,6 +17,7 @@
 #include "os/RegFile.h"
 #include "os/Registry.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {
@@ -39,9 +40,7 @@ class ScanPhaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ModuleState() = EngineModuleState{};
-        std::filesystem::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
+        TurnOnLogs(m);
         vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
                                           const std::string& extra) {
             reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
@@ -61,15 +60,6 @@ protected:
     ScanEngine& engine() { return object->Inner(); }
     win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
 
-    static void SetSetting(const char* name, const char* text) {
-        win::HKEY key = nullptr;
-        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0,
-                                      nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  0);
-        win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                           static_cast<win::DWORD>(std::string(text).size() + 1));
-        win::RegCloseKey(key);
-    }
     // Applies a registry file's text ("Windows Registry Editor Version 5.00" is added).
     static void Import(const std::string& body) {
         const auto content = win::ParseRegFile("Windows Registry Editor Version 5.00\r\n\r\n" + body);

@@ -19,6 +19,7 @@
 #include "tests/engine/scan/ScanEventRecorder.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/PeBuilder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -28,6 +29,7 @@ using vantrell::DB_THREAT;
 using vantrell::test::BuiltProgram;
 using vantrell::test::Child;
 using vantrell::test::InstallSleeper;
+using vantrell::test::TurnOnLogs;
 using vantrell::test::TestMachine;
 using vantrell::test::WaitFor;
 using vantrell::test::WaitForThreads;
@@ -35,16 +37,6 @@ using vantrell::test::WaitUntilMapped;
 
 constexpr const char* kBadExe = "C:\\Program Files\\Bad\\BadApp.exe";
 const std::string kSep(1, vantrell::FIELD_PART_SEPARATOR);
-
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                       static_cast<win::DWORD>(std::string(text).size() + 1));
-    win::RegCloseKey(key);
-}
 
 // One definition: its values per field, each list after the empty placeholder.
 DB_THREAT Def(const std::string& name, const std::vector<std::pair<int, std::vector<std::string>>>& fields) {
@@ -72,9 +64,7 @@ class ScanEngineMemoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ModuleState() = EngineModuleState{};
-        fs::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
+        TurnOnLogs(m);
         vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
                                           const std::string& extra) {
             if (error.Number != 0) reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);

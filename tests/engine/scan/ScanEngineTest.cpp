@@ -15,30 +15,20 @@
 #include "os/Registry.h"
 #include "os/Windows.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vantrell::test::TurnOnLogs;
 using vantrell::test::TestMachine;
-
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                       static_cast<win::DWORD>(std::string(text).size() + 1));
-    win::RegCloseKey(key);
-}
 
 class ScanEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ModuleState() = EngineModuleState{};
-        fs::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
+        TurnOnLogs(m);
         vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
                                           const std::string& extra) {
             // Number 0 marks a failed system call that writes no log line (an unreadable process).
