@@ -16,6 +16,7 @@
 #include "os/Registry.h"
 #include "os/Threads.h"
 #include "os/ToolHelp.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/PeBuilder.h"
@@ -29,7 +30,7 @@ using vantrell::DB_THREAT;
 using vantrell::test::BuiltProgram;
 using vantrell::test::Child;
 using vantrell::test::InstallSleeper;
-using vantrell::test::TurnOnLogs;
+using vantrell::test::ScanEngineObjectTest;
 using vantrell::test::TestMachine;
 using vantrell::test::WaitFor;
 using vantrell::test::WaitForThreads;
@@ -60,30 +61,17 @@ std::string ChecksumValue(const fs::path& file) {
     return std::to_string(sum) + kSep + std::to_string(bytes.size());
 }
 
-class ScanEngineMemoryTest : public ::testing::Test {
+class ScanEngineMemoryTest : public ScanEngineObjectTest {
 protected:
+    ScanEngineMemoryTest() : ScanEngineObjectTest(false) {}
     void SetUp() override {
-        ModuleState() = EngineModuleState{};
-        TurnOnLogs(m);
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            if (error.Number != 0) reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
-        });
-        object = win::MakeComObject<ScanEngineObject>();
-        sink = win::MakeComObject<ScanEventRecorder>();
-        ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
+        ScanEngineObjectTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(engine().CreateResultsRecordset());
     }
     void TearDown() override {
         win::SetProcessSourceForTesting({});
-        win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
-        vantrell::SetErrorReporter(nullptr);
-        ModuleState() = EngineModuleState{};
-    }
-    ScanEngine& engine() { return object->Inner(); }
-    win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
-    std::string SessionLog() const {
-        return fs::exists(m.Host("C:\\Logs\\Scan Session.txt")) ? m.ReadFile("C:\\Logs\\Scan Session.txt") : "";
+        ScanEngineObjectTest::TearDown();
     }
     // The phase inside the scan's session log, as the driver runs it.
     long Scan() {
@@ -108,13 +96,6 @@ protected:
             if (t.Name == name && static_cast<size_t>(field) < t.Fields.size()) return t.Fields[static_cast<size_t>(field)].sValues;
         return {};
     }
-
-    TestMachine m;
-    std::vector<std::string> reported;
-    win::ComPtr<ScanEngineObject> object;
-    win::ComPtr<ScanEventRecorder> sink;
-    win::DWORD cookie = 0;
-    std::vector<DB_THREAT> Infected;
 };
 
 TEST_F(ScanEngineMemoryTest, FindsARealChildByNameFragmentAndChecksumInTheOrderOfTheDefinitions) {

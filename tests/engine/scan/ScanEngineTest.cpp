@@ -14,6 +14,7 @@
 #include "os/ComEvents.h"
 #include "os/Registry.h"
 #include "os/Windows.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
@@ -21,40 +22,13 @@
 namespace {
 
 namespace fs = std::filesystem;
-using vantrell::test::TurnOnLogs;
+using vantrell::test::ScanEngineObjectTest;
 using vantrell::test::TestMachine;
 
-class ScanEngineTest : public ::testing::Test {
+// Number 0 marks a failed system call that writes no log line (an unreadable process).
+class ScanEngineTest : public ScanEngineObjectTest {
 protected:
-    void SetUp() override {
-        ModuleState() = EngineModuleState{};
-        TurnOnLogs(m);
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            // Number 0 marks a failed system call that writes no log line (an unreadable process).
-            if (error.Number != 0) reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
-        });
-        object = win::MakeComObject<ScanEngineObject>();
-        sink = win::MakeComObject<ScanEventRecorder>();
-        ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
-    }
-    void TearDown() override {
-        win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
-        vantrell::SetErrorReporter(nullptr);
-        ModuleState() = EngineModuleState{};
-    }
-    ScanEngine& engine() { return object->Inner(); }
-    win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
-    std::string SessionLog() const {
-        return fs::exists(m.Host("C:\\Logs\\Scan Session.txt")) ? m.ReadFile("C:\\Logs\\Scan Session.txt") : "";
-    }
-
-    TestMachine m;
-    std::vector<std::string> reported;
-    win::ComPtr<ScanEngineObject> object;
-    win::ComPtr<ScanEventRecorder> sink;
-    win::DWORD cookie = 0;
-    std::vector<vantrell::DB_THREAT> Infected;
+    ScanEngineTest() : ScanEngineObjectTest(false) {}
 };
 
 TEST_F(ScanEngineTest, ANewObjectReadsFalseAndTheRegistryOptionDecidesDeepModeWhenWrittenLast) {

@@ -11,6 +11,18 @@
 
 namespace vantrell::test {
 
+// enginectl's output without its progress lines ("event CurrentScanned"), which name whatever the
+// machine happens to hold.
+inline std::string WithoutProgress(const std::string& out) {
+    std::string kept;
+    size_t from = 0;
+    for (size_t at; (at = out.find('\n', from)) != std::string::npos; from = at + 1) {
+        const std::string line = out.substr(from, at - from);
+        if (line.rfind("event CurrentScanned", 0) != 0) kept += line + "\n";
+    }
+    return kept;
+}
+
 class EnginectlFixture : public ::testing::Test {
 protected:
     void SetUp() override {

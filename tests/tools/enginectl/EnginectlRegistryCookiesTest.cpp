@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/InstalledEngine.h"
+#include "tests/tools/enginectl/EnginectlFixture.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ using vantrell::test::InstallProduct;
 using vantrell::test::ProgramRun;
 using vantrell::test::RunBuiltCommand;
 using vantrell::test::TestMachine;
+using vantrell::test::WithoutProgress;
 
 TEST(EnginectlRegistryCookiesTest, FindsThePlantedTestThreatInTheRegistryAndAmongTheCookies) {
     TestMachine m;
@@ -27,12 +29,7 @@ TEST(EnginectlRegistryCookiesTest, FindsThePlantedTestThreatInTheRegistryAndAmon
 
     r = RunBuiltCommand("enginectl", "--machine " + machine + " scan --mode quick --registry --cookies", true);
     EXPECT_EQ(r.code, 1) << r.out;
-    std::string kept;
-    size_t from = 0;
-    for (size_t at; (at = r.out.find('\n', from)) != std::string::npos; from = at + 1) {
-        const std::string line = r.out.substr(from, at - from);
-        if (line.rfind("event CurrentScanned", 0) != 0) kept += line + "\n";
-    }
+    const std::string kept = WithoutProgress(r.out);
     EXPECT_EQ(kept,
               "event StartScanningRegistry\n"
               "event SpyRegItemFound\t0\t14\t0\n"  // the found key's value, then the key itself

@@ -6,6 +6,7 @@
 
 #include "tests/os/ChildProcess.h"
 #include "tests/support/InstalledEngine.h"
+#include "tests/tools/enginectl/EnginectlFixture.h"
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace fs = std::filesystem;
 using vantrell::test::InstallProduct;
 using vantrell::test::RunBuiltCommand;
 using vantrell::test::TestMachine;
+using vantrell::test::WithoutProgress;
 using Result = vantrell::test::ProgramRun;
 
 class EnginectlTest : public ::testing::Test {
@@ -32,12 +34,7 @@ TEST_F(EnginectlTest, ADeepScanOfEveryPhasePrintsItsEventsInOrderAndFindsNothing
     Install();
     const Result r = Enginectl("scan --mode deep --memory --registry --cookies --files --advanced --all-users");
     EXPECT_EQ(r.code, 0) << r.out;
-    std::string milestones;
-    size_t from = 0;
-    for (size_t at; (at = r.out.find('\n', from)) != std::string::npos; from = at + 1) {
-        const std::string line = r.out.substr(from, at - from);
-        if (line.rfind("event CurrentScanned", 0) != 0) milestones += line + "\n";
-    }
+    const std::string milestones = WithoutProgress(r.out);
     EXPECT_EQ(milestones,
               "event InitializeScanning\tInitializing Deep Scan, wait...\n"
               "event StartScanningMemory\n"
