@@ -13,6 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "os/FileCommon.h"
 #include "os/KernelObject.h"
 #include "os/ProcFs.h"
 #include "os/ToolHelp.h"
@@ -28,6 +29,12 @@ constexpr DWORD kActingRights = PROCESS_TERMINATE | PROCESS_CREATE_THREAD | PROC
                                 PROCESS_SET_QUOTA | PROCESS_SET_INFORMATION | PROCESS_SUSPEND_RESUME;
 constexpr DWORD kThreadActingRights = THREAD_TERMINATE | THREAD_SUSPEND_RESUME | THREAD_SET_CONTEXT;
 constexpr DWORD kFailed = static_cast<DWORD>(-1);
+
+// Sets the last error and gives no handle, the way out of a failed open.
+HANDLE NoHandle(DWORD error) {
+    SetLastError(error);
+    return nullptr;
+}
 
 // What a handle saw of its process when it was opened.
 struct Identity {
@@ -224,63 +231,40 @@ HANDLE AdoptChildProcess(pid_t pid, bool wantHandle) {
 }
 
 HANDLE OpenProcess(DWORD desiredAccess, BOOL, DWORD processId) {
-    if (processId == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (processId == 0) return NoHandle(ERROR_INVALID_PARAMETER);
     auto object = std::make_shared<ProcessObject>();
     object->access = desiredAccess;
     object->id.pid = processId;
     if (IsScriptedProcessSource()) {
         const auto record = ReadProcess(processId, false);
-        if (!record) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return nullptr;
-        }
-        if ((desiredAccess & kActingRights) != 0 && record->imagePath.empty()) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
-        }
+        if (!record) return NoHandle(ERROR_INVALID_PARAMETER);
+        if ((desiredAccess & kActingRights) != 0 && record->imagePath.empty()) return NoHandle(ERROR_ACCESS_DENIED);
         object->scripted = true;
         object->id.startTime = ScriptedSourceGeneration();
         return RegisterHandle(std::move(object));
     }
     const auto stat = procfs::ReadStat(processId);
-    if (!stat) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!stat) return NoHandle(ERROR_INVALID_PARAMETER);
     const bool own = processId == GetCurrentProcessId();
     const bool zombie = stat->state == 'Z';
     if (!own && !zombie) {
-        if ((desiredAccess & kActingRights) != 0 && !InMachine(processId)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
-        }
-        if ((desiredAccess & PROCESS_VM_READ) != 0 && !procfs::ImageHostPath(processId)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return nullptr;
-        }
+        if ((desiredAccess & kActingRights) != 0 && !InMachine(processId)) return NoHandle(ERROR_ACCESS_DENIED);
+        if ((desiredAccess & PROCESS_VM_READ) != 0 && !procfs::ImageHostPath(processId))
+            return NoHandle(ERROR_ACCESS_DENIED);
     }
     object->id.startTime = stat->startTime;
     object->id.image = procfs::ImageFileId(processId);
     object->pidfd = OpenPidFd(processId);
     // The descriptor must name the process whose start time we took.
     const auto again = procfs::ReadStat(processId);
-    if (!again || again->startTime != stat->startTime) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!again || again->startTime != stat->startTime) return NoHandle(ERROR_INVALID_PARAMETER);
     object->child = FindChild(object->id);
     return RegisterHandle(std::move(object));
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     auto object = LookupHandleAs<ProcessObject>(process);
-    if (!object || exitCode == nullptr) {
-        SetLastError(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
+    if (!object || exitCode == nullptr) return FailWith(object ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     bool ended;
     int childStatus = 0;
     {
@@ -313,19 +297,11 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
 
 BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     auto object = LookupHandleAs<ProcessObject>(process);
-    if (!object) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if ((object->access & PROCESS_TERMINATE) == 0 || object->id.pid == GetCurrentProcessId()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
+    if (!object) return FailWith(ERROR_INVALID_HANDLE);
+    if ((object->access & PROCESS_TERMINATE) == 0 || object->id.pid == GetCurrentProcessId())
+        return FailWith(ERROR_ACCESS_DENIED);
     if (object->scripted) {
-        if (!ReadProcess(object->id.pid, false)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
-        }
+        if (!ReadProcess(object->id.pid, false)) return FailWith(ERROR_ACCESS_DENIED);
         {
             std::lock_guard lock(gTerminatedMutex);
             gTerminated[{object->id.pid, object->id.startTime}] = exitCode;
@@ -335,11 +311,9 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
     }
     switch (Check(object->id)) {
         case Liveness::Gone:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return FALSE;
+            return FailWith(ERROR_INVALID_PARAMETER);
         case Liveness::Ended:
-            SetLastError(ERROR_ACCESS_DENIED);
-            return FALSE;
+            return FailWith(ERROR_ACCESS_DENIED);
         case Liveness::Running:
             break;
     }
@@ -358,10 +332,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
 }
 
 HANDLE OpenThread(DWORD desiredAccess, BOOL, DWORD threadId) {
-    if (threadId == 0) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (threadId == 0) return NoHandle(ERROR_INVALID_PARAMETER);
     auto object = std::make_shared<ThreadObject>();
     object->access = desiredAccess;
     object->tid = threadId;
@@ -369,39 +340,28 @@ HANDLE OpenThread(DWORD desiredAccess, BOOL, DWORD threadId) {
         for (const auto& record : ReadProcesses(false)) {
             if (std::find(record.threadIds.begin(), record.threadIds.end(), threadId) == record.threadIds.end())
                 continue;
-            if ((desiredAccess & kThreadActingRights) != 0 && record.imagePath.empty()) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return nullptr;
-            }
+            if ((desiredAccess & kThreadActingRights) != 0 && record.imagePath.empty())
+                return NoHandle(ERROR_ACCESS_DENIED);
             object->scripted = true;
             object->process.pid = record.pid;
             object->process.startTime = ScriptedSourceGeneration();
             return RegisterHandle(std::move(object));
         }
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
+        return NoHandle(ERROR_INVALID_PARAMETER);
     }
     const auto owner = procfs::OwnerProcess(threadId);
     const auto threadStat = procfs::ReadStat(threadId);
     const auto processStat = owner ? procfs::ReadStat(*owner) : std::nullopt;
-    if (!owner || !threadStat || !processStat) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    if ((desiredAccess & kThreadActingRights) != 0 && *owner != GetCurrentProcessId() && !InMachine(*owner)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
+    if (!owner || !threadStat || !processStat) return NoHandle(ERROR_INVALID_PARAMETER);
+    if ((desiredAccess & kThreadActingRights) != 0 && *owner != GetCurrentProcessId() && !InMachine(*owner))
+        return NoHandle(ERROR_ACCESS_DENIED);
     object->threadStart = threadStat->startTime;
     object->process.pid = *owner;
     object->process.startTime = processStat->startTime;
     object->process.image = procfs::ImageFileId(*owner);
     object->pidfd = OpenPidFd(*owner);
     const auto again = procfs::ReadStat(*owner);
-    if (!again || again->startTime != processStat->startTime) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
+    if (!again || again->startTime != processStat->startTime) return NoHandle(ERROR_INVALID_PARAMETER);
     return RegisterHandle(std::move(object));
 }
 
@@ -483,10 +443,7 @@ DWORD ResumeThread(HANDLE thread) {
 }
 
 BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned) {
-    if (processIds == nullptr || bytesReturned == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (processIds == nullptr || bytesReturned == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     std::vector<DWORD> ids;
     if (IsScriptedProcessSource()) {
         for (const auto& record : ReadProcesses(false)) ids.push_back(record.pid);
@@ -500,17 +457,13 @@ BOOL EnumProcesses(DWORD* processIds, DWORD bytes, DWORD* bytesReturned) {
 }
 
 BOOL EnumProcessModules(HANDLE process, HMODULE* modules, DWORD bytes, LPDWORD bytesNeeded) {
-    if (bytesNeeded == nullptr || (modules == nullptr && bytes != 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+    if (bytesNeeded == nullptr || (modules == nullptr && bytes != 0)) return FailWith(ERROR_INVALID_PARAMETER);
     const auto record = QueriedProcess(process, true);
     if (!record) return FALSE;
     const auto& list = record->modules;
     if (list.empty()) {
         // Nothing of it lies in the machine, or its mappings cannot be read.
-        SetLastError(ERROR_PARTIAL_COPY);
-        return FALSE;
+        return FailWith(ERROR_PARTIAL_COPY);
     }
     *bytesNeeded = static_cast<DWORD>(list.size() * sizeof(HMODULE));
     const std::size_t count = std::min<std::size_t>(list.size(), bytes / sizeof(HMODULE));

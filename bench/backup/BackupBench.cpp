@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMachine.h"
 #include "components/BackupKit.h"
 #include "os/MachineSetup.h"
 #include "os/Paths.h"
@@ -30,16 +31,11 @@ std::size_t gFileSize = 256 * 1024;
 
 // One machine for the whole run, with the folder to quarantine.
 struct BenchMachine {
-    fs::path folder;
+    vantrell::bench::BenchMachine machine;
     fs::path threat;  // host folder of C:\Threat
     std::vector<fs::path> files;
 
     BenchMachine() {
-        std::string pattern = (fs::temp_directory_path() / "vantrell-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder = pattern;
-        win::InitMachine(folder, {});
-        win::UseMachine(folder);
         threat = *win::HostPath("C:\\Threat");
         fs::create_directories(threat);
         fs::create_directories(*win::HostPath("C:\\Quarantine"));
@@ -57,10 +53,6 @@ struct BenchMachine {
             std::ofstream(file, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
             files.push_back(file);
         }
-    }
-    ~BenchMachine() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 

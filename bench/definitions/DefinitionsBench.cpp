@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchDefinitions.h"
 #include "common/DefinitionsText.h"
 #include "components/DefinitionsCipher.h"
 
@@ -18,28 +19,8 @@ struct Files {
 };
 
 Files MakeFiles(std::size_t records) {
-    DefinitionsTextFile first;
-    first.HeaderBlock1 = "benchmark";
-    first.DefinitionTables.resize(4);
-    first.DefinitionTables[3].sValues.assign(51, "field");
-    first.DefinitionTables[3].sValues[0] = "field type";
-    DefinitionsTextFile second;
-    second.First = false;
-    for (std::size_t r = 0; r < records; ++r) {
-        DB_THREAT t;
-        t.Name = "Bench.Threat." + std::to_string(r);
-        t.type = "01 Spyware";
-        t.Level = "02 High";
-        t.Action = "0";
-        t.Desc = "A made-up threat used to time the loading of the definitions.";
-        t.Fields.assign(51, SINGLE_STRUCT{{""}});
-        for (int v = 0; v < 10; ++v) {
-            const int field = 1 + static_cast<int>((r * 7 + static_cast<std::size_t>(v) * 5) % 50);
-            t.Fields[static_cast<std::size_t>(field)].sValues.push_back("%PF%\\Bench Threat " + std::to_string(r) +
-                                                                       "\\component" + std::to_string(v) + ".dll");
-        }
-        (r < records / 2 ? first : second).Records.push_back(std::move(t));
-    }
+    DefinitionsTextFile first, second;
+    bench::MakeBenchDefinitions(records, first, second);
     DefinitionsCipher cipher;
     cipher.SetKey("BenchPhrase0123456789abcdef");
     Files files;

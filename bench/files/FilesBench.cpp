@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMachine.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
@@ -30,7 +31,7 @@ long SizeFromEnv(const char* name, long fallback) {
 }
 
 struct Setup {
-    fs::path folder;
+    vantrell::bench::BenchMachine machine;
     std::vector<std::string> sPaths;
     long files = 0;
     long names = 0;
@@ -39,12 +40,6 @@ struct Setup {
         files = SizeFromEnv("BENCH_FILES", 100000);
         const long folders = SizeFromEnv("BENCH_FOLDERS", 1000);
         names = SizeFromEnv("BENCH_NAMES", 5000);
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantrell-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        folder = pattern;
-        win::InitMachine(folder, {});
-        win::UseMachine(folder);
         ModuleState() = EngineModuleState{};
         modFileFolder::InitDirPaths();
         // Ten folders a level, so the list reads like a deep list of nested folders.
@@ -70,10 +65,6 @@ struct Setup {
         for (long n = 0; n < names; ++n)
             t.Fields[static_cast<size_t>(1 + n % 10)].sValues.push_back("Name" + std::to_string(n) + ".exe");
         ModuleState().DBThreats = {t};
-    }
-    ~Setup() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 

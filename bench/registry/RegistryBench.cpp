@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 
+#include "bench/support/BenchMachine.h"
 #include "os/KernelObject.h"
 #include "os/MachineSetup.h"
 #include "os/RegFile.h"
@@ -32,14 +33,10 @@ constexpr int kBigKey = 10000;
 std::string KeyName(int i) { return "SOFTWARE\\Bench\\Group" + std::to_string(i % 100) + "\\Key" + std::to_string(i); }
 
 // One machine for the whole run, filled once through a .reg import (one transaction).
-struct BenchMachine {
-    fs::path folder;
+struct FilledMachine {
+    vantrell::bench::BenchMachine machine;
     std::map<std::string, std::map<std::string, std::string>> map;
-    BenchMachine() {
-        char pattern[] = "/tmp/vantrell-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        InitMachine(folder, {});
-        UseMachine(folder);
+    FilledMachine() {
         RegFileContent content;
         for (int i = 0; i < kKeys; ++i) {
             const std::string data = "value " + std::to_string(i) + '\0';
@@ -51,11 +48,10 @@ struct BenchMachine {
                 content.keys.push_back({"HKEY_LOCAL_MACHINE\\SOFTWARE\\Big" + std::to_string(n) + "\\Sub" + std::to_string(i), false, {}});
         if (ApplyRegFile(content) != 0) std::abort();
     }
-    ~BenchMachine() { fs::remove_all(folder); }
 };
 
-BenchMachine& Machine() {
-    static BenchMachine machine;
+FilledMachine& Machine() {
+    static FilledMachine machine;
     return machine;
 }
 
@@ -149,22 +145,13 @@ void BM_CrossProcessWake(benchmark::State& state) {
     auto& m = Machine();
     HKEY key = nullptr;
     RegCreateKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Wake", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    int toChild[2];
-    if (pipe(toChild) != 0) std::abort();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        close(toChild[1]);
-        const std::string self = fs::read_symlink("/proc/self/exe");
-        execl(self.c_str(), self.c_str(), "--writer", m.folder.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
+    int toWriter = -1;
+    const pid_t pid = vantrell::bench::StartWriter(m.machine.Folder(), toWriter);
     HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     double worst = 0;
     for (auto _ : state) {
         RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE);
-        if (write(toChild[1], "x", 1) != 1) std::abort();
+        if (write(toWriter, "x", 1) != 1) std::abort();
         if (WaitForSingleObject(event, 10000) != WAIT_OBJECT_0) std::abort();
         const std::int64_t woke = NowNs();
         std::int64_t at = 0;
@@ -174,7 +161,7 @@ void BM_CrossProcessWake(benchmark::State& state) {
         worst = std::max(worst, seconds);
         state.SetIterationTime(seconds);
     }
-    close(toChild[1]);
+    close(toWriter);
     waitpid(pid, nullptr, 0);
     CloseHandle(event);
     RegCloseKey(key);

@@ -7,38 +7,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchMachine.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/MachineSetup.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BenchMachine {
-public:
-    BenchMachine() {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantrell-bench-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        folder_ = pattern;
-        win::InitMachine(folder_, {});
-        win::UseMachine(folder_);
-    }
-    ~BenchMachine() {
-        std::error_code ec;
-        fs::remove_all(folder_, ec);
-    }
-    BenchMachine(const BenchMachine&) = delete;
-    BenchMachine& operator=(const BenchMachine&) = delete;
-
-private:
-    fs::path folder_;
-};
+using vantrell::bench::BenchMachine;
 
 constexpr size_t kEntries = 100000;
 constexpr size_t kValuesPerDefinition = 10;

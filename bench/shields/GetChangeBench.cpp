@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/support/BenchMachine.h"
 #include "engine/protect/ShieldSnapshots.h"
 #include "os/MachineSetup.h"
 #include "os/RegFile.h"
@@ -20,13 +21,10 @@ namespace {
 
 const char* const kRun = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run";
 
-struct BenchMachine {
-    fs::path folder;
-    explicit BenchMachine(int values) {
-        char pattern[] = "/tmp/vantrell-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        InitMachine(folder, {});
-        UseMachine(folder);
+// A machine whose Run key holds `values` programs.
+struct RunKeyMachine {
+    vantrell::bench::BenchMachine machine;
+    explicit RunKeyMachine(int values) {
         RegFileContent content;
         RegFileKey key{kRun, false, {}};
         for (int i = 0; i < values; ++i)
@@ -34,10 +32,6 @@ struct BenchMachine {
                                   "C:\\Program Files\\Vendor " + std::to_string(i) + "\\program.exe" + '\0'});
         content.keys.push_back(key);
         ApplyRegFile(content);
-    }
-    ~BenchMachine() {
-        std::error_code ec;
-        fs::remove_all(folder, ec);
     }
 };
 
@@ -54,7 +48,7 @@ void AddValue(const std::string& name) {
 }
 
 void BM_GetChangeRunKey(benchmark::State& state) {
-    BenchMachine machine(1000);
+    RunKeyMachine machine(1000);
     shields::ShieldSnapshots snapshots;
     snapshots.FillSheildData(vantrell::STARTUP_MONITOR);
     if (state.range(0) != 0) AddValue("New");

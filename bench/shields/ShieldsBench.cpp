@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/BenchMachine.h"
 #include "engine/platform/ThreadControl.h"
 #include "os/ComApartment.h"
 #include "os/ComRegistration.h"
@@ -49,17 +50,13 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 struct Bench {
-    fs::path folder;
+    vantrell::bench::BenchMachine machine;
     std::thread box;
     std::atomic<bool> quit{false};
     ComPtr<ThreadControl> controller;
     CLSID worker;
 
     Bench() {
-        char pattern[] = "/tmp/vantrell-bench-XXXXXX";
-        folder = mkdtemp(pattern);
-        InitMachine(folder, {});
-        UseMachine(folder);
         const auto engine = HostPath("C:\\Engine.dll");
         fs::copy_file(VANTRELL_ENGINE_LIBRARY, *engine);
         CoInitialize(nullptr);
@@ -123,21 +120,12 @@ bool WaitForReport(int before) {
 void BM_RegistryChangeOfAnotherProcessReported(benchmark::State& state) {
     auto& b = TheBench();
     const HANDLE thread = b.Watch("REG#HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run#0");
-    int toChild[2];
-    if (pipe(toChild) != 0) std::abort();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        close(toChild[1]);
-        const std::string self = fs::read_symlink("/proc/self/exe");
-        execl(self.c_str(), self.c_str(), "--writer", b.folder.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
+    int toWriter = -1;
+    const pid_t pid = vantrell::bench::StartWriter(b.machine.Folder(), toWriter);
     double worst = 0;
     for (auto _ : state) {
         const int before = gReports;
-        if (write(toChild[1], "x", 1) != 1) std::abort();
+        if (write(toWriter, "x", 1) != 1) std::abort();
         if (!WaitForReport(before)) std::abort();
         HKEY key = nullptr;
         RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0, KEY_READ, &key);
@@ -151,7 +139,7 @@ void BM_RegistryChangeOfAnotherProcessReported(benchmark::State& state) {
         // The watcher re-arms after its report; a write before that is folded into the next.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    close(toChild[1]);
+    close(toWriter);
     waitpid(pid, nullptr, 0);
     b.controller->StopAndJoin(thread, 10000);
     state.counters["worst_ms"] = worst * 1000;
@@ -210,6 +198,5 @@ int main(int argc, char** argv) {
     b.controller->StopAndJoin(nullptr, 10000);
     b.quit = true;
     b.box.join();
-    fs::remove_all(b.folder);
     return 0;
 }

@@ -123,81 +123,85 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
         ++count;
     };
     auto definitions = [] { return ModuleState().DBThreats.size(); };
+    // Field `n`'s values definition by definition, each fetched afresh (a yield may reload the
+    // definitions); `visit(i, j, v)` gives false to stop the phase, and then so does this.
+    auto eachValue = [&](int n, const auto& visit) {
+        for (size_t i = 0; i < definitions(); ++i) {
+            atDefinition(i);
+            std::string v;
+            for (size_t j = 0; ValueAt(i, n, j, v); ++j)
+                if (!visit(i, j, v)) return false;
+            yield();
+        }
+        return true;
+    };
+    // The same over the values of at least `least` parts, split; the others are passed over.
+    auto eachParts = [&](int n, size_t least, const auto& visit) {
+        return eachValue(n, [&](size_t i, size_t j, const std::string& v) {
+            if (v.empty()) return true;
+            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
+            if (parts.size() < least) return true;
+            if (bStopScan) return false;
+            return visit(i, j, parts);
+        });
+    };
 
     trap.step([&] { RaiseStartScanningRegistry(); });
     trap.step([] { NormalLogObject().LoggString(GetLangMessage("91", "Start Scanning Registry.")); });
 
     // Pass 1, field 14: a key that opens. The placeholder is examined too and never opens.
-    for (size_t i = 0; i < definitions(); ++i) {
-        atDefinition(i);
-        std::string v;
-        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_KEY, j, v); ++j) {
-            if (bStopScan) return count;
-            const std::string before = v;
-            const bool found = trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(v, "") == 0; });
-            StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
-            if (found) {
-                record(i, vantrell::FIELD_REG_KEY, j, "");
-                yield();
-            }
-            progress(v);
+    const bool keysDone = eachValue(vantrell::FIELD_REG_KEY, [&](size_t i, size_t j, std::string& v) {
+        if (bStopScan) return false;
+        const std::string before = v;
+        const bool found = trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(v, "") == 0; });
+        StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
+        if (found) {
+            record(i, vantrell::FIELD_REG_KEY, j, "");
+            yield();
         }
-        yield();
-    }
+        progress(v);
+        return true;
+    });
+    if (!keysDone) return count;
 
     // Pass 2, field 42: every key a key pattern matches.
-    for (size_t i = 0; i < definitions(); ++i) {
-        atDefinition(i);
-        std::string v;
-        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_KEY_WILDCARD, j, v); ++j) {
-            if (v.empty()) continue;
-            if (bStopScan) return count;
-            const std::string before = v;
-            const std::string r = trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, ""); });
-            StoreValue(i, vantrell::FIELD_REG_KEY_WILDCARD, j, before, v);
-            for (const std::string& e : WildItems(r)) record(i, vantrell::FIELD_REG_KEY_WILDCARD, j, e);
-            yield();
-            progress(v);
-        }
+    const bool keyPatternsDone = eachValue(vantrell::FIELD_REG_KEY_WILDCARD, [&](size_t i, size_t j, std::string& v) {
+        if (v.empty()) return true;
+        if (bStopScan) return false;
+        const std::string before = v;
+        const std::string r = trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, ""); });
+        StoreValue(i, vantrell::FIELD_REG_KEY_WILDCARD, j, before, v);
+        for (const std::string& e : WildItems(r)) record(i, vantrell::FIELD_REG_KEY_WILDCARD, j, e);
         yield();
-    }
+        progress(v);
+        return true;
+    });
+    if (!keyPatternsDone) return count;
 
     // Pass 3, field 13: a key and a named value.
-    for (size_t i = 0; i < definitions(); ++i) {
-        atDefinition(i);
-        std::string v;
-        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_VALUE, j, v); ++j) {
-            if (v.empty()) continue;
-            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
-            if (parts.size() < 2) continue;
-            if (bStopScan) return count;
+    const bool valuesDone =
+        eachParts(vantrell::FIELD_REG_VALUE, 2, [&](size_t i, size_t j, std::vector<std::string>& parts) {
             if (trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(parts[0], parts[1]) == 0; })) {
                 record(i, vantrell::FIELD_REG_VALUE, j, "");
                 yield();
             }
             progress(parts[0] + ":" + parts[1]);
-        }
-        yield();
-    }
+            return true;
+        });
+    if (!valuesDone) return count;
 
     // Pass 4, field 43: every value a key pattern and a value-name pattern match.
-    for (size_t i = 0; i < definitions(); ++i) {
-        atDefinition(i);
-        std::string v;
-        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, v); ++j) {
-            if (v.empty()) continue;
-            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
-            if (parts.size() < 2) continue;
-            if (bStopScan) return count;
+    const bool valuePatternsDone =
+        eachParts(vantrell::FIELD_REG_VALUE_WILDCARD, 2, [&](size_t i, size_t j, std::vector<std::string>& parts) {
             const std::string r =
                 trap.guard(std::string(), [&] { return modReg::GetWildRegValues(parts[0], parts[1]); });
             for (const std::string& e : WildItems(r))
                 record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, ReplaceAll(e, kPartMarker, kPartSeparator));
             yield();
             progress(parts[0] + ":" + parts[1]);
-        }
-        yield();
-    }
+            return true;
+        });
+    if (!valuePatternsDone) return count;
 
     // Pass 5, field 12: a text inside a collected entry, case ignored. Every entry is walked against
     // every value in definition order; the matcher finds in one walk over the entry which values
@@ -248,26 +252,18 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
     }
 
     // Pass 6, field 17: a text inside a value's data, case ignored.
-    for (size_t i = 0; i < definitions(); ++i) {
-        atDefinition(i);
-        std::string v;
-        for (size_t j = 0; ValueAt(i, vantrell::FIELD_REG_VALUE_DATA, j, v); ++j) {
-            if (v.empty()) continue;
-            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
-            if (parts.size() < 3) continue;
-            if (bStopScan) return count;
-            const bool found = trap.guard(false, [&] {
-                win::LONG lType = 0;
-                const std::string d = modReg::GetRegValue(parts[0], parts[1], lType);
-                return !d.empty() && win::ToUpper(d).find(win::ToUpper(parts[2])) != std::string::npos;
-            });
-            if (found) {
-                record(i, vantrell::FIELD_REG_VALUE_DATA, j, "");
-                yield();
-            }
-            progress(parts[0] + ":" + parts[1]);
+    eachParts(vantrell::FIELD_REG_VALUE_DATA, 3, [&](size_t i, size_t j, std::vector<std::string>& parts) {
+        const bool found = trap.guard(false, [&] {
+            win::LONG lType = 0;
+            const std::string d = modReg::GetRegValue(parts[0], parts[1], lType);
+            return !d.empty() && win::ToUpper(d).find(win::ToUpper(parts[2])) != std::string::npos;
+        });
+        if (found) {
+            record(i, vantrell::FIELD_REG_VALUE_DATA, j, "");
+            yield();
         }
-        yield();
-    }
+        progress(parts[0] + ":" + parts[1]);
+        return true;
+    });
     return count;
 }

@@ -7,41 +7,17 @@
 
 #include "common/ErrorTrap.h"
 #include "os/Registry.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 using vantrell::REG_ENTRIES;
+using vantrell::test::MakeKey;
+using vantrell::test::PutText;
+using vantrell::test::PutValue;
 using vantrell::test::TestMachine;
 using Bytes = std::vector<win::BYTE>;
-
-void CreateKey(const std::string& keyPath) {
-    win::HKEY root = nullptr;
-    std::string subKey;
-    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey));
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-    win::RegCloseKey(key);
-}
-
-void SetValue(const std::string& keyPath, const std::string& name, win::DWORD type, const Bytes& data) {
-    win::HKEY root = nullptr;
-    std::string subKey;
-    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey));
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-    const win::BYTE none = 0;
-    ASSERT_EQ(win::RegSetValueEx(key, name.c_str(), 0, type, data.empty() ? &none : data.data(),
-                                 static_cast<win::DWORD>(data.size())),
-              0);
-    win::RegCloseKey(key);
-}
-
-void SetText(const std::string& keyPath, const std::string& name, const std::string& text) {
-    Bytes data(text.begin(), text.end());
-    data.push_back(0);
-    SetValue(keyPath, name, win::REG_SZ, data);
-}
 
 // "k:" for a key entry, "v:" key text, "=" name, "=" data for a value entry.
 std::vector<std::string> Describe(const REG_ENTRIES& entries) {
@@ -67,10 +43,10 @@ protected:
 
     // K holds k1, sub-keys S (s1) with S\T (t1), and U (u1) after S in the sorted order.
     void BuildTree() {
-        SetText(K, "k1", "K1");
-        SetText(K + "\\S", "s1", "S1");
-        SetText(K + "\\S\\T", "t1", "T1");
-        SetText(K + "\\U", "u1", "U1");
+        PutText(K, "k1", "K1");
+        PutText(K + "\\S", "s1", "S1");
+        PutText(K + "\\S\\T", "t1", "T1");
+        PutText(K + "\\U", "u1", "U1");
     }
 
     const std::string K = "HKEY_CURRENT_USER\\Software\\Fixture";
@@ -79,9 +55,9 @@ protected:
 };
 
 TEST_F(ModRegEnumTest, EnumRegValuesResultTellsWhetherTheLastKeyOpened) {
-    SetText(K + "\\A", "a1", "x");
-    SetText(K + "\\A", "a2", "y");
-    CreateKey(K + "\\Empty");
+    PutText(K + "\\A", "a1", "x");
+    PutText(K + "\\A", "a2", "y");
+    MakeKey(K + "\\Empty");
     const std::string missing = K + "\\Missing";
     const struct {
         std::vector<std::string> keys;
@@ -108,14 +84,14 @@ TEST_F(ModRegEnumTest, EnumRegValuesResultTellsWhetherTheLastKeyOpened) {
 
 TEST_F(ModRegEnumTest, EnumRegValuesGivesNamesAndDataTextsInCreationOrder) {
     const std::string key = "HKCU\\Software\\Fixture\\Types";
-    SetValue(key, "zeta", win::REG_SZ, Bytes{'a', 'b', 0, 'c', 0});
-    SetValue(key, "", win::REG_SZ, Bytes{'d', 0});
-    SetValue(key, "bin", win::REG_BINARY, Bytes{10, 255, 0});
-    SetValue(key, "nobin", win::REG_BINARY, Bytes{});
-    SetValue(key, "nosz", win::REG_SZ, Bytes{});
-    SetValue(key, "dw", win::REG_DWORD, Bytes{16, 0, 0, 0});
-    SetValue(key, "odd", 11, Bytes{1});
-    SetValue(key, "shortdw", win::REG_DWORD, Bytes{1, 2});
+    PutValue(key, "zeta", win::REG_SZ, Bytes{'a', 'b', 0, 'c', 0});
+    PutValue(key, "", win::REG_SZ, Bytes{'d', 0});
+    PutValue(key, "bin", win::REG_BINARY, Bytes{10, 255, 0});
+    PutValue(key, "nobin", win::REG_BINARY, Bytes{});
+    PutValue(key, "nosz", win::REG_SZ, Bytes{});
+    PutValue(key, "dw", win::REG_DWORD, Bytes{16, 0, 0, 0});
+    PutValue(key, "odd", 11, Bytes{1});
+    PutValue(key, "shortdw", win::REG_DWORD, Bytes{1, 2});
     std::vector<std::string> keys{key};
     REG_ENTRIES entries;
     modReg::EnumRegValues(keys, entries);
@@ -132,10 +108,10 @@ TEST_F(ModRegEnumTest, EnumRegValuesGivesNamesAndDataTextsInCreationOrder) {
 TEST_F(ModRegEnumTest, OversizedValuesAndNamesHideNothing) {
     const std::string key = K + "\\Big";
     const std::string longName(300, 'n');
-    SetText(key, "before", "b");
-    SetValue(key, "large", win::REG_BINARY, Bytes(5000, 0xAB));
-    SetText(key, longName, "long name");
-    SetText(key, "after", "a");
+    PutText(key, "before", "b");
+    PutValue(key, "large", win::REG_BINARY, Bytes(5000, 0xAB));
+    PutText(key, longName, "long name");
+    PutText(key, "after", "a");
     std::vector<std::string> keys{key};
     REG_ENTRIES entries;
     EXPECT_EQ(modReg::EnumRegValues(keys, entries), 4);
@@ -149,9 +125,9 @@ TEST_F(ModRegEnumTest, OversizedValuesAndNamesHideNothing) {
 
     // A sub-key name of 255 characters does not fit the first buffer either.
     const std::string longKey(255, 'k');
-    CreateKey(key + "\\A");
-    CreateKey(key + "\\" + longKey);
-    CreateKey(key + "\\z");
+    MakeKey(key + "\\A");
+    MakeKey(key + "\\" + longKey);
+    MakeKey(key + "\\z");
     std::vector<std::string> parents{key};
     REG_ENTRIES subKeys;
     EXPECT_EQ(modReg::EnumerateRegKey(parents, subKeys, false), 3);
@@ -216,7 +192,7 @@ TEST_F(ModRegEnumTest, ReadOnlyKeyHidesItsValuesButNotItsSubKeys) {
 TEST_F(ModRegEnumTest, AnOverDeepTreeIsCutWithOneLoggedError) {
     std::string deepest = K;
     for (int level = 0; level < 600; ++level) deepest += "\\d";
-    CreateKey(deepest);
+    MakeKey(deepest);
     std::vector<std::string> keys{K};
     REG_ENTRIES entries;
     modReg::EnumerateAllRegKeys(keys, entries);

@@ -8,26 +8,16 @@
 #include "common/ErrorTrap.h"
 #include "os/Registry.h"
 #include "os/WinError.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
+using vantrell::test::PutValue;
 using vantrell::test::TestMachine;
 using Bytes = std::vector<win::BYTE>;
 
 Bytes B(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-void SetValue(const std::string& keyPath, const std::string& name, win::DWORD type, const Bytes& data) {
-    win::HKEY root = nullptr;
-    std::string subKey;
-    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey));
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-    const win::BYTE none = 0;
-    const win::BYTE* bytes = data.empty() ? &none : data.data();
-    ASSERT_EQ(win::RegSetValueEx(key, name.c_str(), 0, type, bytes, static_cast<win::DWORD>(data.size())), 0);
-    win::RegCloseKey(key);
-}
 
 class ModRegTest : public ::testing::Test {
 protected:
@@ -64,7 +54,7 @@ TEST_F(ModRegTest, GetRegValueGivesEveryTypeAsText) {
         {"LongBinary", win::REG_BINARY, Bytes{1, 2, 3, 4, 5}, ""},
         {"", win::REG_SZ, B("default value"), "default value"},
     };
-    for (const auto& c : cases) SetValue(kKey, c.name, c.type, c.data);
+    for (const auto& c : cases) PutValue(kKey, c.name, c.type, c.data);
     for (const auto& c : cases) {
         win::LONG type = -7;
         EXPECT_EQ(modReg::GetRegValue(kKey, c.name, type), c.expected) << c.name;
@@ -74,8 +64,8 @@ TEST_F(ModRegTest, GetRegValueGivesEveryTypeAsText) {
 }
 
 TEST_F(ModRegTest, GetRegValueOfWhatCannotBeReadIsEmptyWithTypeZero) {
-    SetValue(kKey, "Here", win::REG_SZ, B("x"));
-    SetValue("HKLM\\SOFTWARE\\ReadOnly", "Here", win::REG_SZ, B("x"));
+    PutValue(kKey, "Here", win::REG_SZ, B("x"));
+    PutValue("HKLM\\SOFTWARE\\ReadOnly", "Here", win::REG_SZ, B("x"));
     ASSERT_EQ(win::SetKeyReadOnlyForUser("HKLM\\SOFTWARE\\ReadOnly", true), 0);
     const struct {
         std::string key;
@@ -96,7 +86,7 @@ TEST_F(ModRegTest, GetRegValueOfWhatCannotBeReadIsEmptyWithTypeZero) {
 }
 
 TEST_F(ModRegTest, RegGetKeyHandleExpandsTheShortRootInTheCallersText) {
-    SetValue("HKEY_CURRENT_USER\\Software\\HKLM Tools", "v", win::REG_SZ, B("x"));
+    PutValue("HKEY_CURRENT_USER\\Software\\HKLM Tools", "v", win::REG_SZ, B("x"));
     const struct {
         std::string path;
         std::string rewritten;
@@ -125,8 +115,8 @@ TEST_F(ModRegTest, RegGetKeyHandleExpandsTheShortRootInTheCallersText) {
 }
 
 TEST_F(ModRegTest, IsRegKey_ValueExistCountsAReadOnlyKeyAsMissing) {
-    SetValue(kKey, "Here", win::REG_DWORD, Bytes{1, 0, 0, 0});
-    SetValue("HKLM\\SOFTWARE\\ReadOnly", "Here", win::REG_SZ, B("x"));
+    PutValue(kKey, "Here", win::REG_DWORD, Bytes{1, 0, 0, 0});
+    PutValue("HKLM\\SOFTWARE\\ReadOnly", "Here", win::REG_SZ, B("x"));
     ASSERT_EQ(win::SetKeyReadOnlyForUser("HKLM\\SOFTWARE\\ReadOnly", true), 0);
     const struct {
         std::string key;

@@ -21,12 +21,15 @@
 #include "os/RegFile.h"
 #include "os/Registry.h"
 #include "os/WinError.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace bk = vantrell::backupkit;
 namespace fs = std::filesystem;
+using vantrell::test::DeleteKeyTree;
+using vantrell::test::ExportKey;
 using vantrell::test::TestMachine;
 
 constexpr char kPassword[] = "Kp3ToTestTheKitWith0123456789abcdefgh";
@@ -65,18 +68,6 @@ std::pair<win::DWORD, std::string> QueryValue(const std::string& key, const char
     }
     win::RegCloseKey(h);
     return out;
-}
-
-std::string ExportKey(const std::string& key) {
-    win::RegFileContent content;
-    if (win::ReadRegistryTree(key, content) != 0) return "<missing>";
-    return win::FormatRegFile(content);
-}
-
-void DeleteKeyTree(const std::string& key) {
-    win::RegFileContent content;
-    content.keys.push_back({key, true, {}});
-    ASSERT_EQ(win::ApplyRegFile(content), 0);
 }
 
 // Every file under drive C: with its content, and the user's and machine's registry: what a

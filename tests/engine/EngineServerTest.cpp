@@ -2,8 +2,6 @@
 // registered with regsvr32, exporting nothing but its entry points.
 #include <dlfcn.h>
 #include <elf.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,16 +12,15 @@
 
 #include "os/ComApartment.h"
 #include "os/ComRegistration.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/InstalledEngine.h"
 
 namespace {
 
 using namespace win;
-using vantrell::test::BuiltProgram;
+using vantrell::test::InstallEngine;
+using vantrell::test::kEnginePath;
 using vantrell::test::TestMachine;
 namespace fs = std::filesystem;
-
-constexpr const char* kEnginePath = "C:\\Program Files\\Vantrell\\Engine.dll";
 
 // The defined global symbols of a shared library's dynamic symbol table.
 std::set<std::string> ExportedSymbols(const fs::path& library) {
@@ -48,20 +45,6 @@ std::set<std::string> ExportedSymbols(const fs::path& library) {
     return names;
 }
 
-int RunProgram(std::vector<std::string> args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(EngineServer, ExportsOnlyItsEntryPoints) {
     EXPECT_EQ(ExportedSymbols(VANTRELL_ENGINE_LIBRARY),
               (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject", "DllRegisterServer", "DllUnregisterServer"}));
@@ -69,10 +52,7 @@ TEST(EngineServer, ExportsOnlyItsEntryPoints) {
 
 TEST(EngineServer, InstalledEngineRegistersAndAnswersForItsClasses) {
     TestMachine m;
-    fs::create_directories(m.Host(kEnginePath).parent_path());
-    fs::copy_file(VANTRELL_ENGINE_LIBRARY, m.Host(kEnginePath));
-    // The call `machine install` makes.
-    ASSERT_EQ(RunProgram({BuiltProgram("regsvr32").string(), "/s", "--machine", m.Folder().string(), kEnginePath}), 0);
+    ASSERT_EQ(InstallEngine(m, VANTRELL_ENGINE_LIBRARY), 0);
 
     void* engine = dlopen(m.Host(kEnginePath).c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(engine, nullptr) << dlerror();

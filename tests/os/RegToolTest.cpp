@@ -1,36 +1,22 @@
 // The reg command run as a child process on the test's machine.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "os/Registry.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;
-using vantrell::test::BuiltProgram;
 using vantrell::test::TestMachine;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
+using Result = vantrell::test::ProgramRun;
 
 Result Reg(const TestMachine& m, const std::string& args) {
-    const std::string command =
-        "'" + BuiltProgram("reg").string() + "' --machine '" + m.Folder().string() + "' " + args + " 2>&1 </dev/null";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return vantrell::test::RunBuiltCommand("reg", "--machine '" + m.Folder().string() + "' " + args, true);
 }
 
 }  // namespace

@@ -13,11 +13,14 @@
 #include "engine/platform/EngineModuleState.h"
 #include "os/Registry.h"
 #include "tests/engine/platform/RegistryFault.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vantrell::test::SetSetting;
+using vantrell::test::TurnOnLogs;
 using vantrell::test::TestMachine;
 
 const char* const kEngineLog = "C:\\Program Files\\Vantrell\\Errors.txt";
@@ -25,28 +28,12 @@ const char* const kLogsLog = "C:\\Logs\\Errors.txt";
 // The general date format: short date, then the time unless it is midnight.
 const std::string kDate = R"(\d{1,2}/\d{1,2}/\d{4}( \d{1,2}:\d{2}:\d{2} (AM|PM))?)";
 
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    if (text == nullptr) {
-        win::RegDeleteValue(key, name);
-    } else {
-        win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                           static_cast<win::DWORD>(std::string(text).size() + 1));
-    }
-    win::RegCloseKey(key);
-}
-
 class ErrorLoggerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitEnginePlatform();
-        fs::create_directories(m.Host("C:\\Logs"));
+        TurnOnLogs(m);
         fs::create_directories(m.Host("C:\\Program Files\\Vantrell"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
     }
     void TearDown() override {
         vantrell::test::FailValueQueriesOf("");

@@ -8,7 +8,7 @@
 #include "common/ErrorTrap.h"
 #include "os/Environment.h"
 #include "os/Registry.h"
-#include "tests/engine/platform/RegFixture.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "engine/platform/cRegistry.h"
 #include "os/Registry.h"
 #include "os/Windows.h"
-#include "tests/engine/platform/RegFixture.h"
 #include "tests/engine/platform/RegistryCallLog.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

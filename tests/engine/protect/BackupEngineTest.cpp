@@ -17,13 +17,15 @@
 #include "engine/platform/ErrorLogger.h"
 #include "os/RegFile.h"
 #include "os/Text.h"
-#include "tests/engine/platform/RegFixture.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace bk = vantrell::backupkit;
 namespace fs = std::filesystem;
+using vantrell::test::DeleteKeyTree;
+using vantrell::test::ExportKey;
 using vantrell::test::TestMachine;
 
 constexpr char kThreat[] = "Threat";
@@ -35,18 +37,6 @@ struct Report {
     std::string method;
     std::string extra;
 };
-
-std::string ExportKey(const std::string& key) {
-    win::RegFileContent content;
-    if (win::ReadRegistryTree(key, content) != 0) return "<missing>";
-    return win::FormatRegFile(content);
-}
-
-void DeleteKeyTree(const std::string& key) {
-    win::RegFileContent content;
-    content.keys.push_back({key, true, {}});
-    ASSERT_EQ(win::ApplyRegFile(content), 0);
-}
 
 class BackupEngineTest : public ::testing::Test {
 protected:

@@ -3,9 +3,6 @@
 // thread, changes made by other processes.
 #include "engine/protect/MonitorEngineInterface.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,6 +15,7 @@
 #include "os/Messages.h"
 #include "os/Windows.h"
 #include "tests/engine/protect/ShieldFixture.h"
+#include "tests/support/InstalledEngine.h"
 
 namespace {
 
@@ -25,34 +23,16 @@ using namespace vantrell;
 using namespace vantrell::test;
 namespace fs = std::filesystem;
 
-const char* const kEnginePath = "C:\\Program Files\\Vantrell\\Engine.dll";
 const char* const kRunCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run";
 const char* const kRunOnceCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce";
 const char* const kFavorites = "C:\\Documents and Settings\\User\\Favorites";
-
-int RunProgram(std::vector<std::string> args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class MonitorEngineTest : public ShieldTest {
 protected:
     using shields_changes = std::optional<std::vector<ALERT_INFO>>;
 
     void SetUp() override {
-        fs::copy_file(VANTRELL_ENGINE_LIBRARY, machine->Host(kEnginePath));
-        ASSERT_EQ(RunProgram({BuiltProgram("regsvr32").string(), "/s", "--machine", machine->Folder().string(),
-                              kEnginePath}),
-                  0);
+        ASSERT_EQ(InstallEngine(*machine, VANTRELL_ENGINE_LIBRARY), 0);
         ASSERT_TRUE(win::SUCCEEDED(win::CoInitialize(nullptr)));
         ASSERT_EQ(win::CoCreateInstance(CLSID_Monitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
                                         win::IidOf<_Monitor_Engine>(), monitor.Out()),

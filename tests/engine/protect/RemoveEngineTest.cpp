@@ -24,11 +24,11 @@
 #include "os/Registry.h"
 #include "os/ShortNames.h"
 #include "os/Text.h"
-#include "tests/engine/platform/RegFixture.h"
 #include "tests/engine/protect/FileCallLog.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/LinkBuilder.h"
 #include "tests/support/PeBuilder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -11,39 +11,14 @@
 #include "os/Registry.h"
 #include "os/RuntimeError.h"
 #include "os/WinError.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {
 
+// The name the shield tests know PutText by.
 inline void SetText(const std::string& keyPath, const std::string& name, const std::string& text) {
-    win::HKEY root = nullptr;
-    std::string subKey;
-    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey));
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-    ASSERT_EQ(win::RegSetValueEx(key, name.c_str(), 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
-                                 static_cast<win::DWORD>(text.size() + 1)),
-              0);
-    win::RegCloseKey(key);
-}
-
-inline void DeleteValue(const std::string& keyPath, const std::string& name) {
-    win::HKEY root = nullptr;
-    std::string subKey;
-    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey));
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_ALL_ACCESS, &key), 0);
-    ASSERT_EQ(win::RegDeleteValue(key, name.c_str()), 0);
-    win::RegCloseKey(key);
-}
-
-inline void MakeKey(const std::string& keyPath) {
-    win::HKEY root = nullptr;
-    std::string subKey;
-    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey));
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-    win::RegCloseKey(key);
+    PutText(keyPath, name, text);
 }
 
 // One change record as a line, so expected changes read as a table.
@@ -61,10 +36,7 @@ class ShieldTest : public ::testing::Test {
 protected:
     explicit ShieldTest(win::OsKind os = win::OsKind::Xp) : machine(std::make_unique<TestMachine>(MakeOptions(os))) {
         std::filesystem::create_directories(machine->Host(kEngineFolder));
-        std::filesystem::create_directories(machine->Host(kLogFolder));
-        const std::string settings = "HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\General Settings";
-        SetText(settings, "Is Save Logs", "True");
-        SetText(settings, "Log Files Path", kLogFolder);
+        TurnOnLogs(*machine, kLogFolder);
     }
 
     std::string ErrorLog() const {

@@ -3,9 +3,6 @@
 // on a thread of its own.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -22,33 +19,20 @@
 #include "os/Threads.h"
 #include "os/WinError.h"
 #include "os/Windows.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/InstalledEngine.h"
 
 using namespace win;
 using vantrell::test::BuiltProgram;
+using vantrell::test::InstallEngine;
+using vantrell::test::RunProgram;
 using vantrell::test::TestMachine;
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr DWORD kGenerous = 20000;
-constexpr const char* kEnginePath = "C:\\Program Files\\Vantrell\\Engine.dll";
 constexpr const char* kRunKey = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run";
 constexpr const char* kWatchedFolder = "C:\\Watched\\";
-
-int RunProgram(std::vector<std::string> args) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool WaitUntil(const std::function<bool()>& done, DWORD milliseconds = kGenerous) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -121,9 +105,7 @@ private:
 class WorkerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(m.Host(kEnginePath).parent_path());
-        fs::copy_file(VANTRELL_ENGINE_LIBRARY, m.Host(kEnginePath));
-        ASSERT_EQ(RunProgram({BuiltProgram("regsvr32").string(), "/s", "--machine", m.Folder().string(), kEnginePath}), 0);
+        ASSERT_EQ(InstallEngine(m, VANTRELL_ENGINE_LIBRARY), 0);
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         ASSERT_EQ(CLSIDFromProgID("Engine.Worker", &workerClass), S_OK);
         controller = MakeComObject<ThreadControl>();

@@ -19,11 +19,14 @@
 #include "components/DefinitionsCipher.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/Registry.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vantrell::test::SetSetting;
+using vantrell::test::TurnOnLogs;
 using vantrell::test::TestMachine;
 
 const char* const kDefs = "C:\\Program Files\\Vantrell\\";
@@ -34,16 +37,6 @@ const char* const kErrorLog = "C:\\Logs\\Errors.txt";
 const char S = '\x1F';
 const std::string kDate = R"(\d{1,2}/\d{1,2}/\d{4})";
 const std::string kTime = R"(\d{1,2}:\d{2}:\d{2} (AM|PM))";
-
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                       static_cast<win::DWORD>(std::string(text).size() + 1));
-    win::RegCloseKey(key);
-}
 
 std::string Len5(size_t n) {
     char text[8];
@@ -106,10 +99,8 @@ protected:
     void SetUp() override {
         ModuleState() = EngineModuleState{};
         InitEnginePlatform();
-        fs::create_directories(m.Host("C:\\Logs"));
+        TurnOnLogs(m);
         fs::create_directories(m.Host("C:\\Program Files\\Vantrell"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
     }
     void TearDown() override {
         ModuleState() = EngineModuleState{};

@@ -17,6 +17,7 @@
 #include "os/RegFile.h"
 #include "os/Registry.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {
@@ -35,41 +36,63 @@ inline vantrell::DB_THREAT Definition(const std::string& name,
     return d;
 }
 
-class ScanPhaseTest : public ::testing::Test {
+// A fresh ScanEngine behind its COM object with a recording sink, on a machine of its own with the
+// logs on. Trapped errors are kept in `reported`; those of number 0 (a failed system call that
+// writes no log line, an unreadable process) only when `keepUnlogged`.
+class ScanEngineObjectTest : public ::testing::Test {
 protected:
+    explicit ScanEngineObjectTest(bool keepUnlogged) : keepUnlogged_(keepUnlogged) {}
     void SetUp() override {
         ModuleState() = EngineModuleState{};
-        std::filesystem::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
+        TurnOnLogs(m);
         vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
                                           const std::string& extra) {
-            reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
+            if (keepUnlogged_ || error.Number != 0)
+                reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
         });
         object = win::MakeComObject<ScanEngineObject>();
         sink = win::MakeComObject<ScanEventRecorder>();
         ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
-        engine().InitScanSessionLog();
-        ASSERT_TRUE(engine().CreateResultsRecordset());
     }
     void TearDown() override {
-        engine().FinishScanSessionLog();
         win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
         vantrell::SetErrorReporter(nullptr);
         ModuleState() = EngineModuleState{};
     }
     ScanEngine& engine() { return object->Inner(); }
     win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
-
-    static void SetSetting(const char* name, const char* text) {
-        win::HKEY key = nullptr;
-        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0,
-                                      nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  0);
-        win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                           static_cast<win::DWORD>(std::string(text).size() + 1));
-        win::RegCloseKey(key);
+    std::string SessionLog() const {
+        const char* const log = "C:\\Logs\\Scan Session.txt";
+        return std::filesystem::exists(m.Host(log)) ? m.ReadFile(log) : "";
     }
+
+    TestMachine m;
+    std::vector<std::string> reported;
+    win::ComPtr<ScanEngineObject> object;
+    win::ComPtr<ScanEventRecorder> sink;
+    win::DWORD cookie = 0;
+    std::vector<vantrell::DB_THREAT> Infected;
+
+private:
+    bool keepUnlogged_;
+};
+
+// The same with the session log and the results recordset ready as StartScan would leave them for
+// a phase.
+class ScanPhaseTest : public ScanEngineObjectTest {
+protected:
+    ScanPhaseTest() : ScanEngineObjectTest(true) {}
+    void SetUp() override {
+        ScanEngineObjectTest::SetUp();
+        if (HasFatalFailure()) return;
+        engine().InitScanSessionLog();
+        ASSERT_TRUE(engine().CreateResultsRecordset());
+    }
+    void TearDown() override {
+        engine().FinishScanSessionLog();
+        ScanEngineObjectTest::TearDown();
+    }
+
     // Applies a registry file's text ("Windows Registry Editor Version 5.00" is added).
     static void Import(const std::string& body) {
         const auto content = win::ParseRegFile("Windows Registry Editor Version 5.00\r\n\r\n" + body);
@@ -79,13 +102,6 @@ protected:
         if (threat >= Infected.size() || Infected[threat].Fields.size() <= static_cast<size_t>(field)) return {};
         return Infected[threat].Fields[static_cast<size_t>(field)].sValues;
     }
-
-    TestMachine m;
-    std::vector<std::string> reported;
-    win::ComPtr<ScanEngineObject> object;
-    win::ComPtr<ScanEventRecorder> sink;
-    win::DWORD cookie = 0;
-    std::vector<vantrell::DB_THREAT> Infected;
 };
 
 }  // namespace vantrell::test

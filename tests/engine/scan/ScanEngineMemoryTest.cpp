@@ -16,9 +16,11 @@
 #include "os/Registry.h"
 #include "os/Threads.h"
 #include "os/ToolHelp.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/PeBuilder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -28,6 +30,7 @@ using vantrell::DB_THREAT;
 using vantrell::test::BuiltProgram;
 using vantrell::test::Child;
 using vantrell::test::InstallSleeper;
+using vantrell::test::ScanEngineObjectTest;
 using vantrell::test::TestMachine;
 using vantrell::test::WaitFor;
 using vantrell::test::WaitForThreads;
@@ -35,16 +38,6 @@ using vantrell::test::WaitUntilMapped;
 
 constexpr const char* kBadExe = "C:\\Program Files\\Bad\\BadApp.exe";
 const std::string kSep(1, vantrell::FIELD_PART_SEPARATOR);
-
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                       static_cast<win::DWORD>(std::string(text).size() + 1));
-    win::RegCloseKey(key);
-}
 
 // One definition: its values per field, each list after the empty placeholder.
 DB_THREAT Def(const std::string& name, const std::vector<std::pair<int, std::vector<std::string>>>& fields) {
@@ -68,32 +61,17 @@ std::string ChecksumValue(const fs::path& file) {
     return std::to_string(sum) + kSep + std::to_string(bytes.size());
 }
 
-class ScanEngineMemoryTest : public ::testing::Test {
+class ScanEngineMemoryTest : public ScanEngineObjectTest {
 protected:
+    ScanEngineMemoryTest() : ScanEngineObjectTest(false) {}
     void SetUp() override {
-        ModuleState() = EngineModuleState{};
-        fs::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            if (error.Number != 0) reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
-        });
-        object = win::MakeComObject<ScanEngineObject>();
-        sink = win::MakeComObject<ScanEventRecorder>();
-        ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
+        ScanEngineObjectTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(engine().CreateResultsRecordset());
     }
     void TearDown() override {
         win::SetProcessSourceForTesting({});
-        win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
-        vantrell::SetErrorReporter(nullptr);
-        ModuleState() = EngineModuleState{};
-    }
-    ScanEngine& engine() { return object->Inner(); }
-    win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
-    std::string SessionLog() const {
-        return fs::exists(m.Host("C:\\Logs\\Scan Session.txt")) ? m.ReadFile("C:\\Logs\\Scan Session.txt") : "";
+        ScanEngineObjectTest::TearDown();
     }
     // The phase inside the scan's session log, as the driver runs it.
     long Scan() {
@@ -118,13 +96,6 @@ protected:
             if (t.Name == name && static_cast<size_t>(field) < t.Fields.size()) return t.Fields[static_cast<size_t>(field)].sValues;
         return {};
     }
-
-    TestMachine m;
-    std::vector<std::string> reported;
-    win::ComPtr<ScanEngineObject> object;
-    win::ComPtr<ScanEventRecorder> sink;
-    win::DWORD cookie = 0;
-    std::vector<DB_THREAT> Infected;
 };
 
 TEST_F(ScanEngineMemoryTest, FindsARealChildByNameFragmentAndChecksumInTheOrderOfTheDefinitions) {

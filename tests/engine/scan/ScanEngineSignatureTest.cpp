@@ -15,6 +15,7 @@
 #include "os/Registry.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
 #include "tests/support/PeBuilder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using vantrell::DB_THREAT;
 using vantrell::test::PeVersion;
+using vantrell::test::SetSetting;
 using vantrell::test::TestMachine;
 using Texts = std::vector<std::string>;
 
@@ -52,16 +54,6 @@ PeVersion Acme() {
 std::string ChecksumSize(const TestMachine& m, const std::string& file) {
     return std::to_string(modFileFolder::GetFileXorChecksum(file)) + vantrell::FIELD_PART_SEPARATOR +
            std::to_string(fs::file_size(m.Host(file)));
-}
-
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                       static_cast<win::DWORD>(std::string(text).size() + 1));
-    win::RegCloseKey(key);
 }
 
 class SignatureWalkTest : public ::testing::Test {

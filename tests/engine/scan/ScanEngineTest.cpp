@@ -14,57 +14,21 @@
 #include "os/ComEvents.h"
 #include "os/Registry.h"
 #include "os/Windows.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vantrell::test::ScanEngineObjectTest;
 using vantrell::test::TestMachine;
 
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                       static_cast<win::DWORD>(std::string(text).size() + 1));
-    win::RegCloseKey(key);
-}
-
-class ScanEngineTest : public ::testing::Test {
+// Number 0 marks a failed system call that writes no log line (an unreadable process).
+class ScanEngineTest : public ScanEngineObjectTest {
 protected:
-    void SetUp() override {
-        ModuleState() = EngineModuleState{};
-        fs::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            // Number 0 marks a failed system call that writes no log line (an unreadable process).
-            if (error.Number != 0) reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
-        });
-        object = win::MakeComObject<ScanEngineObject>();
-        sink = win::MakeComObject<ScanEventRecorder>();
-        ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
-    }
-    void TearDown() override {
-        win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
-        vantrell::SetErrorReporter(nullptr);
-        ModuleState() = EngineModuleState{};
-    }
-    ScanEngine& engine() { return object->Inner(); }
-    win::IUnknown* Unk() { return static_cast<engine::_ScanEngine*>(object.Get()); }
-    std::string SessionLog() const {
-        return fs::exists(m.Host("C:\\Logs\\Scan Session.txt")) ? m.ReadFile("C:\\Logs\\Scan Session.txt") : "";
-    }
-
-    TestMachine m;
-    std::vector<std::string> reported;
-    win::ComPtr<ScanEngineObject> object;
-    win::ComPtr<ScanEventRecorder> sink;
-    win::DWORD cookie = 0;
-    std::vector<vantrell::DB_THREAT> Infected;
+    ScanEngineTest() : ScanEngineObjectTest(false) {}
 };
 
 TEST_F(ScanEngineTest, ANewObjectReadsFalseAndTheRegistryOptionDecidesDeepModeWhenWrittenLast) {

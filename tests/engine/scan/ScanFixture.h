@@ -15,6 +15,7 @@
 #include "os/ComEvents.h"
 #include "os/Registry.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 class ScanFixture : public ::testing::Test {
@@ -23,18 +24,7 @@ protected:
         ModuleState() = EngineModuleState{};
         modFileFolder::InitDirPaths();
         // Findings are written to the session log the scan keeps open.
-        std::filesystem::create_directories(m.Host("C:\\Logs"));
-        win::HKEY key = nullptr;
-        ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0,
-                                      nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  0);
-        auto set = [&](const char* name, const std::string& text) {
-            win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text.c_str()),
-                               static_cast<win::DWORD>(text.size() + 1));
-        };
-        set("Is Save Logs", "True");
-        set("Log Files Path", "C:\\Logs");
-        win::RegCloseKey(key);
+        vantrell::test::TurnOnLogs(m);
         vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
                                           const std::string&) {
             reported.push_back(method + ": " + std::to_string(error.Number));

@@ -9,28 +9,17 @@
 #include "common/ErrorTrap.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/Registry.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vantrell::test::SetSetting;
+using vantrell::test::TurnOnLogs;
 using vantrell::test::TestMachine;
 
 const char* const kSessionLog = "C:\\Logs\\Scan Session.txt";
-
-void SetSetting(const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", 0, nullptr,
-                                  0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              0);
-    if (text == nullptr) {
-        win::RegDeleteValue(key, name);
-    } else {
-        win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                           static_cast<win::DWORD>(std::string(text).size() + 1));
-    }
-    win::RegCloseKey(key);
-}
 
 struct Reported {
     long number;
@@ -50,9 +39,7 @@ class ScanSessionLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ModuleState() = EngineModuleState{};
-        fs::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
+        TurnOnLogs(m);
         // Every trapped error is seen here, and still written by the engine's logger.
         vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
                                           const std::string& extra) {

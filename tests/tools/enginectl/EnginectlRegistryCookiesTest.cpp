@@ -2,56 +2,34 @@
 // value imported with the reg tool, and a cookie in the user's cookie folder.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
-#include "tests/support/TestMachine.h"
+#include "tests/support/InstalledEngine.h"
+#include "tests/tools/enginectl/EnginectlFixture.h"
 
 namespace {
 
-using vantrell::test::BuiltProgram;
+using vantrell::test::InstallProduct;
+using vantrell::test::ProgramRun;
+using vantrell::test::RunBuiltCommand;
 using vantrell::test::TestMachine;
-
-struct ProgramRun {
-    int code = -1;
-    std::string out;
-};
-
-ProgramRun Program(const std::string& program, const std::string& args) {
-    const std::string command = "'" + BuiltProgram(program).string() + "' " + args + " 2>&1 </dev/null";
-    ProgramRun r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using vantrell::test::WithoutProgress;
 
 TEST(EnginectlRegistryCookiesTest, FindsThePlantedTestThreatInTheRegistryAndAmongTheCookies) {
     TestMachine m;
     const std::string machine = "'" + m.Folder().string() + "'";
-    ProgramRun r = Program("machine", "install " + machine);
+    ProgramRun r = InstallProduct(m);
     ASSERT_EQ(r.code, 0) << r.out;
     m.WriteFile("C:\\threat.reg",
                 "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Vantrell Test Threat]\r\n"
                 "\"TestValue\"=\"x\"\r\n");
-    r = Program("reg", "--machine " + machine + " import '" + m.Host("C:\\threat.reg").string() + "'");
+    r = RunBuiltCommand("reg", "--machine " + machine + " import '" + m.Host("C:\\threat.reg").string() + "'", true);
     ASSERT_EQ(r.code, 0) << r.out;
     m.WriteFile("C:\\Documents and Settings\\User\\Cookies\\user@vantrelltest[1].txt", "x");
 
-    r = Program("enginectl", "--machine " + machine + " scan --mode quick --registry --cookies");
+    r = RunBuiltCommand("enginectl", "--machine " + machine + " scan --mode quick --registry --cookies", true);
     EXPECT_EQ(r.code, 1) << r.out;
-    std::string kept;
-    size_t from = 0;
-    for (size_t at; (at = r.out.find('\n', from)) != std::string::npos; from = at + 1) {
-        const std::string line = r.out.substr(from, at - from);
-        if (line.rfind("event CurrentScanned", 0) != 0) kept += line + "\n";
-    }
+    const std::string kept = WithoutProgress(r.out);
     EXPECT_EQ(kept,
               "event StartScanningRegistry\n"
               "event SpyRegItemFound\t0\t14\t0\n"  // the found key's value, then the key itself

@@ -1,49 +1,31 @@
 // enginectl end to end: the Engine installed and registered on a machine, driven through COM.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/os/ChildProcess.h"
-#include "tests/support/TestMachine.h"
+#include "tests/support/InstalledEngine.h"
+#include "tests/tools/enginectl/EnginectlFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using vantrell::test::BuiltProgram;
+using vantrell::test::InstallProduct;
+using vantrell::test::RunBuiltCommand;
 using vantrell::test::TestMachine;
-
-struct Result {
-    int code = -1;
-    std::string out;
-};
-
-Result RunProgram(const std::string& program, const std::string& args, bool withStderr = false) {
-    const std::string command =
-        "'" + BuiltProgram(program).string() + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null") + " </dev/null";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using vantrell::test::WithoutProgress;
+using Result = vantrell::test::ProgramRun;
 
 class EnginectlTest : public ::testing::Test {
 protected:
     void Install() {
-        const Result r = RunProgram("machine", "install '" + m.Folder().string() + "'", true);
+        const Result r = InstallProduct(m);
         ASSERT_EQ(r.code, 0) << r.out;
         ASSERT_TRUE(fs::exists(m.Host("C:\\Program Files\\Vantrell\\Def1.vd1"))) << r.out;
     }
     Result Enginectl(const std::string& args, bool withStderr = false) {
-        return RunProgram("enginectl", "--machine '" + m.Folder().string() + "' " + args, withStderr);
+        return RunBuiltCommand("enginectl", "--machine '" + m.Folder().string() + "' " + args, withStderr);
     }
     TestMachine m;
 };
@@ -52,12 +34,7 @@ TEST_F(EnginectlTest, ADeepScanOfEveryPhasePrintsItsEventsInOrderAndFindsNothing
     Install();
     const Result r = Enginectl("scan --mode deep --memory --registry --cookies --files --advanced --all-users");
     EXPECT_EQ(r.code, 0) << r.out;
-    std::string milestones;
-    size_t from = 0;
-    for (size_t at; (at = r.out.find('\n', from)) != std::string::npos; from = at + 1) {
-        const std::string line = r.out.substr(from, at - from);
-        if (line.rfind("event CurrentScanned", 0) != 0) milestones += line + "\n";
-    }
+    const std::string milestones = WithoutProgress(r.out);
     EXPECT_EQ(milestones,
               "event InitializeScanning\tInitializing Deep Scan, wait...\n"
               "event StartScanningMemory\n"

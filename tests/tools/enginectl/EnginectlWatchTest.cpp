@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/support/TestMachine.h"
+#include "tests/support/InstalledEngine.h"
 
 namespace {
 
 using vantrell::test::BuiltProgram;
+using vantrell::test::InstallProduct;
+using vantrell::test::ProgramRun;
 using vantrell::test::TestMachine;
 
 const char* const kIEMain = "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
@@ -78,7 +80,8 @@ int Shell(const std::string& command) { return std::system(command.c_str()); }
 
 TEST(EnginectlWatch, PrintsTheAlertLineAndStopsOnSigterm) {
     TestMachine m;
-    ASSERT_EQ(Shell("'" + BuiltProgram("machine").string() + "' install '" + m.Folder().string() + "' >/dev/null 2>&1"), 0);
+    const ProgramRun install = InstallProduct(m);
+    ASSERT_EQ(install.code, 0) << install.out;
     Watch watch(m, "2");
     ASSERT_TRUE(watch.WaitFor("watching\n", 60)) << watch.output;
     bool seen = false;

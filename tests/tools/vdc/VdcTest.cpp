@@ -1,14 +1,11 @@
 // vdc end to end: the real tool, run as a child process on real files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -16,18 +13,14 @@
 #include "common/EngineConfig.h"
 #include "components/DefinitionsCipher.h"
 #include "components/Md5.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vantrell::test::TestMachine;
-
-struct Run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Run = vantrell::test::ProgramRun;
 
 std::string Read(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -43,33 +36,10 @@ void Write(const fs::path& path, const std::string& text) {
 
 // Runs vdc with its output in files of the test's folder; `phrase` overrides the pass phrase.
 Run Vdc(const TestMachine& m, std::vector<std::string> args, const char* phrase = nullptr) {
-    const fs::path out = m.Folder() / "vdc.out";
-    const fs::path err = m.Folder() / "vdc.err";
-    const std::string program = vantrell::test::BuiltProgram("vdc").string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(o, 1);
-        dup2(e, 2);
-        if (phrase != nullptr) {
-            setenv(vantrell::kDefinitionsPassPhraseVariable, phrase, 1);
-        } else {
-            unsetenv(vantrell::kDefinitionsPassPhraseVariable);
-        }
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    Run run;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = Read(out);
-    run.err = Read(err);
-    return run;
+    std::optional<std::string> value;
+    if (phrase != nullptr) value = phrase;
+    return vantrell::test::RunBuiltProgram(m.Folder(), "vdc", std::move(args),
+                                           {{vantrell::kDefinitionsPassPhraseVariable, value}});
 }
 
 const char* kSource = R"(# a test source
@@ -109,14 +79,14 @@ TEST(Vdc, BuildsBothFilesAndDumpsThemBackAsSource) {
     Write(m.Folder() / "src.defs", kSource);
     const fs::path out = m.Folder() / "out";
     auto run = Vdc(m, {"build", (m.Folder() / "src.defs").string(), "-o", out.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     ASSERT_TRUE(fs::exists(out / "Def1.vd1"));
     ASSERT_TRUE(fs::exists(out / "Def2.vd1"));
     EXPECT_EQ(Read(out / "Def1.vd1").substr(0, 8), "VTRLDEFS");
     EXPECT_EQ(Read(out / "Def1.vd1").find("Alpha"), std::string::npos);
 
     run = Vdc(m, {"dump", (out / "Def1.vd1").string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     const std::string dump1 = run.out;
     for (const char* line : {"separator = 30\n", "header = test header\n", "13 = Registry Value\n",
                              "name = Alpha.One\n", "desc = first  threat\n", "01 = alpha.exe\n01 = alpha.exe\n",
@@ -127,7 +97,7 @@ TEST(Vdc, BuildsBothFilesAndDumpsThemBackAsSource) {
 
     // Def2.vd1 is read with the separator and field table of the Def1.vd1 beside it.
     run = Vdc(m, {"dump", (out / "Def2.vd1").string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     const std::string dump2 = run.out;
     EXPECT_NE(dump2.find("file = 2\nname = Beta.Two\n"), std::string::npos) << dump2;
     EXPECT_NE(dump2.find("desc = <32>padded<32>\n"), std::string::npos) << dump2;
@@ -136,7 +106,7 @@ TEST(Vdc, BuildsBothFilesAndDumpsThemBackAsSource) {
     // The dump is a source again: building it gives the same records.
     Write(m.Folder() / "again.defs", dump1 + dump2);
     run = Vdc(m, {"build", (m.Folder() / "again.defs").string(), "-o", (m.Folder() / "again").string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(Vdc(m, {"dump", (m.Folder() / "again" / "Def1.vd1").string()}).out, dump1);
     EXPECT_EQ(Vdc(m, {"dump", (m.Folder() / "again" / "Def2.vd1").string()}).out, dump2);
 }
@@ -154,7 +124,7 @@ TEST(Vdc, SealsTextsByteForByteAndDumpsMalformedOnesUpToTheFault) {
     const std::string plain = header + good + "00077cut short";
     Write(m.Folder() / "plain.txt", plain);
     auto run = Vdc(m, {"seal", (m.Folder() / "plain.txt").string(), "-o", (m.Folder() / "Bad.vd1").string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
 
     vantrell::DefinitionsCipher cipher;
     ASSERT_TRUE(cipher.SetKey(vantrell::kDefaultDefinitionsPassPhrase));
@@ -163,7 +133,7 @@ TEST(Vdc, SealsTextsByteForByteAndDumpsMalformedOnesUpToTheFault) {
     EXPECT_EQ(back, plain);
 
     run = Vdc(m, {"dump", (m.Folder() / "Bad.vd1").string()});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.out.find("name = Good\n"), std::string::npos) << run.out;
     EXPECT_NE(run.err.find("runs past the end"), std::string::npos) << run.err;
 }
@@ -172,11 +142,11 @@ TEST(Vdc, ThePassPhraseIsTheEnginesSetting) {
     TestMachine m;
     Write(m.Folder() / "plain.txt", "\x1F" "0000000000");
     ASSERT_EQ(Vdc(m, {"seal", (m.Folder() / "plain.txt").string(), "-o", (m.Folder() / "Def1.vd1").string()},
-                  "OtherPhrase123").status,
+                  "OtherPhrase123").code,
               0);
-    EXPECT_EQ(Vdc(m, {"dump", (m.Folder() / "Def1.vd1").string()}, "OtherPhrase123").status, 0);
+    EXPECT_EQ(Vdc(m, {"dump", (m.Folder() / "Def1.vd1").string()}, "OtherPhrase123").code, 0);
     const auto run = Vdc(m, {"dump", (m.Folder() / "Def1.vd1").string()});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("fails authentication"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
 }
@@ -198,13 +168,13 @@ TEST(Vdc, RefusesFaultySourcesAndUsage) {
     for (const auto& c : cases) {
         Write(m.Folder() / "src.defs", c.source);
         const auto run = Vdc(m, {"build", (m.Folder() / "src.defs").string(), "-o", (m.Folder() / "o").string()});
-        EXPECT_EQ(run.status, 1) << c.what;
+        EXPECT_EQ(run.code, 1) << c.what;
         EXPECT_NE(run.err.find(c.error), std::string::npos) << c.what << ": " << run.err;
         EXPECT_FALSE(fs::exists(m.Folder() / "o" / "Def1.vd1")) << c.what;
     }
-    EXPECT_EQ(Vdc(m, {}).status, 2);
-    EXPECT_EQ(Vdc(m, {"build", "x.defs"}).status, 2);
-    EXPECT_EQ(Vdc(m, {"dump", (m.Folder() / "none.vd1").string()}).status, 1);
+    EXPECT_EQ(Vdc(m, {}).code, 2);
+    EXPECT_EQ(Vdc(m, {"build", "x.defs"}).code, 2);
+    EXPECT_EQ(Vdc(m, {"dump", (m.Folder() / "none.vd1").string()}).code, 1);
 }
 
 // The definitions that ship: the test threat matches its planted file, and every field a scanner
@@ -214,7 +184,7 @@ TEST(Vdc, ShippedDefinitions) {
     const fs::path out = m.Folder() / "shipped";
     auto run = Vdc(m, {"build", std::string(VANTRELL_SOURCE_DIR) + "/resources/definitions/vantrell.defs", "-o",
                        out.string()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.code, 0) << run.err;
     const std::string dump = Vdc(m, {"dump", (out / "Def1.vd1").string()}).out +
                              Vdc(m, {"dump", (out / "Def2.vd1").string()}).out;
 

@@ -1,0 +1,90 @@
+#include "tests/support/ChildProgram.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/TestMachine.h"
+
+namespace vantrell::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+// Only in the child, between fork and exec.
+[[noreturn]] void Exec(std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+int RunProgram(std::vector<std::string> args) {
+    const pid_t pid = fork();
+    if (pid == 0) Exec(args);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ExitCode(status);
+}
+
+ProgramRun RunBuiltCommand(std::string_view name, const std::string& args, bool withStderr) {
+    const std::string command =
+        "'" + BuiltProgram(name).string() + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null") + " </dev/null";
+    ProgramRun r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    r.code = ExitCode(pclose(pipe));
+    return r;
+}
+
+ProgramRun RunBuiltProgram(const fs::path& folder, std::string_view name, std::vector<std::string> args,
+                           const std::vector<ChildVariable>& variables) {
+    const fs::path out = folder / (std::string(name) + ".out");
+    const fs::path err = folder / (std::string(name) + ".err");
+    args.insert(args.begin(), BuiltProgram(name).string());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(o, 1);
+        dup2(e, 2);
+        for (const auto& [variable, value] : variables) {
+            if (value) {
+                setenv(variable.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(variable.c_str());
+            }
+        }
+        Exec(args);
+    }
+    ProgramRun run;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    run.code = ExitCode(status);
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+}  // namespace vantrell::test

@@ -1,0 +1,18 @@
+#include "tests/support/InstalledEngine.h"
+
+namespace vantrell::test {
+
+namespace fs = std::filesystem;
+
+int InstallEngine(const TestMachine& m, const fs::path& library) {
+    const fs::path installed = m.Host(kEnginePath);
+    fs::create_directories(installed.parent_path());
+    fs::copy_file(library, installed);
+    return RunProgram({BuiltProgram("regsvr32").string(), "/s", "--machine", m.Folder().string(), kEnginePath});
+}
+
+ProgramRun InstallProduct(const TestMachine& m) {
+    return RunBuiltCommand("machine", "install '" + m.Folder().string() + "'", true);
+}
+
+}  // namespace vantrell::test

@@ -1,0 +1,121 @@
+#include "tests/support/RegistrySteps.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "os/RegFile.h"
+#include "os/Registry.h"
+
+namespace vantrell::test {
+
+namespace {
+
+// Opens (or creates) the key of a full registry path; fails the test and leaves `key` null when
+// it cannot.
+void OpenKey(const std::string& keyPath, bool create, win::HKEY& key) {
+    key = nullptr;
+    win::HKEY root = nullptr;
+    std::string subKey;
+    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey)) << keyPath;
+    if (create) {
+        ASSERT_EQ(win::RegCreateKeyEx(root, subKey.c_str(), 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  0)
+            << keyPath;
+    } else {
+        ASSERT_EQ(win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_ALL_ACCESS, &key), 0) << keyPath;
+    }
+}
+
+// The key of a full registry path opened for reading, or null.
+win::HKEY OpenForReading(const std::string& keyPath) {
+    win::HKEY root = nullptr;
+    std::string subKey;
+    if (!win::SplitRegistryPath(keyPath, root, subKey)) return nullptr;
+    win::HKEY key = nullptr;
+    if (win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_READ, &key) != 0) return nullptr;
+    return key;
+}
+
+}  // namespace
+
+void MakeKey(const std::string& keyPath) {
+    win::HKEY key = nullptr;
+    OpenKey(keyPath, true, key);
+    if (key != nullptr) win::RegCloseKey(key);
+}
+
+void PutValue(const std::string& keyPath, const std::string& name, win::DWORD type, const std::vector<win::BYTE>& data) {
+    win::HKEY key = nullptr;
+    OpenKey(keyPath, true, key);
+    if (key == nullptr) return;
+    const win::BYTE none = 0;
+    const win::LONG result = win::RegSetValueEx(key, name.c_str(), 0, type, data.empty() ? &none : data.data(),
+                                                static_cast<win::DWORD>(data.size()));
+    win::RegCloseKey(key);
+    ASSERT_EQ(result, 0) << keyPath << " " << name;
+}
+
+void PutText(const std::string& keyPath, const std::string& name, const std::string& text) {
+    std::vector<win::BYTE> data(text.begin(), text.end());
+    data.push_back(0);
+    PutValue(keyPath, name, win::REG_SZ, data);
+}
+
+void DeleteValue(const std::string& keyPath, const std::string& name) {
+    win::HKEY key = nullptr;
+    OpenKey(keyPath, false, key);
+    if (key == nullptr) return;
+    const win::LONG result = win::RegDeleteValue(key, name.c_str());
+    win::RegCloseKey(key);
+    ASSERT_EQ(result, 0) << keyPath << " " << name;
+}
+
+bool KeyThere(const std::string& keyPath) {
+    const win::HKEY key = OpenForReading(keyPath);
+    if (key == nullptr) return false;
+    win::RegCloseKey(key);
+    return true;
+}
+
+bool ValueThere(const std::string& keyPath, const std::string& name) {
+    const win::HKEY key = OpenForReading(keyPath);
+    if (key == nullptr) return false;
+    win::DWORD size = 0;
+    const bool there = win::RegQueryValueEx(key, name.c_str(), nullptr, nullptr, nullptr, &size) == 0;
+    win::RegCloseKey(key);
+    return there;
+}
+
+std::string ExportKey(const std::string& keyPath) {
+    win::RegFileContent content;
+    if (win::ReadRegistryTree(keyPath, content) != 0) return "<missing>";
+    return win::FormatRegFile(content);
+}
+
+void DeleteKeyTree(const std::string& keyPath) {
+    win::RegFileContent content;
+    content.keys.push_back({keyPath, true, {}});
+    ASSERT_EQ(win::ApplyRegFile(content), 0);
+}
+
+void SetSetting(const char* name, const char* text) {
+    win::HKEY key = nullptr;
+    OpenKey("HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\General Settings", true, key);
+    if (key == nullptr) return;
+    if (text == nullptr) {
+        win::RegDeleteValue(key, name);
+    } else {
+        win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
+                           static_cast<win::DWORD>(std::string(text).size() + 1));
+    }
+    win::RegCloseKey(key);
+}
+
+void TurnOnLogs(const TestMachine& m, const char* folder) {
+    std::filesystem::create_directories(m.Host(folder));
+    SetSetting("Is Save Logs", "True");
+    SetSetting("Log Files Path", folder);
+}
+
+}  // namespace vantrell::test

@@ -1,0 +1,31 @@
+#pragma once
+// Small registry steps that tests build their machine's registry with; each fails the test when
+// the registry refuses it.
+#include <string>
+#include <vector>
+
+#include "os/Registry.h"
+#include "tests/support/TestMachine.h"
+
+namespace vantrell::test {
+
+void MakeKey(const std::string& keyPath);
+// Creates the key when needed.
+void PutValue(const std::string& keyPath, const std::string& name, win::DWORD type, const std::vector<win::BYTE>& data);
+// A REG_SZ value, its terminating NUL stored.
+void PutText(const std::string& keyPath, const std::string& name, const std::string& text);
+void DeleteValue(const std::string& keyPath, const std::string& name);
+bool KeyThere(const std::string& keyPath);
+bool ValueThere(const std::string& keyPath, const std::string& name);
+// A key and everything below it as registry file text; "<missing>" when it cannot be read.
+std::string ExportKey(const std::string& keyPath);
+// Removes a key and everything below it.
+void DeleteKeyTree(const std::string& keyPath);
+
+// A value of the user's General Settings; a null `text` removes it.
+void SetSetting(const char* name, const char* text);
+
+// The engine's logs switched on, written to `folder` (made here) of the test's machine.
+void TurnOnLogs(const TestMachine& m, const char* folder = "C:\\Logs");
+
+}  // namespace vantrell::test
