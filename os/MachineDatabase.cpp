@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 namespace win {
@@ -32,6 +33,7 @@ public:
     }
     ~Database() {
         sqlite3_finalize(selectAttributes_);
+        sqlite3_finalize(selectRange_);
         sqlite3_close(db_);
     }
     Database(const Database&) = delete;
@@ -65,9 +67,35 @@ public:
         return attributes;
     }
 
+    // Asked once per folder listing: every row whose path lies in [from, to), in one read.
+    std::unordered_map<std::string, std::uint32_t> SelectAttributesBetween(const std::string& from, const std::string& to,
+                                                                           size_t prefixLength) {
+        if (selectRange_ == nullptr &&
+            sqlite3_prepare_v2(db_, "SELECT path, attributes FROM file_attributes WHERE path >= ?1 AND path < ?2", -1,
+                               &selectRange_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("machine database: ") + sqlite3_errmsg(db_));
+        sqlite3_reset(selectRange_);
+        sqlite3_bind_text(selectRange_, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(selectRange_, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+        std::unordered_map<std::string, std::uint32_t> out;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(selectRange_)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(selectRange_, 0));
+            if (text == nullptr) continue;
+            const std::string_view path(text, static_cast<size_t>(sqlite3_column_bytes(selectRange_, 0)));
+            // Rows deeper down share the prefix but name no entry of the folder itself.
+            if (path.find('/', prefixLength) != std::string_view::npos) continue;
+            out.emplace(path.substr(prefixLength), static_cast<std::uint32_t>(sqlite3_column_int64(selectRange_, 1)));
+        }
+        sqlite3_reset(selectRange_);
+        if (rc != SQLITE_DONE) throw std::runtime_error(std::string("machine database: ") + sqlite3_errmsg(db_));
+        return out;
+    }
+
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* selectAttributes_ = nullptr;
+    sqlite3_stmt* selectRange_ = nullptr;
 };
 
 class Statement {
@@ -127,6 +155,16 @@ constexpr const char* kBelow = "(path = ?1 OR substr(path, 1, length(?1) + 1) = 
 
 std::optional<std::uint32_t> StoredAttributes(const Machine& machine, const std::string& hostPath) {
     return Open(machine).SelectAttributes(hostPath);
+}
+
+std::unordered_map<std::string, std::uint32_t> StoredAttributesInFolder(const Machine& machine,
+                                                                        const std::string& hostFolder) {
+    std::string prefix = hostFolder;
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    // Paths below the folder sort from "folder/" up to, not including, "folder0" ('0' follows '/').
+    std::string end = prefix;
+    end.back() = '0';
+    return Open(machine).SelectAttributesBetween(prefix, end, prefix.size());
 }
 
 void StoreAttributes(const Machine& machine, const std::string& hostPath, std::uint32_t attributes) {

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "os/Paths.h"
 #include "os/VersionResource.h"
@@ -15,6 +18,8 @@ namespace win {
 
 namespace {
 
+// Reads go through a few cached blocks: finding the resource takes many small reads close together
+// (headers, section table, directory entries), which would otherwise cost a system call each.
 class FileImage : public version::ImageReader {
 public:
     explicit FileImage(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
@@ -22,6 +27,31 @@ public:
     bool Read(std::uint64_t offset, void* out, std::size_t count) const override {
         if (offset > size_ || count > size_ - offset) return false;
         auto* bytes = static_cast<char*>(out);
+        if (count > kBlockSize) return ReadDirect(offset, bytes, count);
+        while (count > 0) {
+            const Block* block = BlockAt(offset / kBlockSize);
+            if (block == nullptr) return false;
+            const std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
+            if (within >= block->size) return false;
+            const std::size_t take = std::min(count, block->size - within);
+            std::memcpy(bytes, block->bytes.data() + within, take);
+            bytes += take;
+            offset += take;
+            count -= take;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 16 * 1024;
+    static constexpr std::size_t kBlocks = 4;
+    struct Block {
+        std::uint64_t index = 0;
+        std::size_t size = 0;
+        std::vector<char> bytes;
+    };
+
+    bool ReadDirect(std::uint64_t offset, char* bytes, std::size_t count) const {
         while (count > 0) {
             const ssize_t got = ::pread(fd_, bytes, count, static_cast<off_t>(offset));
             if (got < 0 && errno == EINTR) continue;
@@ -33,9 +63,28 @@ public:
         return true;
     }
 
-private:
+    const Block* BlockAt(std::uint64_t index) const {
+        for (const Block& block : blocks_)
+            if (block.index == index) return &block;
+        const std::uint64_t start = index * kBlockSize;
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
+        Block block{index, 0, std::vector<char>(size)};
+        // A file cut short since it was measured keeps what it still has: reads past that fail.
+        while (block.size < size) {
+            const ssize_t got = ::pread(fd_, block.bytes.data() + block.size, size - block.size,
+                                        static_cast<off_t>(start + block.size));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            block.size += static_cast<std::size_t>(got);
+        }
+        if (blocks_.size() == kBlocks) blocks_.erase(blocks_.begin());
+        blocks_.push_back(std::move(block));
+        return &blocks_.back();
+    }
+
     int fd_;
     std::uint64_t size_;
+    mutable std::vector<Block> blocks_;
 };
 
 // The raw version tree of a file of the machine, or an error code.
@@ -93,6 +142,20 @@ BOOL GetFileVersionInfo(LPCSTR fileName, DWORD, DWORD length, LPVOID data) {
         return FALSE;
     }
     version::BuildBlock(raw, static_cast<BYTE*>(data));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block) {
+    block.clear();
+    std::string raw;
+    const DWORD error = LoadRawVersion(fileName, raw);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    block.resize(version::BlockSizeFor(raw.size()));
+    version::BuildBlock(raw, block.data());
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }
