@@ -94,15 +94,23 @@ bool ParseNode(const BYTE* data, std::size_t limit, std::size_t start, Node& nod
     node.end = start + length;
     const std::size_t valueLength = Get16(data + start + 2);
     node.type = Get16(data + start + 4);
-    std::u16string key;
+    // Keys are nearly always ASCII, which Windows-1252 keeps as it is; others go through the code page.
     std::size_t pos = start + 6;
+    bool ascii = true;
     for (;; pos += 2) {
         if (pos + 2 > node.end) return false;
         const char16_t unit = Get16(data + pos);
         if (unit == 0) break;
-        key += unit;
+        if (unit >= 0x80) ascii = false;
     }
-    node.key = Utf16ToAnsi(key);
+    node.key.clear();
+    if (ascii) {
+        for (std::size_t at = start + 6; at < pos; at += 2) node.key += static_cast<char>(data[at]);
+    } else {
+        std::u16string key;
+        for (std::size_t at = start + 6; at < pos; at += 2) key += static_cast<char16_t>(Get16(data + at));
+        node.key = Utf16ToAnsi(key);
+    }
     node.valueStart = Align4(pos + 2);
     if (node.valueStart > node.end) node.valueStart = node.end;
     node.valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
