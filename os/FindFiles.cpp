@@ -51,10 +51,17 @@ void FillNames(WIN32_FIND_DATA& data, const std::string& name, const std::string
 // "." and "..": looked up by path, as they are not entries of the listed folder.
 WIN32_FIND_DATA DotEntryData(const Machine& machine, const fs::path& host, const std::string& name) {
     WIN32_FIND_DATA data;
-    data.dwFileAttributes = HostFileAttributes(machine, host);
-    if (data.dwFileAttributes == INVALID_FILE_ATTRIBUTES) data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     struct stat st {};
-    if (lstat(host.c_str(), &st) == 0) FillFromStat(data, st);
+    if (lstat(host.c_str(), &st) == 0) {
+        bool linkToFolder = false;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            linkToFolder = stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        }
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredAttributes(machine, host.string()));
+        FillFromStat(data, st);
+    }
     FillNames(data, name, name);
     return data;
 }

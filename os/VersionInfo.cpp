@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "os/Machine.h"
 #include "os/Paths.h"
+#include "os/Text.h"
 #include "os/VersionResource.h"
 #include "os/WinError.h"
 
@@ -87,13 +91,29 @@ private:
     mutable std::vector<Block> blocks_;
 };
 
+// The host path of a Windows path taken as written, without looking for entries by case.
+std::optional<std::filesystem::path> WrittenHostPath(LPCSTR fileName) {
+    const auto normal = NormalizeWindowsPath(fileName);
+    if (!normal || (*normal)[0] != 'C') return std::nullopt;
+    std::filesystem::path host = CurrentMachine().DriveC();
+    for (const auto& part : Split(std::string_view(*normal).substr(3), '\\'))
+        if (!part.empty()) host /= part;
+    return host;
+}
+
 // The raw version tree of a file of the machine, or an error code.
 DWORD LoadRawVersion(LPCSTR fileName, std::string& raw) {
     if (fileName == nullptr) return ERROR_INVALID_PARAMETER;
-    const auto host = HostPath(fileName);
-    if (!host) return ERROR_PATH_NOT_FOUND;
     // Non-blocking, so that a FIFO planted under an executable's name cannot hang the caller.
-    const int fd = ::open(host->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    // A file named exactly as it is stored opens at once; only a miss needs the search by case.
+    int fd = -1;
+    if (const auto written = WrittenHostPath(fileName)) fd = ::open(written->c_str(), kFlags);
+    if (fd < 0) {
+        const auto host = HostPath(fileName);
+        if (!host) return ERROR_PATH_NOT_FOUND;
+        fd = ::open(host->c_str(), kFlags);
+    }
     if (fd < 0) {
         if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
         if (errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
