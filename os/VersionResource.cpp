@@ -257,7 +257,11 @@ bool QueryBlock(const BYTE* block, std::string_view subBlock, const void** value
     if (!ParseNode(block, rawLength, 0, node)) return false;
     std::size_t depth = 0;
     bool underStringFileInfo = false;
-    for (const auto& part : Split(subBlock, '\\')) {
+    for (size_t from = 0; from <= subBlock.size();) {
+        size_t cut = subBlock.find('\\', from);
+        if (cut == std::string_view::npos) cut = subBlock.size();
+        const std::string_view part = subBlock.substr(from, cut - from);
+        from = cut + 1;
         if (part.empty()) continue;
         if (depth >= kMaxDepth) return false;
         Node child;
