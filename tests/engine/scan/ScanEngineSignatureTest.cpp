@@ -189,6 +189,47 @@ TEST_F(SignatureWalkTest, TheFirstRecordAndWithinItTheLowestFieldWins) {
     EXPECT_EQ(Infected[0].Fields[21].sValues.back(), "ACME SPYWARE LTD|#|C:\\S\\spy.exe");
 }
 
+// Thousands of definitions fill the index far past its first size: the first match must still be
+// the one a pass over the definitions in order would reach.
+TEST_F(SignatureWalkTest, AmongThousandsOfDefinitionsTheFirstMatchStillWins) {
+    Pe("C:\\S\\spy.exe");
+    const std::string cs = ChecksumSize(m, "C:\\S\\spy.exe");
+    const std::string size = cs.substr(cs.find('\x0E') + 1);
+    const std::string wrongSum = std::to_string((std::stoi(cs.substr(0, cs.find('\x0E'))) + 1) % 256) + '\x0E' + size;
+    struct Case {
+        const char* name;
+        std::map<long, std::map<int, Texts>> matches;  // record -> its matching values
+        std::string found;
+    };
+    const Case cases[] = {
+        {"a piece of the company before an equal company", {{2900, {{21, {"acme spyware ltd"}}}}, {2100, {{22, {"SPYWARE"}}}}},
+         "D2100 22"},
+        {"a checksum after one of the same size that differs", {{1500, {{27, {wrongSum}}}}, {2000, {{27, {cs}}}}, {2200, {{25, {"Spy Toolbar"}}}}},
+         "D2000 27"},
+        {"the same text in two records", {{2999, {{26, {"Browser helper"}}}}, {800, {{26, {"browser HELPER"}}}}}, "D800 26"},
+        {"a later value of the same record", {{1700, {{24, {"other", "inner"}}, {23, {"orig.exe"}}}}}, "D1700 23"},
+        {"nothing but look-alikes", {{10, {{24, {"inner2"}}, {22, {"SPYWARE INC"}}}}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infected.clear();
+        std::vector<DB_THREAT> threats;
+        for (long r = 0; r < 3000; ++r) {
+            const std::string n = std::to_string(r);
+            std::map<int, Texts> values = {{21, {"Company " + n}}, {22, {"part " + n}}, {23, {"orig" + n + ".exe"}},
+                                           {24, {"inner " + n}}, {25, {"Product " + n}}, {26, {"About " + n}},
+                                           {27, {std::to_string(r % 256) + '\x0E' + std::to_string(1000000 + r % 700)}}};
+            if (const auto it = c.matches.find(r); it != c.matches.end())
+                for (const auto& [field, list] : it->second) values[field].insert(values[field].end(), list.begin(), list.end());
+            threats.push_back(Definition("D" + n, values));
+        }
+        ModuleState().DBThreats = threats;
+        Walk("C:\\S");
+        EXPECT_EQ(Found(), c.found.empty() ? Texts{} : Texts{c.found + " C:\\S\\spy.exe"});
+    }
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
 TEST_F(SignatureWalkTest, AMalformedChecksumValueStopsTheFilesCheckWhereAPassWouldReachIt) {
     Pe("C:\\S\\spy.exe");
     const std::string cs = ChecksumSize(m, "C:\\S\\spy.exe");
