@@ -4,6 +4,7 @@
 // gives the same first match (record, then field, then value) that a plain pass over the
 // definitions would, and the same error when such a pass would stop at a malformed value first.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -84,6 +85,14 @@ std::uint64_t MixKey(std::uint64_t key) {
 // so the table stays small enough to be made afresh for each walk.
 class TextTable {
 public:
+    // Room for about `count` values at once, so that a large table is not copied and rehashed
+    // again at every doubling. Only for a table still empty.
+    void Reserve(size_t count) {
+        entries_.reserve(count);
+        text_.reserve(count * 16);
+        std::vector<Slot>(std::bit_ceil(std::max<size_t>(64, count * 2))).swap(slots_);
+    }
+
     void Add(std::string_view upper, const Position& at) {
         if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
         const std::uint64_t hash = std::hash<std::string_view>()(upper);
@@ -262,6 +271,9 @@ struct SignatureIndex {
 
 SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
     SignatureIndex index;
+    // A definition has mostly one value in each field it uses.
+    for (int f = kFirstField; f < kLastField; ++f)
+        if (f != vantrell::FIELD_COMPANY_NAME_PART) index.equal[f - kFirstField].Reserve(threats.size());
     if (threats.empty()) {
         index.firstError = Position{0, kFirstField, -1};
         index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
