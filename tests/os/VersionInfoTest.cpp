@@ -198,6 +198,22 @@ TEST(VersionInfo, OneReadGivesTheSameBlockWhereverTheResourceLies) {
     EXPECT_FALSE(once.empty());
 }
 
+// Names are compared in place when they are ASCII and through Windows-1252 otherwise.
+TEST(VersionInfo, NamesAreFoundWithoutRegardToAsciiCase) {
+    TestMachine m;
+    PeVersion v = SampleVersion();
+    v.extraStrings = {{"Caf\xe9 Name", "latte"}, {"Cafe", "plain"}, {"Caf\xc9 Name", "second"}};
+    m.WriteFile(kExe, BuildPe(v));
+    const std::vector<char> block = LoadBlock(kExe);
+    const std::string table = "\\STRINGFILEINFO\\040904b0\\";
+    EXPECT_EQ(QueryText(block, table + "companyname"), "Bad Company\x99");
+    EXPECT_EQ(QueryText(block, table + "CAF\xe9 NAME"), "latte");
+    EXPECT_EQ(QueryText(block, table + "caf\xc9 name"), "second") << "only ASCII letters fold";
+    EXPECT_EQ(QueryText(block, table + "CAFE"), "plain");
+    EXPECT_EQ(QueryText(block, table + "Caf"), "<missing>");
+    EXPECT_EQ(QueryText(block, table + "Cafe Name"), "<missing>");
+}
+
 TEST(VersionInfo, TooSmallBufferIsRefused) {
     TestMachine m;
     m.WriteFile(kExe, BuildPe(SampleVersion()));
