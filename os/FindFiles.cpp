@@ -48,8 +48,17 @@ void FillNames(WIN32_FIND_DATA& data, const std::string& name, const std::string
     if (shortName != name) std::strncpy(data.cAlternateFileName, shortName.c_str(), sizeof(data.cAlternateFileName) - 1);
 }
 
-// "." and "..": looked up by path, as they are not entries of the listed folder.
-WIN32_FIND_DATA DotEntryData(const Machine& machine, const fs::path& host, const std::string& name) {
+// The stored flags found for `key`, if any.
+std::optional<std::uint32_t> StoredFor(const std::unordered_map<std::string, std::uint32_t>& stored,
+                                       const std::string& key) {
+    const auto it = stored.find(key);
+    return it != stored.end() ? std::optional<std::uint32_t>(it->second) : std::nullopt;
+}
+
+// "." and "..": looked up by path, as they are not entries of the listed folder; their flags
+// come with the folder's, by full path.
+WIN32_FIND_DATA DotEntryData(const fs::path& host, const std::string& name,
+                             const std::unordered_map<std::string, std::uint32_t>& stored) {
     WIN32_FIND_DATA data;
     data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     struct stat st {};
@@ -59,7 +68,7 @@ WIN32_FIND_DATA DotEntryData(const Machine& machine, const fs::path& host, const
             struct stat target {};
             linkToFolder = stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
         }
-        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredAttributes(machine, host.string()));
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, host.string()));
         FillFromStat(data, st);
     }
     FillNames(data, name, name);
@@ -79,9 +88,7 @@ WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, const std::st
             struct stat target {};
             linkToFolder = fstatat(folder, statPath.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        const auto it = stored.find(name);
-        data.dwFileAttributes = AttributesFromStat(
-            st, linkToFolder, it != stored.end() ? std::optional<std::uint32_t>(it->second) : std::nullopt);
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, name));
         FillFromStat(data, st);
     }
     FillNames(data, name, shortName);
@@ -112,13 +119,28 @@ HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) {
         SetLastError(error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    auto search = std::make_shared<FileSearch>();
+    // What the pattern picks, first: the flags of all of it are then read in one query.
+    std::vector<std::pair<fs::path, const char*>> dots;
     if (*host != machine.DriveC()) {
-        for (const char* dots : {".", ".."}) {
-            if (!MatchDosPattern(pattern, dots)) continue;
-            search->entries.push_back(DotEntryData(machine, dots[1] == '\0' ? *host : host->parent_path(), dots));
-        }
+        if (MatchDosPattern(pattern, ".")) dots.emplace_back(*host, ".");
+        if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
     }
+    std::vector<std::pair<std::string, std::string>> picked;
+    for (auto& [name, shortName] : ShortNamesOfFolder(*host)) {
+        if (IsForbiddenName(name)) continue;
+        if (!MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, shortName)) continue;
+        picked.emplace_back(std::move(name), std::move(shortName));
+    }
+    if (dots.empty() && picked.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::vector<std::string> dotPaths;
+    for (const auto& dot : dots) dotPaths.push_back(dot.first.string());
+    const auto stored = StoredAttributesInFolder(machine, host->string(), dotPaths);
+    auto search = std::make_shared<FileSearch>();
+    search->entries.reserve(dots.size() + picked.size());
+    for (const auto& [dotHost, name] : dots) search->entries.push_back(DotEntryData(dotHost, name, stored));
     // Entries are looked up relative to the open folder, so the kernel walks no full path for each.
     const int folderFd = ::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct FolderCloser {
@@ -127,15 +149,7 @@ HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) {
             if (fd >= 0) ::close(fd);
         }
     } closer{folderFd};
-    std::unordered_map<std::string, std::uint32_t> stored;
-    bool storedRead = false;
-    for (const auto& [name, shortName] : ShortNamesOfFolder(*host)) {
-        if (IsForbiddenName(name)) continue;
-        if (!MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, shortName)) continue;
-        if (!storedRead) {
-            stored = StoredAttributesInFolder(machine, host->string());
-            storedRead = true;
-        }
+    for (const auto& [name, shortName] : picked) {
         search->entries.push_back(folderFd >= 0 ? EntryData(folderFd, name, name, shortName, stored)
                                                 : EntryData(AT_FDCWD, (*host / name).string(), name, shortName, stored));
     }
