@@ -5,6 +5,7 @@
 // definitions would, and the same error when such a pass would stop at a malformed value first.
 #include <algorithm>
 #include <bit>
+#include <bitset>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -224,12 +225,16 @@ struct SignatureIndex {
     // Field 22: a byte trie of the upper-case values; a node that ends a value keeps its first position.
     EdgeTable edges;
     std::vector<Position> ends{kNowhere};
-    // Field 27 by size, in visiting order within a size.
+    std::bitset<256> firstBytes;  // the bytes values begin with: other places of a text need no look-up
+    // Field 27 by size, in visiting order within a size; `sizes` repeats their sizes in a small
+    // array for the search.
     std::vector<SizedChecksum> bySize;
+    std::vector<std::int64_t> sizes;
     Position firstError = kNowhere;
     win::RuntimeError error{0, "", ""};
 
     void AddPart(std::string_view upper, const Position& at) {
+        if (!upper.empty()) firstBytes.set(static_cast<unsigned char>(upper[0]));
         std::uint32_t node = 0;
         for (unsigned char c : upper) {
             const std::uint64_t key = (static_cast<std::uint64_t>(node) << 8) | c;
@@ -245,6 +250,7 @@ struct SignatureIndex {
         Position best = kNowhere;
         if (edges.empty()) return best;
         for (size_t start = 0; start < upper.size(); ++start) {
+            if (!firstBytes[static_cast<unsigned char>(upper[start])]) continue;
             std::uint32_t node = 0;
             for (size_t i = start; i < upper.size(); ++i) {
                 node = edges.Find((static_cast<std::uint64_t>(node) << 8) | static_cast<unsigned char>(upper[i]));
@@ -259,9 +265,9 @@ struct SignatureIndex {
     // taken only when some value names the size.
     template <class Checksum>
     Position FirstSized(std::int64_t size, Checksum checksum) const {
-        auto it = std::lower_bound(bySize.begin(), bySize.end(), size,
-                                   [](const SizedChecksum& v, std::int64_t s) { return v.size < s; });
-        if (it == bySize.end() || it->size != size) return kNowhere;
+        const auto found = std::lower_bound(sizes.begin(), sizes.end(), size);
+        if (found == sizes.end() || *found != size) return kNowhere;
+        auto it = bySize.begin() + (found - sizes.begin());
         const std::int64_t sum = checksum();
         for (; it != bySize.end() && it->size == size; ++it)
             if (it->checksum == sum) return it->at;
@@ -283,6 +289,8 @@ SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
     const auto stop = [&]() -> SignatureIndex& {
         std::stable_sort(index.bySize.begin(), index.bySize.end(),
                          [](const SizedChecksum& a, const SizedChecksum& b) { return a.size < b.size; });
+        index.sizes.reserve(index.bySize.size());
+        for (const auto& sized : index.bySize) index.sizes.push_back(sized.size);
         return index;
     };
     for (long r = 0; r < static_cast<long>(threats.size()); ++r) {
