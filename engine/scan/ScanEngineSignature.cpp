@@ -261,6 +261,14 @@ struct SignatureIndex {
         return best;
     }
 
+    // Orders the field 27 values by size once they are all in, keeping visiting order within a size.
+    void SortSizes() {
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [](const SizedChecksum& a, const SizedChecksum& b) { return a.size < b.size; });
+        sizes.reserve(bySize.size());
+        for (const auto& sized : bySize) sizes.push_back(sized.size);
+    }
+
     // The first position of a value of field 27 naming this size and checksum; the checksum is
     // taken only when some value names the size.
     template <class Checksum>
@@ -286,20 +294,14 @@ SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
         return index;
     }
     std::string upper;
-    const auto stop = [&]() -> SignatureIndex& {
-        std::stable_sort(index.bySize.begin(), index.bySize.end(),
-                         [](const SizedChecksum& a, const SizedChecksum& b) { return a.size < b.size; });
-        index.sizes.reserve(index.bySize.size());
-        for (const auto& sized : index.bySize) index.sizes.push_back(sized.size);
-        return index;
-    };
     for (long r = 0; r < static_cast<long>(threats.size()); ++r) {
         const auto& fields = threats[r].Fields;
         for (int f = kFirstField; f <= kLastField; ++f) {
             if (static_cast<int>(fields.size()) <= f || fields[f].sValues.empty()) {
                 index.firstError = Position{r, f, -1};
                 index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
-                return std::move(stop());
+                index.SortSizes();
+                return index;
             }
             const auto& values = fields[f].sValues;
             for (long i = 0; i < static_cast<long>(values.size()); ++i) {
@@ -315,7 +317,8 @@ SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
                     } catch (const win::RuntimeError& e) {
                         index.firstError = at;
                         index.error = e;
-                        return std::move(stop());
+                        index.SortSizes();
+                return index;
                     }
                     continue;
                 }
@@ -329,7 +332,8 @@ SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
             }
         }
     }
-    return std::move(stop());
+    index.SortSizes();
+    return index;
 }
 
 std::int64_t FileLength(const std::string& sFile) {
