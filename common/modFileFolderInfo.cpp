@@ -35,13 +35,9 @@ std::string CopyVersionText(const std::string& subBlock, const std::vector<std::
     return copy;
 }
 
-// Loads the resource; false (nothing to read) when the file has none.
+// Loads the resource, reading the file once; false (nothing to read) when the file has none.
 bool LoadVersionResource(const std::string& sFileName, std::vector<std::uint8_t>& resource) {
-    win::DWORD handle = 0;
-    const win::DWORD size = win::GetFileVersionInfoSize(sFileName.c_str(), &handle);
-    if (size == 0) return false;
-    resource.assign(size, 0);
-    return win::GetFileVersionInfo(sFileName.c_str(), handle, size, resource.data()) != 0;
+    return win::LoadFileVersionInfo(sFileName.c_str(), resource) != 0;
 }
 
 // "040904B0": the language and code page of the resource's first translation; "" when it has no

@@ -89,6 +89,8 @@ private:
 
 bool MatchDosPattern(std::string_view pattern, std::string_view name) {
     if (pattern.empty()) return false;
+    // What a listing of a whole folder asks for: it matches every name.
+    if (pattern == "*" || pattern == "*.*") return true;
     Matcher matcher(Rewrite(pattern), name);
     return matcher.Match(0, 0);
 }

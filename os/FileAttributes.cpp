@@ -22,15 +22,22 @@ constexpr DWORD kStoredFolderFlags = kStoredFileFlags | FILE_ATTRIBUTE_READONLY;
 DWORD HostFileAttributes(const Machine& machine, const std::filesystem::path& hostPath) {
     struct stat st {};
     if (lstat(hostPath.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    bool linkToFolder = false;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        linkToFolder = stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    }
+    return AttributesFromStat(st, linkToFolder, StoredAttributes(machine, hostPath.string()));
+}
+
+DWORD AttributesFromStat(const struct stat& st, bool linkToFolder, std::optional<std::uint32_t> stored) {
     DWORD attributes = 0;
     bool folder = S_ISDIR(st.st_mode);
     if (S_ISLNK(st.st_mode)) {
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-        struct stat target {};
-        folder = stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        folder = linkToFolder;
     }
     if (folder) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    const auto stored = StoredAttributes(machine, hostPath.string());
     if (folder) {
         if (stored) attributes |= *stored & kStoredFolderFlags;
     } else {

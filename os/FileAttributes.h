@@ -1,8 +1,11 @@
 #pragma once
 // File attributes. Read-only is the owner's write bit of a file; hidden, system and archive are
 // kept in the machine database; the directory flag comes from the file system.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "os/Machine.h"
 #include "os/WinTypes.h"
@@ -27,6 +30,9 @@ BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes);
 // The attributes of an existing host path of `machine` (a symlink is a reparse point and is
 // not followed); INVALID_FILE_ATTRIBUTES when it cannot be read.
 DWORD HostFileAttributes(const Machine& machine, const std::filesystem::path& hostPath);
+// The same, from what lstat gave for the path, whether a symbolic link there leads to a folder,
+// and the flags stored for it: a folder listing reads each entry once.
+DWORD AttributesFromStat(const struct stat& st, bool linkToFolder, std::optional<std::uint32_t> stored);
 // Whether a host file is read-only for Windows.
 bool IsReadOnlyHostFile(const Machine& machine, const std::filesystem::path& hostPath);
 

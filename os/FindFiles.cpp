@@ -1,9 +1,13 @@
 #include "os/FindFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "os/DosPattern.h"
@@ -11,6 +15,7 @@
 #include "os/FileCommon.h"
 #include "os/KernelObject.h"
 #include "os/Machine.h"
+#include "os/MachineDatabase.h"
 #include "os/Paths.h"
 #include "os/ShortNames.h"
 #include "os/WinError.h"
@@ -27,24 +32,66 @@ public:
     size_t next = 0;
 };
 
-WIN32_FIND_DATA EntryData(const Machine& machine, const fs::path& host, const std::string& name,
-                          const std::string& shortName) {
-    WIN32_FIND_DATA data;
-    data.dwFileAttributes = HostFileAttributes(machine, host);
-    if (data.dwFileAttributes == INVALID_FILE_ATTRIBUTES) data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-    struct stat st {};
-    if (lstat(host.c_str(), &st) == 0) {
-        data.ftCreationTime = FileTimeFromUnix(st.st_mtim);
-        data.ftLastAccessTime = FileTimeFromUnix(st.st_atim);
-        data.ftLastWriteTime = FileTimeFromUnix(st.st_mtim);
-        if (S_ISREG(st.st_mode)) {
-            const auto size = static_cast<std::uint64_t>(st.st_size);
-            data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
-            data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);
-        }
+void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
+    data.ftCreationTime = FileTimeFromUnix(st.st_mtim);
+    data.ftLastAccessTime = FileTimeFromUnix(st.st_atim);
+    data.ftLastWriteTime = FileTimeFromUnix(st.st_mtim);
+    if (S_ISREG(st.st_mode)) {
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);
     }
+}
+
+void FillNames(WIN32_FIND_DATA& data, const std::string& name, const std::string& shortName) {
     std::strncpy(data.cFileName, name.c_str(), sizeof(data.cFileName) - 1);
     if (shortName != name) std::strncpy(data.cAlternateFileName, shortName.c_str(), sizeof(data.cAlternateFileName) - 1);
+}
+
+// The stored flags found for `key`, if any.
+std::optional<std::uint32_t> StoredFor(const std::unordered_map<std::string, std::uint32_t>& stored,
+                                       const std::string& key) {
+    const auto it = stored.find(key);
+    return it != stored.end() ? std::optional<std::uint32_t>(it->second) : std::nullopt;
+}
+
+// "." and "..": looked up by path, as they are not entries of the listed folder; their flags
+// come with the folder's, by full path.
+WIN32_FIND_DATA DotEntryData(const fs::path& host, const std::string& name,
+                             const std::unordered_map<std::string, std::uint32_t>& stored) {
+    WIN32_FIND_DATA data;
+    data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    struct stat st {};
+    if (lstat(host.c_str(), &st) == 0) {
+        bool linkToFolder = false;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            linkToFolder = stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        }
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, host.string()));
+        FillFromStat(data, st);
+    }
+    FillNames(data, name, name);
+    return data;
+}
+
+// An entry of the listed folder: one lstat, relative to the open folder, and the flags read for
+// the whole folder at once.
+WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, const std::string& name,
+                          const std::string& shortName, const std::unordered_map<std::string, std::uint32_t>& stored) {
+    WIN32_FIND_DATA data;
+    data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    struct stat st {};
+    if (fstatat(folder, statPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        bool linkToFolder = false;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            linkToFolder = fstatat(folder, statPath.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, name));
+        FillFromStat(data, st);
+    }
+    FillNames(data, name, shortName);
     return data;
 }
 
@@ -72,17 +119,39 @@ HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) {
         SetLastError(error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    auto search = std::make_shared<FileSearch>();
+    // What the pattern picks, first: the flags of all of it are then read in one query.
+    std::vector<std::pair<fs::path, const char*>> dots;
     if (*host != machine.DriveC()) {
-        for (const char* dots : {".", ".."}) {
-            if (!MatchDosPattern(pattern, dots)) continue;
-            search->entries.push_back(EntryData(machine, dots[1] == '\0' ? *host : host->parent_path(), dots, dots));
-        }
+        if (MatchDosPattern(pattern, ".")) dots.emplace_back(*host, ".");
+        if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
     }
-    for (const auto& [name, shortName] : ShortNamesOfFolder(*host)) {
+    std::vector<std::pair<std::string, std::string>> picked;
+    for (auto& [name, shortName] : ShortNamesOfFolder(*host)) {
         if (IsForbiddenName(name)) continue;
         if (!MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, shortName)) continue;
-        search->entries.push_back(EntryData(machine, *host / name, name, shortName));
+        picked.emplace_back(std::move(name), std::move(shortName));
+    }
+    if (dots.empty() && picked.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::vector<std::string> dotPaths;
+    for (const auto& dot : dots) dotPaths.push_back(dot.first.string());
+    const auto stored = StoredAttributesInFolder(machine, host->string(), dotPaths);
+    auto search = std::make_shared<FileSearch>();
+    search->entries.reserve(dots.size() + picked.size());
+    for (const auto& [dotHost, name] : dots) search->entries.push_back(DotEntryData(dotHost, name, stored));
+    // Entries are looked up relative to the open folder, so the kernel walks no full path for each.
+    const int folderFd = ::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct FolderCloser {
+        int fd;
+        ~FolderCloser() {
+            if (fd >= 0) ::close(fd);
+        }
+    } closer{folderFd};
+    for (const auto& [name, shortName] : picked) {
+        search->entries.push_back(folderFd >= 0 ? EntryData(folderFd, name, name, shortName, stored)
+                                                : EntryData(AT_FDCWD, (*host / name).string(), name, shortName, stored));
     }
     if (search->entries.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);

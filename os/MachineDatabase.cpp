@@ -2,9 +2,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 
 namespace win {
@@ -32,6 +34,7 @@ public:
     }
     ~Database() {
         sqlite3_finalize(selectAttributes_);
+        sqlite3_finalize(selectRange_);
         sqlite3_close(db_);
     }
     Database(const Database&) = delete;
@@ -65,9 +68,49 @@ public:
         return attributes;
     }
 
+    // Asked once per folder listing: every row whose path lies in [from, to), by the rest of its
+    // path after the prefix when that is one name, and the rows of the paths `also`, by full path.
+    std::unordered_map<std::string, std::uint32_t> SelectAttributesBetween(const std::string& from, const std::string& to,
+                                                                           const std::vector<std::string>& also) {
+        if (also.size() > 2) throw std::invalid_argument("machine database: at most two further paths");
+        if (selectRange_ == nullptr &&
+            sqlite3_prepare_v2(db_,
+                               "SELECT path, attributes FROM file_attributes "
+                               "WHERE (path >= ?1 AND path < ?2) OR path = ?3 OR path = ?4",
+                               -1, &selectRange_, nullptr) != SQLITE_OK)
+            throw std::runtime_error(std::string("machine database: ") + sqlite3_errmsg(db_));
+        sqlite3_reset(selectRange_);
+        sqlite3_clear_bindings(selectRange_);
+        sqlite3_bind_text(selectRange_, 1, from.data(), static_cast<int>(from.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(selectRange_, 2, to.data(), static_cast<int>(to.size()), SQLITE_TRANSIENT);
+        for (size_t i = 0; i < also.size(); ++i)
+            sqlite3_bind_text(selectRange_, static_cast<int>(3 + i), also[i].data(), static_cast<int>(also[i].size()),
+                              SQLITE_TRANSIENT);
+        std::unordered_map<std::string, std::uint32_t> out;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(selectRange_)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(selectRange_, 0));
+            if (text == nullptr) continue;
+            const std::string_view path(text, static_cast<size_t>(sqlite3_column_bytes(selectRange_, 0)));
+            const auto attributes = static_cast<std::uint32_t>(sqlite3_column_int64(selectRange_, 1));
+            if (std::find(also.begin(), also.end(), path) != also.end()) {
+                out.emplace(path, attributes);
+                continue;
+            }
+            // Rows deeper down share the prefix but name no entry of the folder itself.
+            if (path.size() < from.size() || path.compare(0, from.size(), from) != 0) continue;
+            if (path.find('/', from.size()) != std::string_view::npos) continue;
+            out.emplace(path.substr(from.size()), attributes);
+        }
+        sqlite3_reset(selectRange_);
+        if (rc != SQLITE_DONE) throw std::runtime_error(std::string("machine database: ") + sqlite3_errmsg(db_));
+        return out;
+    }
+
 private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* selectAttributes_ = nullptr;
+    sqlite3_stmt* selectRange_ = nullptr;
 };
 
 class Statement {
@@ -127,6 +170,17 @@ constexpr const char* kBelow = "(path = ?1 OR substr(path, 1, length(?1) + 1) = 
 
 std::optional<std::uint32_t> StoredAttributes(const Machine& machine, const std::string& hostPath) {
     return Open(machine).SelectAttributes(hostPath);
+}
+
+std::unordered_map<std::string, std::uint32_t> StoredAttributesInFolder(const Machine& machine,
+                                                                        const std::string& hostFolder,
+                                                                        const std::vector<std::string>& also) {
+    std::string prefix = hostFolder;
+    if (prefix.empty() || prefix.back() != '/') prefix += '/';
+    // Paths below the folder sort from "folder/" up to, not including, "folder0" ('0' follows '/').
+    std::string end = prefix;
+    end.back() = '0';
+    return Open(machine).SelectAttributesBetween(prefix, end, also);
 }
 
 void StoreAttributes(const Machine& machine, const std::string& hostPath, std::uint32_t attributes) {

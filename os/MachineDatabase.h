@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "os/Machine.h"
@@ -13,6 +14,11 @@ namespace win {
 
 // Stored attribute flags of a host path; nullopt when nothing is stored.
 std::optional<std::uint32_t> StoredAttributes(const Machine& machine, const std::string& hostPath);
+// Stored attribute flags of the entries directly in a host folder, by entry name, and of up to two
+// further host paths `also` (a listing's "." and ".."), by full path: one query for a listing.
+std::unordered_map<std::string, std::uint32_t> StoredAttributesInFolder(const Machine& machine,
+                                                                        const std::string& hostFolder,
+                                                                        const std::vector<std::string>& also = {});
 void StoreAttributes(const Machine& machine, const std::string& hostPath, std::uint32_t attributes);
 // Forgets a path and everything stored below it.
 void ForgetAttributes(const Machine& machine, const std::string& hostPath);

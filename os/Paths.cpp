@@ -1,5 +1,7 @@
 #include "os/Paths.h"
 
+#include <sys/stat.h>
+
 #include <vector>
 
 #include "os/Machine.h"
@@ -42,6 +44,13 @@ std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath) {
 std::optional<fs::path> HostPath(std::string_view windowsPath) {
     const auto normal = NormalizeWindowsPath(windowsPath);
     if (!normal || (*normal)[0] != 'C') return std::nullopt;
+    // A path that exists exactly as written needs no search by case: one lookup of the whole path
+    // stands for the lookups of each of its components.
+    fs::path exact = CurrentMachine().DriveC();
+    for (const auto& part : Split(std::string_view(*normal).substr(3), '\\'))
+        if (!part.empty()) exact /= part;
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return exact;
     fs::path host = CurrentMachine().DriveC();
     bool walking = true;  // false once a component is missing: the rest cannot exist either
     for (const auto& part : Split(std::string_view(*normal).substr(3), '\\')) {

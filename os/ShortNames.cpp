@@ -1,5 +1,7 @@
 #include "os/ShortNames.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <unordered_map>
 #include <vector>
@@ -50,11 +52,18 @@ void StemAndExtension(std::string_view name, std::string& stem, std::string& ext
     }
 }
 
+// Read with readdir itself: a directory_iterator builds a full path object for every entry, which
+// cost more than the listing in folders of many files.
 std::vector<std::string> SortedNames(const fs::path& hostFolder) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(hostFolder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-        names.push_back(it->path().filename().string());
+    if (DIR* dir = ::opendir(hostFolder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            names.emplace_back(name);
+        }
+        ::closedir(dir);
+    }
     std::sort(names.begin(), names.end(), LessNoCase);
     return names;
 }

@@ -1,5 +1,7 @@
 #pragma once
 // Version resources of executables on the machine, read from the PE file itself.
+#include <vector>
+
 #include "os/WinTypes.h"
 
 namespace win {
@@ -27,6 +29,10 @@ DWORD GetFileVersionInfoSize(LPCSTR fileName, LPDWORD handle);
 
 // Loads the version resource into `data` (`length` bytes, as GetFileVersionInfoSize gave).
 BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD length, LPVOID data);
+
+// GetFileVersionInfoSize and GetFileVersionInfo in one read of the file: `block` gets the version
+// block (empty on failure, with the last error those give).
+BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block);
 
 // "\" gives the VS_FIXEDFILEINFO, "\VarFileInfo\Translation" the language and code-page pairs
 // (16-bit each), "\StringFileInfo\<lang+cp>\<name>" the text in Windows-1252 (length counts the

@@ -80,13 +80,16 @@ bool FindEntry(const ImageReader& image, std::uint64_t directory, long id, std::
 // One node of the VS_VERSIONINFO tree, by offsets into the raw data.
 struct Node {
     std::size_t start = 0, end = 0;
+    std::size_t keyEnd = 0;  // the key's UTF-16 units run from start + 6 to here
+    bool keyAscii = true;
     std::size_t valueStart = 0, valueBytes = 0;
     std::size_t childrenStart = 0;
     std::uint16_t type = 0;
-    std::string key;
+    std::string key;  // left empty when parsed without it
 };
 
-bool ParseNode(const BYTE* data, std::size_t limit, std::size_t start, Node& node) {
+// `withKey` false leaves the key as offsets only: a lookup compares it in place (KeyIs).
+bool ParseNode(const BYTE* data, std::size_t limit, std::size_t start, Node& node, bool withKey = true) {
     if (start + 6 > limit) return false;
     const std::size_t length = Get16(data + start);
     if (length < 6 || start + length > limit) return false;
@@ -94,15 +97,27 @@ bool ParseNode(const BYTE* data, std::size_t limit, std::size_t start, Node& nod
     node.end = start + length;
     const std::size_t valueLength = Get16(data + start + 2);
     node.type = Get16(data + start + 4);
-    std::u16string key;
     std::size_t pos = start + 6;
+    bool ascii = true;
     for (;; pos += 2) {
         if (pos + 2 > node.end) return false;
         const char16_t unit = Get16(data + pos);
         if (unit == 0) break;
-        key += unit;
+        if (unit >= 0x80) ascii = false;
     }
-    node.key = Utf16ToAnsi(key);
+    node.keyEnd = pos;
+    node.keyAscii = ascii;
+    node.key.clear();
+    if (withKey) {
+        // Keys are nearly always ASCII, which Windows-1252 keeps as it is; others go through the code page.
+        if (ascii) {
+            for (std::size_t at = start + 6; at < pos; at += 2) node.key += static_cast<char>(data[at]);
+        } else {
+            std::u16string key;
+            for (std::size_t at = start + 6; at < pos; at += 2) key += static_cast<char16_t>(Get16(data + at));
+            node.key = Utf16ToAnsi(key);
+        }
+    }
     node.valueStart = Align4(pos + 2);
     if (node.valueStart > node.end) node.valueStart = node.end;
     node.valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
@@ -112,11 +127,25 @@ bool ParseNode(const BYTE* data, std::size_t limit, std::size_t start, Node& nod
     return true;
 }
 
+// Whether a node's key is `name`, ignoring case, as EqualsNoCase on its Windows-1252 text would say.
+bool KeyIs(const BYTE* data, const Node& node, std::string_view name) {
+    if (!node.keyAscii) {
+        Node named = node;
+        ParseNode(data, node.end, node.start, named);
+        return EqualsNoCase(named.key, name);
+    }
+    const std::size_t units = (node.keyEnd - node.start - 6) / 2;
+    if (units != name.size()) return false;
+    for (std::size_t i = 0; i < units; ++i)
+        if (ToUpperAscii(static_cast<char>(data[node.start + 6 + 2 * i])) != ToUpperAscii(name[i])) return false;
+    return true;
+}
+
 bool FindChild(const BYTE* data, const Node& parent, std::string_view key, Node& child) {
     std::size_t pos = parent.childrenStart;
     while (pos + 6 <= parent.end) {
-        if (!ParseNode(data, parent.end, pos, child)) return false;
-        if (EqualsNoCase(child.key, key)) return true;
+        if (!ParseNode(data, parent.end, pos, child, false)) return false;
+        if (KeyIs(data, child, key)) return true;
         pos = Align4(child.end);
     }
     return false;
@@ -246,15 +275,19 @@ bool QueryBlock(const BYTE* block, std::string_view subBlock, const void** value
     if (block == nullptr || value == nullptr) return false;
     const std::size_t rawLength = RawLength(block);
     Node node;
-    if (!ParseNode(block, rawLength, 0, node)) return false;
+    if (!ParseNode(block, rawLength, 0, node, false)) return false;
     std::size_t depth = 0;
     bool underStringFileInfo = false;
-    for (const auto& part : Split(subBlock, '\\')) {
+    for (size_t from = 0; from <= subBlock.size();) {
+        size_t cut = subBlock.find('\\', from);
+        if (cut == std::string_view::npos) cut = subBlock.size();
+        const std::string_view part = subBlock.substr(from, cut - from);
+        from = cut + 1;
         if (part.empty()) continue;
         if (depth >= kMaxDepth) return false;
         Node child;
         if (!FindChild(block, node, part, child)) return false;
-        if (depth == 0) underStringFileInfo = EqualsNoCase(child.key, "StringFileInfo");
+        if (depth == 0) underStringFileInfo = KeyIs(block, child, "StringFileInfo");
         node = child;
         ++depth;
     }

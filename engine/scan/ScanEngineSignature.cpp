@@ -4,10 +4,14 @@
 // gives the same first match (record, then field, then value) that a plain pass over the
 // definitions would, and the same error when such a pass would stop at a malformed value first.
 #include <algorithm>
+#include <bit>
+#include <bitset>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -69,26 +73,175 @@ std::int64_t WholeNumber(const std::string& part) {
     return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
 }
 
+// Open-addressing tables over flat arrays: an index of tens of thousands of definitions is built
+// for each walk, and one allocation per value made building and freeing it cost more than a
+// thousand files' checks.
+std::uint64_t MixKey(std::uint64_t key) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return key;
+}
+
+// Upper-case texts -> their first position. Slots hold only an entry number and part of the hash,
+// so the table stays small enough to be made afresh for each walk.
+class TextTable {
+public:
+    // Room for about `count` values at once, so that a large table is not copied and rehashed
+    // again at every doubling. Only for a table still empty.
+    void Reserve(size_t count) {
+        entries_.reserve(count);
+        text_.reserve(count * 16);
+        std::vector<Slot>(std::bit_ceil(std::max<size_t>(64, count * 2))).swap(slots_);
+    }
+
+    void Add(std::string_view upper, const Position& at) {
+        if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
+        const std::uint64_t hash = std::hash<std::string_view>()(upper);
+        Slot& slot = slots_[Probe(upper, hash)];
+        if (slot.entry != 0) {
+            Position& first = entries_[slot.entry - 1].at;
+            first = std::min(first, at);
+            return;
+        }
+        entries_.push_back({static_cast<std::uint32_t>(text_.size()), static_cast<std::uint32_t>(upper.size()), at});
+        text_.append(upper);
+        slot = {static_cast<std::uint32_t>(entries_.size()), static_cast<std::uint32_t>(hash >> 32)};
+    }
+
+    const Position* Find(std::string_view upper) const {
+        if (entries_.empty()) return nullptr;
+        const Slot& slot = slots_[Probe(upper, std::hash<std::string_view>()(upper))];
+        return slot.entry != 0 ? &entries_[slot.entry - 1].at : nullptr;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t entry = 0;  // 1 + index into entries_; 0 when the slot is free
+        std::uint32_t check = 0;  // the hash's high half
+    };
+    struct Entry {
+        std::uint32_t offset;
+        std::uint32_t length;
+        Position at;
+    };
+
+    std::string_view TextOf(const Entry& entry) const {
+        return std::string_view(text_).substr(entry.offset, entry.length);
+    }
+
+    // The slot holding `upper`, or the free slot where it would go.
+    size_t Probe(std::string_view upper, std::uint64_t hash) const {
+        const size_t mask = slots_.size() - 1;
+        const auto check = static_cast<std::uint32_t>(hash >> 32);
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.entry == 0) return i;
+            if (slot.check == check && TextOf(entries_[slot.entry - 1]) == upper) return i;
+        }
+    }
+
+    void Grow() {
+        std::vector<Slot> slots(slots_.empty() ? 64 : slots_.size() * 2);
+        const size_t mask = slots.size() - 1;
+        for (const Slot& slot : slots_) {
+            if (slot.entry == 0) continue;
+            size_t i = std::hash<std::string_view>()(TextOf(entries_[slot.entry - 1])) & mask;
+            while (slots[i].entry != 0) i = (i + 1) & mask;
+            slots[i] = slot;
+        }
+        slots_.swap(slots);
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<Entry> entries_;
+    std::string text_;
+};
+
+// Trie edges: (node << 8 | byte) -> child node.
+class EdgeTable {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    bool empty() const { return count_ == 0; }
+
+    std::uint32_t Find(std::uint64_t key) const {
+        if (count_ == 0) return kNone;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = MixKey(key) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].key == kEmpty) return kNone;
+            if (slots_[i].key == key) return slots_[i].node;
+        }
+    }
+
+    // The child under `key`, made `fresh` when there is none yet; second is whether it was made.
+    std::pair<std::uint32_t, bool> FindOrAdd(std::uint64_t key, std::uint32_t fresh) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = MixKey(key) & mask;; i = (i + 1) & mask) {
+            if (slots_[i].key == key) return {slots_[i].node, false};
+            if (slots_[i].key == kEmpty) {
+                slots_[i] = {key, fresh};
+                ++count_;
+                return {fresh, true};
+            }
+        }
+    }
+
+private:
+    static constexpr std::uint64_t kEmpty = UINT64_MAX;  // keys use 40 bits at most
+    struct Slot {
+        std::uint64_t key = kEmpty;
+        std::uint32_t node = 0;
+    };
+
+    void Grow() {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.key == kEmpty) continue;
+            size_t i = MixKey(slot.key) & mask;
+            while (slots_[i].key != kEmpty) i = (i + 1) & mask;
+            slots_[i] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+// A value of field 27: the checksum wanted of files of a size.
+struct SizedChecksum {
+    std::int64_t size;
+    std::int64_t checksum;
+    Position at;
+};
+
 // The fields 21 to 27 of every definition, up to the first place where a pass over them would
 // raise an error: values after it can never be reached.
 struct SignatureIndex {
     // Fields 21, 23, 24, 25, 26: the upper-case value -> its first position.
-    std::unordered_map<std::string, Position> equal[kLastField - kFirstField];
+    TextTable equal[kLastField - kFirstField];
     // Field 22: a byte trie of the upper-case values; a node that ends a value keeps its first position.
-    std::unordered_map<std::uint64_t, std::uint32_t> edges;
+    EdgeTable edges;
     std::vector<Position> ends{kNowhere};
-    // Field 27: size -> (checksum, position) in visiting order.
-    std::unordered_map<std::int64_t, std::vector<std::pair<std::int64_t, Position>>> bySize;
+    std::bitset<256> firstBytes;  // the bytes values begin with: other places of a text need no look-up
+    // Field 27 by size, in visiting order within a size; `sizes` repeats their sizes in a small
+    // array for the search.
+    std::vector<SizedChecksum> bySize;
+    std::vector<std::int64_t> sizes;
     Position firstError = kNowhere;
     win::RuntimeError error{0, "", ""};
 
-    void AddPart(const std::string& upper, const Position& at) {
+    void AddPart(std::string_view upper, const Position& at) {
+        if (!upper.empty()) firstBytes.set(static_cast<unsigned char>(upper[0]));
         std::uint32_t node = 0;
         for (unsigned char c : upper) {
             const std::uint64_t key = (static_cast<std::uint64_t>(node) << 8) | c;
-            auto [it, added] = edges.try_emplace(key, static_cast<std::uint32_t>(ends.size()));
+            const auto [child, added] = edges.FindOrAdd(key, static_cast<std::uint32_t>(ends.size()));
             if (added) ends.push_back(kNowhere);
-            node = it->second;
+            node = child;
         }
         ends[node] = std::min(ends[node], at);
     }
@@ -98,57 +251,89 @@ struct SignatureIndex {
         Position best = kNowhere;
         if (edges.empty()) return best;
         for (size_t start = 0; start < upper.size(); ++start) {
+            if (!firstBytes[static_cast<unsigned char>(upper[start])]) continue;
             std::uint32_t node = 0;
             for (size_t i = start; i < upper.size(); ++i) {
-                const auto it = edges.find((static_cast<std::uint64_t>(node) << 8) | static_cast<unsigned char>(upper[i]));
-                if (it == edges.end()) break;
-                node = it->second;
+                node = edges.Find((static_cast<std::uint64_t>(node) << 8) | static_cast<unsigned char>(upper[i]));
+                if (node == EdgeTable::kNone) break;
                 best = std::min(best, ends[node]);
             }
         }
         return best;
     }
+
+    // Orders the field 27 values by size once they are all in, keeping visiting order within a size.
+    void SortSizes() {
+        std::stable_sort(bySize.begin(), bySize.end(),
+                         [](const SizedChecksum& a, const SizedChecksum& b) { return a.size < b.size; });
+        sizes.reserve(bySize.size());
+        for (const auto& sized : bySize) sizes.push_back(sized.size);
+    }
+
+    // The first position of a value of field 27 naming this size and checksum; the checksum is
+    // taken only when some value names the size.
+    template <class Checksum>
+    Position FirstSized(std::int64_t size, Checksum checksum) const {
+        const auto found = std::lower_bound(sizes.begin(), sizes.end(), size);
+        if (found == sizes.end() || *found != size) return kNowhere;
+        auto it = bySize.begin() + (found - sizes.begin());
+        const std::int64_t sum = checksum();
+        for (; it != bySize.end() && it->size == size; ++it)
+            if (it->checksum == sum) return it->at;
+        return kNowhere;
+    }
 };
 
 SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
     SignatureIndex index;
+    // A definition has mostly one value in each field it uses.
+    for (int f = kFirstField; f < kLastField; ++f)
+        if (f != vantrell::FIELD_COMPANY_NAME_PART) index.equal[f - kFirstField].Reserve(threats.size());
     if (threats.empty()) {
         index.firstError = Position{0, kFirstField, -1};
         index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
         return index;
     }
+    std::string upper;
     for (long r = 0; r < static_cast<long>(threats.size()); ++r) {
         const auto& fields = threats[r].Fields;
         for (int f = kFirstField; f <= kLastField; ++f) {
             if (static_cast<int>(fields.size()) <= f || fields[f].sValues.empty()) {
                 index.firstError = Position{r, f, -1};
                 index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
+                index.SortSizes();
                 return index;
             }
             const auto& values = fields[f].sValues;
             for (long i = 0; i < static_cast<long>(values.size()); ++i) {
                 if (values[i].empty()) continue;
                 const Position at{r, f, i};
-                if (f == vantrell::FIELD_COMPANY_NAME_PART) {
-                    index.AddPart(win::ToUpper(values[i]), at);
-                } else if (f == vantrell::FIELD_FILE_CHECKSUM_SIZE) {
+                if (f == vantrell::FIELD_FILE_CHECKSUM_SIZE) {
                     try {
                         const std::vector<std::string> parts = win::Split(values[i], vantrell::FIELD_PART_SEPARATOR);
                         if (parts.size() < 2) win::Raise(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
                         const std::int64_t checksum = WholeNumber(parts[0]);
                         const std::int64_t size = WholeNumber(parts[1]);
-                        index.bySize[size].emplace_back(checksum, at);
+                        index.bySize.push_back({size, checksum, at});
                     } catch (const win::RuntimeError& e) {
                         index.firstError = at;
                         index.error = e;
-                        return index;
+                        index.SortSizes();
+                return index;
                     }
+                    continue;
+                }
+                upper.assign(values[i]);
+                for (char& c : upper) c = win::ToUpperAscii(c);
+                if (f == vantrell::FIELD_COMPANY_NAME_PART) {
+                    index.AddPart(upper, at);
                 } else {
-                    index.equal[f - kFirstField].try_emplace(win::ToUpper(values[i]), at);
+                    index.equal[f - kFirstField].Add(upper, at);
                 }
             }
         }
     }
+    index.SortSizes();
     return index;
 }
 
@@ -177,21 +362,14 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
                                   &info.ProductName, &info.FileDescription};
     for (int f = 0; f < 6; ++f) {
         if (texts[f] == nullptr || texts[f]->empty()) continue;
-        const auto it = index.equal[f].find(win::ToUpper(*texts[f]));
-        if (it != index.equal[f].end()) best = std::min(best, it->second);
+        if (const Position* at = index.equal[f].Find(win::ToUpper(*texts[f]))) best = std::min(best, *at);
     }
     if (!info.CompanyName.empty()) best = std::min(best, index.FirstPart(win::ToUpper(info.CompanyName)));
     if (!index.bySize.empty()) {
         const std::int64_t length = knownLength >= 0 ? knownLength : FileLength(sFile);
-        const auto sized = index.bySize.find(length);
-        if (sized != index.bySize.end()) {
-            const std::int64_t checksum = modFileFolder::GetFileXorChecksum(sFile);
-            for (const auto& [sum, at] : sized->second) {
-                if (sum != checksum) continue;
-                best = std::min(best, at);
-                break;
-            }
-        }
+        best = std::min(best, index.FirstSized(length, [&] {
+            return static_cast<std::int64_t>(modFileFolder::GetFileXorChecksum(sFile));
+        }));
     }
 
     if (index.firstError < best) throw index.error;
@@ -267,9 +445,65 @@ struct ScanIndexCache {
 };
 thread_local ScanIndexCache scanIndex;
 
+// Hands `piece` everything the index is built from, in order and self-delimiting: for each record
+// and field 21 to 27, whether the field is there, and its values. False as soon as `piece` is.
+template <class Piece>
+bool VisitIndexedValues(const std::vector<DB_THREAT>& threats, Piece piece) {
+    static constexpr char kAbsent = 1, kPresent = 2;
+    for (const auto& threat : threats) {
+        for (int f = kFirstField; f <= kLastField; ++f) {
+            if (static_cast<int>(threat.Fields.size()) <= f) {
+                if (!piece(&kAbsent, 1)) return false;
+                continue;
+            }
+            const auto& values = threat.Fields[f].sValues;
+            const std::uint64_t count = values.size();
+            if (!piece(&kPresent, 1) || !piece(&count, sizeof count)) return false;
+            for (const auto& value : values) {
+                const std::uint64_t length = value.size();
+                if (!piece(&length, sizeof length) || !piece(value.data(), value.size())) return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string IndexedValues(const std::vector<DB_THREAT>& threats) {
+    std::string out;
+    VisitIndexedValues(threats, [&](const void* data, size_t size) {
+        out.append(static_cast<const char*>(data), size);
+        return true;
+    });
+    return out;
+}
+
+bool SameIndexedValues(const std::vector<DB_THREAT>& threats, const std::string& before) {
+    size_t at = 0;
+    const bool same = VisitIndexedValues(threats, [&](const void* data, size_t size) {
+        if (size > before.size() - at || std::memcmp(before.data() + at, data, size) != 0) return false;
+        at += size;
+        return true;
+    });
+    return same && at == before.size();
+}
+
+// The last index built outside a scan on this thread, with what it was built from. Walks and file
+// checks outside a scan come one after another over the same definitions: reading them again to
+// compare costs a small part of building the index anew.
+struct LastIndex {
+    std::string values;
+    std::shared_ptr<const SignatureIndex> index;
+};
+thread_local LastIndex lastIndex;
+
 std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine& engine) {
     const auto& threats = ModuleState().DBThreats;
-    if (!engine.bScanInProgress) return std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats));
+    if (!engine.bScanInProgress) {
+        LastIndex& last = lastIndex;
+        if (!last.index || !SameIndexedValues(threats, last.values))
+            last = {IndexedValues(threats), std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats))};
+        return last.index;
+    }
     ScanIndexCache& c = scanIndex;
     if (!c.index || c.owner != &engine || c.threats != threats.data() || c.count != threats.size())
         c = {&engine, threats.data(), threats.size(), std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats))};

@@ -2,18 +2,28 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "os/FileAttributes.h"
+#include "os/Machine.h"
+#include "os/Text.h"
 #include "os/WinError.h"
+#include "tests/os/ChildProcess.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vantrell::test::BuiltProgram;
+using vantrell::test::Child;
 using vantrell::test::TestMachine;
 
 struct Found {
@@ -114,6 +124,106 @@ TEST_F(FindFilesTest, HidesForbiddenNamesAndDoesNotFollowSymlinks) {
     EXPECT_EQ(win::FindFirstFile("C:\\Tree\\Sub\\Loop\\*", &data), win::INVALID_HANDLE_VALUE);
     EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(win::GetFileAttributes("C:\\Tree\\Sub\\Loop\\Readme.txt"), win::INVALID_FILE_ATTRIBUTES);
+}
+
+// A listing reads the stored flags of a whole folder at once: each entry must still get its own,
+// as set just before, and none of a deeper or a neighbouring folder's.
+TEST_F(FindFilesTest, FlagsSetJustBeforeAListingAreTheEntriesOwn) {
+    using win::FILE_ATTRIBUTE_ARCHIVE, win::FILE_ATTRIBUTE_DIRECTORY, win::FILE_ATTRIBUTE_HIDDEN,
+        win::FILE_ATTRIBUTE_NORMAL, win::FILE_ATTRIBUTE_READONLY, win::FILE_ATTRIBUTE_SYSTEM;
+    m.WriteFile("C:\\Tree2\\README.TXT", "");
+    m.WriteFile("C:\\Tree\\Sub\\Deeper\\x.txt", "");
+    const struct {
+        const char* path;
+        win::DWORD set;
+    } sets[] = {
+        {"C:\\Tree\\README.TXT", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"C:\\Tree\\notes.txt.bak", FILE_ATTRIBUTE_NORMAL},
+        {"C:\\Tree\\Sub", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+        {"C:\\Tree\\Sub\\inner.dll", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+        {"C:\\Tree\\Sub\\Deeper", FILE_ATTRIBUTE_SYSTEM},
+        {"C:\\Tree2\\README.TXT", FILE_ATTRIBUTE_READONLY},  // no archive flag once flags are set
+        {"C:\\Tree", FILE_ATTRIBUTE_SYSTEM},
+    };
+    for (const auto& set : sets) ASSERT_TRUE(win::SetFileAttributes(set.path, set.set)) << set.path;
+    const std::map<std::string, win::DWORD> tree = {
+        {".", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM},
+        {"..", FILE_ATTRIBUTE_DIRECTORY},
+        {"Long File Name.html", FILE_ATTRIBUTE_ARCHIVE},
+        {"notes.txt.bak", FILE_ATTRIBUTE_NORMAL},
+        {"README.TXT", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        {"Sub", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+    };
+    const std::map<std::string, win::DWORD> sub = {
+        {".", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY},
+        {"..", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM},
+        {"Deeper", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM},
+        {"inner.dll", FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY},
+    };
+    const std::map<std::string, win::DWORD> tree2 = {
+        {".", FILE_ATTRIBUTE_DIRECTORY}, {"..", FILE_ATTRIBUTE_DIRECTORY}, {"README.TXT", FILE_ATTRIBUTE_READONLY}};
+    const struct {
+        const char* pattern;
+        const std::map<std::string, win::DWORD>& expected;
+    } listings[] = {{"C:\\Tree\\*", tree}, {"C:\\Tree\\Sub\\*", sub}, {"C:\\Tree2\\*", tree2}};
+    for (const auto& listing : listings) {
+        std::map<std::string, win::DWORD> got;
+        for (const auto& f : Find(listing.pattern)) {
+            got[f.name] = f.attributes;
+            EXPECT_EQ(f.attributes, win::GetFileAttributes((std::string(listing.pattern, std::string(listing.pattern).size() - 1) + f.name).c_str()))
+                << listing.pattern << " " << f.name;
+        }
+        EXPECT_EQ(got, listing.expected) << listing.pattern;
+    }
+}
+
+// Another process sets and clears the flags between two listings of this one, whose connection
+// to the machine database is already open.
+TEST_F(FindFilesTest, FlagsSetByAnotherProcessShowInTheNextListing) {
+    ASSERT_EQ(Find("C:\\Tree\\readme.txt").at(0).attributes, win::FILE_ATTRIBUTE_ARCHIVE);
+    const auto setFromOutside = [&](const char* path, win::DWORD attributes) {
+        Child child(BuiltProgram("os_setattributes"),
+                    {win::CurrentMachine().Folder().string(), path, std::to_string(attributes)});
+        const int status = child.Reap();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ASSERT_EQ(setFromOutside("C:\\Tree\\README.TXT", win::FILE_ATTRIBUTE_HIDDEN), 0);
+    EXPECT_EQ(Find("C:\\Tree\\*").at(4).attributes, win::FILE_ATTRIBUTE_HIDDEN);
+    ASSERT_EQ(setFromOutside("C:\\Tree\\README.TXT", win::FILE_ATTRIBUTE_ARCHIVE), 0);
+    EXPECT_EQ(Find("C:\\Tree\\*").at(4).attributes, win::FILE_ATTRIBUTE_ARCHIVE);
+    EXPECT_EQ(setFromOutside("C:\\Tree\\missing.txt", win::FILE_ATTRIBUTE_HIDDEN), 2);
+}
+
+// A folder of thousands of entries, every seventh hidden: all listed once, in name order, each
+// with its own flags, size and short name.
+TEST_F(FindFilesTest, AFolderOfThousandsOfEntries) {
+    constexpr int kEntries = 3000;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string name = "Entry number " + std::to_string(i) + ".data";
+        std::ofstream(tree / "Sub" / name) << std::string(static_cast<size_t>(i % 50), 'x');
+        if (i % 7 == 0) {
+            ASSERT_TRUE(win::SetFileAttributes(("C:\\Tree\\Sub\\" + name).c_str(), win::FILE_ATTRIBUTE_HIDDEN));
+        }
+    }
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile("C:\\Tree\\Sub\\Entry*", &data);
+    ASSERT_NE(find, win::INVALID_HANDLE_VALUE);
+    std::vector<std::string> names;
+    std::vector<std::string> shortNames;
+    do {
+        const std::string name = data.cFileName;
+        const int i = std::stoi(name.substr(std::string("Entry number ").size()));
+        EXPECT_EQ(data.dwFileAttributes, i % 7 == 0 ? win::FILE_ATTRIBUTE_HIDDEN : win::FILE_ATTRIBUTE_ARCHIVE) << name;
+        EXPECT_EQ(data.nFileSizeLow, static_cast<win::DWORD>(i % 50)) << name;
+        names.push_back(name);
+        shortNames.push_back(data.cAlternateFileName);
+    } while (win::FindNextFile(find, &data));
+    win::FindClose(find);
+    ASSERT_EQ(names.size(), static_cast<size_t>(kEntries));
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), win::LessNoCase));
+    EXPECT_EQ(std::set<std::string>(shortNames.begin(), shortNames.end()).size(), static_cast<size_t>(kEntries))
+        << "short names stay unique";
+    EXPECT_EQ(Find("C:\\Tree\\Sub\\*").size(), static_cast<size_t>(kEntries) + 3) << "., .. and inner.dll";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -137,11 +138,80 @@ TEST(VersionInfo, FailsCleanlyWithoutAResource) {
         EXPECT_EQ(error, c.error) << c.name;
         std::vector<char> buffer(4096);
         EXPECT_FALSE(win::GetFileVersionInfo(kExe, 0, static_cast<DWORD>(buffer.size()), buffer.data())) << c.name;
+        std::vector<win::BYTE> once(3, 1);
+        EXPECT_FALSE(win::LoadFileVersionInfo(kExe, once)) << c.name;
+        EXPECT_EQ(win::GetLastError(), c.error) << c.name;
+        EXPECT_TRUE(once.empty()) << c.name;
     }
     DWORD error = 0;
     EXPECT_TRUE(LoadBlock("C:\\Program Files\\Bad App\\missing.exe", &error).empty());
     EXPECT_EQ(error, win::ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(LoadBlock("C:\\Program Files\\Bad App", &error).empty());
+}
+
+// The image with its resource section moved `by` bytes further into the file.
+std::string WithSectionMovedBy(std::string pe, std::uint32_t by) {
+    const auto get = [&](std::size_t at, std::size_t bytes) {
+        std::uint32_t value = 0;
+        std::memcpy(&value, pe.data() + at, bytes);
+        return value;
+    };
+    const std::uint32_t peOffset = get(0x3C, 4);
+    const std::size_t section = peOffset + 24 + get(peOffset + 20, 2);
+    const std::uint32_t raw = get(section + 20, 4);
+    pe.insert(raw, std::string(by, '\0'));
+    const std::uint32_t moved = raw + by;
+    std::memcpy(pe.data() + section + 20, &moved, 4);
+    return pe;
+}
+
+// The one-pass load reads through cached blocks of the file: wherever the resource lies, and
+// however large, it gives the block the two calls give.
+TEST(VersionInfo, OneReadGivesTheSameBlockWhereverTheResourceLies) {
+    TestMachine m;
+    PeVersion big = SampleVersion();
+    big.extraStrings = {{"Comments", std::string(20000, 'c')}};
+    struct Case {
+        const char* name;
+        std::string image;
+    } cases[] = {
+        {"at the start", BuildPe(SampleVersion())},
+        {"across the first block's end", WithSectionMovedBy(BuildPe(SampleVersion()), 16384 - 200)},
+        {"several blocks in", WithSectionMovedBy(BuildPe(SampleVersion()), 3 * 16384 + 5)},
+        {"larger than a block", WithSectionMovedBy(BuildPe(big), 1000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m.WriteFile(kExe, c.image);
+        const std::vector<char> twice = LoadBlock(kExe);
+        ASSERT_FALSE(twice.empty());
+        std::vector<win::BYTE> once;
+        ASSERT_TRUE(win::LoadFileVersionInfo(kExe, once));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_SUCCESS);
+        EXPECT_TRUE(once == std::vector<win::BYTE>(twice.begin(), twice.end()));
+        const std::vector<char> text(once.begin(), once.end());
+        EXPECT_EQ(QueryText(text, "\\StringFileInfo\\040904B0\\CompanyName"), "Bad Company\x99");
+    }
+    // Named in another case, the file is found by searching the folders.
+    std::vector<win::BYTE> once;
+    EXPECT_TRUE(win::LoadFileVersionInfo("c:\\PROGRAM FILES\\bad app\\BAD.EXE", once));
+    EXPECT_FALSE(once.empty());
+}
+
+// Names are compared in place when they are ASCII and through Windows-1252 otherwise.
+TEST(VersionInfo, NamesAreFoundWithoutRegardToAsciiCase) {
+    TestMachine m;
+    PeVersion v = SampleVersion();
+    v.extraStrings = {{"Caf\xe9 Name", "latte"}, {"Cafe", "plain"}, {"Caf\xc9 Name", "second"}};
+    m.WriteFile(kExe, BuildPe(v));
+    const std::vector<char> block = LoadBlock(kExe);
+    const std::string table = "\\STRINGFILEINFO\\040904b0\\";
+    EXPECT_EQ(QueryText(block, table + "companyname"), "Bad Company\x99");
+    EXPECT_EQ(QueryText(block, table + "CAF\xe9 NAME"), "latte");
+    EXPECT_EQ(QueryText(block, table + "caf\xc9 name"), "second") << "only ASCII letters fold";
+    EXPECT_EQ(QueryText(block, table + "CAFE"), "plain");
+    EXPECT_EQ(QueryText(block, table + "Caf"), "<missing>");
+    EXPECT_EQ(QueryText(block, table + "Cafe Name"), "<missing>");
 }
 
 TEST(VersionInfo, TooSmallBufferIsRefused) {

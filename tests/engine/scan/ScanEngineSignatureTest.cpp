@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -179,6 +180,87 @@ TEST_F(SignatureWalkTest, TheFirstRecordAndWithinItTheLowestFieldWins) {
     EXPECT_EQ(Found(), Texts{"First 21 C:\\S\\spy.exe"});
     ASSERT_EQ(Infected.size(), 1u);
     EXPECT_EQ(Infected[0].Fields[21].sValues.back(), "ACME SPYWARE LTD|#|C:\\S\\spy.exe");
+}
+
+// Thousands of definitions fill the index far past its first size: the first match must still be
+// the one a pass over the definitions in order would reach.
+TEST_F(SignatureWalkTest, AmongThousandsOfDefinitionsTheFirstMatchStillWins) {
+    Pe("C:\\S\\spy.exe");
+    const std::string cs = ChecksumSize(m, "C:\\S\\spy.exe");
+    const std::string size = cs.substr(cs.find('\x0E') + 1);
+    const std::string wrongSum = std::to_string((std::stoi(cs.substr(0, cs.find('\x0E'))) + 1) % 256) + '\x0E' + size;
+    struct Case {
+        const char* name;
+        std::map<long, std::map<int, Texts>> matches;  // record -> its matching values
+        std::string found;
+    };
+    const Case cases[] = {
+        {"a piece of the company before an equal company", {{2900, {{21, {"acme spyware ltd"}}}}, {2100, {{22, {"SPYWARE"}}}}},
+         "D2100 22"},
+        {"a checksum after one of the same size that differs", {{1500, {{27, {wrongSum}}}}, {2000, {{27, {cs}}}}, {2200, {{25, {"Spy Toolbar"}}}}},
+         "D2000 27"},
+        {"the same text in two records", {{2999, {{26, {"Browser helper"}}}}, {800, {{26, {"browser HELPER"}}}}}, "D800 26"},
+        {"a later value of the same record", {{1700, {{24, {"other", "inner"}}, {23, {"orig.exe"}}}}}, "D1700 23"},
+        {"nothing but look-alikes", {{10, {{24, {"inner2"}}, {22, {"SPYWARE INC"}}}}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infected.clear();
+        std::vector<DB_THREAT> threats;
+        for (long r = 0; r < 3000; ++r) {
+            const std::string n = std::to_string(r);
+            std::map<int, Texts> values = {{21, {"Company " + n}}, {22, {"part " + n}}, {23, {"orig" + n + ".exe"}},
+                                           {24, {"inner " + n}}, {25, {"Product " + n}}, {26, {"About " + n}},
+                                           {27, {std::to_string(r % 256) + '\x0E' + std::to_string(1000000 + r % 700)}}};
+            if (const auto it = c.matches.find(r); it != c.matches.end())
+                for (const auto& [field, list] : it->second) values[field].insert(values[field].end(), list.begin(), list.end());
+            threats.push_back(Definition("D" + n, values));
+        }
+        ModuleState().DBThreats = threats;
+        Walk("C:\\S");
+        EXPECT_EQ(Found(), c.found.empty() ? Texts{} : Texts{c.found + " C:\\S\\spy.exe"});
+    }
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+// Outside a scan a walk may reuse the index of the walk before: only while the definitions read
+// the same. Each step edits them in place, keeping their number and storage.
+TEST_F(SignatureWalkTest, OutsideAScanEachWalkSeesTheDefinitionsAsTheyAreNow) {
+    Pe("C:\\S\\spy.exe");
+    ModuleState().DBThreats = {Definition("A", {{25, {"Not This"}}}), Definition("B", {{26, {"Nothing"}}})};
+    auto& threats = ModuleState().DBThreats;
+    const void* storage = threats.data();
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        std::string found;
+        size_t errors;
+    };
+    const auto restoreFields = [&] {
+        threats[0].Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
+        for (auto& field : threats[0].Fields)
+            if (field.sValues.empty()) field.sValues = {""};
+    };
+    const Step steps[] = {
+        {"nothing matches", [] {}, "", 0},
+        {"a value changed", [&] { threats[1].Fields[26].sValues[1] = "Browser helper"; }, "B 26", 0},
+        {"the same again", [] {}, "B 26", 0},
+        {"a value added to an earlier record", [&] { threats[0].Fields[24].sValues.push_back("INNER"); }, "A 24", 0},
+        {"one letter changed", [&] { threats[0].Fields[24].sValues[1][0] = 'X'; }, "B 26", 0},
+        {"a value moved to its neighbour", [&] { threats[1].Fields[26].sValues = {"", "", "Browser helper"}; }, "B 26", 0},
+        {"a field cut off", [&] { threats[0].Fields.resize(24); }, "", 1},
+        {"the fields back", restoreFields, "B 26", 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.edit();
+        Infected.clear();
+        reported.clear();
+        Walk("C:\\S");
+        EXPECT_EQ(Found(), step.found.empty() ? Texts{} : Texts{step.found + " C:\\S\\spy.exe"});
+        EXPECT_EQ(reported.size(), step.errors);
+    }
+    EXPECT_EQ(threats.data(), storage);
 }
 
 TEST_F(SignatureWalkTest, AMalformedChecksumValueStopsTheFilesCheckWhereAPassWouldReachIt) {
