@@ -8,7 +8,6 @@
 #include <bitset>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -445,65 +444,9 @@ struct ScanIndexCache {
 };
 thread_local ScanIndexCache scanIndex;
 
-// Hands `piece` everything the index is built from, in order and self-delimiting: for each record
-// and field 21 to 27, whether the field is there, and its values. False as soon as `piece` is.
-template <class Piece>
-bool VisitIndexedValues(const std::vector<DB_THREAT>& threats, Piece piece) {
-    static constexpr char kAbsent = 1, kPresent = 2;
-    for (const auto& threat : threats) {
-        for (int f = kFirstField; f <= kLastField; ++f) {
-            if (static_cast<int>(threat.Fields.size()) <= f) {
-                if (!piece(&kAbsent, 1)) return false;
-                continue;
-            }
-            const auto& values = threat.Fields[f].sValues;
-            const std::uint64_t count = values.size();
-            if (!piece(&kPresent, 1) || !piece(&count, sizeof count)) return false;
-            for (const auto& value : values) {
-                const std::uint64_t length = value.size();
-                if (!piece(&length, sizeof length) || !piece(value.data(), value.size())) return false;
-            }
-        }
-    }
-    return true;
-}
-
-std::string IndexedValues(const std::vector<DB_THREAT>& threats) {
-    std::string out;
-    VisitIndexedValues(threats, [&](const void* data, size_t size) {
-        out.append(static_cast<const char*>(data), size);
-        return true;
-    });
-    return out;
-}
-
-bool SameIndexedValues(const std::vector<DB_THREAT>& threats, const std::string& before) {
-    size_t at = 0;
-    const bool same = VisitIndexedValues(threats, [&](const void* data, size_t size) {
-        if (size > before.size() - at || std::memcmp(before.data() + at, data, size) != 0) return false;
-        at += size;
-        return true;
-    });
-    return same && at == before.size();
-}
-
-// The last index built outside a scan on this thread, with what it was built from. Walks and file
-// checks outside a scan come one after another over the same definitions: reading them again to
-// compare costs a small part of building the index anew.
-struct LastIndex {
-    std::string values;
-    std::shared_ptr<const SignatureIndex> index;
-};
-thread_local LastIndex lastIndex;
-
 std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine& engine) {
     const auto& threats = ModuleState().DBThreats;
-    if (!engine.bScanInProgress) {
-        LastIndex& last = lastIndex;
-        if (!last.index || !SameIndexedValues(threats, last.values))
-            last = {IndexedValues(threats), std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats))};
-        return last.index;
-    }
+    if (!engine.bScanInProgress) return std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats));
     ScanIndexCache& c = scanIndex;
     if (!c.index || c.owner != &engine || c.threats != threats.data() || c.count != threats.size())
         c = {&engine, threats.data(), threats.size(), std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats))};

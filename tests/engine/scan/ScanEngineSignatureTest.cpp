@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -221,46 +220,6 @@ TEST_F(SignatureWalkTest, AmongThousandsOfDefinitionsTheFirstMatchStillWins) {
         EXPECT_EQ(Found(), c.found.empty() ? Texts{} : Texts{c.found + " C:\\S\\spy.exe"});
     }
     EXPECT_TRUE(reported.empty()) << reported.front();
-}
-
-// Outside a scan a walk may reuse the index of the walk before: only while the definitions read
-// the same. Each step edits them in place, keeping their number and storage.
-TEST_F(SignatureWalkTest, OutsideAScanEachWalkSeesTheDefinitionsAsTheyAreNow) {
-    Pe("C:\\S\\spy.exe");
-    ModuleState().DBThreats = {Definition("A", {{25, {"Not This"}}}), Definition("B", {{26, {"Nothing"}}})};
-    auto& threats = ModuleState().DBThreats;
-    const void* storage = threats.data();
-    struct Step {
-        const char* name;
-        std::function<void()> edit;
-        std::string found;
-        size_t errors;
-    };
-    const auto restoreFields = [&] {
-        threats[0].Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
-        for (auto& field : threats[0].Fields)
-            if (field.sValues.empty()) field.sValues = {""};
-    };
-    const Step steps[] = {
-        {"nothing matches", [] {}, "", 0},
-        {"a value changed", [&] { threats[1].Fields[26].sValues[1] = "Browser helper"; }, "B 26", 0},
-        {"the same again", [] {}, "B 26", 0},
-        {"a value added to an earlier record", [&] { threats[0].Fields[24].sValues.push_back("INNER"); }, "A 24", 0},
-        {"one letter changed", [&] { threats[0].Fields[24].sValues[1][0] = 'X'; }, "B 26", 0},
-        {"a value moved to its neighbour", [&] { threats[1].Fields[26].sValues = {"", "", "Browser helper"}; }, "B 26", 0},
-        {"a field cut off", [&] { threats[0].Fields.resize(24); }, "", 1},
-        {"the fields back", restoreFields, "B 26", 0},
-    };
-    for (const Step& step : steps) {
-        SCOPED_TRACE(step.name);
-        step.edit();
-        Infected.clear();
-        reported.clear();
-        Walk("C:\\S");
-        EXPECT_EQ(Found(), step.found.empty() ? Texts{} : Texts{step.found + " C:\\S\\spy.exe"});
-        EXPECT_EQ(reported.size(), step.errors);
-    }
-    EXPECT_EQ(threats.data(), storage);
 }
 
 TEST_F(SignatureWalkTest, AMalformedChecksumValueStopsTheFilesCheckWhereAPassWouldReachIt) {
