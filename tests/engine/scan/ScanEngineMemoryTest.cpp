@@ -36,7 +36,10 @@ using vantrell::test::WaitFor;
 using vantrell::test::WaitForThreads;
 using vantrell::test::WaitUntilMapped;
 
+// Real children get a name of their own per test: test processes running side by side see each
+// other's children.
 constexpr const char* kBadExe = "C:\\Program Files\\Bad\\BadApp.exe";
+constexpr const char* kTwiceExe = "C:\\Program Files\\Bad\\TwiceApp.exe";
 const std::string kSep(1, vantrell::FIELD_PART_SEPARATOR);
 
 // One definition: its values per field, each list after the empty placeholder.
@@ -150,23 +153,23 @@ TEST_F(ScanEngineMemoryTest, AProcessWhosePathIsSystemIsReportedButNeverMatched)
 }
 
 TEST_F(ScanEngineMemoryTest, SuspendsARealChildOnceHoweverManyValuesMatchIt) {
-    Child child(InstallSleeper(m, kBadExe), {"3", "60"});
+    Child child(InstallSleeper(m, kTwiceExe), {"3", "60"});
     WaitForThreads(child, 3);
     WaitUntilMapped(child);
-    ModuleState().DBThreats = {Def("Twice", {{15, {"BadApp.exe", "BADAPP.exe"}}}),
-                               Def("Fragment", {{44, {"badapp*"}}})};
+    ModuleState().DBThreats = {Def("Twice", {{15, {"TwiceApp.exe", "TWICEAPP.exe"}}}),
+                               Def("Fragment", {{44, {"twiceapp*"}}})};
     engine().IsSuspendMemPro = true;
 
     EXPECT_EQ(Scan(), 3);
     ASSERT_TRUE(WaitFor([&] { return vantrell::test::IsStopped(child.Id()); }));
     const auto items = Items("Twice", 15);
     ASSERT_EQ(items.size(), 2u);
-    const std::string prefix = "BadApp.exe|#|" + std::string(kBadExe) + "|#|";
+    const std::string prefix = "TwiceApp.exe|#|" + std::string(kTwiceExe) + "|#|";
     ASSERT_EQ(items[0].rfind(prefix, 0), 0u);
     const std::string tid = items[0].substr(prefix.size());
     ASSERT_FALSE(tid.empty());
-    EXPECT_EQ(items[1], "BADAPP.exe|#|" + std::string(kBadExe) + "|#|" + tid);
-    EXPECT_EQ(Items("Fragment", 44), std::vector<std::string>{"badapp*|#|" + std::string(kBadExe)});
+    EXPECT_EQ(items[1], "TWICEAPP.exe|#|" + std::string(kTwiceExe) + "|#|" + tid);
+    EXPECT_EQ(Items("Fragment", 44), std::vector<std::string>{"twiceapp*|#|" + std::string(kTwiceExe)});
 
     // One resume undoes the scan's one suspension.
     win::HANDLE thread = win::OpenThread(win::THREAD_SUSPEND_RESUME, win::FALSE, static_cast<win::DWORD>(std::stol(tid)));
