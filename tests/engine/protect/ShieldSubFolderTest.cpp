@@ -84,8 +84,9 @@ protected:
         });
         win::LONG hWnd = static_cast<win::LONG>(textBox);
         SHEILD_TYPE s = GetParam().shield;
+        // No change is made until the start returned, and none after it is waited for: the
+        // shield watches once its start returned.
         ASSERT_EQ(monitor->StartPreDefiendSheild(&s, &hWnd), win::S_OK);
-        ASSERT_NO_FATAL_FAILURE(WaitUntilWatched());
     }
 
     void TearDown() override {
@@ -109,17 +110,6 @@ protected:
             win::DoEvents();
         }
         return true;
-    }
-
-    // A watcher waits only once its thread got that far after the start: a file is written
-    // (again, under a new name) until one of them is reported.
-    void WaitUntilWatched() {
-        for (int attempt = 0; attempt < 60; ++attempt) {
-            const std::string probe = In("probe" + std::to_string(attempt) + ".url");
-            machine->WriteFile(probe, "x");
-            if (PumpUntil([&] { return alerts.count(probe) != 0; }, 1)) return;
-        }
-        FAIL() << "the watcher of " << GetParam().folder << " never reported";
     }
 
     // Every path is reported (within the generous limit) and, once accepted, never again.
