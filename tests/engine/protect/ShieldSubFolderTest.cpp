@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,12 @@ const char* const kEngineDll = "C:\\Program Files\\Vantrell\\Engine.dll";
 constexpr int kReportLimitSeconds = 10;
 
 int RunChild(std::vector<std::string> args) {
+    // Built before the fork: the child of a threaded process must not allocate before its exec.
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -53,6 +55,8 @@ struct SubtreeLocation {
     std::int16_t id;
     const char* folder;
 };
+
+void PrintTo(const SubtreeLocation& location, std::ostream* os) { *os << location.name; }
 
 class ShieldSubFolderTest : public ShieldTest, public ::testing::WithParamInterface<SubtreeLocation> {
 protected:

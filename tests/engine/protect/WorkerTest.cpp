@@ -37,11 +37,12 @@ constexpr const char* kRunKey = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows
 constexpr const char* kWatchedFolder = "C:\\Watched\\";
 
 int RunProgram(std::vector<std::string> args) {
+    // Built before the fork: the child of a threaded process must not allocate before its exec.
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(argv[0], argv.data());
         _exit(127);
     }
