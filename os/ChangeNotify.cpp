@@ -42,10 +42,9 @@ public:
         in_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
         stop_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (in_ < 0 || stop_ < 0) return false;
-        rootWatch_ = inotify_add_watch(in_, root_.c_str(), kWatchMask);
+        rootWatch_ = Watch(root_);
         if (rootWatch_ < 0) return false;
-        watches_[rootWatch_] = root_;
-        if (subtree_) AddTree(root_);
+        if (subtree_) WatchBelow(root_, false);
         reader_ = std::thread([this] { ReadLoop(); });
         return true;
     }
@@ -72,17 +71,43 @@ public:
     }
 
 private:
-    void AddTree(const fs::path& folder) {
+    int Watch(const fs::path& folder) {
+        const int wd = inotify_add_watch(in_, folder.c_str(), kWatchMask);
+        if (wd >= 0) watches_[wd] = folder;
+        return wd;
+    }
+
+    // Watches every folder below `folder` (watched already), each before its content is read, so
+    // nothing made meanwhile slips between the listing and the watch. A folder that cannot be read
+    // (gone again, no access) is passed over; its siblings are still watched. With `made`, the
+    // folder was just created and may have been filled before its watch existed: what is in it
+    // counts as changes. True when one of those is a change the filter asks for.
+    bool WatchBelow(const fs::path& folder, bool made) {
+        bool hit = false;
         std::error_code ec;
-        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-             !ec && it != end; it.increment(ec)) {
-            if (it->is_symlink(ec)) {
-                it.disable_recursion_pending();
-                continue;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code statusError;
+            const fs::file_status status = it->symlink_status(statusError);
+            if (statusError) continue;
+            const bool dir = fs::is_directory(status);
+            if (made) hit = (filter_ & (dir ? FILE_NOTIFY_CHANGE_DIR_NAME : FILE_NOTIFY_CHANGE_FILE_NAME)) != 0 || hit;
+            if (dir && Watch(it->path()) >= 0) hit = WatchBelow(it->path(), made) || hit;
+        }
+        return hit;
+    }
+
+    // A folder that left the tree: its watches and those below it go, so what happens to it
+    // elsewhere is no change of the tree.
+    void Unwatch(const fs::path& folder) {
+        const std::string prefix = folder.string() + "/";
+        for (auto it = watches_.begin(); it != watches_.end();) {
+            const std::string& path = it->second.native();
+            if (it->first != rootWatch_ && (path == folder.native() || path.compare(0, prefix.size(), prefix) == 0)) {
+                inotify_rm_watch(in_, it->first);
+                it = watches_.erase(it);
+            } else {
+                ++it;
             }
-            if (!it->is_directory(ec)) continue;
-            const int wd = inotify_add_watch(in_, it->path().c_str(), kWatchMask);
-            if (wd >= 0) watches_[wd] = it->path();
         }
     }
 
@@ -107,7 +132,9 @@ private:
                 const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
                 at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
                 if (e->mask & IN_Q_OVERFLOW) {
+                    // Events were dropped, folders made among them too: look for them afresh.
                     hit = true;
+                    if (subtree_) WatchBelow(root_, false);
                     continue;
                 }
                 if (e->wd == rootWatch_ && (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED))) {
@@ -122,13 +149,17 @@ private:
                 if (e->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) continue;
                 // Without the subtree flag only the folder's own entries count.
                 if (!subtree_ && e->wd != rootWatch_) continue;
-                if (subtree_ && (e->mask & IN_ISDIR) && (e->mask & (IN_CREATE | IN_MOVED_TO)) && e->len > 0) {
-                    const auto it = watches_.find(e->wd);
-                    if (it != watches_.end()) {
-                        const fs::path made = it->second / e->name;
-                        const int wd = inotify_add_watch(in_, made.c_str(), kWatchMask);
-                        if (wd >= 0) watches_[wd] = made;
-                        AddTree(made);
+                if (subtree_ && (e->mask & IN_ISDIR) && e->len > 0) {
+                    const auto parent = watches_.find(e->wd);
+                    if (parent != watches_.end()) {
+                        const fs::path folder = parent->second / e->name;
+                        if (e->mask & IN_MOVED_FROM) {
+                            Unwatch(folder);
+                        } else if ((e->mask & (IN_CREATE | IN_MOVED_TO)) && Watch(folder) >= 0) {
+                            // A folder moved in is one change; one just made may hold files
+                            // written before its watch existed, whose own events never came.
+                            hit = WatchBelow(folder, (e->mask & IN_CREATE) != 0) || hit;
+                        }
                     }
                 }
                 hit = Matches(*e) || hit;

@@ -4,6 +4,9 @@
 // signalled until FindNextChangeNotification asks for the next one. Changes that arrive after a
 // wait was satisfied are kept, so the wait after FindNextChangeNotification returns at once.
 // A burst of file-system events (create, write, close of one file) counts as one change.
+// With the subtree flag, folders made or moved into the tree later are watched as well; what a
+// just-made folder already holds when its watch arrives counts as changed, and a folder moved out
+// of the tree is no longer watched.
 #include "os/WinTypes.h"
 
 namespace win {

@@ -19,6 +19,8 @@ std::atomic<LONG> gNextCookie{0};
 
 constexpr DWORD kJoinSlice = 10;
 
+thread_local ThreadReadyFlag tReady;
+
 class ThreadControlProxy final : public InterfaceProxy<_ThreadControl> {
 public:
     using InterfaceProxy::InterfaceProxy;
@@ -123,6 +125,7 @@ DWORD WorkerThreadEntry(LPVOID startBlock) {
     const LONG cookie = block->ThreadDataCookie;
     IStream* stream = block->MarshalledController;
     const std::shared_ptr<ThreadControlLock> lock = block->Lock;
+    tReady = block->Ready;
     SetEvent(block->StartEvent);
     // From here on the start block may be gone with the creator's frame.
     block = nullptr;
@@ -172,6 +175,7 @@ HANDLE ThreadControl::LaunchWorker(const CLSID& WorkerClass, ThreadStartData& Da
     const HRESULT marshalled = CoMarshalInterThreadInterfaceInStream(IID_IUnknown, Unknown(), &block.MarshalledController);
     if (FAILED(marshalled)) CheckHResult(marshalled);
     block.FinishCounter = record->FinishCounterAddress();
+    block.Ready = record->ReadyFlag();
     block.ThreadDataCookie = ++gNextCookie;
     block.Lock = lock_;
 
@@ -305,6 +309,25 @@ bool ThreadControl::StopAndJoin(HANDLE hThread, DWORD milliseconds) {
     waiting.clear();
     PurgeFinishedRecords();
     return allEnded;
+}
+
+void MarkWorkerReady() {
+    if (tReady) tReady->store(true);
+}
+
+bool ThreadControl::WaitUntilReady(HANDLE hThread, DWORD milliseconds) {
+    const ComPtr<ThreadControl> self(this);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        std::shared_ptr<ThreadData> record;
+        for (const auto& [cookie, each] : records_)
+            if (hThread != nullptr && each->StoredHandle() == hThread) record = each;
+        if (!record || record->ReadyFlag()->load() || WaitForSingleObject(hThread, 0) != WAIT_TIMEOUT) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        // The worker's registration waits for this thread.
+        DrainOleWindow(LocateOleWindow(), false);
+        WaitForSingleObject(hThread, kJoinSlice);
+    }
 }
 
 bool ThreadControl::HasRegistered(HANDLE hThread) const {

@@ -30,6 +30,11 @@ struct ThreadControlLock {
 };
 
 using ThreadFinishCounter = std::shared_ptr<std::atomic<win::LONG>>;
+// Raised by a worker once it does what it was started for (a watcher: once it waits for changes).
+using ThreadReadyFlag = std::shared_ptr<std::atomic<bool>>;
+
+// Called by a worker on its own thread: it is ready, its owner need not wait for it any longer.
+void MarkWorkerReady();
 
 // The controller's record of one thread. Lives on the controller's thread.
 class ThreadData {
@@ -42,6 +47,7 @@ public:
     // True once the thread has counted itself finished and has exited (or never existed).
     bool HasEnded();
     const ThreadFinishCounter& FinishCounterAddress() const { return finished_; }
+    const ThreadReadyFlag& ReadyFlag() const { return ready_; }
     void StoreStopFlagAddress(ThreadStopFlag flag) { stopFlag_ = std::move(flag); }
     void StoreHandle(win::HANDLE handle) { handle_ = handle; }
     win::HANDLE StoredHandle() const { return handle_; }
@@ -60,6 +66,7 @@ public:
 
 private:
     ThreadFinishCounter finished_;
+    ThreadReadyFlag ready_ = std::make_shared<std::atomic<bool>>(false);
     ThreadStopFlag stopFlag_;
     win::HANDLE handle_ = nullptr;
     ThreadStartData data_;
@@ -75,6 +82,7 @@ struct WORKER_START_BLOCK {
     win::LONG Result = 0;
     win::LONG ThreadDataCookie = 0;
     ThreadFinishCounter FinishCounter;
+    ThreadReadyFlag Ready;
     std::shared_ptr<ThreadControlLock> Lock;
 };
 
@@ -110,6 +118,11 @@ public:
     // end, carrying out the calls that arrive at this thread's OLE window meanwhile (a worker
     // still registering). Ended threads are dropped. True when every such thread has ended.
     bool StopAndJoin(win::HANDLE hThread, win::DWORD milliseconds);
+
+    // Waits up to `milliseconds` until the worker of `hThread` is ready (MarkWorkerReady) or its
+    // thread has ended, carrying out its registration, which arrives at this thread's OLE
+    // window, meanwhile. True unless the time ran out.
+    bool WaitUntilReady(win::HANDLE hThread, win::DWORD milliseconds);
 
     // True once the worker of `hThread` has registered (its start data taken).
     bool HasRegistered(win::HANDLE hThread) const;

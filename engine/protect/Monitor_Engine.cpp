@@ -1,5 +1,8 @@
 #include "engine/protect/Monitor_Engine.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "engine/EngineClasses.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/ComError.h"
@@ -45,9 +48,18 @@ void Monitor_Engine::StartShield(SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd) {
     }
     // Every location has its snapshot before any of its watchers runs.
     Snapshots.FillSheildData(iSheild);
+    const std::size_t first = WatchThreads_.size();
     for (std::int16_t id : shields::LocationsOfShield(iSheild)) {
         std::string sWatchSpec = shields::WatchSpec(shields::LocationOf(id), iTextBoxhWnd);
         StartWatch(sWatchSpec);
+    }
+    // A watcher only waits for changes once this thread has carried out its registration; what
+    // changed before would never be reported. The shield runs once its watchers wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyLimitMs);
+    for (std::size_t i = first; i < WatchThreads_.size(); ++i) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (WatchThreads_[i].iThreadHandle != nullptr)
+            Control->WaitUntilReady(WatchThreads_[i].iThreadHandle, static_cast<win::DWORD>(std::max<long long>(left.count(), 0)));
     }
 }
 

@@ -37,6 +37,8 @@ public:
 
     // How long a stop waits for one watcher to end.
     static constexpr win::DWORD kJoinLimitMs = 30000;
+    // How long a start waits for its watchers to be waiting for changes.
+    static constexpr win::DWORD kReadyLimitMs = 30000;
 
 private:
     void StartShield(vantrell::SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd);

@@ -5,6 +5,7 @@
 
 #include "common/modMain.h"
 #include "engine/EngineClasses.h"
+#include "engine/platform/ThreadControl.h"
 #include "os/ChangeNotify.h"
 #include "os/ComError.h"
 #include "os/Messages.h"
@@ -106,6 +107,8 @@ void Worker::WatchKey(const std::string& sWatchSpec) {
     // A key that can be neither opened nor created is not watched at all.
     if (key == nullptr) return;
     SetRegNotifyStopEvent(CurrentThreadStopEvent());
+    // The wait itself is armed inside RegNotifyChangeKeyValue, right after this.
+    MarkWorkerReady();
     DWORD delay = kFirstBackOff;
     while (!Stopping()) {
         if (key == nullptr) {
@@ -140,6 +143,8 @@ void Worker::WatchFolder(const std::string& sWatchSpec) {
     const DWORD filter = modMain::GetOSPlatform() == 0 ? kFolderFilter9x : kFolderFilterNT;
     const bool subtree = WatchSpecField(sWatchSpec, 2) == "1";
     HANDLE change = FindFirstChangeNotification(sFolder.c_str(), subtree ? TRUE : FALSE, filter);
+    // Changes are kept from here on (a folder that cannot be watched yet is tried again later).
+    MarkWorkerReady();
     DWORD delay = kFirstBackOff;
     while (!Stopping()) {
         if (change == INVALID_HANDLE_VALUE) {

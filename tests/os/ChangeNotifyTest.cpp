@@ -111,9 +111,12 @@ TEST_F(ChangeNotify, AVanishedFolderSignalsOnceThenRefusesToRearm) {
     HANDLE h = FindFirstChangeNotification(kFolder, TRUE, 0x11F);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     fs::remove_all(m.Host(kFolder));
-    ASSERT_EQ(WaitForSingleObject(h, kGenerous), WAIT_OBJECT_0);
-    Sleep(100);
-    EXPECT_FALSE(FindNextChangeNotification(h));
+    // The deletions below the folder may come as changes of their own before the folder's.
+    int signals = 0;
+    do {
+        ASSERT_EQ(WaitForSingleObject(h, kGenerous), WAIT_OBJECT_0);
+    } while (++signals < 50 && FindNextChangeNotification(h));
+    EXPECT_LT(signals, 50);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_TRUE(FindCloseChangeNotification(h));
 

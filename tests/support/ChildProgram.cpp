@@ -11,6 +11,8 @@
 
 #include "tests/support/TestMachine.h"
 
+extern char** environ;
+
 namespace vantrell::test {
 
 namespace fs = std::filesystem;
@@ -19,13 +21,12 @@ namespace {
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
-// Only in the child, between fork and exec.
-[[noreturn]] void Exec(std::vector<std::string>& args) {
+// Built before the fork: the child of a threaded process must not allocate before its exec.
+std::vector<char*> Argv(std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
+    return argv;
 }
 
 std::string ReadAll(const fs::path& path) {
@@ -38,8 +39,12 @@ std::string ReadAll(const fs::path& path) {
 }  // namespace
 
 int RunProgram(std::vector<std::string> args) {
+    std::vector<char*> argv = Argv(args);
     const pid_t pid = fork();
-    if (pid == 0) Exec(args);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     return ExitCode(status);
@@ -63,20 +68,27 @@ ProgramRun RunBuiltProgram(const fs::path& folder, std::string_view name, std::v
     const fs::path out = folder / (std::string(name) + ".out");
     const fs::path err = folder / (std::string(name) + ".err");
     args.insert(args.begin(), BuiltProgram(name).string());
+    std::vector<char*> argv = Argv(args);
+    // The child's environment, also made before the fork.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string variable = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& v : variables) replaced = replaced || v.first == variable;
+        if (!replaced) environment.push_back(entry);
+    }
+    for (const auto& [variable, value] : variables)
+        if (value) environment.push_back(variable + "=" + *value);
+    std::vector<char*> envp = Argv(environment);
     const pid_t pid = fork();
     if (pid == 0) {
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(o, 1);
         dup2(e, 2);
-        for (const auto& [variable, value] : variables) {
-            if (value) {
-                setenv(variable.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(variable.c_str());
-            }
-        }
-        Exec(args);
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
     }
     ProgramRun run;
     int status = 0;

@@ -86,7 +86,7 @@ TEST(EnginectlWatch, PrintsTheAlertLineAndStopsOnSigterm) {
     ASSERT_TRUE(watch.WaitFor("watching\n", 60)) << watch.output;
     bool seen = false;
     for (int attempt = 0; attempt < 60 && !seen; ++attempt) {
-        // Repeated: the watcher waits only once its registration has been handled.
+        // Repeated: a change in the instant before the watcher first waits goes unseen.
         ASSERT_EQ(Shell("'" + BuiltProgram("reg").string() + "' --machine '" + m.Folder().string() + "' add '" + kIEMain +
                       "' /v 'Start Page' /d http://evil" + std::to_string(attempt) + "/ /f >/dev/null"),
                   0);
