@@ -1,21 +1,13 @@
 // Real watchers: the built Engine library installed and registered in the test's machine, the
 // shields started through Monitor_Engine's interface, reports arriving in a text box of this
 // thread, changes made by other processes.
-#include "engine/protect/MonitorEngineInterface.h"
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <filesystem>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
-#include "os/Messages.h"
-#include "os/Windows.h"
-#include "tests/engine/protect/ShieldFixture.h"
-#include "tests/support/InstalledEngine.h"
+#include "tests/engine/protect/MonitorEngineFixture.h"
 
 namespace {
 
@@ -27,31 +19,17 @@ const char* const kRunCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Cur
 const char* const kRunOnceCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce";
 const char* const kFavorites = "C:\\Documents and Settings\\User\\Favorites";
 
-class MonitorEngineTest : public ShieldTest {
+class MonitorEngineTest : public MonitorEngineFixture {
 protected:
     using shields_changes = std::optional<std::vector<ALERT_INFO>>;
 
     void SetUp() override {
-        ASSERT_EQ(InstallEngine(*machine, VANTRELL_ENGINE_LIBRARY), 0);
-        ASSERT_TRUE(win::SUCCEEDED(win::CoInitialize(nullptr)));
-        ASSERT_EQ(win::CoCreateInstance(CLSID_Monitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                        win::IidOf<_Monitor_Engine>(), monitor.Out()),
-                  win::S_OK);
-        textBox = win::CreateWindowEx(0, "edit", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-        ASSERT_NE(textBox, 0u);
-        win::SetEditChangeHandler(textBox, [this](win::HWND h) {
-            char text[64] = {};
-            win::GetWindowText(h, text, sizeof text);
-            if (text[0] == '\0') return;
+        OpenMonitor([this](const std::string& text) {
             reports.push_back(text);
             if (onReport) onReport(text);
         });
     }
-    void TearDown() override {
-        monitor.Reset();  // stops and joins every watcher still running
-        win::DestroyWindow(textBox);
-        win::CoUninitialize();
-    }
+    void TearDown() override { CloseMonitor(); }
 
     void Start(SHEILD_TYPE s) {
         win::LONG hWnd = static_cast<win::LONG>(textBox);
@@ -67,15 +45,8 @@ protected:
         return result;
     }
 
-    // Pumps this thread's messages until `done` holds (generous limit for a loaded machine).
     static bool PumpUntil(const std::function<bool()>& done, int seconds = 60) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 50, win::QS_ALLINPUT);
-            win::DoEvents();
-        }
-        return true;
+        return MonitorEngineFixture::PumpUntil(done, seconds);
     }
 
     // Another process writes a value of the key; repeated (with new data) until `reported`
@@ -94,8 +65,6 @@ protected:
     }
     int CountOf(const std::string& text) const { return static_cast<int>(std::count(reports.begin(), reports.end(), text)); }
 
-    win::ComPtr<_Monitor_Engine> monitor;
-    win::HWND textBox = 0;
     std::vector<std::string> reports;
     std::function<void(const std::string&)> onReport;
 };

@@ -3,8 +3,6 @@
 // reported, whether this process or another one makes them. Real watchers of the installed
 // Engine library report to a text box of this thread, which takes every change into the
 // snapshot the way the program does, so each path comes back exactly once.
-#include "engine/protect/MonitorEngineInterface.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,12 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
-#include "os/Messages.h"
-#include "os/Windows.h"
-#include "tests/engine/protect/ShieldFixture.h"
-#include "tests/support/InstalledEngine.h"
+#include "tests/engine/protect/MonitorEngineFixture.h"
 
 namespace {
 
@@ -40,23 +33,13 @@ struct SubtreeLocation {
 
 void PrintTo(const SubtreeLocation& location, std::ostream* os) { *os << location.name; }
 
-class ShieldSubFolderTest : public ShieldTest, public ::testing::WithParamInterface<SubtreeLocation> {
+class ShieldSubFolderTest : public MonitorEngineFixture, public ::testing::WithParamInterface<SubtreeLocation> {
 protected:
     void SetUp() override {
         fs::create_directories(machine->Host(GetParam().folder));
-        ASSERT_EQ(InstallEngine(*machine, VANTRELL_ENGINE_LIBRARY), 0);
-        ASSERT_TRUE(win::SUCCEEDED(win::CoInitialize(nullptr)));
-        ASSERT_EQ(win::CoCreateInstance(CLSID_Monitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                        win::IidOf<_Monitor_Engine>(), monitor.Out()),
-                  win::S_OK);
-        textBox = win::CreateWindowEx(0, "edit", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-        ASSERT_NE(textBox, 0u);
         // What the program does with a report: ask for the changes and accept every one of them.
-        win::SetEditChangeHandler(textBox, [this](win::HWND h) {
-            char text[32] = {};
-            win::GetWindowText(h, text, sizeof text);
-            if (text[0] == '\0') return;
-            std::int16_t id = static_cast<std::int16_t>(std::atoi(text));
+        OpenMonitor([this](const std::string& text) {
+            std::int16_t id = static_cast<std::int16_t>(std::atoi(text.c_str()));
             std::optional<std::vector<ALERT_INFO>> changes;
             ASSERT_EQ(monitor->GetChange(&id, &changes), win::S_OK);
             if (!changes) return;
@@ -65,6 +48,7 @@ protected:
                 monitor->Add2SheildData(&change, nullptr);
             }
         });
+        if (HasFatalFailure()) return;
         win::LONG hWnd = static_cast<win::LONG>(textBox);
         SHEILD_TYPE s = GetParam().shield;
         // No change is made until the start returned, and none after it is waited for: the
@@ -78,22 +62,10 @@ protected:
             SHEILD_TYPE s = GetParam().shield;
             EXPECT_EQ(monitor->StopPreDefiendSheild(&s, &hWnd), win::S_OK);
         }
-        monitor.Reset();
-        if (textBox != 0) win::DestroyWindow(textBox);
-        win::CoUninitialize();
+        CloseMonitor();
     }
 
     std::string In(const std::string& relative) const { return std::string(GetParam().folder) + "\\" + relative; }
-
-    static bool PumpUntil(const std::function<bool()>& done, int seconds) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, 50, win::QS_ALLINPUT);
-            win::DoEvents();
-        }
-        return true;
-    }
 
     // Every path is reported (within the generous limit) and, once accepted, never again.
     void ExpectReportedOnce(const std::vector<std::string>& paths) {
@@ -109,8 +81,6 @@ protected:
         ASSERT_EQ(RunProgram({"/bin/sh", "-c", line, machine->Host(GetParam().folder).string()}), 0) << line;
     }
 
-    win::ComPtr<_Monitor_Engine> monitor;
-    win::HWND textBox = 0;
     std::map<std::string, int> alerts;  // path -> times it came back from GetChange
 };
 
