@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "os/FileDescriptor.h"
 #include "os/Paths.h"
 
 namespace vantrell {
@@ -17,20 +18,6 @@ namespace {
 
 struct DigestContextFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 }  // namespace
@@ -42,16 +29,16 @@ std::string MDFile(std::string_view windowsPath) {
 }
 
 std::string Md5OfHostFile(const std::filesystem::path& hostPath) {
-    FileDescriptor file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return {};
+    win::FileDescriptor file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) return {};
     struct stat info {};
-    if (fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
 
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx(EVP_MD_CTX_new());
     if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return {};
     unsigned char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = read(file.get(), buffer, sizeof buffer);
+        const ssize_t got = read(file.Get(), buffer, sizeof buffer);
         if (got == 0) break;
         if (got < 0) {
             if (errno == EINTR) continue;

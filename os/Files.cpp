@@ -12,6 +12,7 @@
 
 #include "os/FileAttributes.h"
 #include "os/FileCommon.h"
+#include "os/FileDescriptor.h"
 #include "os/Machine.h"
 #include "os/MachineDatabase.h"
 #include "os/Paths.h"
@@ -34,25 +35,6 @@ DWORD ReasonNotToOverwrite(const Machine& machine, const fs::path& host, const s
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 // Copies an open file into a new temporary file beside `target` and renames it into place.
 DWORD CopyThroughTemporary(int source, const struct stat& sourceStat, const fs::path& target) {

@@ -13,6 +13,7 @@
 #include "os/DosPattern.h"
 #include "os/FileAttributes.h"
 #include "os/FileCommon.h"
+#include "os/FileDescriptor.h"
 #include "os/KernelObject.h"
 #include "os/Machine.h"
 #include "os/MachineDatabase.h"
@@ -142,13 +143,8 @@ HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) {
     search->entries.reserve(dots.size() + picked.size());
     for (const auto& [dotHost, name] : dots) search->entries.push_back(DotEntryData(dotHost, name, stored));
     // Entries are looked up relative to the open folder, so the kernel walks no full path for each.
-    const int folderFd = ::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    struct FolderCloser {
-        int fd;
-        ~FolderCloser() {
-            if (fd >= 0) ::close(fd);
-        }
-    } closer{folderFd};
+    const FileDescriptor folderHandle(::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int folderFd = folderHandle.Get();
     for (const auto& [name, shortName] : picked) {
         search->entries.push_back(folderFd >= 0 ? EntryData(folderFd, name, name, shortName, stored)
                                                 : EntryData(AT_FDCWD, (*host / name).string(), name, shortName, stored));

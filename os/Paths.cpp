@@ -41,14 +41,30 @@ std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath) {
     return out;
 }
 
+namespace {
+
+// The host path of a normalized path on drive C:, each component as written.
+fs::path AsWritten(std::string_view normal) {
+    fs::path host = CurrentMachine().DriveC();
+    for (const auto& part : Split(normal.substr(3), '\\'))
+        if (!part.empty()) host /= part;
+    return host;
+}
+
+}  // namespace
+
+std::optional<fs::path> WrittenHostPath(std::string_view windowsPath) {
+    const auto normal = NormalizeWindowsPath(windowsPath);
+    if (!normal || (*normal)[0] != 'C') return std::nullopt;
+    return AsWritten(*normal);
+}
+
 std::optional<fs::path> HostPath(std::string_view windowsPath) {
     const auto normal = NormalizeWindowsPath(windowsPath);
     if (!normal || (*normal)[0] != 'C') return std::nullopt;
     // A path that exists exactly as written needs no search by case: one lookup of the whole path
     // stands for the lookups of each of its components.
-    fs::path exact = CurrentMachine().DriveC();
-    for (const auto& part : Split(std::string_view(*normal).substr(3), '\\'))
-        if (!part.empty()) exact /= part;
+    const fs::path exact = AsWritten(*normal);
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0) return exact;
     fs::path host = CurrentMachine().DriveC();

@@ -17,6 +17,10 @@ std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath);
 // not exist yet keep the case given. nullopt for a malformed path or a drive other than C:.
 std::optional<std::filesystem::path> HostPath(std::string_view windowsPath);
 
+// The host path of a Windows path with every component as written, found on disk or not (a
+// cheap first try before HostPath's search by case). nullopt as for HostPath.
+std::optional<std::filesystem::path> WrittenHostPath(std::string_view windowsPath);
+
 // The Windows path of a host path inside the current machine's drive C:, nullopt outside it.
 std::optional<std::string> WindowsPath(const std::filesystem::path& hostPath);
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Machine.h"
+#include "os/FileDescriptor.h"
 #include "os/Paths.h"
 #include "os/Text.h"
 #include "os/VersionResource.h"
@@ -92,42 +92,33 @@ private:
 };
 
 // The host path of a Windows path taken as written, without looking for entries by case.
-std::optional<std::filesystem::path> WrittenHostPath(LPCSTR fileName) {
-    const auto normal = NormalizeWindowsPath(fileName);
-    if (!normal || (*normal)[0] != 'C') return std::nullopt;
-    std::filesystem::path host = CurrentMachine().DriveC();
-    for (const auto& part : Split(std::string_view(*normal).substr(3), '\\'))
-        if (!part.empty()) host /= part;
-    return host;
-}
-
 // The raw version tree of a file of the machine, or an error code.
 DWORD LoadRawVersion(LPCSTR fileName, std::string& raw) {
     if (fileName == nullptr) return ERROR_INVALID_PARAMETER;
     // Non-blocking, so that a FIFO planted under an executable's name cannot hang the caller.
     constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
     // A file named exactly as it is stored opens at once; only a miss needs the search by case.
-    int fd = -1;
-    if (const auto written = WrittenHostPath(fileName)) fd = ::open(written->c_str(), kFlags);
-    if (fd < 0) {
+    int opened = -1;
+    if (const auto written = WrittenHostPath(fileName)) opened = ::open(written->c_str(), kFlags);
+    if (opened < 0) {
         const auto host = HostPath(fileName);
         if (!host) return ERROR_PATH_NOT_FOUND;
-        fd = ::open(host->c_str(), kFlags);
+        opened = ::open(host->c_str(), kFlags);
     }
-    if (fd < 0) {
+    const FileDescriptor fd(opened);
+    if (fd.Get() < 0) {
         if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
         if (errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
         return ERROR_ACCESS_DENIED;
     }
     struct stat info {};
     DWORD result = ERROR_BAD_EXE_FORMAT;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        const FileImage image(fd, static_cast<std::uint64_t>(info.st_size));
+    if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode)) {
+        const FileImage image(fd.Get(), static_cast<std::uint64_t>(info.st_size));
         result = version::FindVersionResource(image, raw);
     } else if (S_ISDIR(info.st_mode)) {
         result = ERROR_ACCESS_DENIED;
     }
-    ::close(fd);
     return result;
 }
 
