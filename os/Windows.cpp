@@ -919,6 +919,38 @@ BOOL PostThreadMessage(DWORD threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     return TRUE;
 }
 
+namespace {
+
+// Queues a sent message on the receiving thread; null (last error set) when its queue is closed.
+// With `copyText`, a WM_SETTEXT carries its own copy of the text.
+std::shared_ptr<SentMessage> QueueSent(const std::shared_ptr<MessageQueue>& target, HWND hwnd, UINT msg,
+                                       WPARAM wParam, LPARAM lParam, bool copyText) {
+    auto sent = std::make_shared<SentMessage>();
+    sent->hwnd = hwnd;
+    sent->msg = msg;
+    sent->wParam = wParam;
+    sent->lParam = lParam;
+    if (copyText && msg == WM_SETTEXT && lParam != 0) {
+        sent->ownText = reinterpret_cast<const char*>(lParam);
+        sent->lParam = reinterpret_cast<LPARAM>(sent->ownText.c_str());
+    }
+    bool closed = false;
+    ChangeState([&] {
+        closed = target->closed;
+        if (!closed) {
+            target->sent.push_back(sent);
+            target->SyncFds();
+        }
+    });
+    if (closed) {
+        SetLastInvalidWindow();
+        return nullptr;
+    }
+    return sent;
+}
+
+}  // namespace
+
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     auto window = FindWindowRecord(hwnd);
     if (!window) {
@@ -938,23 +970,8 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetLastInvalidWindow();
         return 0;
     }
-    auto sent = std::make_shared<SentMessage>();
-    sent->hwnd = hwnd;
-    sent->msg = msg;
-    sent->wParam = wParam;
-    sent->lParam = lParam;
-    bool closed = false;
-    ChangeState([&] {
-        closed = target->closed;
-        if (!closed) {
-            target->sent.push_back(sent);
-            target->SyncFds();
-        }
-    });
-    if (closed) {
-        SetLastInvalidWindow();
-        return 0;
-    }
+    auto sent = QueueSent(target, hwnd, msg, wParam, lParam, false);
+    if (!sent) return 0;
     // While waiting, serve what other threads send to this one, or two threads sending to each
     // other would wait for ever.
     auto own = CurrentQueue();
@@ -995,28 +1012,9 @@ BOOL SendMessageWithStop(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, HAND
         SetLastInvalidWindow();
         return FALSE;
     }
-    auto sent = std::make_shared<SentMessage>();
-    sent->hwnd = hwnd;
-    sent->msg = msg;
-    sent->wParam = wParam;
-    sent->lParam = lParam;
-    if (msg == WM_SETTEXT && lParam != 0) {
-        // The receiver may still be reading the text after this sender has given up.
-        sent->ownText = reinterpret_cast<const char*>(lParam);
-        sent->lParam = reinterpret_cast<LPARAM>(sent->ownText.c_str());
-    }
-    bool closed = false;
-    ChangeState([&] {
-        closed = target->closed;
-        if (!closed) {
-            target->sent.push_back(sent);
-            target->SyncFds();
-        }
-    });
-    if (closed) {
-        SetLastInvalidWindow();
-        return FALSE;
-    }
+    // The receiver may still be reading the text after this sender has given up.
+    auto sent = QueueSent(target, hwnd, msg, wParam, lParam, true);
+    if (!sent) return FALSE;
     auto own = CurrentQueue();
     std::vector<std::shared_ptr<KernelObject>> objects{sent, stop, std::make_shared<IncomingSent>(own)};
     for (;;) {
