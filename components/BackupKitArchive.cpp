@@ -140,13 +140,7 @@ bool ArchiveWriter::Configure(std::int64_t index, std::string& error) {
     return ok;
 }
 
-bool ArchiveWriter::AddFile(const std::string& entry, const fs::path& hostFile, std::string& error) {
-    if (archive_ == nullptr) return false;
-    zip_source_t* source = zip_source_file(archive_, hostFile.c_str(), 0, -1);
-    if (source == nullptr) {
-        error = "cannot read " + hostFile.string() + ": " + ArchiveErrorText(archive_);
-        return false;
-    }
+bool ArchiveWriter::AddSource(const std::string& entry, zip_source* source, std::string& error) {
     const zip_int64_t index = zip_file_add(archive_, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(source);
@@ -154,6 +148,16 @@ bool ArchiveWriter::AddFile(const std::string& entry, const fs::path& hostFile, 
         return false;
     }
     return Configure(index, error);
+}
+
+bool ArchiveWriter::AddFile(const std::string& entry, const fs::path& hostFile, std::string& error) {
+    if (archive_ == nullptr) return false;
+    zip_source_t* source = zip_source_file(archive_, hostFile.c_str(), 0, -1);
+    if (source == nullptr) {
+        error = "cannot read " + hostFile.string() + ": " + ArchiveErrorText(archive_);
+        return false;
+    }
+    return AddSource(entry, source, error);
 }
 
 bool ArchiveWriter::AddText(const std::string& entry, std::string content, std::string& error) {
@@ -164,13 +168,7 @@ bool ArchiveWriter::AddText(const std::string& entry, std::string content, std::
         error = "cannot add " + entry + ": " + ArchiveErrorText(archive_);
         return false;
     }
-    const zip_int64_t index = zip_file_add(archive_, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(source);
-        error = "cannot add " + entry + ": " + ArchiveErrorText(archive_);
-        return false;
-    }
-    return Configure(index, error);
+    return AddSource(entry, source, error);
 }
 
 long ArchiveWriter::Commit(const std::vector<ExpectedEntry>& expected, std::string& error) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 struct zip;
+struct zip_source;
 
 namespace vantrell::backupkit {
 
@@ -60,6 +61,8 @@ public:
     static void RemoveStaleTemporaries(const std::filesystem::path& target);
 
 private:
+    // Adds `source` (taken over, freed on failure) as `entry`, then sets its compression and cipher.
+    bool AddSource(const std::string& entry, zip_source* source, std::string& error);
     bool Configure(std::int64_t index, std::string& error);
     void Discard();
 
