@@ -12,25 +12,17 @@
 #include "engine/scan/ScanEngineObject.h"
 #include "os/ComEvents.h"
 #include "os/Registry.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vantrell::DB_THREAT;
-using vantrell::test::TestMachine;
 
 const std::string kSep(1, '\x0E');
-
-void SetValue(win::HKEY root, const char* subKey, const char* name, const char* text) {
-    win::HKEY key = nullptr;
-    ASSERT_EQ(win::RegCreateKeyEx(root, subKey, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
-    if (name)
-        win::RegSetValueEx(key, name, 0, win::REG_SZ, reinterpret_cast<const win::BYTE*>(text),
-                           static_cast<win::DWORD>(std::string(text).size() + 1));
-    win::RegCloseKey(key);
-}
 
 // A definition whose field `field` holds `value` at index 1 (index 0 is the loaded placeholder).
 DB_THREAT Definition(const std::string& name, const std::string& level, int field, const std::string& value) {
@@ -52,31 +44,9 @@ struct Child {
     bool operator==(const Child&) const = default;
 };
 
-class FindingsTest : public ::testing::Test {
+class FindingsTest : public vantrell::test::ScanPhaseTest {
 protected:
-    void SetUp() override {
-        ModuleState() = EngineModuleState{};
-        fs::create_directories(m.Host("C:\\Logs"));
-        SetValue(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", "Is Save Logs", "True");
-        SetValue(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\General Settings", "Log Files Path", "C:\\Logs");
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
-        });
-        object = win::MakeComObject<ScanEngineObject>();
-        sink = win::MakeComObject<ScanEventRecorder>();
-        ASSERT_EQ(win::AdviseSink(static_cast<engine::_ScanEngine*>(object.Get()), engine::__ScanEngine::kIid,
-                                  sink.Get(), &cookie),
-                  win::S_OK);
-        ASSERT_TRUE(e().CreateResultsRecordset());
-        e().InitScanSessionLog();
-    }
-    void TearDown() override {
-        win::UnadviseSink(static_cast<engine::_ScanEngine*>(object.Get()), engine::__ScanEngine::kIid, cookie);
-        vantrell::SetErrorReporter(nullptr);
-        ModuleState() = EngineModuleState{};
-    }
-    ScanEngine& e() { return object->Inner(); }
+    ScanEngine& e() { return engine(); }
     void Define(std::vector<DB_THREAT> defs) { ModuleState().DBThreats = std::move(defs); }
     // Records value 1 of `field` of definition `record`.
     void Record(long record, long field, const std::string& sPath = "") {
@@ -109,12 +79,6 @@ protected:
         return children;
     }
 
-    TestMachine m;
-    std::vector<std::string> reported;
-    win::ComPtr<ScanEngineObject> object;
-    win::ComPtr<ScanEventRecorder> sink;
-    win::DWORD cookie = 0;
-    std::vector<DB_THREAT> Infected;
     long iThreat = -1;
     std::int16_t iItem = -1;
 };
@@ -255,8 +219,8 @@ TEST_F(FindingsTest, AFoundFolderIsExpandedIntoEveryEntryOfItsTree) {
 }
 
 TEST_F(FindingsTest, AFoundKeyIsExpandedIntoItsValuesAndSubKeys) {
-    SetValue(win::HKEY_LOCAL_MACHINE, "Software\\Bad", "Opt", "1");
-    SetValue(win::HKEY_LOCAL_MACHINE, "Software\\Bad\\Sub", "Name", "data");
+    vantrell::test::PutText("HKEY_LOCAL_MACHINE\\Software\\Bad", "Opt", "1");
+    vantrell::test::PutText("HKEY_LOCAL_MACHINE\\Software\\Bad\\Sub", "Name", "data");
     Define({Definition("Key", "02", 14, "HKEY_LOCAL_MACHINE\\Software\\Bad")});
     Record(0, 14);
     std::vector<std::string> texts;
@@ -280,7 +244,7 @@ struct StringKeyCase {
 class RegistryStringTest : public FindingsTest, public ::testing::WithParamInterface<StringKeyCase> {};
 
 TEST_P(RegistryStringTest, OnlyAFoundKeyWithoutValueNameIsExpanded) {
-    SetValue(win::HKEY_LOCAL_MACHINE, "Software\\Bad", "Opt", "evil");
+    vantrell::test::PutText("HKEY_LOCAL_MACHINE\\Software\\Bad", "Opt", "evil");
     Define({Definition("Str", "02", 12, "evil")});
     Record(0, 12, GetParam().sPath);
     EXPECT_EQ(Infected[0].tSubItems.size(), GetParam().subItems);

@@ -13,6 +13,7 @@
 #include "engine/scan/ScanEngineObject.h"
 #include "os/ComEvents.h"
 #include "os/Registry.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/RegistrySteps.h"
@@ -23,7 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 using vantrell::DB_THREAT;
 using vantrell::test::PeVersion;
-using vantrell::test::SetSetting;
 using vantrell::test::TestMachine;
 using Texts = std::vector<std::string>;
 
@@ -56,33 +56,10 @@ std::string ChecksumSize(const TestMachine& m, const std::string& file) {
            std::to_string(fs::file_size(m.Host(file)));
 }
 
-class SignatureWalkTest : public ::testing::Test {
+// Findings go to the session log too, as in a scan.
+class SignatureWalkTest : public vantrell::test::ScanPhaseTest {
 protected:
-    void SetUp() override {
-        ModuleState() = EngineModuleState{};
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            reported.push_back(method + ": " + std::to_string(error.Number) + " " + extra);
-        });
-        object = win::MakeComObject<ScanEngineObject>();
-        sink = win::MakeComObject<ScanEventRecorder>();
-        ASSERT_EQ(win::AdviseSink(static_cast<engine::_ScanEngine*>(object.Get()), engine::__ScanEngine::kIid,
-                                  sink.Get(), &cookie),
-                  win::S_OK);
-        // Findings go to the session log too, as in a scan.
-        fs::create_directories(m.Host("C:\\Logs"));
-        SetSetting("Is Save Logs", "True");
-        SetSetting("Log Files Path", "C:\\Logs");
-        e().InitScanSessionLog();
-        ASSERT_TRUE(e().CreateResultsRecordset());
-    }
-    void TearDown() override {
-        e().FinishScanSessionLog();
-        win::UnadviseSink(static_cast<engine::_ScanEngine*>(object.Get()), engine::__ScanEngine::kIid, cookie);
-        vantrell::SetErrorReporter(nullptr);
-        ModuleState() = EngineModuleState{};
-    }
-    ScanEngine& e() { return object->Inner(); }
+    ScanEngine& e() { return engine(); }
     void Pe(const std::string& path, const PeVersion& v = Acme()) { m.WriteFile(path, vantrell::test::BuildPe(v)); }
     std::string Host(const std::string& path) const { return m.Host(path).string(); }
     // The found files of every threat, field by field, as "threat field path".
@@ -99,12 +76,6 @@ protected:
         e().AdvancedSearchPathForThreats(path, Infected, sub, size);
     }
 
-    TestMachine m;
-    Texts reported;
-    win::ComPtr<ScanEngineObject> object;
-    win::ComPtr<ScanEventRecorder> sink;
-    win::DWORD cookie = 0;
-    std::vector<DB_THREAT> Infected;
 };
 
 TEST_F(SignatureWalkTest, EachVersionFieldAndTheChecksumFieldFindTheFile) {
