@@ -25,11 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using vantrell::test::TestMachine;
 
-win::MachineOptions On(win::OsKind os) {
-    win::MachineOptions options;
-    options.os = os;
-    return options;
-}
 
 std::string ShortPath(const std::string& path) {
     char buffer[256] = {};
@@ -49,7 +44,7 @@ protected:
 
     static constexpr const char* kSpy = "C:\\Program Files\\Bad App\\spyware helper.exe";
     static constexpr const char* kIni = "C:\\WINDOWS\\WinInit.ini";
-    TestMachine m{On(win::OsKind::Win98)};
+    TestMachine m{win::OsKind::Win98};
     std::vector<std::string> reported;
 };
 
@@ -130,7 +125,7 @@ TEST_F(DestroyOnRebootTest, FailuresAreLoggedAndLeaveWinInitAsItWas) {
 // elsewhere; either way the machine's next start deletes it.
 TEST(DeleteAtReboot, TheNextStartDeletesTheFileOnEitherFamily) {
     for (const auto os : {win::OsKind::Xp, win::OsKind::Win2000, win::OsKind::Win98, win::OsKind::Me}) {
-        TestMachine m(On(os));
+        TestMachine m(os);
         const std::string spy = "C:\\Program Files\\Bad App\\spyware helper.exe";
         m.WriteFile(spy, "spy");
         if (win::CurrentMachine().IsNt()) {

@@ -14,11 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using vantrell::test::TestMachine;
 
-win::MachineOptions On(win::OsKind os) {
-    win::MachineOptions options;
-    options.os = os;
-    return options;
-}
 
 TEST(RebootOperations, NtCarriesOutThePendingListInOrder) {
     TestMachine m;
@@ -47,7 +42,7 @@ TEST(RebootOperations, NtCarriesOutThePendingListInOrder) {
 }
 
 TEST(RebootOperations, Win9xHasNoMoveFileExButRunsTheRenameSection) {
-    TestMachine m(On(win::OsKind::Win98));
+    TestMachine m(win::OsKind::Win98);
     EXPECT_FALSE(win::MoveFileEx("C:\\WINDOWS\\hosts.sam", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
     EXPECT_EQ(win::GetLastError(), win::ERROR_CALL_NOT_IMPLEMENTED);
     EXPECT_FALSE(fs::exists(m.Host("C:\\WINDOWS\\WinInit.ini"))) << "absent until written";
@@ -74,7 +69,7 @@ TEST(RebootOperations, Win9xHasNoMoveFileExButRunsTheRenameSection) {
 }
 
 TEST(RebootOperations, NeverReachOutOfTheMachine) {
-    TestMachine m(On(win::OsKind::Me));
+    TestMachine m(win::OsKind::Me);
     const fs::path outside = m.Folder() / "outside.txt";
     std::ofstream(outside) << "keep";
     fs::create_directory_symlink(m.Folder(), m.Host("C:\\Up"));

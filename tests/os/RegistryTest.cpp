@@ -179,9 +179,7 @@ TEST(Registry, ReadOnlyKeysRefuseWriteAccess) {
 
 TEST(Registry, DeleteKeyFollowsTheOsRules) {
     for (const OsKind os : {OsKind::Xp, OsKind::Win98}) {
-        MachineOptions options;
-        options.os = os;
-        TestMachine m(options);
+        TestMachine m(os);
         SCOPED_TRACE(OsKindName(os));
         HKEY key = Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tree\\Child\\Grandchild");
         RegCloseKey(key);
@@ -274,9 +272,7 @@ TEST(Registry, MachineDefaultsFollowTheOsKind) {
         {OsKind::Me, "C:\\WINDOWS\\Start Menu\\Programs\\Startup", true},
     };
     for (const auto& c : cases) {
-        MachineOptions options;
-        options.os = c.os;
-        TestMachine m(options);
+        TestMachine m(c.os);
         SCOPED_TRACE(OsKindName(c.os));
         HKEY key = nullptr;
         ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",

@@ -32,9 +32,7 @@ TEST(SystemInfo, VersionAndFoldersFollowTheKindOfWindows) {
          "C:\\WINDOWS\\TEMP\\"},
     };
     for (const auto& c : cases) {
-        win::MachineOptions options;
-        options.os = c.os;
-        TestMachine m(options);
+        TestMachine m(c.os);
         win::OSVERSIONINFO info;
         ASSERT_TRUE(win::GetVersionEx(&info));
         EXPECT_EQ(info.dwMajorVersion, c.major) << win::OsKindName(c.os);
@@ -100,9 +98,7 @@ TEST(Environment, ComesFromTheMachineAndExpands) {
 }
 
 TEST(Environment, Windows9xHasItsOwnAndNoProfiles) {
-    win::MachineOptions options;
-    options.os = win::OsKind::Win98;
-    TestMachine m(options);
+    TestMachine m(win::OsKind::Win98);
     char buffer[64];
     ASSERT_GT(win::GetEnvironmentVariable("WINDIR", buffer, sizeof buffer), 0u);
     EXPECT_STREQ(buffer, "C:\\WINDOWS");

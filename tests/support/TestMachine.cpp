@@ -12,6 +12,18 @@ namespace vantrell::test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+win::MachineOptions OnOs(win::OsKind os) {
+    win::MachineOptions options;
+    options.os = os;
+    return options;
+}
+
+}  // namespace
+
+TestMachine::TestMachine(win::OsKind os) : TestMachine(OnOs(os)) {}
+
 TestMachine::TestMachine(const win::MachineOptions& options) {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantrell-test-XXXXXX";

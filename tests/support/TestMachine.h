@@ -11,6 +11,8 @@ namespace vantrell::test {
 class TestMachine {
 public:
     explicit TestMachine(const win::MachineOptions& options = {});
+    // A machine of this OS kind, the other options at their defaults.
+    explicit TestMachine(win::OsKind os);
     ~TestMachine();
     TestMachine(const TestMachine&) = delete;
     TestMachine& operator=(const TestMachine&) = delete;

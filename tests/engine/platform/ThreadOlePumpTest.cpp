@@ -34,9 +34,7 @@ HWND MakeWindow(const char* className, const char* title) {
 TEST(ThreadOlePump, FindsTheApartmentWindowOnEachKindOfWindows) {
     for (const OsKind os : {OsKind::Xp, OsKind::Win98, OsKind::Me, OsKind::Win2000}) {
         SCOPED_TRACE(OsKindName(os));
-        MachineOptions options;
-        options.os = os;
-        TestMachine m(options);
+        TestMachine m(os);
         OnNewThread([] {
             EXPECT_EQ(LocateOleWindow(), 0u);  // no apartment yet
             ASSERT_EQ(CoInitialize(nullptr), S_OK);
@@ -102,9 +100,7 @@ TEST(ThreadOlePump, FindersAcceptTheirWindowsOnly) {
 }
 
 TEST(ThreadOlePump, DrainRunsTheCallsWaitingAtTheWindowWithoutTheThreadsLoop) {
-    MachineOptions options;
-    options.os = OsKind::Win98;
-    TestMachine m(options);
+    TestMachine m(OsKind::Win98);
     OnNewThread([] {
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
         auto apartment = CurrentApartment();

@@ -34,7 +34,7 @@ inline const char* const kLogFolder = "C:\\Logs";
 
 class ShieldTest : public ::testing::Test {
 protected:
-    explicit ShieldTest(win::OsKind os = win::OsKind::Xp) : machine(std::make_unique<TestMachine>(MakeOptions(os))) {
+    explicit ShieldTest(win::OsKind os = win::OsKind::Xp) : machine(std::make_unique<TestMachine>(os)) {
         std::filesystem::create_directories(machine->Host(kEngineFolder));
         TurnOnLogs(*machine, kLogFolder);
     }
@@ -42,12 +42,6 @@ protected:
     std::string ErrorLog() const {
         const auto path = machine->Host(std::string(kLogFolder) + "\\Errors.txt");
         return std::filesystem::exists(path) ? machine->ReadFile(std::string(kLogFolder) + "\\Errors.txt") : "";
-    }
-
-    static win::MachineOptions MakeOptions(win::OsKind os) {
-        win::MachineOptions options;
-        options.os = os;
-        return options;
     }
 
     std::unique_ptr<TestMachine> machine;
