@@ -77,7 +77,7 @@ std::string AppPath() {
 
 void SetAppPath(const std::string& sFolder) { gAppPath = sFolder; }
 
-void BindLanguageSetting(std::string& sLanguage) { gLanguage = &sLanguage; }
+void BindLanguageSetting(std::string* sLanguage) { gLanguage = sLanguage != nullptr ? sLanguage : &gLanguageStandIn; }
 
 std::string& LanguageSetting() { return *gLanguage; }
 

@@ -20,8 +20,9 @@ std::string AppPath();
 void SetAppPath(const std::string& sFolder);
 
 // The "Language" setting GetLangMessage reads (and sets to "English" when it is empty). The
-// settings model binds its own field here; until then a text of this module stands in.
-void BindLanguageSetting(std::string& sLanguage);
+// settings model binds its own field here, which must outlive the binding; until then, and after
+// a null is bound, a text of this module stands in.
+void BindLanguageSetting(std::string* sLanguage);
 std::string& LanguageSetting();
 
 // The text under the numeric key `sKey` in section "Messages" of the language file (the program
