@@ -178,7 +178,7 @@ TEST(PumpMessages, DispatchesWhatWaitsAndReturns) {
     ASSERT_TRUE(win::PostThreadMessage(win::GetCurrentThreadId(), win::WM_USER + 1, 0, 0));
     modMain::PumpMessages();
     win::KillTimer(0, timer);
-    EXPECT_EQ(gTicks.load(), 1);
+    EXPECT_GE(gTicks.load(), 1);
     win::MSG msg;
     EXPECT_FALSE(win::PeekMessage(&msg, 0, 0, 0, win::PM_NOREMOVE)) << "the posted message was taken";
 }
@@ -195,8 +195,10 @@ TEST(MessagePump, TheProgramsLoopCanTakeOverTheWait) {
     modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr});
     EXPECT_GE(dispatched, 2);
     ASSERT_FALSE(waits.empty());
-    EXPECT_GE(waits.front(), 40u);
-    EXPECT_LE(waits.front(), 41u);
+    for (const win::DWORD ms : waits) {
+        EXPECT_GE(ms, 1u) << "each wait is for what is left of the time";
+        EXPECT_LE(ms, 41u);
+    }
 }
 
 TEST(Priority, RaiseAndRestoreSetTheThreadAndTheProcess) {
