@@ -1,8 +1,11 @@
 #include "program/shell/modFileFolder.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -124,6 +127,24 @@ TEST_F(HostsTest, AFolderThatTakesNoNewFileLeavesTheHostsFileAsItWas) {
     fs::permissions(etc, fs::perms::owner_read | fs::perms::owner_exec);
     modFileFolder::Program::FixHostsFile();
     fs::permissions(etc, fs::perms::owner_all);
+    EXPECT_EQ(m.ReadFile(kHosts), content);
+    EXPECT_EQ(reported, std::vector<std::string>{"FixHostsFile"});
+    EXPECT_EQ(EtcFiles(), std::vector<std::string>{"hosts"});
+}
+
+TEST_F(HostsTest, AFailedWriteLeavesTheHostsFileAsItWasAndNoTemporaryFile) {
+    const std::string content = "127.0.0.1 localhost.localdomain.lan\r\n127.0.0.1 vantrell.example\r\n";
+    m.WriteFile(kHosts, content);
+    // Files may not grow past 16 bytes for a moment: the cleaned file cannot be written, even by root.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    modFileFolder::Program::FixHostsFile();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
     EXPECT_EQ(m.ReadFile(kHosts), content);
     EXPECT_EQ(reported, std::vector<std::string>{"FixHostsFile"});
     EXPECT_EQ(EtcFiles(), std::vector<std::string>{"hosts"});
