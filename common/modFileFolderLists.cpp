@@ -74,16 +74,21 @@ void FilterByName(std::vector<std::string>& aList, const std::string& sPattern) 
 }  // namespace
 
 std::string GetAllFilesFolders(std::string& sFolder, bool bNoRecurse, bool bAddFolders) {
+    return GetAllFilesFoldersMatching(sFolder, bNoRecurse, bAddFolders, "*.*");
+}
+
+std::string GetAllFilesFoldersMatching(std::string& sFolder, bool bNoRecurse, bool bAddFolders,
+                                       const std::string& sPattern) {
     if (sFolder.empty()) return "";
     AddTrailingBackslash(sFolder);
     std::string result;
     std::vector<std::string> subFolders;
-    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) {
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) {
         if (!IsFolder(sFolder + name)) return;
         if (bAddFolders) result += "*" + sFolder + name;
         subFolders.push_back(name);
     });
-    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) { result += "*" + sFolder + name; });
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) { result += "*" + sFolder + name; });
     if (!bNoRecurse) {
         for (const auto& name : subFolders) {
             std::string sub = sFolder + name + "\\";

@@ -80,6 +80,7 @@ TEST(MachineTool, InstallCopiesTheBuiltFilesAndRegistersTheEngine) {
     EXPECT_EQ(code, 0) << out;
     EXPECT_EQ(m.ReadFile("C:\\Program Files\\Vantrell\\Engine.dll"), "engine");
     EXPECT_EQ(m.ReadFile("C:\\Program Files\\Vantrell\\Vantrell.exe"), "program");
+    EXPECT_NE(m.ReadFile("C:\\Program Files\\Vantrell\\English.inf").find("[Messages]"), std::string::npos);
     std::ifstream registered(log);
     std::string line;
     std::getline(registered, line);
