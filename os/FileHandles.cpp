@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <memory>
 
 #include "os/FileAttributes.h"
@@ -143,6 +144,38 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     if (!FileSize(file, bytes)) return FALSE;
     size->QuadPart = static_cast<LONGLONG>(bytes);
     return TRUE;
+}
+
+BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
+    content.clear();
+    const HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    LARGE_INTEGER size{};
+    BOOL ok = GetFileSizeEx(file, &size);
+    if (ok && static_cast<ULONGLONG>(size.QuadPart) > maxSize) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        ok = FALSE;
+    }
+    if (ok) {
+        content.resize(static_cast<std::size_t>(size.QuadPart));
+        std::size_t total = 0;
+        // ReadFile takes at most a DWORD per call.
+        while (ok && total < content.size()) {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - total, 1u << 30));
+            DWORD got = 0;
+            ok = ReadFile(file, content.data() + total, want, &got, nullptr);
+            if (ok && got == 0) break;  // shortened while being read
+            total += got;
+        }
+        content.resize(total);
+    }
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    if (!ok) {
+        content.clear();
+        SetLastError(error);
+    }
+    return ok;
 }
 
 }  // namespace win
