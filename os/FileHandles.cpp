@@ -62,7 +62,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     if (!host) return fail(error);
     struct stat st {};
     const bool exists = lstat(host->c_str(), &st) == 0;
-    const bool writing = (desiredAccess & GENERIC_WRITE) != 0 || creationDisposition == CREATE_ALWAYS ||
+    const bool writing = (desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 || creationDisposition == CREATE_ALWAYS ||
                          creationDisposition == TRUNCATE_EXISTING;
     if (exists) {
         if (creationDisposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
@@ -73,8 +73,9 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
         return fail(ERROR_FILE_NOT_FOUND);
     }
     int flags = O_CLOEXEC | O_NOFOLLOW;
-    if ((desiredAccess & GENERIC_WRITE) != 0) {
+    if ((desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0) {
         flags |= (desiredAccess & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY;
+        if ((desiredAccess & GENERIC_WRITE) == 0) flags |= O_APPEND;
     } else {
         flags |= O_RDONLY;
     }
