@@ -40,7 +40,11 @@ bool ReachedWithoutLink(const std::string& root, const std::string& placed) {
     for (const std::string& part : win::Split(placed.substr(root.size() + 1), '\\')) {
         path += "\\" + part;
         const win::DWORD attributes = win::GetFileAttributes(path.c_str());
-        if (attributes == win::INVALID_FILE_ATTRIBUTES) return win::GetLastError() == win::ERROR_FILE_NOT_FOUND;
+        if (attributes == win::INVALID_FILE_ATTRIBUTES) {
+            // Not made yet: nothing on the way can be a link.
+            const win::DWORD error = win::GetLastError();
+            return error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND;
+        }
         if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
     }
     return true;
