@@ -177,23 +177,24 @@ private:
         return kStatusOk;
     }
 
-    // Where a selected item goes on the host; false for a place the machine cannot name.
-    bool Place(const std::string& windowsPath, std::string& target, fs::path& host, bool& refused) const {
-        target = Retarget(windowsPath, destination_);
-        const auto found = win::HostPath(target);
-        if (!found) return false;
-        host = *found;
-        refused = !InsideMachine(host);
-        return true;
+    // Where each selected file or folder goes; an archive naming a place the machine cannot name is
+    // hostile.
+    template <class Item, class Planned>
+    long Plan(const std::vector<Item>& items, std::vector<Planned>& planned) const {
+        for (const Item& item : items) {
+            if (!job_.selection.SelectsFile(item.windowsPath)) continue;
+            Planned p{&item, Retarget(item.windowsPath, destination_), {}, false};
+            const auto host = win::HostPath(p.target);
+            if (!host) return kStatusHostileArchive;
+            p.host = *host;
+            p.refused = !InsideMachine(p.host);
+            planned.push_back(std::move(p));
+        }
+        return kStatusOk;
     }
 
     long PlanFolders() {
-        for (const ManifestFolder& f : manifest_.folders) {
-            if (!job_.selection.SelectsFile(f.windowsPath)) continue;
-            PlannedFolder p{&f, {}, {}, false};
-            if (!Place(f.windowsPath, p.target, p.host, p.refused)) return kStatusHostileArchive;
-            folders_.push_back(std::move(p));
-        }
+        if (long status = Plan(manifest_.folders, folders_)) return status;
         // Parents before children.
         std::stable_sort(folders_.begin(), folders_.end(), [](const PlannedFolder& a, const PlannedFolder& b) {
             return a.target.size() < b.target.size();
@@ -201,15 +202,7 @@ private:
         return kStatusOk;
     }
 
-    long PlanFiles() {
-        for (const ManifestFile& f : manifest_.files) {
-            if (!job_.selection.SelectsFile(f.windowsPath)) continue;
-            PlannedFile p{&f, {}, {}, false};
-            if (!Place(f.windowsPath, p.target, p.host, p.refused)) return kStatusHostileArchive;
-            files_.push_back(std::move(p));
-        }
-        return kStatusOk;
-    }
+    long PlanFiles() { return Plan(manifest_.files, files_); }
 
     void WriteFolders() {
         std::error_code ec;
