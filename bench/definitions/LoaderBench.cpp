@@ -14,6 +14,7 @@
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/LoadingEngine.h"
 #include "os/Paths.h"
+#include "os/SafeWrite.h"
 
 namespace {
 

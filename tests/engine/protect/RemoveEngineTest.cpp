@@ -525,8 +525,9 @@ TEST_F(RemoveEngineTest, ProtectedKeysAreRefusedUnderEveryName) {
     // Below the guarded levels, through an alias too, keys go.
     vantrell::test::PutText("HKEY_CLASSES_ROOT\\CLSID\\{BAD00000-0000-0000-0000-000000000000}\\Sub", "", "x");
     vantrell::test::PutText("HKEY_CURRENT_USER\\Software\\BadVendor", "", "x");
-    for (const std::string& path : {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{BAD00000-0000-0000-0000-000000000000}",
-                                    "HKEY_USERS\\" + sid + "\\Software\\BadVendor"}) {
+    for (const std::string& path :
+         {std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{BAD00000-0000-0000-0000-000000000000}"),
+          "HKEY_USERS\\" + sid + "\\Software\\BadVendor"}) {
         reports.clear();
         EXPECT_FALSE(engine.RemoveRegKey(path));
         EXPECT_FALSE(vantrell::test::KeyThere(path)) << path;
