@@ -42,7 +42,9 @@ TEST(SafeWrite, AnUnnamedFileAppearsOnlyInItsPlace) {
     const int fd = win::CreateUnnamedBeside(folder / "note.txt", temp, ec);
     ASSERT_GE(fd, 0) << ec.message();
     ASSERT_EQ(::write(fd, "new", 3), 3);
-    if (temp.empty()) EXPECT_EQ(Names(folder), std::vector<std::string>{"note.txt"});
+    if (temp.empty()) {
+        EXPECT_EQ(Names(folder), std::vector<std::string>{"note.txt"});
+    }
     ASSERT_TRUE(win::PutTempInPlace(fd, temp, folder / "note.txt", ec)) << ec.message();
     ::close(fd);
     EXPECT_EQ(Names(folder), std::vector<std::string>{"note.txt"});
@@ -59,9 +61,9 @@ TEST(SafeWrite, StaleTemporariesOfGoneProcessesAreRemoved) {
     int status = 0;
     waitpid(gone, &status, 0);
     const std::string dead = std::to_string(gone), alive = std::to_string(getpid());
-    for (const std::string& name : {"note.txt", ".note.txt.tmp-" + dead + "-0", ".note.txt.tmp-" + dead + "-7",
+    for (const std::string& name : {std::string("note.txt"), ".note.txt.tmp-" + dead + "-0", ".note.txt.tmp-" + dead + "-7",
                                     ".note.txt.tmp-" + alive + "-1", ".other.txt.tmp-" + dead + "-0",
-                                    ".note.txt.tmp-x-0"})
+                                    std::string(".note.txt.tmp-x-0")})
         std::ofstream(folder / name) << "x";
     win::RemoveStaleTempsBeside(folder / "note.txt");
     EXPECT_EQ(Names(folder), (std::vector<std::string>{".note.txt.tmp-" + alive + "-1", ".note.txt.tmp-x-0",

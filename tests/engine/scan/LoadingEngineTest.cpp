@@ -404,7 +404,9 @@ TEST_F(LoadingEngineTest, ADamagedFileStopsTheLoadAsAMissingOneDoes) {
         ASSERT_EQ(session.size(), stops ? 4u : 3u) << Read(kSessionLog);
         EXPECT_EQ(session[1], "Start Loading Data Base...");
         EXPECT_EQ(session[2].rfind(c.sessionLine, 0), 0u) << session[2];
-        if (stops) EXPECT_EQ(session[3], "Quit Session...");
+        if (stops) {
+            EXPECT_EQ(session[3], "Quit Session...");
+        }
         const auto errors = Lines(Read(kErrorLog));
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors[0].rfind(c.errorLine, 0), 0u) << errors[0];
