@@ -304,6 +304,7 @@ TEST_F(RemoveEngineTest, FolderWithALockedFileIsLeftForTheRestart) {
 }
 
 TEST_F(RemoveEngineTest, SystemFoldersAndRootsAreRefused) {
+    m.WriteFile("C:\\Program Files\\Vantrell\\Engine.dll", "engine");
     modFileFolder::InitDirPaths();
     const auto table = modFileFolder::DirPaths();
     // Folder lists shorten the thread's entries; the refusal does not depend on them.
@@ -342,6 +343,7 @@ TEST_F(RemoveEngineTest, SystemFoldersAndRootsAreRefused) {
     EXPECT_TRUE(There("C:\\WINDOWS\\system32"));
     EXPECT_TRUE(There(table.ProgramFiles));
     EXPECT_TRUE(There(table.Personal));
+    EXPECT_TRUE(There("C:\\Program Files\\Vantrell\\Engine.dll"));
     EXPECT_EQ(modFileFolder::DirPaths().Windows, "");
 
     // Below them is fine.
