@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,19 +23,11 @@ std::vector<std::string> Names(const fs::path& folder) {
     return names;
 }
 
-std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Until it is put in place the new file has no name: a process dying while writing it leaves none.
 TEST(SafeWrite, AnUnnamedFileAppearsOnlyInItsPlace) {
     vantrell::test::TestMachine m;
-    const fs::path folder = m.Folder() / "docs";
-    fs::create_directories(folder);
-    std::ofstream(folder / "note.txt") << "old";
+    m.WriteFile("C:\\Docs\\note.txt", "old");
+    const fs::path folder = m.Host("C:\\Docs");
     fs::path temp;
     std::error_code ec;
     const int fd = win::CreateUnnamedBeside(folder / "note.txt", temp, ec);
@@ -48,7 +39,7 @@ TEST(SafeWrite, AnUnnamedFileAppearsOnlyInItsPlace) {
     ASSERT_TRUE(win::PutTempInPlace(fd, temp, folder / "note.txt", ec)) << ec.message();
     ::close(fd);
     EXPECT_EQ(Names(folder), std::vector<std::string>{"note.txt"});
-    EXPECT_EQ(Read(folder / "note.txt"), "new");
+    EXPECT_EQ(m.ReadFile("C:\\Docs\\note.txt"), "new");
 }
 
 // Temporaries of a process that is gone are removed; those of a running one, and other files, stay.
