@@ -50,6 +50,7 @@ win::RuntimeError CurrentError(std::exception_ptr thrown) {
 
 void ErrorTrap::Report(std::exception_ptr thrown) {
     last_ = CurrentError(thrown);
+    if (silent_ != 0 && last_.Number == silent_) return;
     ReportError(last_, method_, extra_);
 }
 

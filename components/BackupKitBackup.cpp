@@ -161,7 +161,7 @@ long BackupKit::Backup(BackupJob& job) {
     ArchiveFolderLock lock(*hostFolder);
     if (!lock.Held()) return kStatusArchiveBusy;
     const fs::path target = *hostFolder / name;
-    ArchiveWriter::RemoveStaleTemporaries(target);
+    ArchiveWriter::RemoveStaleTemporaries(*hostFolder);
 
     Manifest manifest;
     FileGatherer files(manifest, outcome_);

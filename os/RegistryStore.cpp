@@ -83,6 +83,7 @@ bool PathMatches(const Registration& r, const Change& c) {
 }
 
 Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is9x_(is9x) {
+    CreatePrivateStoreFile(file_);
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";

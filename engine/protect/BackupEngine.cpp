@@ -1,8 +1,6 @@
 #include "engine/protect/BackupEngine.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
@@ -10,6 +8,7 @@
 #include "common/modReg.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
+#include "os/FileAttributes.h"
 #include "os/Paths.h"
 #include "os/RuntimeError.h"
 #include "os/Text.h"
@@ -18,7 +17,6 @@
 namespace {
 
 namespace bk = vantrell::backupkit;
-namespace fs = std::filesystem;
 
 constexpr const char* kSource = "Engine.BackupEngine";
 // "Object variable not set": an adding call before InitBackup or InitRestore.
@@ -35,21 +33,21 @@ bool IsBelow(const std::string& inner, const std::string& outer) {
            inner[outer.size()] == '\\';
 }
 
-bool IsHostBelow(const fs::path& inner, const fs::path& outer) {
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (i == inner.end() || *i != *o) return false;
+// Whether `placed`, below `root`, is reached from it without a link on the way: a link inside the
+// root must not lead the archive, or the deletion after a restore, out.
+bool ReachedWithoutLink(const std::string& root, const std::string& placed) {
+    std::string path = root;
+    for (const std::string& part : win::Split(placed.substr(root.size() + 1), '\\')) {
+        path += "\\" + part;
+        const win::DWORD attributes = win::GetFileAttributes(path.c_str());
+        if (attributes == win::INVALID_FILE_ATTRIBUTES) {
+            // Not made yet: nothing on the way can be a link.
+            const win::DWORD error = win::GetLastError();
+            return error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND;
+        }
+        if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
     }
-    return i != inner.end();
-}
-
-// The host folder with every existing link resolved; empty when it cannot be told.
-fs::path Resolved(const std::string& windowsFolder) {
-    const auto host = win::HostPath(windowsFolder);
-    if (!host) return {};
-    std::error_code ec;
-    fs::path out = fs::weakly_canonical(*host, ec);
-    return ec ? fs::path{} : out;
+    return true;
 }
 
 void Log(long number, const std::string& method, const std::string& description, const std::string& extra) {
@@ -111,10 +109,7 @@ std::optional<std::string> PlaceArchiveFolder(const std::string& outputFolder) {
     for (const std::string& root : {QuarantineFolder(), ToolBackupsFolder()}) {
         if (root.empty() || !IsBelow(*folder, root)) continue;
         const std::string placed = root + "\\" + SafePathComponent(folder->substr(root.size() + 1));
-        // A link inside the root must not lead the archive, or the deletion after a restore, out.
-        const fs::path hostRoot = Resolved(root);
-        const fs::path hostPlaced = Resolved(placed);
-        if (hostRoot.empty() || hostPlaced.empty() || !IsHostBelow(hostPlaced, hostRoot)) return std::nullopt;
+        if (!ReachedWithoutLink(root, placed)) return std::nullopt;
         return placed;
     }
     return std::nullopt;

@@ -70,18 +70,10 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
 
     // One trap for the whole procedure: a failing step is logged and the next one runs. A missing
     // element (subscript out of range) is passed over silently.
-    const std::string extra = "Can not Add Spy item to the infected list: Threat Name:" + def.Name;
-    auto step = [&](auto&& statement) {
-        try {
-            statement();
-            return true;
-        } catch (const win::RuntimeError& e) {
-            if (e.Number != kSubscriptOutOfRange) vantrell::ReportError(e, "AddItem2InfectedList", extra);
-        } catch (...) {
-            vantrell::ReportError(vantrell::CurrentError(std::current_exception()), "AddItem2InfectedList", extra);
-        }
-        return false;
-    };
+    vantrell::ErrorTrap trap("AddItem2InfectedList");
+    trap.SetExtra("Can not Add Spy item to the infected list: Threat Name:" + def.Name);
+    trap.PassOverSilently(kSubscriptOutOfRange);
+    auto step = [&](auto&& statement) { return trap.step(statement); };
     auto requireRows = [&] {
         if (!ResultsRecordset) win::Raise(91, "AddItem2InfectedList", "Object variable or With block variable not set");
     };

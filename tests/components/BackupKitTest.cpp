@@ -556,6 +556,8 @@ TEST_F(BackupKitTest, ABackupReplacesItsArchiveAndClearsWhatAKilledRunLeft) {
     fs::create_directories(target.parent_path());
     std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0")) << "half";
     std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0.Ab12Cd")) << "half";
+    // A killed backup of another name is found too.
+    std::ofstream(target.parent_path() / ".Other.bk-.tmp-99999-2") << "half";
     std::ofstream(target.parent_path() / "keep.txt") << "not ours";
     std::ofstream(target) << "older archive";
 
@@ -651,6 +653,49 @@ TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
     EXPECT_EQ(WEXITSTATUS(wstatus), 0);
     EXPECT_EQ(FolderNames(Archive().parent_path()), std::vector<std::string>{kName});
     EXPECT_TRUE(IsCompleteArchive(Archive(), kFiles));
+}
+
+// A restore killed at any moment leaves no temporary file in the user's folder, and one left to
+// finish clears what an older run of another kind left there.
+TEST_F(BackupKitTest, AKilledRestoreLeavesNothingInTheUsersFolder) {
+    std::string content(8 << 20, '\0');
+    std::mt19937_64 random(11);
+    for (char& c : content) c = static_cast<char>(random() % 64);
+    m.WriteFile("C:\\Docs\\big.bin", content);
+    m.WriteFile("C:\\Docs\\small.txt", "small");
+    const std::string program = vantrell::test::BuiltProgram("components_backuprun").string();
+    const pid_t backup = Spawn({program, m.Folder().string(), kFolder, kName, kPassword, "C:\\Docs"});
+    int wstatus = 0;
+    waitpid(backup, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    m.WriteFile("C:\\Docs\\big.bin", "changed");
+
+    const std::vector<std::string> args = {program, m.Folder().string(), kFolder, kName, kPassword, "--restore"};
+    for (int delayMs : {0, 20, 60, 150, 400}) {
+        SCOPED_TRACE(delayMs);
+        const pid_t pid = Spawn(args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        EXPECT_EQ(FolderNames(m.Host("C:\\Docs")), (std::vector<std::string>{"big.bin", "small.txt"}));
+        const std::string now = m.ReadFile("C:\\Docs\\big.bin");
+        EXPECT_TRUE(now == "changed" || now == content);
+    }
+    // What a run without unnamed files would leave, of a process that is gone.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, &wstatus, 0);
+    const std::string stale = ".big.bin.tmp-" + std::to_string(gone) + "-0";
+    std::ofstream(m.Host("C:\\Docs") / stale) << "half";
+    std::ofstream(Archive().parent_path() / (".Other.bk-.tmp-" + std::to_string(gone) + "-3")) << "half";
+    const pid_t pid = Spawn(args);
+    waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(FolderNames(m.Host("C:\\Docs")), (std::vector<std::string>{"big.bin", "small.txt"}));
+    EXPECT_EQ(FolderNames(Archive().parent_path()), std::vector<std::string>{kName});
+    EXPECT_EQ(m.ReadFile("C:\\Docs\\big.bin"), content);
 }
 
 TEST(BackupKitManifest, PathsOutsideTheMachineAreRefused) {
