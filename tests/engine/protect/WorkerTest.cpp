@@ -26,6 +26,7 @@ using vantrell::test::BuiltProgram;
 using vantrell::test::InstallEngine;
 using vantrell::test::RunProgram;
 using vantrell::test::TestMachine;
+using shields::WatchSpecField;
 namespace fs = std::filesystem;
 
 namespace {
