@@ -120,10 +120,17 @@ void Worker::WatchKey(const shields::WatchTarget& target, const std::string& sPa
     // A key that can be neither opened nor created is not watched at all.
     if (key == nullptr) return;
     const HANDLE changed = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    // False when the key cannot be watched or is gone (deleted under us): it is then opened (and
+    // created) anew rather than watched dead.
     const auto arm = [&] {
         ResetEvent(changed);
-        return RegNotifyChangeKeyValue(key, target.Location.bSubtree, kRegFilter, changed, TRUE) ==
-               static_cast<LONG>(ERROR_SUCCESS);
+        if (RegNotifyChangeKeyValue(key, target.Location.bSubtree, kRegFilter, changed, TRUE) !=
+            static_cast<LONG>(ERROR_SUCCESS))
+            return false;
+        HKEY present = nullptr;
+        const bool there = OpenWatchedKey(sKeyPath, KEY_QUERY_VALUE, present, false) == static_cast<LONG>(ERROR_SUCCESS);
+        if (present != nullptr) RegCloseKey(present);
+        return there;
     };
     bool armed = arm();
     MarkWorkerReady();
@@ -152,10 +159,6 @@ void Worker::WatchKey(const shields::WatchTarget& target, const std::string& sPa
         // Armed again before the program reads: a change made while it reads wakes the next wait.
         armed = arm();
         if (!Report(target, sPathId)) break;
-        // Deleted under us: the key is opened (and created) anew rather than watched dead.
-        HKEY present = nullptr;
-        if (OpenWatchedKey(sKeyPath, KEY_QUERY_VALUE, present, false) != static_cast<LONG>(ERROR_SUCCESS)) armed = false;
-        if (present != nullptr) RegCloseKey(present);
         if (armed) delay = kFirstBackOff;
     }
     if (key != nullptr) RegCloseKey(key);
