@@ -287,7 +287,9 @@ TEST_F(WorkerTest, ALocationBackWithContentWhileUnwatchedIsReported) {
         const HANDLE thread = Watch(c.kind, c.location, c.subtree, box.Window(), 1);
         // Watching for sure once a change was reported.
         ASSERT_TRUE(ReportedAfter(box, c.touch));
-        ASSERT_TRUE(ReportedAfter(box, [&](int) { c.remove(); }));
+        const std::size_t before = box.Count();
+        c.remove();
+        ASSERT_TRUE(WaitUntil([&] { return box.Count() > before; }));
         Sleep(50);
         const std::size_t gone = box.Count();
         c.bringBack();
