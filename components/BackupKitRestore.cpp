@@ -151,7 +151,7 @@ long BackupKit::Restore(RestoreJob& job) {
         }
         PlannedKey planned{&k, {}};
         try {
-            planned.content = win::ParseRegFile(text);
+            planned.content = win::ParseRegFile(text, win::RegFileDialect::Archive);
         } catch (const win::RegFileError& e) {
             outcome_.error = k.entry + ": " + e.what();
             return kStatusHostileArchive;
