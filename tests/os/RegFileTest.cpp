@@ -279,3 +279,21 @@ TEST(RegFile, DeletionsAndRegedit4) {
     EXPECT_EQ(RegQueryValueEx(key, "b", nullptr, nullptr, nullptr, &size), 0);
     RegCloseKey(key);
 }
+
+TEST(RegFile, DeletingATreeHoldingAReadOnlyKeyChangesNothing) {
+    TestMachine m;
+    PutText("HKEY_LOCAL_MACHINE\\SOFTWARE\\Parent\\Locked", "v", "1");
+    PutText("HKEY_LOCAL_MACHINE\\SOFTWARE\\Parent", "p", "1");
+    ASSERT_EQ(SetKeyReadOnlyForUser("HKLM\\SOFTWARE\\Parent\\Locked", true), 0);
+    const std::string before = ExportKey("HKEY_LOCAL_MACHINE\\SOFTWARE");
+    const auto file = m.Folder() / "in.reg";
+    std::ofstream(file, std::ios::binary) << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Elsewhere]\r\n\"a\"=\"1\"\r\n"
+                                             "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Parent]\r\n";
+    std::string error;
+    EXPECT_EQ(ImportRegFile(file, error), static_cast<LONG>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ExportKey("HKEY_LOCAL_MACHINE\\SOFTWARE"), before);
+
+    ASSERT_EQ(SetKeyReadOnlyForUser("HKLM\\SOFTWARE\\Parent\\Locked", false), 0);
+    EXPECT_EQ(ImportRegFile(file, error), 0) << error;
+    EXPECT_FALSE(KeyThere("HKEY_LOCAL_MACHINE\\SOFTWARE\\Parent"));
+}
