@@ -513,6 +513,45 @@ TEST_F(BackupKitTest, BrokenOrHostileArchivesAreRefusedWithoutWritingAnything) {
     }
 }
 
+TEST_F(BackupKitTest, KeysWithAnyNameComeBackAndOlderArchivesStillRestore) {
+    const std::string odd = std::string(kKey) + "\\Line\nKey";
+    SetValue(odd, "a\nb", win::REG_EXPAND_SZ, std::string("%x%\\\x80\0", 7));
+    SetValue(odd, "c\r\n", win::REG_SZ, std::string("y\0", 2));
+    SetValue(kKey, "\"quoted\" \\n", win::REG_MULTI_SZ, std::string("\xe9\0\0", 3));
+    const std::string before = ExportKey(kKey);
+    bk::JobOutcome outcome;
+    ASSERT_EQ(Backup([&](bk::Selection& s) { s.AddRegistryKey(kKey); }, &outcome), bk::kStatusOk) << outcome.error;
+    DeleteKeyTree(kKey);
+    ASSERT_EQ(Restore({}, nullptr, &outcome), bk::kStatusOk) << outcome.error;
+    EXPECT_EQ(ExportKey(kKey), before);
+
+    // An archive of an older kit: a Version 5.00 header over single-byte data, and a line feed
+    // written as it stands inside a value name.
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[" + std::string(kKey) +
+                             "]\r\n\"old\nname\"=hex(2):25,78,25,00\r\n\r\n";
+    WriteRawArchive(Archive(), {{"manifest.txt", "VantrellBackupManifest 1\nkey\tregistry/000001.reg\t" +
+                                                     std::string(kKey) + "\t" + bk::Md5OfText(text) + "\n"},
+                                {"registry/000001.reg", text}});
+    DeleteKeyTree(kKey);
+    ASSERT_EQ(Restore({}, nullptr, &outcome), bk::kStatusOk) << outcome.error;
+    EXPECT_EQ(QueryValue(kKey, "old\nname"), std::make_pair(win::REG_EXPAND_SZ, std::string("%x%\0", 4)));
+}
+
+TEST_F(BackupKitTest, RestoringAParentLeavesAReadOnlyKeyBelowIt) {
+    ASSERT_EQ(Backup([&](bk::Selection& s) { s.AddRegistryKey(kKey); }), bk::kStatusOk);
+    SetValue(std::string(kKey) + "\\Locked", "mine", win::REG_SZ, std::string("kept\0", 5));
+    ASSERT_EQ(win::SetKeyReadOnlyForUser(std::string(kKey) + "\\Locked", true), 0);
+    SetValue(kKey, "Text", win::REG_SZ, std::string("altered\0", 8));
+    const std::string before = ExportKey(kKey);
+    Recorder events;
+    bk::JobOutcome outcome;
+    EXPECT_EQ(Restore({}, &events, &outcome), bk::kStatusItemsSkipped);
+    EXPECT_EQ(events.log, (std::vector<std::string>{std::string("ReplacingRegKey ") + kKey,
+                                                    std::string("SkippingRegKey ") + kKey + " 5"}));
+    EXPECT_EQ(events.skipErrors, std::vector<win::DWORD>{win::ERROR_ACCESS_DENIED});
+    EXPECT_EQ(ExportKey(kKey), before);
+}
+
 TEST_F(BackupKitTest, RestoreNeverFollowsALinkOutOfTheMachine) {
     ASSERT_EQ(Backup([&](bk::Selection& s) { s.AddFiles("C:\\Evil\\Sub", true); }), bk::kStatusOk);
     const fs::path outside = m.Folder().parent_path() / (m.Folder().filename().string() + "-outside");
