@@ -492,7 +492,8 @@ LONG RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDWO
 LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly) {
     HKEY root = nullptr;
     std::string subKey;
-    if (!SplitRegistryPath(keyPath, root, subKey)) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    if (!SplitRegistryPath(keyPath, root, subKey) || keyPath.find('\0') != std::string_view::npos)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     return Guard([&]() -> DWORD {
         OpenedKey k;
         if (DWORD rc = reg::ResolveKey(root, k)) return rc;

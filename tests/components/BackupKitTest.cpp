@@ -410,6 +410,7 @@ TEST_F(BackupKitTest, BrokenOrHostileArchivesAreRefusedWithoutWritingAnything) {
     const std::string regText = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
                                 "\"x\"=\"y\"\r\n\r\n";
     const std::string regDelete = "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER\\Software\\BadThing]\r\n\r\n";
+    const std::string regNul = "REGEDIT4\r\n\r\n[" + std::string(kKey) + std::string(1, '\0') + "x]\r\n\"x\"=\"y\"\r\n\r\n";
     auto keyLine = [](const std::string& text) {
         return "key\tregistry/000001.reg\t" + std::string(kKey) + "\t" + bk::Md5OfText(text) + "\n";
     };
@@ -473,6 +474,10 @@ TEST_F(BackupKitTest, BrokenOrHostileArchivesAreRefusedWithoutWritingAnything) {
          raw({{"manifest.txt", header + keyLine(regText)}, {"registry/000001.reg", regText}}),
          bk::kStatusHostileArchive},
         {"key text deleting", raw({{"manifest.txt", header + keyLine(regDelete)}, {"registry/000001.reg", regDelete}}),
+         bk::kStatusHostileArchive},
+        {"key name holding NUL",
+         raw({{"manifest.txt", header + "key\tregistry/000001.reg\t" + kKey + "%00x\t" + bk::Md5OfText(regNul) + "\n"},
+              {"registry/000001.reg", regNul}}),
          bk::kStatusHostileArchive},
         {"no manifest", raw({{"files/000001", payload}}), bk::kStatusNotAnArchive},
         {"unencrypted entry",
