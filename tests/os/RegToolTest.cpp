@@ -1,9 +1,6 @@
 // The reg command run as a child process on the test's machine.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -30,17 +27,8 @@ Result Reg(const TestMachine& m, const std::string& args) {
 // The same with a small call stack (the shell's limit, which the child inherits): a walk that
 // recursed once per level would run out of it long before the deepest key.
 Result RegOnSmallStack(const TestMachine& m, const std::string& args) {
-    const std::string command = "ulimit -s 256 && '" VANTRELL_BIN_DIR "/reg' --machine '" + m.Folder().string() +
-                                "' " + args + " 2>&1 </dev/null";
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return vantrell::test::RunShellCommand("ulimit -s 256 && '" VANTRELL_BIN_DIR "/reg' --machine '" +
+                                           m.Folder().string() + "' " + args + " 2>&1 </dev/null");
 }
 
 }  // namespace
