@@ -158,7 +158,7 @@ private:
             }
             PlannedKey planned{&k, {}};
             try {
-                planned.content = win::ParseRegFile(text);
+                planned.content = win::ParseRegFile(text, win::RegFileDialect::Archive);
             } catch (const win::RegFileError& e) {
                 outcome_.error = k.entry + ": " + e.what();
                 return kStatusHostileArchive;

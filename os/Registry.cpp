@@ -221,6 +221,7 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
             if (opened == ERROR_SUCCESS && disposition != nullptr) *disposition = REG_OPENED_EXISTING_KEY;
             return opened;
         }
+        if (DWORD rc = reg::CheckNewKeyPath(path)) return rc;
         if (!(parent.access & KEY_CREATE_SUB_KEY) || parent.store->IsProtected(lpath)) return ERROR_ACCESS_DENIED;
         std::int64_t id = 0;
         const DWORD rc = parent.store->Write([&](reg::Transaction& t) -> DWORD {
@@ -272,6 +273,7 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
     return Guard([&]() -> DWORD {
         OpenedKey k;
         if (DWORD rc = reg::ResolveKey(key, k)) return rc;
+        if (DWORD rc = reg::CheckValueName(valueName == nullptr ? "" : valueName)) return rc;
         if (!(k.access & KEY_SET_VALUE) || k.store->IsProtected(k.lpath)) return ERROR_ACCESS_DENIED;
         const std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
         return k.store->Write([&](reg::Transaction& t) -> DWORD {
@@ -321,6 +323,8 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
             const auto id = t.FindKey(lpath);
             if (!id) return ERROR_FILE_NOT_FOUND;
             if (!k.store->Is9x() && t.HasSubKeys(*id)) return ERROR_ACCESS_DENIED;
+            // Windows 9x takes the whole tree: a read-only key inside it stops the deletion.
+            if (t.ProtectsBelow(lpath)) return ERROR_ACCESS_DENIED;
             t.DeleteTree(lpath);
             return ERROR_SUCCESS;
         });
@@ -488,7 +492,8 @@ LONG RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDWO
 LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly) {
     HKEY root = nullptr;
     std::string subKey;
-    if (!SplitRegistryPath(keyPath, root, subKey)) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    if (!SplitRegistryPath(keyPath, root, subKey) || keyPath.find('\0') != std::string_view::npos)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     return Guard([&]() -> DWORD {
         OpenedKey k;
         if (DWORD rc = reg::ResolveKey(root, k)) return rc;

@@ -50,8 +50,12 @@ constexpr DWORD REG_NOTIFY_CHANGE_ATTRIBUTES = 0x2;
 constexpr DWORD REG_NOTIFY_CHANGE_LAST_SET = 0x4;
 constexpr DWORD REG_NOTIFY_CHANGE_SECURITY = 0x8;
 
-// The longest key or value name a key may hold.
+// The longest key name a key may hold.
 constexpr DWORD MAX_KEY_NAME = 255;
+// The longest value name.
+constexpr DWORD MAX_VALUE_NAME = 16383;
+// How many levels a key may lie below its hive's root.
+constexpr DWORD MAX_KEY_DEPTH = 512;
 
 LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
 LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
