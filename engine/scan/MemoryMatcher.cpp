@@ -28,13 +28,13 @@ long ReadWholeNumber(const std::string& piece, long lo, long hi) {
     const std::string t = b == std::string::npos ? "" : piece.substr(b, e - b + 1);
     std::size_t digits = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
     if (digits == t.size() || t.find_first_not_of("0123456789", digits) != std::string::npos)
-        win::Raise(13, "ScanMemory", "Type mismatch");
+        win::Raise(win::vbErrTypeMismatch, "ScanMemory", "Type mismatch");
     // Leading zeros must not count towards the overflow test.
     const std::size_t first = std::min(t.find_first_not_of('0', digits), t.size());
-    if (t.size() - first > 12) win::Raise(6, "ScanMemory", "Overflow");
+    if (t.size() - first > 12) win::Raise(win::vbErrOverflow, "ScanMemory", "Overflow");
     long long n = first == t.size() ? 0 : std::stoll(t.substr(first));
     if (t[0] == '-') n = -n;
-    if (n < lo || n > hi) win::Raise(6, "ScanMemory", "Overflow");
+    if (n < lo || n > hi) win::Raise(win::vbErrOverflow, "ScanMemory", "Overflow");
     return static_cast<long>(n);
 }
 
@@ -65,7 +65,7 @@ MemoryMatcher::MemoryMatcher(const std::vector<DB_THREAT>& DBThreats) {
                 try {
                     const auto pieces = win::Split(value, vantrell::FIELD_PART_SEPARATOR);
                     const long checksum = ReadWholeNumber(pieces[0], SHRT_MIN, SHRT_MAX);
-                    if (pieces.size() < 2) win::Raise(9, "ScanMemory", "Subscript out of range");
+                    if (pieces.size() < 2) win::Raise(win::vbErrSubscriptOutOfRange, "ScanMemory", "Subscript out of range");
                     const long size = ReadWholeNumber(pieces[1], INT32_MIN, INT32_MAX);
                     if (bySize_.empty()) firstChecksumRecord_ = iRecord;
                     bySize_[static_cast<std::int32_t>(size)].push_back(

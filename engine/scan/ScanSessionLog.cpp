@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr long kErrObjectNotSet = 91;
 
 [[noreturn]] void Fail(long number, const char* description) { win::Raise(number, "ScanSessionLog", description); }
 
@@ -77,7 +76,7 @@ void SessionLogStream::Open(const std::string& sPath) {
 }
 
 void SessionLogStream::WriteLine(std::string_view sLine) {
-    if (!opened_) Fail(kErrObjectNotSet, "Object variable or With block variable not set");
+    if (!opened_) Fail(win::vbErrObjectVariableNotSet, "Object variable or With block variable not set");
     if (fd_ < 0) Fail(win::vbErrBadFileMode, "Bad file mode");
     std::string line(sLine);
     line += "\r\n";
@@ -85,7 +84,7 @@ void SessionLogStream::WriteLine(std::string_view sLine) {
 }
 
 void SessionLogStream::Close() {
-    if (!opened_) Fail(kErrObjectNotSet, "Object variable or With block variable not set");
+    if (!opened_) Fail(win::vbErrObjectVariableNotSet, "Object variable or With block variable not set");
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
