@@ -3,6 +3,7 @@
 #include "common/modFileFolder.h"
 #include "common/modMain.h"
 #include "engine/platform/EngineFolder.h"
+#include "os/CsidlFolders.h"
 #include "os/RuntimeError.h"
 
 namespace shields {
@@ -17,11 +18,6 @@ struct LocationRow {
     const char* sKey;  // the key path; for a folder, how it is resolved (below)
     bool bSubtree;
 };
-
-constexpr win::LONG CSIDL_FAVORITES = 6;
-constexpr win::LONG CSIDL_STARTUP = 7;
-constexpr win::LONG CSIDL_COMMON_STARTUP = 24;
-constexpr win::LONG CSIDL_COMMON_FAVORITES = 31;
 
 const LocationRow kLocations[kShieldPathCount] = {
     {STARTUP_MONITOR, false, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run", false},
@@ -52,10 +48,10 @@ bool IsWindows9x() { return modMain::GetOSPlatform() == 0; }
 
 std::string ResolveFolder(int id) {
     switch (id) {
-        case 6: return modFileFolder::getFolderIDLocation(CSIDL_STARTUP) + "\\";
-        case 7: return modFileFolder::getFolderIDLocation(CSIDL_COMMON_STARTUP) + "\\";
-        case 8: return modFileFolder::getFolderIDLocation(CSIDL_COMMON_FAVORITES) + "\\";
-        case 9: return modFileFolder::getFolderIDLocation(CSIDL_FAVORITES) + "\\";
+        case 6: return modFileFolder::getFolderIDLocation(win::CSIDL_STARTUP) + "\\";
+        case 7: return modFileFolder::getFolderIDLocation(win::CSIDL_COMMON_STARTUP) + "\\";
+        case 8: return modFileFolder::getFolderIDLocation(win::CSIDL_COMMON_FAVORITES) + "\\";
+        case 9: return modFileFolder::getFolderIDLocation(win::CSIDL_FAVORITES) + "\\";
         case 11: return modFileFolder::GetWindowsFolder() + "\\Downloaded Program Files\\";
         case 12: return modFileFolder::GetWindowsFolder() + "\\";
         case 13: return modFileFolder::GetSystemFolder() + "\\drivers\\etc\\";
