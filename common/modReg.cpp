@@ -1,6 +1,5 @@
 #include "common/modReg.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -14,28 +13,10 @@ namespace modReg {
 
 namespace {
 
-struct RootName {
-    const char* shortForm;
-    const char* fullName;
-};
-
-constexpr std::array<RootName, 7> kRoots = {{
-    {"HKCU", "HKEY_CURRENT_USER"},
-    {"HKLM", "HKEY_LOCAL_MACHINE"},
-    {"HKCR", "HKEY_CLASSES_ROOT"},
-    {"HKUS", "HKEY_USERS"},
-    {"HKPD", "HKEY_PERFORMANCE_DATA"},
-    {"HKDD", "HKEY_DYN_DATA"},
-    {"HKCC", "HKEY_CURRENT_CONFIG"},
-}};
-
 // The roots that are ever opened.
-win::HKEY OpenableRoot(const std::string& name) {
-    if (win::EqualsNoCase(name, "HKEY_CURRENT_USER")) return win::HKEY_CURRENT_USER;
-    if (win::EqualsNoCase(name, "HKEY_CLASSES_ROOT")) return win::HKEY_CLASSES_ROOT;
-    if (win::EqualsNoCase(name, "HKEY_LOCAL_MACHINE")) return win::HKEY_LOCAL_MACHINE;
-    if (win::EqualsNoCase(name, "HKEY_USERS")) return win::HKEY_USERS;
-    return nullptr;
+bool IsOpenableRoot(win::HKEY root) {
+    return root == win::HKEY_CURRENT_USER || root == win::HKEY_CLASSES_ROOT || root == win::HKEY_LOCAL_MACHINE ||
+           root == win::HKEY_USERS;
 }
 
 // Closes a key opened here on every way out.
@@ -66,15 +47,13 @@ win::LONG RegGetKeyHandle(std::string& sKeyPath, win::LONG OpenMode, win::HKEY& 
     return trap.guard(REG_TRAPPED_ERROR, [&]() -> win::LONG {
         const size_t slash = sKeyPath.find('\\');
         std::string first = sKeyPath.substr(0, slash);
-        for (const RootName& root : kRoots) {
-            if (win::EqualsNoCase(first, root.shortForm)) {
-                first = root.fullName;
-                sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
-                break;
-            }
+        const win::HKEY root = win::RootKeyFromName(first);
+        // A short form is written out in the caller's path, which callers keep.
+        if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root))) {
+            first = win::RootKeyName(root);
+            sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
         }
-        const win::HKEY root = OpenableRoot(first);
-        if (root == nullptr) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
+        if (!IsOpenableRoot(root)) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
         const std::string subKey = slash == std::string::npos ? std::string() : sKeyPath.substr(first.size() + 1);
         win::HKEY key = nullptr;
         const win::LONG rc =

@@ -164,18 +164,23 @@ const char* RootKeyName(HKEY root) {
     return "";
 }
 
+HKEY RootKeyFromName(std::string_view name, bool shortForms) {
+    for (const RootInfo& info : kRoots) {
+        if (EqualsNoCase(name, info.name) ||
+            (shortForms && (EqualsNoCase(name, info.shortName) ||
+                            (info.altShortName != nullptr && EqualsNoCase(name, info.altShortName)))))
+            return info.key;
+    }
+    return nullptr;
+}
+
 bool SplitRegistryPath(std::string_view keyPath, HKEY& root, std::string& subKey) {
     const size_t at = keyPath.find('\\');
-    const std::string_view first = keyPath.substr(0, at);
-    for (const RootInfo& info : kRoots) {
-        if (EqualsNoCase(first, info.name) || EqualsNoCase(first, info.shortName) ||
-            (info.altShortName != nullptr && EqualsNoCase(first, info.altShortName))) {
-            root = info.key;
-            subKey = at == std::string_view::npos ? std::string() : std::string(keyPath.substr(at + 1));
-            return true;
-        }
-    }
-    return false;
+    const HKEY found = RootKeyFromName(keyPath.substr(0, at));
+    if (found == nullptr) return false;
+    root = found;
+    subKey = at == std::string_view::npos ? std::string() : std::string(keyPath.substr(at + 1));
+    return true;
 }
 
 namespace reg {
