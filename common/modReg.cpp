@@ -47,10 +47,11 @@ win::LONG RegGetKeyHandle(std::string& sKeyPath, win::LONG OpenMode, win::HKEY& 
     return trap.guard(REG_TRAPPED_ERROR, [&]() -> win::LONG {
         const size_t slash = sKeyPath.find('\\');
         std::string first = sKeyPath.substr(0, slash);
-        const win::HKEY root = win::RootKeyFromName(first);
-        // A short form is written out in the caller's path, which callers keep.
-        if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root))) {
-            first = win::RootKeyName(root);
+        const win::HKEY root = win::RootKeyFromName(first, true, true);
+        // A short form is written out in the caller's path, which callers keep, even for a root
+        // that cannot be opened.
+        if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root, true))) {
+            first = win::RootKeyName(root, true);
             sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
         }
         if (!IsOpenableRoot(root)) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
