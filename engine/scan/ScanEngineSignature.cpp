@@ -23,9 +23,7 @@
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScanEngineSignatureIndex.h"
 #include "os/FileAttributes.h"
-#include "os/FileHandles.h"
 #include "os/FindFiles.h"
-#include "os/KernelObject.h"
 #include "os/Text.h"
 #include "os/Windows.h"
 
@@ -327,17 +325,6 @@ SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
     return index;
 }
 
-std::int64_t FileLength(const std::string& sFile) {
-    const win::HANDLE file = win::CreateFile(sFile.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE,
-                                             nullptr, win::OPEN_EXISTING, 0, nullptr);
-    if (file == win::INVALID_HANDLE_VALUE || file == nullptr) win::Raise(win::vbErrFileNotFound, "CheckThreatFile", "File not found");
-    win::LARGE_INTEGER size{};
-    const bool got = win::GetFileSizeEx(file, &size) != 0;
-    win::CloseHandle(file);
-    if (!got) win::Raise(win::vbErrFileNotFound, "CheckThreatFile", "File not found");
-    return static_cast<std::int64_t>(size.QuadPart);
-}
-
 // The check of one file. `knownLength` is the length the listing gave, or -1 to measure it.
 bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownLength, ScanEngine::Threats& Infected,
                const SignatureIndex& index) {
@@ -356,7 +343,7 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     }
     if (!info.CompanyName.empty()) best = std::min(best, index.FirstPart(win::ToUpper(info.CompanyName)));
     if (!index.bySize.empty()) {
-        const std::int64_t length = knownLength >= 0 ? knownLength : FileLength(sFile);
+        const std::int64_t length = knownLength >= 0 ? knownLength : VBRuntime::FileLen(sFile);
         best = std::min(best, index.FirstSized(length, [&] {
             return static_cast<std::int64_t>(modFileFolder::GetFileXorChecksum(sFile));
         }));
