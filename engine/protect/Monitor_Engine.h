@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/ThreadControl.h"
-#include "engine/protect/MonitorEngineInterface.h"
 #include "engine/protect/ShieldSnapshots.h"
 
 // One started watcher.
@@ -17,7 +17,7 @@ struct THREAD_INFO {
     win::HANDLE iThreadHandle = nullptr;  // owned by the ThreadControl; 0 once stopped
 };
 
-class Monitor_Engine final : public win::ComObject<_Monitor_Engine> {
+class Monitor_Engine final : public win::ComObject<engine::_Monitor_Engine> {
 public:
     Monitor_Engine();
     // Stops every watcher still running and waits for it (with a time limit) before the

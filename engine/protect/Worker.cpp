@@ -5,6 +5,7 @@
 
 #include "common/modMain.h"
 #include "engine/EngineClasses.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/ThreadControl.h"
 #include "os/ChangeNotify.h"
 #include "os/ComError.h"
@@ -19,7 +20,7 @@ using namespace win;
 
 namespace {
 
-engine::EngineClassEntry gWorkerClass({CLSID_Worker, "Worker", "Engine.Worker", true,
+engine::EngineClassEntry gWorkerClass({engine::kClsidWorker, "Worker", engine::kProgIdWorker, true,
                                        []() -> IUnknown* { return static_cast<_Worker*>(new Worker()); }});
 
 constexpr LONG kBadKey = 1010;  // ERROR_BADKEY
