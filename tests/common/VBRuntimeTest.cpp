@@ -4,28 +4,19 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "os/RuntimeError.h"
 #include "os/Threads.h"
+#include "tests/support/RaisedError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 using namespace VBRuntime;
+using vantrell::test::ErrorOf;
 using vantrell::test::TestMachine;
-
-// The run-time error a call raises; 0 when it raises none.
-long ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const win::RuntimeError& e) {
-        return e.Number;
-    }
-    return 0;
-}
 
 TEST(VBRuntimeTest, TrimsBlanksOnlyAndCutsByPosition) {
     const struct {
