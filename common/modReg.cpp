@@ -134,13 +134,13 @@ win::LONG IsRegKey_ValueExist(const std::string& sKeyPath, const std::string& sV
 std::string RegDataToString(win::LONG lType, const std::vector<win::BYTE>& Data) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     switch (lType) {
-        case 1:
-        case 2:
-        case 7: {
+        case win::REG_SZ:
+        case win::REG_EXPAND_SZ:
+        case win::REG_MULTI_SZ: {
             std::string text(Data.begin(), Data.end());
             return modMain::StripNulls(text);
         }
-        case 3: {
+        case win::REG_BINARY: {
             std::string text;
             for (size_t i = 0; i < Data.size(); ++i) {
                 if (i > 0) text += ' ';
@@ -149,7 +149,7 @@ std::string RegDataToString(win::LONG lType, const std::vector<win::BYTE>& Data)
             }
             return text;
         }
-        case 4: {
+        case win::REG_DWORD: {
             // Shorter data reads as if padded with zero bytes.
             std::uint32_t bits = 0;
             for (size_t i = 0; i < Data.size() && i < 4; ++i) bits |= static_cast<std::uint32_t>(Data[i]) << (8 * i);
