@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "os/ComError.h"
 #include "os/FileAttributes.h"
 #include "os/FindFiles.h"
 #include "os/RuntimeError.h"
@@ -15,9 +16,10 @@ namespace VBRuntime {
 
 namespace {
 
-[[noreturn]] void InvalidCall() { win::Raise(win::vbErrInvalidProcedureCall, "", "Invalid procedure call or argument"); }
-[[noreturn]] void TypeMismatch() { win::Raise(win::vbErrTypeMismatch, "", "Type mismatch"); }
-[[noreturn]] void Overflow() { win::Raise(win::vbErrOverflow, "", "Overflow"); }
+[[noreturn]] void Fail(long number) { win::Raise(number, "", win::DefaultDescription(number)); }
+[[noreturn]] void InvalidCall() { Fail(win::vbErrInvalidProcedureCall); }
+[[noreturn]] void TypeMismatch() { Fail(win::vbErrTypeMismatch); }
+[[noreturn]] void Overflow() { Fail(win::vbErrOverflow); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -364,13 +366,13 @@ std::string Format(const win::SYSTEMTIME& date, std::string_view picture) {
 std::int64_t FileLen(const std::string& pathName) {
     // A wildcard would size whichever file matched first.
     if (pathName.empty() || pathName.find_first_of("*?") != std::string::npos)
-        win::Raise(win::vbErrFileNotFound, "", "File not found");
+        Fail(win::vbErrFileNotFound);
     win::WIN32_FIND_DATA data;
     const win::HANDLE find = win::FindFirstFile(pathName.c_str(), &data);
-    if (find == win::INVALID_HANDLE_VALUE) win::Raise(win::vbErrFileNotFound, "", "File not found");
+    if (find == win::INVALID_HANDLE_VALUE) Fail(win::vbErrFileNotFound);
     win::FindClose(find);
     if ((data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0)
-        win::Raise(win::vbErrFileNotFound, "", "File not found");
+        Fail(win::vbErrFileNotFound);
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
 }
 

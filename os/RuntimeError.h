@@ -28,6 +28,7 @@ constexpr long vbErrPathFileAccess = 75;
 constexpr long vbErrPathNotFound = 76;
 constexpr long vbErrObjectRequired = 424;
 constexpr long vbErrCantCreateObject = 429;
+constexpr long vbErrClassDoesNotSupportAutomation = 430;
 constexpr long vbErrInvalidProcedureCall = 5;
 constexpr long vbErrTypeMismatch = 13;
 constexpr long vbErrOverflow = 6;
