@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "os/Environment.h"
 #include "os/Registry.h"
 #include "os/RuntimeError.h"
@@ -44,8 +45,7 @@ bool LooksExpandable(const std::string& text) {
 }
 
 std::string Quoted(std::string path) {
-    const size_t first = path.find_first_not_of(' ');
-    path = first == std::string::npos ? std::string() : path.substr(first, path.find_last_not_of(' ') - first + 1);
+    path = VBRuntime::Trim(path);
     if (path.empty() || path.front() != '"') path.insert(path.begin(), '"');
     if (path.size() < 2 || path.back() != '"') path.push_back('"');
     return path;

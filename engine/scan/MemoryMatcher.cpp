@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/VBRuntime.h"
 #include "os/Text.h"
 
 using vantrell::DB_THREAT;
@@ -23,9 +24,7 @@ const std::vector<std::string>* ValuesOf(const DB_THREAT& def, int field) {
 // A whole number the way the definitions' numbers are converted: blanks around it allowed;
 // anything else is a type mismatch, a number outside [lo, hi] an overflow.
 long ReadWholeNumber(const std::string& piece, long lo, long hi) {
-    const std::size_t b = piece.find_first_not_of(' ');
-    const std::size_t e = piece.find_last_not_of(' ');
-    const std::string t = b == std::string::npos ? "" : piece.substr(b, e - b + 1);
+    const std::string t = VBRuntime::Trim(piece);
     std::size_t digits = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
     if (digits == t.size() || t.find_first_not_of("0123456789", digits) != std::string::npos)
         win::Raise(win::vbErrTypeMismatch, "ScanMemory", "Type mismatch");
