@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modMain.h"
 #include "os/Environment.h"
 #include "os/FileAttributes.h"
@@ -29,20 +30,14 @@ namespace modFileFolder {
 namespace fs = std::filesystem;
 namespace {
 
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool IsSectionLine(const std::string& line) {
-    const std::string trimmed = TrimBlanks(win::StripAtNul(line.substr(0, line.find_first_of("\r\n"))));
+    const std::string trimmed = VBRuntime::Trim(win::StripAtNul(line.substr(0, line.find_first_of("\r\n"))));
     return !trimmed.empty() && trimmed.front() == '[';
 }
 
 bool IsRenameSection(const std::string& line) {
     std::string trimmed = line.substr(0, line.find_first_of("\r\n"));
-    return win::EqualsNoCase(TrimBlanks(trimmed), "[Rename]");
+    return win::EqualsNoCase(VBRuntime::Trim(trimmed), "[Rename]");
 }
 
 bool IsBlankLine(const std::string& line) {
@@ -139,7 +134,7 @@ void DestroyOnReboot(std::string& sFileName) {
         char buffer[256] = {};
         win::GetShortPathName(sFileName.c_str(), buffer, sizeof buffer);
         std::string shortPath(buffer, sizeof buffer);
-        sFileName = TrimBlanks(modMain::StripNulls(shortPath));
+        sFileName = VBRuntime::Trim(modMain::StripNulls(shortPath));
 
         const auto winDir = win::EnvironmentValue("WinDir");
         if (!winDir || winDir->empty())

@@ -90,8 +90,12 @@ LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly);
 // "HKLM\Software" -> (HKEY_LOCAL_MACHINE, "Software"). Accepts the full root names and the short
 // forms HKCR, HKCU, HKLM, HKU (HKUS), HKCC. False for any other root.
 bool SplitRegistryPath(std::string_view keyPath, HKEY& root, std::string& subKey);
+// The root a name stands for, in any case: the full names, and with `shortForms` the short forms
+// above. nullptr for any other name. With `allRoots`, also the roots this registry does not hold
+// (HKEY_PERFORMANCE_DATA "HKPD", HKEY_DYN_DATA "HKDD"), which cannot be opened.
+HKEY RootKeyFromName(std::string_view name, bool shortForms = true, bool allRoots = false);
 // "HKEY_LOCAL_MACHINE" for HKEY_LOCAL_MACHINE, and so on; empty for anything else.
-const char* RootKeyName(HKEY root);
+const char* RootKeyName(HKEY root, bool allRoots = false);
 // The name the machine's user has under HKEY_USERS (HKEY_CURRENT_USER is that key).
 std::string CurrentUserSid();
 

@@ -15,8 +15,6 @@ namespace modReg {
 namespace {
 
 constexpr char kItemMark = '\x0E';
-constexpr long kCantCreateObject = 429;
-constexpr long kRefused = 5;
 
 std::mutex gRemoverMutex;
 RegValueRemoverFactory gRemoverFactory;
@@ -51,17 +49,8 @@ std::unique_ptr<RegValueRemover> MakeRemover() {
         factory = gRemoverFactory;
     }
     std::unique_ptr<RegValueRemover> remover = factory ? factory() : nullptr;
-    if (!remover) win::Raise(kCantCreateObject, "", "ActiveX component can't create object");
+    if (!remover) win::Raise(win::vbErrCantCreateObject, "", "ActiveX component can't create object");
     return remover;
-}
-
-win::LONG RootOf(const std::string& name) {
-    const std::string upper = win::ToUpper(name);
-    if (upper == "HKEY_CLASSES_ROOT") return cRegistry::HKEY_CLASSES_ROOT;
-    if (upper == "HKEY_CURRENT_USER") return cRegistry::HKEY_CURRENT_USER;
-    if (upper == "HKEY_LOCAL_MACHINE") return cRegistry::HKEY_LOCAL_MACHINE;
-    if (upper == "HKEY_USERS") return cRegistry::HKEY_USERS;
-    return 0;
 }
 
 // Deletes the tree of `subKey` under `root`, deepest keys first. The walk keeps its keys in a
@@ -99,7 +88,7 @@ void DeleteTree(win::LONG root, const std::string& subKey, const std::string& fu
             }
             if (left >= level.sections) {
                 // A pass that removed no sub-key would repeat forever.
-                vantrell::ReportError(win::RuntimeError(kRefused, "", "Registry key tree not deleted: a sub-key cannot be deleted"),
+                vantrell::ReportError(win::RuntimeError(win::vbErrInvalidProcedureCall, "", "Registry key tree not deleted: a sub-key cannot be deleted"),
                                       "DeleteRegKeyTree", fullPath + path.substr(subKey.size()));
                 levels.pop_back();
                 continue;
@@ -272,7 +261,7 @@ void DelValueIfExistInKeyValues(const std::string& sText, const std::string& sKe
 
 void DeleteRegKeyTree(const std::string& sFullKeyPath) {
     const size_t slash = sFullKeyPath.find('\\');
-    const win::LONG root = RootOf(sFullKeyPath.substr(0, slash));
+    const win::LONG root = cRegistry::RootFromName(sFullKeyPath.substr(0, slash));
     if (root == 0) return;
     const std::string subKey = slash == std::string::npos ? std::string() : sFullKeyPath.substr(slash + 1);
     size_t depth = 0;
@@ -280,7 +269,7 @@ void DeleteRegKeyTree(const std::string& sFullKeyPath) {
         if (!part.empty()) ++depth;
     if (depth < 2) {
         // A root or a first-level key ("HKEY_LOCAL_MACHINE\SOFTWARE") is never removed whole.
-        vantrell::ReportError(win::RuntimeError(kRefused, "", "Refused to delete a root or first-level registry key"),
+        vantrell::ReportError(win::RuntimeError(win::vbErrInvalidProcedureCall, "", "Refused to delete a root or first-level registry key"),
                               "DeleteRegKeyTree", sFullKeyPath);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
 #include "common/modReg.h"
 #include "engine/platform/EngineFolder.h"
@@ -19,14 +20,6 @@ namespace {
 namespace bk = vantrell::backupkit;
 
 constexpr const char* kSource = "Engine.BackupEngine";
-// "Object variable not set": an adding call before InitBackup or InitRestore.
-constexpr long kErrObjectNotSet = 91;
-
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 bool IsBelow(const std::string& inner, const std::string& outer) {
     return inner.size() > outer.size() + 1 && win::EqualsNoCase(inner.substr(0, outer.size()), outer) &&
@@ -96,7 +89,7 @@ std::string SafePathComponent(std::string_view name) {
 }
 
 std::string QuarantineFolder() {
-    std::string setting = Trim(modReg::GetRegValue(kGeneralSettingsKey, "Qurantine Path"));
+    std::string setting = VBRuntime::Trim(modReg::GetRegValue(kGeneralSettingsKey, "Qurantine Path"));
     if (setting.empty()) setting = EngineFolder() + "\\Quarantine";
     return win::NormalizeWindowsPath(setting).value_or("");
 }
@@ -138,7 +131,7 @@ void BackupEngine::InitRestore() {
 }
 
 bk::Selection& BackupEngine::NeedSelection() {
-    if (!xSelection_) win::Raise(kErrObjectNotSet, kSource, "Object variable or With block variable not set");
+    if (!xSelection_) win::Raise(win::vbErrObjectVariableNotSet, kSource, "Object variable or With block variable not set");
     return *xSelection_;
 }
 
@@ -152,7 +145,7 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
             std::size_t start = 0;
             while (start <= list.size()) {
                 const std::size_t end = std::min(list.find('*', start), list.size());
-                const std::string piece = Trim(list.substr(start, end - start));
+                const std::string piece = VBRuntime::Trim(list.substr(start, end - start));
                 if (!piece.empty()) selection.AddFiles(piece, true);
                 start = end + 1;
             }

@@ -12,9 +12,9 @@ using namespace vantrell;
 
 namespace {
 
-engine::EngineClassEntry entry({CLSID_Monitor_Engine, "Monitor_Engine", "Engine.Monitor_Engine", true,
+engine::EngineClassEntry entry({engine::kClsidMonitor_Engine, "Monitor_Engine", engine::kProgIdMonitor_Engine, true,
                                 []() -> win::IUnknown* {
-                                    return static_cast<_Monitor_Engine*>(new Monitor_Engine());
+                                    return static_cast<engine::_Monitor_Engine*>(new Monitor_Engine());
                                 }});
 
 bool IsSheildType(SHEILD_TYPE s) { return s >= STARTUP_MONITOR && s <= SERVICES; }
@@ -69,7 +69,7 @@ void Monitor_Engine::StopShield(SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd) {
 
 void Monitor_Engine::StartWatch(const shields::WatchTarget& target) {
     win::CLSID clsid;
-    const win::HRESULT hr = win::CLSIDFromProgID("Engine.Worker", &clsid);
+    const win::HRESULT hr = win::CLSIDFromProgID(engine::kProgIdWorker, &clsid);
     if (win::FAILED(hr)) win::Raise(win::NumberFromHResult(hr), "Engine", win::DefaultDescription(win::NumberFromHResult(hr)));
     // The watcher's start data is the WatchSpec text; it reads it once.
     ThreadStartData data = shields::WatchSpec(target.Location, target.iTextBoxhWnd);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/ThreadControl.h"
-#include "engine/protect/MonitorEngineInterface.h"
 #include "engine/protect/ShieldSnapshots.h"
 
 // One started watcher: the charge it was started with (its WatchSpec, read back), kept as it is
@@ -19,7 +19,7 @@ struct THREAD_INFO {
     win::HANDLE iThreadHandle = nullptr;  // owned by the ThreadControl; 0 once stopped
 };
 
-class Monitor_Engine final : public win::ComObject<_Monitor_Engine> {
+class Monitor_Engine final : public win::ComObject<engine::_Monitor_Engine> {
 public:
     Monitor_Engine();
     // Stops every watcher still running and waits for it (with a time limit) before the

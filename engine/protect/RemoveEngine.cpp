@@ -335,17 +335,7 @@ bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
 
 bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) {
     const size_t slash = sFullKeyPath.find('\\');
-    const std::string first = win::ToUpper(sFullKeyPath.substr(0, slash));
-    LONG root = 0;
-    if (first == "HKEY_CLASSES_ROOT") {
-        root = cRegistry::HKEY_CLASSES_ROOT;
-    } else if (first == "HKEY_CURRENT_USER") {
-        root = cRegistry::HKEY_CURRENT_USER;
-    } else if (first == "HKEY_LOCAL_MACHINE") {
-        root = cRegistry::HKEY_LOCAL_MACHINE;
-    } else if (first == "HKEY_USERS") {
-        root = cRegistry::HKEY_USERS;
-    }
+    const LONG root = cRegistry::RootFromName(sFullKeyPath.substr(0, slash));
     cRegistry registry;
     registry.ClassKey(root);
     registry.SectionKey(slash == std::string::npos ? std::string() : sFullKeyPath.substr(slash + 1));

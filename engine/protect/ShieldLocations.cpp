@@ -5,6 +5,7 @@
 #include "common/modFileFolder.h"
 #include "common/modMain.h"
 #include "engine/platform/EngineFolder.h"
+#include "os/CsidlFolders.h"
 #include "os/RuntimeError.h"
 #include "os/Text.h"
 
@@ -14,10 +15,6 @@ using namespace vantrell;
 
 namespace {
 
-constexpr win::LONG CSIDL_FAVORITES = 6;
-constexpr win::LONG CSIDL_STARTUP = 7;
-constexpr win::LONG CSIDL_COMMON_STARTUP = 24;
-constexpr win::LONG CSIDL_COMMON_FAVORITES = 31;
 
 // What a location's path starts from: a registry key is written whole in the table; a folder is
 // resolved at every call and the table's text appended.
@@ -50,10 +47,10 @@ const LocationRow kLocations[kShieldPathCount] = {
     Key(STARTUP_MONITOR, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce"),
     Key(STARTUP_MONITOR, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"),
     Key(STARTUP_MONITOR, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\RunServices"),
-    Special(STARTUP_MONITOR, CSIDL_STARTUP),
-    Special(STARTUP_MONITOR, CSIDL_COMMON_STARTUP),
-    Special(FAVORITES_MONITOR, CSIDL_COMMON_FAVORITES),
-    Special(FAVORITES_MONITOR, CSIDL_FAVORITES),
+    Special(STARTUP_MONITOR, win::CSIDL_STARTUP),
+    Special(STARTUP_MONITOR, win::CSIDL_COMMON_STARTUP),
+    Special(FAVORITES_MONITOR, win::CSIDL_COMMON_FAVORITES),
+    Special(FAVORITES_MONITOR, win::CSIDL_FAVORITES),
     Key(IEHIJACK, "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main"),
     Under(ACTIVEX, Base::WindowsFolder, "\\Downloaded Program Files\\"),
     Under(Hosts, Base::WindowsFolder, "\\", Platform::Windows9x, "hosts.sam"),

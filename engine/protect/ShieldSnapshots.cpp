@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
 #include "common/modRegEnum.h"
 #include "engine/platform/EngineModuleState.h"
@@ -31,12 +32,6 @@ std::string WithoutTrailingSlash(std::string s) {
     return s;
 }
 
-std::string TrimSpaces(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // The text GetChange compares for a registry location: the sub-key's name for BHO, LSP and
 // SERVICES, the value's name for IE_TOOLBAR, the data everywhere else.
 int ComparedText(SHEILD_TYPE s) {
@@ -58,7 +53,7 @@ std::vector<std::string> ReadHostsLines(const std::string& sPath) {
         const std::string line = stream.ReadLine();
         if (line.empty() || line[0] != '#') {
             if (line.empty()) continue;
-            lines.back() = TrimSpaces(line);
+            lines.back() = VBRuntime::Trim(line);
         }
         lines.emplace_back();
     } while (!stream.AtEndOfStream());

@@ -4,6 +4,7 @@
 
 #include "common/modMain.h"
 #include "engine/EngineClasses.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/ThreadControl.h"
 #include "os/ChangeNotify.h"
 #include "os/ComError.h"
@@ -19,7 +20,7 @@ using namespace win;
 
 namespace {
 
-engine::EngineClassEntry gWorkerClass({CLSID_Worker, "Worker", "Engine.Worker", true,
+engine::EngineClassEntry gWorkerClass({engine::kClsidWorker, "Worker", engine::kProgIdWorker, true,
                                        []() -> IUnknown* { return static_cast<_Worker*>(new Worker()); }});
 
 constexpr LONG kBadKey = 1010;  // ERROR_BADKEY
@@ -79,20 +80,14 @@ bool Worker::Report(const shields::WatchTarget& target, const std::string& sPath
 LONG Worker::OpenWatchedKey(const std::string& sKeyPath, LONG OpenMode, HKEY& hRetKey, bool bCreate) {
     LONG result = kBadKey;
     try {
-        struct Root {
-            const char* name;
-            HKEY key;
-        };
-        static const Root roots[] = {{"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-                                     {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-                                     {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-                                     {"HKEY_USERS", HKEY_USERS}};
         HKEY root = nullptr;
         std::string sub;
-        for (const Root& r : roots) {
-            if (sKeyPath.find(r.name) == std::string::npos) continue;
-            root = r.key;
-            const std::size_t from = std::string(r.name).size() + 1;
+        // The full name anywhere in the path, in its case, picks the root: the shield's own rule.
+        for (const HKEY r : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, HKEY_USERS}) {
+            const std::string name = RootKeyName(r);
+            if (sKeyPath.find(name) == std::string::npos) continue;
+            root = r;
+            const std::size_t from = name.size() + 1;
             sub = sKeyPath.size() > from ? sKeyPath.substr(from) : "";
             break;
         }

@@ -12,11 +12,9 @@
 #include "engine/protect/ShieldLocations.h"
 #include "os/ComBase.h"
 
-inline constexpr win::CLSID CLSID_Worker = win::MakeGuid("6A1C52E4-8F0B-4C33-9D7E-2B5A4E0C9F11");
-
 class _Worker : public win::IUnknown {
 public:
-    static constexpr win::IID kIid = win::MakeGuid("C4F1A7D2-3E65-4B8A-A0D9-7E2C61B5F304");
+    static constexpr win::IID kIid = win::MakeGuid("{C4F1A7D2-3E65-4B8A-A0D9-7E2C61B5F304}");
     virtual win::HRESULT ThreadLaunch_Go(_ThreadControl** Controller, win::LONG ThreadDataCookie, win::LONG* result) = 0;
     virtual win::HRESULT RegGetKeyHandle(const std::string& sKeyPath, win::LONG OpenMode, win::HKEY* hRetKey,
                                          win::VARIANT_BOOL bCreate, win::LONG* result) = 0;

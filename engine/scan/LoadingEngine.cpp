@@ -1,11 +1,11 @@
 #include "engine/scan/LoadingEngine.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "common/DefinitionsText.h"
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
@@ -23,13 +23,8 @@ using vantrell::DefinitionsIssueKind;
 std::string TimeAndDateNow() {
     win::SYSTEMTIME now;
     win::GetLocalTime(&now);
-    const int hour = now.wHour % 12 == 0 ? 12 : now.wHour % 12;
-    char time[32] = {};
-    std::snprintf(time, sizeof(time), "%d:%02d:%02d %s", hour, now.wMinute, now.wSecond,
-                  now.wHour < 12 ? "AM" : "PM");
-    char date[80] = {};
-    win::GetDateFormat(win::LOCALE_USER_DEFAULT, 0, &now, nullptr, date, sizeof(date));
-    return std::string(time) + " : " + date;
+    return VBRuntime::FormatDateTime(now, VBRuntime::vbLongTime) + " : " +
+           VBRuntime::FormatDateTime(now, VBRuntime::vbShortDate);
 }
 
 void SessionLine(const char* key, const char* text) {
@@ -190,7 +185,7 @@ bool LoadingEngine::DecryptFile(const std::string& sSource, std::string& sPlain)
     trap.SetExtra("Unable to decrypt th the Defintions file");
     DecryptFailure = sSource.substr(sSource.rfind('\\') + 1) + ": cannot be deciphered";
     return trap.guard(false, [&] {
-        if (!Decryptor) win::Raise(91, "DecryptFile", "Object variable or With block variable not set");
+        if (!Decryptor) win::Raise(win::vbErrObjectVariableNotSet, "DecryptFile", "Object variable or With block variable not set");
         if (!FSO().FileExists(sSource)) win::Raise(win::vbErrFileNotFound, "DecryptFile", "File not found");
         const std::string name = sSource.substr(sSource.rfind('\\') + 1);
         std::string enciphered;

@@ -2,13 +2,12 @@
 // scan's folder list, the size-and-digest entries and the wildcard paths, then (advanced scans)
 // the signature walk over the custom or common folders.
 #include <cstdint>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
 #include "common/modFileFolderLists.h"
@@ -16,7 +15,6 @@
 #include "engine/platform/modMain.h"
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/Paths.h"
 #include "os/Text.h"
 #include "os/Windows.h"
 
@@ -26,21 +24,6 @@ namespace {
 
 constexpr const char* kProcedure = "ScanFilesFolders";
 
-std::string TrimBlanks(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1)
-        parts.push_back(text.substr(from, at - from));
-    parts.push_back(text.substr(from));
-    return parts;
-}
-
 // The number of values field `iField` of definition `iRecord` holds now. The definitions are read
 // by position at every step: a handler running during a yield may load them again.
 size_t ValueCount(size_t iRecord, int iField) {
@@ -48,7 +31,7 @@ size_t ValueCount(size_t iRecord, int iField) {
     if (iRecord >= DBThreats.size()) return 0;
     const auto& fields = DBThreats[iRecord].Fields;
     if (static_cast<size_t>(iField) >= fields.size() || fields[static_cast<size_t>(iField)].sValues.empty())
-        win::Raise(9, kProcedure, "Subscript out of range");
+        win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
     return fields[static_cast<size_t>(iField)].sValues.size();
 }
 
@@ -63,26 +46,18 @@ std::string ValueAt(size_t iRecord, int iField, size_t iIndex) {
 
 // Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
 std::int64_t ReadSize(const std::string& sText) {
-    const std::string t = TrimBlanks(sText);
+    const std::string t = VBRuntime::Trim(sText);
     size_t used = 0;
     std::int64_t value = 0;
     try {
         value = std::stoll(t, &used, 10);
     } catch (const std::out_of_range&) {
-        win::Raise(6, kProcedure, "Overflow");
+        win::Raise(win::vbErrOverflow, kProcedure, "Overflow");
     } catch (...) {
-        win::Raise(13, kProcedure, "Type mismatch");
+        win::Raise(win::vbErrTypeMismatch, kProcedure, "Type mismatch");
     }
-    if (used != t.size()) win::Raise(13, kProcedure, "Type mismatch");
+    if (used != t.size()) win::Raise(win::vbErrTypeMismatch, kProcedure, "Type mismatch");
     return value;
-}
-
-std::int64_t FileLength(const std::string& sPath) {
-    const auto host = win::HostPath(sPath);
-    std::error_code ec;
-    const auto size = host ? std::filesystem::file_size(*host, ec) : 0;
-    if (!host || ec) win::Raise(53, kProcedure, "File not found");
-    return static_cast<std::int64_t>(size);
 }
 
 }  // namespace
@@ -127,7 +102,8 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     };
 
     // 1. Direct paths: odd fields are folders, even ones files.
-    const bool pass1 = pass(28, 37, true, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass1 = pass(vantrell::FIELD_FILE_PATH_1, vantrell::FIELD_FOLDER_PATH_5, true,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
@@ -142,7 +118,8 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // listed once for the whole pass, each probe answered from that listing.
     FolderNameIndex names;
     std::vector<const FolderNameIndex::Listing*> listings;
-    const bool pass2 = pass(1, 10, true, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass2 = pass(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
         const bool bFolder = f % 2 == 0;
         for (size_t p = 0; p < sPaths.size(); ++p) {
@@ -162,20 +139,21 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     if (!pass2) return lFound;
 
     // 3. Size-and-digest entries: "path|length|MD5".
-    const bool pass3 = pass(50, 50, false, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass3 = pass(vantrell::FIELD_FILE_PATH_SIZE_MD5, vantrell::FIELD_FILE_PATH_SIZE_MD5, false,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
         trap.step([&] {
-            const std::vector<std::string> parts = Split(sExpanded, '|');
-            const std::string sPath = TrimBlanks(parts[0]);
+            const std::vector<std::string> parts = win::Split(sExpanded, '|');
+            const std::string sPath = VBRuntime::Trim(parts[0]);
             if (!FSO().FileExists(sPath)) return;
-            if (parts.size() < 3) win::Raise(9, kProcedure, "Subscript out of range");
+            if (parts.size() < 3) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
             const std::int64_t lSize = ReadSize(parts[1]);
-            if (FileLength(sPath) != lSize) return;
+            if (VBRuntime::FileLen(sPath) != lSize) return;
             const std::string sDigest = modFileFolder::GetFileMd5(sPath);
-            if (sDigest.empty()) win::Raise(53, kProcedure, "File not found");
-            hit = win::EqualsNoCase(sDigest, TrimBlanks(parts[2]));
+            if (sDigest.empty()) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
+            hit = win::EqualsNoCase(sDigest, VBRuntime::Trim(parts[2]));
         });
         if (hit) record(r, f, i, "");
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
@@ -184,14 +162,16 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     if (!pass3) return lFound;
 
     // 4. Wildcard paths: field 40 names files, field 41 folders.
-    const bool pass4 = pass(40, 41, true, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass4 = pass(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, true,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sPattern;
         trap.step([&] { sPattern = modFileFolder::CleanDirString(value); });
         std::string sList;
-        if (!sPattern.empty()) trap.step([&] { sList = modFileFolder::GetWildPaths(sPattern, f == 41); });
-        if (!TrimBlanks(sList).empty()) {
-            for (const std::string& piece : Split(sList, '*')) {
-                if (TrimBlanks(piece).empty()) continue;
+        if (!sPattern.empty())
+            trap.step([&] { sList = modFileFolder::GetWildPaths(sPattern, f == vantrell::FIELD_FOLDER_WILDCARD); });
+        if (!VBRuntime::Trim(sList).empty()) {
+            for (const std::string& piece : win::Split(sList, '*')) {
+                if (VBRuntime::Trim(piece).empty()) continue;
                 record(r, f, i, piece);
             }
         }

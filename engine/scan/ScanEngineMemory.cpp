@@ -1,11 +1,10 @@
 // The memory phase of a scan and the start-up memory check: running processes against the process
 // definitions (name, version texts, size and checksum, name fragments).
-#include <algorithm>
-#include <filesystem>
 #include <optional>
 #include <unordered_map>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolderInfo.h"
 #include "common/modMain.h"
 #include "engine/platform/EngineModuleState.h"
@@ -13,7 +12,7 @@
 #include "engine/platform/modProcess.h"
 #include "engine/scan/MemoryMatcher.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/Paths.h"
+#include "os/KernelObject.h"
 #include "os/Processes.h"
 #include "os/Text.h"
 #include "os/Threads.h"
@@ -38,22 +37,28 @@ void BuildProcessList(std::vector<PROCESS_INFO>& Processes) {
         modProcess::BuildProcessListNT(Processes);
 }
 
-// The size of a file of the machine; run-time error 53 when it cannot be read.
-std::int64_t FileLen(const std::string& sPath) {
-    const auto host = win::HostPath(sPath);
-    std::error_code ec;
-    const auto size = host ? std::filesystem::file_size(*host, ec) : 0;
-    if (!host || ec) win::Raise(53, "ScanMemory", "File not found");
-    return static_cast<std::int64_t>(size);
-}
-
 // Whether the process still runs the image the snapshot listed, with that thread among its own:
 // an id reused since the snapshot must not be stopped in its place.
 bool StillTheListedProcess(const PROCESS_INFO& process, win::LONG lThreadID) {
-    const auto now = win::ReadProcess(static_cast<win::DWORD>(process.lProcessID), false);
-    if (!now || now->imagePath.empty() || !win::EqualsNoCase(now->imagePath, process.sPath)) return false;
-    return std::find(now->threadIds.begin(), now->threadIds.end(), static_cast<win::DWORD>(lThreadID)) !=
-           now->threadIds.end();
+    const auto pid = static_cast<win::DWORD>(process.lProcessID);
+    const win::HANDLE opened =
+        win::OpenProcess(win::PROCESS_QUERY_INFORMATION | win::PROCESS_VM_READ, win::FALSE, pid);
+    if (opened == nullptr) return false;
+    char image[win::MAX_PATH] = {};
+    const win::DWORD length = win::GetModuleFileNameEx(opened, nullptr, image, sizeof(image));
+    win::CloseHandle(opened);
+    if (length == 0 || !win::EqualsNoCase(std::string(image, length), process.sPath)) return false;
+
+    const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPTHREAD, 0);
+    if (snapshot == win::INVALID_HANDLE_VALUE) return false;
+    win::THREADENTRY32 thread;
+    thread.dwSize = sizeof(thread);
+    bool listed = false;
+    for (win::BOOL more = win::Thread32First(snapshot, &thread); more && !listed;
+         more = win::Thread32Next(snapshot, &thread))
+        listed = thread.th32OwnerProcessID == pid && thread.th32ThreadID == static_cast<win::DWORD>(lThreadID);
+    win::CloseHandle(snapshot);
+    return listed;
 }
 
 }  // namespace
@@ -136,7 +141,7 @@ long ScanEngine::ScanMemory(Threats& Infected) {
                 std::optional<std::int64_t> size;
                 auto fileSize = [&]() -> std::optional<std::int64_t> {
                     iRecord = matcher.FirstChecksumRecord();
-                    step([&] { size = FileLen(process.sPath); });
+                    step([&] { size = VBRuntime::FileLen(process.sPath); });
                     return size;
                 };
                 auto checksum = [&] { return modFileFolder::GetFileXorChecksum(process.sPath); };

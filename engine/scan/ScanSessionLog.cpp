@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr long kErrObjectNotSet = 91;
 
 [[noreturn]] void Fail(long number, const char* description) { win::Raise(number, "ScanSessionLog", description); }
 
@@ -52,7 +51,7 @@ void SessionLogStream::Open(const std::string& sPath) {
 }
 
 void SessionLogStream::WriteLine(std::string_view sLine) {
-    if (!opened_) Fail(kErrObjectNotSet, "Object variable or With block variable not set");
+    if (!opened_) Fail(win::vbErrObjectVariableNotSet, "Object variable or With block variable not set");
     if (file_ == nullptr) Fail(win::vbErrBadFileMode, "Bad file mode");
     std::string line(sLine);
     line += "\r\n";
@@ -63,7 +62,7 @@ void SessionLogStream::WriteLine(std::string_view sLine) {
 }
 
 void SessionLogStream::Close() {
-    if (!opened_) Fail(kErrObjectNotSet, "Object variable or With block variable not set");
+    if (!opened_) Fail(win::vbErrObjectVariableNotSet, "Object variable or With block variable not set");
     if (file_ == nullptr) return;
     const win::HANDLE file = file_;
     file_ = nullptr;

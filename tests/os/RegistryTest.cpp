@@ -334,3 +334,36 @@ TEST(Registry, AReadOnlyKeyKeepsTheTreeAboveIt) {
     RegCloseKey(probe);
     EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other"), 0);
 }
+
+TEST(Registry, RootNamesComeFromOneTable) {
+    const struct {
+        const char* path;
+        HKEY root;  // nullptr: refused
+        const char* subKey;
+    } cases[] = {
+        {"HKLM\\Software", HKEY_LOCAL_MACHINE, "Software"},
+        {"hkey_current_user", HKEY_CURRENT_USER, ""},
+        {"HKCR\\CLSID\\x", HKEY_CLASSES_ROOT, "CLSID\\x"},
+        {"HKU\\.Default", HKEY_USERS, ".Default"},
+        {"HKUS\\.Default", HKEY_USERS, ".Default"},
+        {"HKCC\\System", HKEY_CURRENT_CONFIG, "System"},
+        {"HKPD\\x", nullptr, ""},           // a root this registry does not hold
+        {"HKEY_DYN_DATA\\x", nullptr, ""},
+        {"HKLMX\\Software", nullptr, ""},
+        {"", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HKEY root = nullptr;
+        std::string subKey;
+        EXPECT_EQ(SplitRegistryPath(c.path, root, subKey), c.root != nullptr);
+        if (c.root == nullptr) continue;
+        EXPECT_EQ(root, c.root);
+        EXPECT_EQ(subKey, c.subKey);
+    }
+    EXPECT_EQ(RootKeyFromName("HKLM", false), nullptr);
+    EXPECT_EQ(RootKeyFromName("HKEY_LOCAL_MACHINE", false), HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(RootKeyFromName("hkpd", true, true), HKEY_PERFORMANCE_DATA);
+    EXPECT_STREQ(RootKeyName(HKEY_DYN_DATA), "");
+    EXPECT_STREQ(RootKeyName(HKEY_DYN_DATA, true), "HKEY_DYN_DATA");
+}

@@ -5,18 +5,26 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/scan/ScanFixture.h"
+#include "common/modFileFolder.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using vantrell::test::ScanPhaseTest;
+using vantrell::test::Threat;
 
 // MD5 of "hello".
 const char* const kHelloMd5 = "5d41402abc4b2a76b9719d911017c592";
 
-class ScanFilesFoldersTest : public ScanFixture {
+// The folder table filled, as a scan has it: definitions name folders by their macros.
+class ScanFilesFoldersTest : public ScanPhaseTest {
 protected:
+    void SetUp() override {
+        ScanPhaseTest::SetUp();
+        modFileFolder::InitDirPaths();
+    }
     long Run(Strings sPaths = {}) { return engine().ScanFilesFolders(Infected, sPaths); }
 };
 
