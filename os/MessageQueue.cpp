@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <unordered_map>
 
@@ -333,7 +334,21 @@ DWORD GetQueueStatus(UINT flags) {
     return status | (status << 16);
 }
 
+namespace {
+thread_local std::function<void()> tEventPump;
+}  // namespace
+
+void SetThreadEventPump(std::function<void()> pump) { tEventPump = std::move(pump); }
+
 void DoEvents() {
+    if (tEventPump) {
+        tEventPump();
+        return;
+    }
+    DispatchQueuedMessages();
+}
+
+void DispatchQueuedMessages() {
     auto queue = CurrentQueue();
     MSG msg;
     // Timers re-armed while dispatching are due again only after their interval, so this ends.
