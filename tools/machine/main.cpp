@@ -38,6 +38,8 @@ const ProgramFile kProgramFiles[] = {
 };
 // Files the build makes beside bin/ in resources/ (the enciphered definitions), installed as named.
 const char* const kBuiltResources[] = {"Def1.vd1", "Def2.vd1"};
+// Folders of resources/ whose content goes into the program folder itself.
+const char* const kBesideProgram[] = {"movies", "program"};
 
 int Usage() {
     std::cerr << "usage: machine init DIR [--os xp|2000|nt4|98|me] [--user NAME]\n"
@@ -178,6 +180,10 @@ int InstallProgram(int argc, char** argv) {
     }
     const fs::path resources = fs::path(VANTRELL_SOURCE_DIR) / "resources";
     if (fs::is_directory(resources)) ok = InstallTree(resources, kInstallFolder) && ok;
+    // The movies, the language file, the skin and the icons sit beside the program itself.
+    for (const char* folder : kBesideProgram) {
+        if (fs::is_directory(resources / folder)) ok = InstallTree(resources / folder, kInstallFolder) && ok;
+    }
     const std::string engine = std::string(kInstallFolder) + "\\Engine.dll";
     if (fs::is_regular_file(bin / "regsvr32") && win::GetFileAttributes(engine.c_str()) != win::INVALID_FILE_ATTRIBUTES) {
         const int rc = RunRegsvr32(bin / "regsvr32", engine, machineFolder);
