@@ -99,7 +99,7 @@ Movie {
                 onClicked: { largForm.gotoAndStop(100); root.gotoAndStop(1); movie.fscommand("IDC_FS_Settings", "") }
             }
             NavButton { label: "Tools"; glyph: "\u2692"; current: root.page === "Tools"; onClicked: root.go(110, "IDC_FS_ToolsSection") }
-            NavButton { label: "Privacy"; glyph: "\u26BF"; current: root.page === "Privacy"; onClicked: root.go(115, "ID_FS_xpPrivolt") }
+            NavButton { label: "Privacy"; glyph: "\u25D0"; current: root.page === "Privacy"; onClicked: root.go(115, "ID_FS_xpPrivolt") }
         }
         Column {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 10

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -179,10 +180,17 @@ int InstallProgram(int argc, char** argv) {
         if (fs::is_regular_file(built)) ok = Install(built, std::string(kInstallFolder) + "\\" + name) && ok;
     }
     const fs::path resources = fs::path(VANTRELL_SOURCE_DIR) / "resources";
-    if (fs::is_directory(resources)) ok = InstallTree(resources, kInstallFolder) && ok;
-    // The movies, the language file, the skin and the icons sit beside the program itself.
-    for (const char* folder : kBesideProgram) {
-        if (fs::is_directory(resources / folder)) ok = InstallTree(resources / folder, kInstallFolder) && ok;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(resources, ec)) {
+        const std::string name = entry.path().filename().string();
+        // The movies, the language file, the skin and the icons sit beside the program itself.
+        const bool beside = std::find(std::begin(kBesideProgram), std::end(kBesideProgram), name) != std::end(kBesideProgram);
+        const std::string target = beside ? std::string(kInstallFolder) : std::string(kInstallFolder) + "\\" + name;
+        if (entry.is_directory()) {
+            ok = InstallTree(entry.path(), target) && ok;
+        } else if (entry.is_regular_file()) {
+            ok = Install(entry.path(), target) && ok;
+        }
     }
     const std::string engine = std::string(kInstallFolder) + "\\Engine.dll";
     if (fs::is_regular_file(bin / "regsvr32") && win::GetFileAttributes(engine.c_str()) != win::INVALID_FILE_ATTRIBUTES) {

@@ -9,8 +9,8 @@ Item {
         width: page.width - 56
         Text { text: "Protection status"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
-        Grid {
-            columns: 2; columnSpacing: 24; rowSpacing: 8
+        Column {
+            spacing: 8
             Repeater {
                 model: [
                     ["Definitions", "DefFile_N"], ["Scans run", "NumOfScans_N"], ["Last scan", "LastScan_D"],
@@ -19,9 +19,9 @@ Item {
                 ]
                 delegate: Row {
                     spacing: 8
-                    Text { width: 130; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
+                    Text { width: 160; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
                     Text {
-                        width: 150
+                        width: 240
                         text: movie.vars[modelData[1]] !== undefined && movie.vars[modelData[1]] !== "" ? movie.vars[modelData[1]] : "\u2014"
                         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
                         elide: Text.ElideRight
