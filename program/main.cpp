@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
     main.LoadMovies();
     QObject::connect(&main, &vantrell::program::frmMain::closeRequested, &app, &QApplication::quit);
     platform.StartAutomation(main, [&app] { app.quit(); });
-    main.show();
+    platform.Show(main);
     return app.exec();
 }

@@ -20,6 +20,9 @@ public:
     // Offers the main window's movies (and the popups') to the automation and starts it.
     bool StartAutomation(frmMain& main, std::function<void()> quit);
     AutomationHooks& Hooks() { return hooks_; }
+    // Shows the main window. With VANTRELL_EXIT_WHEN_SHOWN=1 (the launch benchmark) the program
+    // ends as soon as the main movie's first frame is drawn.
+    void Show(frmMain& main);
 
 private:
     AutomationHooks hooks_;
