@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QQuickWindow>
 #include <QTimer>
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "os/Threads.h"
@@ -18,6 +21,8 @@ namespace {
 class PopupWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Drawn by the software renderer, so that a popup can be pictured offscreen.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         test::QtTestApp();
         ui::AttachMessageQueue();
         test::InstallResources(machine);
@@ -111,6 +116,44 @@ TEST_F(PopupWindowTest, ModelessReturnsAtOnceModalWhenHidden) {
     EXPECT_EQ(pressed, "OK");
     EXPECT_EQ(received, "shield change");
     EXPECT_GE(ticks.load(), 3);
+}
+
+// Pictures of a filled message box and alert, under the build folder, for a person to look at.
+TEST_F(PopupWindowTest, FilledPopupsArePictured) {
+    const char* build = std::getenv("VANTRELL_BUILD");
+    const std::filesystem::path folder = std::filesystem::path(build != nullptr ? build : ".") / "snaps";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        PopupKind kind;
+        const char* file;
+        int sign, buttons;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {PopupKind::Message, "popup-message.png", 4, 1, "Vantrell",
+         "Do you want to end Vantrell? Your computer will not be protected until you start it again."},
+        {PopupKind::Alert, "popup-alert.png", 2, 2, "Startup shield",
+         "A program tried to add itself to the programs that start with Windows: C:\\WINDOWS\\temp\\updater.exe"},
+    };
+    for (const Case& c : cases) {
+        PopupWindow popup(c.kind, test::kProgramFolder);
+        ASSERT_TRUE(popup.LoadMovie());
+        popup.ApplySkin(std::string(test::kProgramFolder) + "\\Main.skn", c.kind == PopupKind::Message ? "Message_Mask" : "Alert_Mask");
+        player::QuickPlayer* flash = popup.Flash();
+        flash->TGotoFrame("_root.msg", 0);
+        flash->TGotoFrame("_root.sign", c.sign);
+        flash->TGotoFrame("_root.NumberOfButtons", c.buttons);
+        flash->SetVariable("_root.title", c.title);
+        flash->SetVariable("_root.message", c.message);
+        flash->SetVariable("_root.Left", c.kind == PopupKind::Message ? "End" : "Allow");
+        flash->SetVariable("_root.Middle", "Minimize");
+        flash->SetVariable("_root.Right", c.kind == PopupKind::Message ? "Keep" : "Block");
+        flash->Flush();
+        popup.ShowModeless();
+        ui::WaitMs(100);
+        EXPECT_TRUE(popup.grab().save(QString::fromStdString((folder / c.file).string()), "PNG"));
+    }
 }
 
 TEST_F(PopupWindowTest, OpenListAndTopmostOfKind) {
