@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "components/player/RecordingPlayer.h"
+#include "program/platform/ProgramPlatform.h"
 #include "components/qtui/UiLoop.h"
 #include "tests/support/QtTestApp.h"
 
@@ -65,6 +66,29 @@ TEST(Automation, CommandsAgainstRecordingPlayer) {
     EXPECT_TRUE(quit);
     main.TGotoFrame("_root.largForm", 75);
     EXPECT_EQ(RunAutomationCommand(hooks, {"frame", "main", "largForm"}).out, "75\n");
+}
+
+TEST(Automation, TrayClicksAndMenuItemsThroughThePlatform) {
+    ProgramPlatform platform(test::QtTestApp());
+    popups::TrayIcon tray(true);
+    popups::PopupMenu menu;
+    menu.AddItem("mnuQuickScan", "Quick Scan Now");
+    menu.AddItem("mnuHijack", "Hijack shield", true);
+    menu.SetEnabled("mnuHijack", false);
+    platform.OfferTray(tray, menu);
+    std::vector<int> clicks;
+    QObject::connect(&tray, &popups::TrayIcon::mouseEvent, [&](int button) { clicks.push_back(button); });
+    std::vector<std::string> chosen;
+    menu.onChosen = [&](const std::string& item) { chosen.push_back(item); };
+
+    EXPECT_EQ(RunAutomationCommand(platform.Hooks(), {"tray", "right"}).code, 0);
+    EXPECT_EQ(RunAutomationCommand(platform.Hooks(), {"tray", "left"}).code, 0);
+    EXPECT_EQ(RunAutomationCommand(platform.Hooks(), {"menu", "mnuQuickScan"}).code, 0);
+    EXPECT_EQ(RunAutomationCommand(platform.Hooks(), {"menu", "mnuHijack"}).code, 1);
+    EXPECT_EQ(RunAutomationCommand(platform.Hooks(), {"menu", "mnuNothing"}).code, 1);
+    ui::PumpMessages();
+    EXPECT_EQ(clicks, (std::vector<int>{2, 1}));
+    EXPECT_EQ(chosen, (std::vector<std::string>{"mnuQuickScan"}));
 }
 
 }  // namespace
