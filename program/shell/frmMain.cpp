@@ -1,6 +1,7 @@
 #include "program/shell/frmMain.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "common/ErrorTrap.h"
 #include "os/FileSystemObject.h"
@@ -265,7 +266,10 @@ void frmMain::MemoryCheck(const std::string& sCommandLine) {
                                  "The memory check failed; no scan is offered");
         return;
     }
-    if (!threat || (!sCommandLine.empty() && sCommandLine != "/STARTUP")) return;
+    // The offer compares without case: "/startup" is offered a scan, though it does not hide the window.
+    std::string upper = sCommandLine;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (!threat || (!upper.empty() && upper != "/STARTUP")) return;
     parts_.window->SetVisible(true);
     modMain::WaitMs(500);
     if (ended_) return;
