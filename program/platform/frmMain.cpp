@@ -1,9 +1,12 @@
 #include "program/platform/frmMain.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+
+#include "os/Paths.h"
 
 namespace vantrell::program {
 
@@ -23,6 +26,7 @@ frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
         move(area.center() - QPoint(kWidth / 2, kHeight / 2));
     }
     hosted_ = std::make_unique<ui::HostedWindow>(this, "VantrellMainForm", 0, "Vantrell");
+    if (const auto icon = win::HostPath(folder_ + "\\Vantrell.png")) setWindowIcon(QIcon(QString::fromStdString(icon->string())));
 
     flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
     flash_->Widget()->setGeometry(0, 0, kWidth, kHeight);

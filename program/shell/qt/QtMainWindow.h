@@ -18,12 +18,20 @@ public:
     void SetVisible(bool bVisible) override;
     void SetForeground() override;
     void Drag() override;
-    void ShowSplash(const std::string&) override {}
-    void HideSplash() override {}
+    void ShowSplash(const std::string&) override {
+        if (showSplash) showSplash();
+    }
+    void HideSplash() override {
+        if (hideSplash) hideSplash();
+    }
     void OnMonitorText(std::function<void(const std::string&)> handler) override;
+
+    // How the window is first shown (the platform's launch measure), and the splash screen.
+    std::function<void()> show, showSplash, hideSplash;
 
 private:
     program::frmMain& form_;
+    bool shownOnce_ = false;
 };
 
 }  // namespace vantrell::shell
