@@ -118,9 +118,15 @@ int main(int argc, char** argv) {
     trayMenu.onChosen = [&shell](const std::string& item) { shell.Menu().Click(item); };
     platform.OfferTray(trayIcon, trayMenu);
     platform.Hooks().quit = [&shell] { shell.Menu().Click("mnuExit"); };
+    const std::string commandLine = CommandLine(argc, argv);
+    // A second start hands over and ends before it opens anything of its own.
+    if (!shell.SettleInstance(commandLine)) {
+        win::CoUninitialize();
+        return exitCode;
+    }
     platform.StartAutomation(form, [] {});
 
-    if (!shell.Form_Load(CommandLine(argc, argv)) || ended) {
+    if (!shell.Form_Load(commandLine) || ended) {
         win::CoUninitialize();
         return exitCode;
     }

@@ -141,8 +141,9 @@ void frmMain::StartUpdater(const std::string& sArgs) {
 
 // ---- Start-up ----
 
-bool frmMain::Form_Load(const std::string& sCommandLine) {
-    // The single instance is settled before anything is touched.
+bool frmMain::SettleInstance(const std::string& sCommandLine) {
+    if (settled_) return !ended_;
+    settled_ = true;
     if (parts_.instance != nullptr && !parts_.instance->Acquire()) {
         if (sCommandLine == "SCAN_DEEP") {
             SingleInstance::SendToRunning("SCAN_DEEP");
@@ -158,6 +159,12 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
     }
     parts_.window->OnMonitorText([this](const std::string& text) { txtMonitor_Change(text); });
     if (parts_.instance != nullptr) SingleInstance::Publish(parts_.window->txtMonitor());
+    return true;
+}
+
+bool frmMain::Form_Load(const std::string& sCommandLine) {
+    // The single instance is settled before anything is touched.
+    if (!SettleInstance(sCommandLine)) return false;
 
     ErrorTrap trap("Form_Load");
     trap.step([&] { parts_.window->ShowSplash(modMain::AppPath() + "\\splash.spl"); });

@@ -51,6 +51,9 @@ public:
 
     // The start-up. False when this start handed its command to a running instance and ends.
     bool Form_Load(const std::string& sCommandLine);
+    // The single-instance question alone, before anything else is touched (Form_Load asks it
+    // when it was not asked yet). False when the command went to the running instance.
+    bool SettleInstance(const std::string& sCommandLine);
 
     // The main movie's router, and the scan movie's handler.
     void Flash_FSCommand(const std::string& sCommand, const std::string& sArgs);
@@ -107,6 +110,7 @@ private:
     frmMenu menu_;
     ScheduleClock clock_;
     bool ended_ = false;
+    bool settled_ = false;
 };
 
 }  // namespace vantrell::shell
