@@ -79,6 +79,13 @@ public:
     void SetMainVar(const std::string& sName, const std::string& sValue);
     void SetScanVar(const std::string& sName, const std::string& sValue);
 
+    // The player window hook, taken off and put back around work that needs the player's own menu.
+    void StartHook();
+    void StopHook();
+
+    // The program's one main window, for the page forms (nullptr before it exists).
+    static frmMain* Current();
+
     PageSwitcher& Pages() { return pages_; }
     PopupQueue& Popups() { return popups_; }
     frmMenu& Menu() { return menu_; }

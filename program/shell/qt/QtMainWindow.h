@@ -15,6 +15,8 @@ public:
     win::HWND txtMonitor() const override { return form_.txtMonitor(); }
     bool LoadMovies() override { return form_.LoadMovies(); }
     bool IsVisible() const override { return form_.isVisible(); }
+    void SetScanFrameVisible(bool bVisible) override { form_.frmScanning()->setVisible(bVisible); }
+    bool ScanFrameVisible() const override { return form_.frmScanning()->isVisible(); }
     void SetVisible(bool bVisible) override;
     void SetForeground() override;
     void Drag() override;
