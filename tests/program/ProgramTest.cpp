@@ -32,7 +32,8 @@ TEST(Program, DrivenByUictlFromStartToQuit) {
     const ProgramRun windows = program.Ctl("windows");
     EXPECT_NE(windows.out.find("\tVantrellMainForm\tVantrell\tvisible\n"), std::string::npos) << windows.out;
 
-    // The main movie loaded: its clips and declared variables are there.
+    // The main movie loaded, and the scan movie after it: their clips and variables are there.
+    EXPECT_EQ(program.Ctl("wait scan _root.AbortScan Abort").code, 0);
     EXPECT_EQ(program.Ctl("frame main _root.largForm").out, "0\n");
     EXPECT_EQ(program.Ctl("frame scan _root.contents_mc.start_form_mc.scan_now_mc.ScanningMovie").out, "0\n");
     EXPECT_EQ(program.Ctl("var scan _root.AbortScan").out, "Abort\n");
