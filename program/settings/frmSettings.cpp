@@ -1,13 +1,10 @@
 #include "program/settings/frmSettings.h"
 
-#include <cstring>
 #include <sstream>
 
 #include "common/ErrorTrap.h"
 #include "os/FileSystemObject.h"
-#include "os/ShellUi.h"
 #include "os/ShowCommands.h"
-#include "os/Windows.h"
 #include "os/Text.h"
 #include "program/settings/modLists.h"
 #include "program/shell/modMain.h"
@@ -187,27 +184,6 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             SaveAndApply(nullptr);
         }
     });
-}
-
-std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) {
-    static std::string start;
-    start = sStartFolder;
-    win::BROWSEINFO info;
-    info.lpszTitle = sTitle.c_str();
-    info.ulFlags = win::BIF_RETURNONLYFSDIRS | win::BIF_NEWDIALOGSTYLE;
-    info.lpfn = [](win::HWND hWnd, win::UINT uMsg, win::LPARAM, win::LPARAM) -> win::INT {
-        if (uMsg == win::BFFM_INITIALIZED)
-            win::SendMessage(hWnd, win::BFFM_SETSELECTIONA, win::TRUE, reinterpret_cast<win::LPARAM>(start.c_str()));
-        return 0;
-    };
-    char name[win::MAX_PATH] = {};
-    info.pszDisplayName = name;
-    win::LPITEMIDLIST chosen = win::SHBrowseForFolder(&info);
-    if (chosen == nullptr) return "";
-    char path[win::MAX_PATH] = {};
-    win::SHGetPathFromIDList(chosen, path);
-    win::ILFree(chosen);
-    return std::string(path, strnlen(path, sizeof path));
 }
 
 void InstallSettingsPage(SettingsPageHost host) {
