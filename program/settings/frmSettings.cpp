@@ -15,12 +15,6 @@ namespace {
 
 using R = ProgramSettingsRecord;
 
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The argument of a value command: lower-cased, "undefined" read as "false", split at ",".
 std::vector<std::string> Values(const std::string& sArg) {
     std::string text = win::ToLower(sArg);
@@ -59,12 +53,12 @@ void AssignBooleans(R& s, const std::vector<std::string>& values, std::initializ
     }
 }
 
-std::string FirstValue(const std::string& sArg) { return Trimmed(sArg.substr(0, sArg.find(','))); }
+std::string FirstValue(const std::string& sArg) { return TrimBlanks(sArg.substr(0, sArg.find(','))); }
 
 }  // namespace
 
 long ScheduleTypeFromName(const std::string& sName) {
-    const std::string name = win::ToLower(Trimmed(sName));
+    const std::string name = win::ToLower(TrimBlanks(sName));
     if (name == "daily") return 1;
     if (name == "monthly") return 2;
     if (name == "weekly") return 3;
@@ -157,7 +151,7 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             model.RestoreQuarantinedItem(FirstValue(sArg));
             Refresh();
         } else if (c == "IDC_FS_RemoveQuarantined") {
-            model.RemoveItemFromList(QUARANTINE_LIST, Trimmed(sArg));
+            model.RemoveItemFromList(QUARANTINE_LIST, TrimBlanks(sArg));
             Refresh();
         } else if (c == "IDC_FS_RemoveAll_Quarantined") {
             RemoveAllQuarantined(s.QurantinePath);
@@ -172,7 +166,7 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             const auto v = Values(sArg);
             s.Day = Integer(v, 2);
             s.ScheduleType = static_cast<int>(ScheduleTypeFromName(At(v, 0)));
-            s.DayName = CanonicalDayName(Trimmed(At(v, 1)));
+            s.DayName = CanonicalDayName(TrimBlanks(At(v, 1)));
             s.Hour = Integer(v, 3);
             s.Minute = Integer(v, 4);
             s.Am = Boolean(v, 5);
