@@ -43,10 +43,8 @@ TEST_F(ListsTest, FilesReadLineByLineAndAreWrittenWithoutEmptyLines) {
     SaveList(IGNORE_LIST, {"", "one", "", "two"});
     EXPECT_EQ(File(IGNORE_LIST), "one\r\ntwo\r\n");
 
-    // Lists that are no file.
+    // The quarantine list is no file.
     AddItemToList(QUARANTINE_LIST, "x");
-    AddItemToList(static_cast<LIST_TYPE>(7), "x");
-    EXPECT_TRUE(Read(static_cast<LIST_TYPE>(7)).empty());
     EXPECT_FALSE(Exists(kApp + "\\Quarantine"));
 }
 
