@@ -102,9 +102,10 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
     R& s = model.Settings();
     ErrorTrap trap("ParseFSCommand");
     trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeListEntry(sCommand.substr(0, 200)) + "]");
-    const std::string title = modMain::GetLangMessage(LangText::ProgramTitle);
+    // The two warnings carry the title without its dot.
     const auto box = [&](const LangText::Text& text) {
-        if (host_.ShowMessage) host_.ShowMessage(modMain::GetLangMessage(text), title);
+        if (host_.ShowMessage)
+            host_.ShowMessage(modMain::GetLangMessage(text), modMain::GetLangMessage(LangText::ProgramTitleWithoutDot));
     };
     const auto& c = sCommand;
     trap.step([&] {
