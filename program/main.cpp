@@ -1,18 +1,158 @@
-// Vantrell: the main window with its movies. The start-up sequence builds on this.
+// Vantrell: the main window with its movies, started and ended by the shell.
 #include <QApplication>
+#include <QSessionManager>
+#include <memory>
 
+#include "os/Paths.h"
+
+#include "common/ErrorTrap.h"
+#include "components/qtui/UiLoop.h"
+#include "os/ComApartment.h"
+#include "os/Shell.h"
+#include "os/WindowServer.h"
 #include "program/platform/ProgramFolder.h"
 #include "program/platform/ProgramPlatform.h"
+#include "program/platform/SplashWindow.h"
 #include "program/platform/frmMain.h"
+#include "program/platform/BrowseForFolder.h"
+#include "program/platform/modHook.h"
+#include "program/settings/frmSettings.h"
+#include "program/settings/modSettings.h"
+#include "program/shell/ComShellEngine.h"
+#include "program/shell/OS_Version.h"
+#include "program/shell/SingleInstance.h"
+#include "program/shell/frmMain.h"
+#include "program/shell/modMain.h"
+#include "program/shell/qt/QtMainWindow.h"
+#include "program/shell/qt/QtPopupView.h"
+#include "program/shell/qt/QtTimerService.h"
+#include "program/shell/qt/QtTrayView.h"
+
+namespace {
+
+// The argument text after the program's own name, as one text.
+std::string CommandLine(int argc, char** argv) {
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) line += ' ';
+        line += argv[i];
+    }
+    return line;
+}
+
+void WaitForInput(win::DWORD ms) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(ms));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    vantrell::program::PrepareProcess();
+    using namespace vantrell;
+    program::PrepareProcess();
     QApplication app(argc, argv);
-    vantrell::program::ProgramPlatform platform(app);
-    vantrell::program::frmMain main(vantrell::program::ProgramFolder());
-    main.LoadMovies();
-    QObject::connect(&main, &vantrell::program::frmMain::closeRequested, &app, &QApplication::quit);
-    platform.StartAutomation(main, [&app] { app.quit(); });
-    platform.Show(main);
-    return app.exec();
+    program::ProgramPlatform platform(app);
+    win::CoInitialize(nullptr);
+    modMain::SetMessagePump({[] { ui::PumpMessages(); }, WaitForInput});
+    const std::string folder = program::ProgramFolder();
+    modMain::SetAppPath(folder);
+    // Only this program may talk to our text box.
+    win::SetWindowServerPeerCheck(shell::IsSameProgram);
+
+    program::frmMain form(folder);
+    std::unique_ptr<program::SplashWindow> splash;
+    shell::QtMainWindow window(form);
+    window.show = [&] { platform.Show(form); };
+    window.showSplash = [&] {
+        splash = std::make_unique<program::SplashWindow>(folder);
+        splash->show();
+    };
+    window.hideSplash = [&] {
+        if (splash) splash->deleteLater();
+        splash.release();
+    };
+    shell::QtTimerService timers;
+    shell::ComShellEngine engine;
+    settings::SettingsHost settingsHost;
+    settingsHost.SetMainVar = [&window](const std::string& name, const std::string& value) {
+        window.Flash().SetVariable(name, value);
+    };
+    settingsHost.TextBox = [&form] { return form.txtMonitor(); };
+    settingsHost.ScheduleOn = [&timers] { timers.SetEnabled(shell::ShellTimer::Schedule, true); };
+    settingsHost.Run = [&form](const std::string& file, const std::string& args, const std::string& dir, int show) {
+        win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
+    };
+    settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
+    popups::TrayIcon trayIcon;
+    popups::PopupMenu trayMenu;
+    if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
+    shell::QtTrayView tray(trayIcon, trayMenu);
+    shell::SingleInstance instance;
+    SetErrorReporter([&engine](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
+        engine.LoggError(error, method, extra);
+    });
+
+    int exitCode = 0;
+    bool ended = false;
+    shell::ShellParts parts;
+    parts.window = &window;
+    parts.timers = &timers;
+    parts.popups = shell::QtPopupView::Factory(folder);
+    parts.engine = &engine;
+    parts.settings = &settings;
+    parts.tray = &tray;
+    parts.instance = &instance;
+    parts.windows9x = modMain::GetOSPlatform() == 0;
+    parts.windowsMe = OS_Version::OSVersionCode() == 4;
+    parts.hook = [&form](bool on) { program::HookFlashWindow(program::FindFlashWindow(form.Hwnd()), on); };
+    parts.endProcess = [&](int code) {
+        exitCode = code;
+        ended = true;
+        ui::AbandonNestedLoops();
+        app.exit(code);
+    };
+    shell::frmMain shell(parts);
+    settings::SettingsPageHost pageHost;
+    pageHost.model = &settings;
+    pageHost.ShowMessage = [&shell](const std::string& message, const std::string& title) {
+        shell.ShowMessage(1, 2, message, title, "", modMain::GetLangMessage(LangText::Ok), "");
+    };
+    pageHost.BrowseForFolder = [&form](const std::string& title, const std::string& start) {
+        return program::ShowBrowseForFolder(title, "", start, form.Hwnd(), true, false);
+    };
+    pageHost.Run = settingsHost.Run;
+    settings::InstallSettingsPage(pageHost);
+
+    form.Flash()->SetFSCommandHandler(
+        [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });
+    form.Flash2()->SetFSCommandHandler(
+        [&shell](const std::string& command, const std::string& args) { shell.Flash2_FSCommand(command, args); });
+    // A close from outside and the end of the desktop session take the orderly way out.
+    QObject::connect(&form, &program::frmMain::closeRequested, [&shell] { shell.QueryUnload(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, [&shell](QSessionManager&) { shell.QueryUnload(); });
+
+    QObject::connect(&trayIcon, &popups::TrayIcon::mouseEvent, [&shell](int button) {
+        shell.Menu().SysTray_RestoreClick(button);
+        shell.Menu().SysTray_MenuClick(button);
+    });
+    trayMenu.onChosen = [&shell](const std::string& item) { shell.Menu().Click(item); };
+    platform.OfferTray(trayIcon, trayMenu);
+    platform.Hooks().quit = [&shell] { shell.Menu().Click("mnuExit"); };
+    const std::string commandLine = CommandLine(argc, argv);
+    // A second start hands over and ends before it opens anything of its own.
+    if (!shell.SettleInstance(commandLine)) {
+        win::CoUninitialize();
+        return exitCode;
+    }
+    platform.StartAutomation(form, [] {});
+
+    if (!shell.Form_Load(commandLine) || ended) {
+        win::CoUninitialize();
+        return exitCode;
+    }
+    const int code = app.exec();
+    win::CoUninitialize();
+    return ended ? exitCode : code;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "os/Machine.h"
+#include "tests/program/RunningProgram.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/TestMachine.h"
 
@@ -23,74 +24,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path SnapFolder() {
-    const char* build = std::getenv("VANTRELL_BUILD");
-    fs::path folder = fs::path(build != nullptr ? build : ".") / "snaps";
-    fs::create_directories(folder);
-    return folder;
-}
-
-class RunningProgram {
-public:
-    explicit RunningProgram(const TestMachine& machine) : machine_(machine) {
-        const ProgramRun install = RunBuiltCommand("machine", "install " + machine.Folder().string());
-        EXPECT_EQ(install.code, 0) << install.out;
-        const std::string exe = machine.Host("C:\\Program Files\\Vantrell\\Vantrell.exe").string();
-        const std::string log = (machine.Folder() / "program.log").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            setenv("VANTRELL_AUTOMATION", "1", 1);
-            unsetenv("VANTRELL_MACHINE");
-            if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
-            execl(exe.c_str(), exe.c_str(), nullptr);
-            _exit(127);
-        }
-    }
-    ~RunningProgram() {
-        if (pid_ > 0 && !Ended()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    ProgramRun Ctl(const std::string& args) {
-        return RunBuiltCommand("uictl", "--machine '" + machine_.Folder().string() + "' " + args, true);
-    }
-    // Waits until the program answers on its socket.
-    bool Ready() {
-        const auto deadline = std::chrono::steady_clock::now() + 90s;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Ctl("windows").code == 0) return true;
-            if (Ended()) return false;
-            std::this_thread::sleep_for(200ms);
-        }
-        return false;
-    }
-    bool Ended() {
-        if (exited_) return true;
-        if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-        return exited_;
-    }
-    // The exit code once it ended within the time, else -1.
-    int WaitEnd() {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (!Ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
-        return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
-
-private:
-    const TestMachine& machine_;
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
-};
-
 TEST(Program, DrivenByUictlFromStartToQuit) {
     TestMachine machine;
     RunningProgram program(machine);
     ASSERT_TRUE(program.Ready());
 
-    const ProgramRun windows = program.Ctl("windows");
+    // The automation answers during the start-up; the window shows once the start-up is done.
+    ProgramRun windows = program.Ctl("windows");
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         windows.out.find("\tVantrellMainForm\tVantrell\tvisible\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < end;
+         windows = program.Ctl("windows"))
+        std::this_thread::sleep_for(100ms);
     EXPECT_NE(windows.out.find("\tVantrellMainForm\tVantrell\tvisible\n"), std::string::npos) << windows.out;
 
     // The main movie loaded, and the scan movie after it: their clips and variables are there.

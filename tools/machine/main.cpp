@@ -37,8 +37,9 @@ const ProgramFile kProgramFiles[] = {
     {{"Engine.so", "libEngine.so"}, "Engine.dll"},
     {{"Vantrell"}, "Vantrell.exe"},
 };
-// Files the build makes beside bin/ in resources/ (the enciphered definitions), installed as named.
-const char* const kBuiltResources[] = {"Def1.vd1", "Def2.vd1"};
+// Files the build makes beside bin/ in resources/ (the enciphered definitions and their date),
+// installed as named.
+const char* const kBuiltResources[] = {"Def1.vd1", "Def2.vd1", "db.ini"};
 // Folders of resources/ whose content goes into the program folder itself.
 const char* const kBesideProgram[] = {"movies", "program"};
 
