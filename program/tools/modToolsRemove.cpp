@@ -277,8 +277,9 @@ std::string RemoveActiveX(const std::string& sListKey, const std::string& sClass
         return kept;
     }
     const std::string name = ActiveXQuarantineName(sClassId);
-    const long outcome = Engine().Backup({"HKEY_CLASSES_ROOT\\CLSID\\" + sClassId}, {file},
-                                         QuarantineFolder() + "\\" + name, name);
+    const std::string quarantine = QuarantineFolder();
+    win::CreateDirectory(quarantine.c_str(), nullptr);
+    const long outcome = Engine().Backup({"HKEY_CLASSES_ROOT\\CLSID\\" + sClassId}, {file}, quarantine + "\\" + name, name);
     if (outcome != 0) {
         BlankListEntry(sListKey, sClassId);
         Fail(outcome, "The module " + file + " could not be put into the quarantine; it was kept");

@@ -54,3 +54,27 @@ protected:
 };
 
 }  // namespace vantrell::test
+
+#include "os/ComApartment.h"
+#include "tests/support/InstalledEngine.h"
+
+namespace vantrell::test {
+
+// The built Engine installed and registered in the test's machine, reached through COM.
+class ToolsEngineTest : public ToolsTest {
+protected:
+    explicit ToolsEngineTest(win::OsKind os = win::OsKind::Xp) : ToolsTest(os) {}
+    void SetUp() override {
+        ASSERT_EQ(InstallEngine(m, VANTRELL_ENGINE_LIBRARY), 0);
+        ASSERT_TRUE(win::SUCCEEDED(win::CoInitialize(nullptr)));
+        com_ = true;
+    }
+    void TearDown() override {
+        if (com_) win::CoUninitialize();
+    }
+
+private:
+    bool com_ = false;
+};
+
+}  // namespace vantrell::test
