@@ -30,6 +30,8 @@ void LoadPrivacySettings() {
     });
 }
 
+void frmXPPrivolt::Load() { ErrorTrap("LoadPrivacySettings").step([] { LoadPrivacySettings(); }); }
+
 void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand-frmXPPrivolt");
     trap.SetExtra(L(LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");

@@ -10,6 +10,8 @@ namespace vantrell::tools {
 class frmXPPrivolt : public shell::PageForm {
 public:
     std::string Name() const override { return "frmXPPrivolt"; }
+    // The boxes show the registry as it is when the page opens.
+    void Load() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
 };
 
