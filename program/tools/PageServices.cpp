@@ -3,11 +3,14 @@
 #include "common/ErrorTrap.h"
 #include "os/Shell.h"
 #include "os/ShowCommands.h"
+#include "program/tools/ProgramPageServices.h"
 
 namespace modTools {
 
 PageServices& Services() {
     static PageServices services;
+    // The running program's own, once its main window exists and nothing else was put in.
+    if (!services.SetMainVar) services = ProgramPageServices();
     return services;
 }
 
