@@ -50,3 +50,13 @@ ShieldPause::~ShieldPause() {
 }
 
 }  // namespace modTools
+
+namespace modTools {
+
+void ShowPageFrame(int iFrame) {
+    if (!Services().GotoFrame) return;
+    Services().GotoFrame("_root", 0);
+    Services().GotoFrame("_root.largForm", iFrame);
+}
+
+}  // namespace modTools

@@ -29,6 +29,8 @@ struct PageServices {
     std::function<long(long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
                        const std::string& sLeft, const std::string& sMiddle, const std::string& sRight)>
         ShowMessage;
+    // Sends a clip of the main movie to a frame.
+    std::function<void(const std::string& sClip, int iFrame)> GotoFrame;
     std::function<void(const std::string& sText)> ShowTip;
     std::function<void()> HideTip;
     RunningShields* Shields = nullptr;
@@ -40,6 +42,9 @@ struct PageServices {
 
 PageServices& Services();
 void SetPageServices(PageServices services);
+
+// The main movie shows the page at `iFrame` of "_root.largForm", whoever opened the page.
+void ShowPageFrame(int iFrame);
 
 // Starts a command line through the shell; false when it does not start.
 bool RunCommandLine(win::HWND hWnd, const std::string& sCommandLine);

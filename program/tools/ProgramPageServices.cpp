@@ -54,6 +54,9 @@ PageServices ProgramPageServices() {
         frmMain* main = frmMain::Current();
         return main == nullptr ? 0 : main->ShowMessage(buttons, icon, text, title, left, middle, right);
     };
+    s.GotoFrame = [](const std::string& clip, int frame) {
+        if (frmMain* main = frmMain::Current()) main->Window().Flash().TGotoFrame(clip, frame);
+    };
     s.ShowTip = [](const std::string& text) {
         Tip().SetText(QString::fromLocal8Bit(text.c_str()));
         Tip().ShowTip();

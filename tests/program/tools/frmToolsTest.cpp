@@ -29,16 +29,17 @@ TEST_F(frmToolsTest, ManagersListAndARepeatedManagerCommandDoesNothing) {
         std::vector<std::string> sets;
     } steps[] = {
         {"IDC_FS_BHOManager",
-         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.NumberOfToolItems=0", "_root.UpdateTollsList=1"}},
+         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.ToolsManager=0", "_root.NumberOfToolItems=0",
+          "_root.UpdateTollsList=1"}},
         {"IDC_FS_BHOManager", {}},
         {"IDC_FS_HostsFileManager",
-         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.NumberOfToolItems=2",
+         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.ToolsManager=4", "_root.NumberOfToolItems=2",
           "_root.NamesOfToolItems0=localhost", "_root.NamesOfToolItems1=ads.example",
           "_root.ToolItemsDetails0=127.0.0.1", "_root.ToolItemsDetails1=10.0.0.1", "_root.UpdateTollsList=1"}},
         {"IDC_FS_HostsFileManager", {}},
         {"IDC_FS_Unknown", {}},
         {"IDC_FS_HostsFileManager",
-         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.NumberOfToolItems=2",
+         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.ToolsManager=4", "_root.NumberOfToolItems=2",
           "_root.NamesOfToolItems0=localhost", "_root.NamesOfToolItems1=ads.example",
           "_root.ToolItemsDetails0=127.0.0.1", "_root.ToolItemsDetails1=10.0.0.1", "_root.UpdateTollsList=1"}},
     };
