@@ -101,6 +101,17 @@ void ShieldSnapshots::FillSheildData(SHEILD_TYPE s) {
     for (int id : LocationsOfShield(s)) FillLocation(id);
 }
 
+void ShieldSnapshots::RefreshLocation(int id) {
+    if (id < 0 || id >= kShieldPathCount) return;
+    const ShieldLocation location = LocationOf(id);
+    if (location.Shield == Hosts) {
+        if (FSO().FileExists(HostsCopyFile())) FSO().CopyFile(SystemHostsFile(), HostsCopyFile(), true);
+        return;
+    }
+    const bool held = location.bFolder ? PathLists[id].has_value() : RegLists[id].has_value();
+    if (held) FillLocation(id);
+}
+
 void ShieldSnapshots::EraseSheildData(SHEILD_TYPE s) {
     if (s == Hosts) {
         const std::string sCopy = HostsCopyFile();
