@@ -5,13 +5,15 @@
 #include "common/ErrorTrap.h"
 #include "components/qtui/UiLoop.h"
 #include "os/ComApartment.h"
+#include "os/Shell.h"
 #include "os/WindowServer.h"
 #include "program/platform/ProgramFolder.h"
 #include "program/platform/ProgramPlatform.h"
 #include "program/platform/frmMain.h"
+#include "program/settings/frmSettings.h"
+#include "program/settings/modSettings.h"
 #include "program/shell/ComShellEngine.h"
 #include "program/shell/OS_Version.h"
-#include "program/shell/ShellSettingsStore.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/TrayMenuModel.h"
 #include "program/shell/frmMain.h"
@@ -57,7 +59,16 @@ int main(int argc, char** argv) {
     shell::QtMainWindow window(form);
     shell::QtTimerService timers;
     shell::ComShellEngine engine;
-    shell::ShellSettingsStore settings(engine, form.txtMonitor());
+    settings::SettingsHost settingsHost;
+    settingsHost.SetMainVar = [&window](const std::string& name, const std::string& value) {
+        window.Flash().SetVariable(name, value);
+    };
+    settingsHost.TextBox = [&form] { return form.txtMonitor(); };
+    settingsHost.ScheduleOn = [&timers] { timers.SetEnabled(shell::ShellTimer::Schedule, true); };
+    settingsHost.Run = [&form](const std::string& file, const std::string& args, const std::string& dir, int show) {
+        win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
+    };
+    settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
     shell::TrayMenuModel tray;
     shell::SingleInstance instance;
     SetErrorReporter([&engine](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
@@ -83,6 +94,14 @@ int main(int argc, char** argv) {
         app.exit(code);
     };
     shell::frmMain shell(parts);
+    settings::SettingsPageHost pageHost;
+    pageHost.model = &settings;
+    pageHost.ShowMessage = [&shell](const std::string& message, const std::string& title) {
+        shell.ShowMessage(1, 2, message, title, "", modMain::GetLangMessage(LangText::Ok), "");
+    };
+    pageHost.BrowseForFolder = settings::BrowseForFolder;
+    pageHost.Run = settingsHost.Run;
+    settings::InstallSettingsPage(pageHost);
 
     form.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });
