@@ -9,14 +9,20 @@ std::vector<std::string>& ShownAlerts() {
     return shown;
 }
 
-void Add2ShownAlerts(const std::string& sText) {
+size_t Add2ShownAlerts(const std::string& sText) {
     auto& shown = ShownAlerts();
     const auto free = std::find(shown.begin(), shown.end(), std::string());
     if (free != shown.end()) {
         *free = sText;
-    } else {
-        shown.push_back(sText);
+        return static_cast<size_t>(free - shown.begin());
     }
+    shown.push_back(sText);
+    return shown.size() - 1;
+}
+
+void FreeShownAlertSlot(size_t iSlot, const std::string& sText) {
+    auto& shown = ShownAlerts();
+    if (iSlot < shown.size() && shown[iSlot] == sText) shown[iSlot].clear();
 }
 
 void RemoveFromShownAlerts(const std::string& sText) {
