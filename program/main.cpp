@@ -21,6 +21,8 @@
 #include "program/shell/qt/QtMainWindow.h"
 #include "program/shell/qt/QtPopupView.h"
 #include "program/shell/qt/QtTimerService.h"
+#include "program/tools/PageServices.h"
+#include "program/tools/ShellShields.h"
 
 namespace {
 
@@ -102,6 +104,18 @@ int main(int argc, char** argv) {
     pageHost.BrowseForFolder = settings::BrowseForFolder;
     pageHost.Run = settingsHost.Run;
     settings::InstallSettingsPage(pageHost);
+
+    // The tools and privacy pages reach the main window and the shields through these.
+    modTools::ShellShields toolShields(settings, engine, form.txtMonitor());
+    modTools::PageServices pageServices;
+    pageServices.SetMainVar = [&shell](const std::string& name, const std::string& value) { shell.SetMainVar(name, value); };
+    pageServices.ShowMessage = [&shell](long buttons, long icon, const std::string& text, const std::string& title,
+                                        const std::string& left, const std::string& middle, const std::string& right) {
+        return shell.ShowMessage(buttons, icon, text, title, left, middle, right);
+    };
+    pageServices.Shields = &toolShields;
+    pageServices.hWnd = form.Hwnd();
+    modTools::SetPageServices(pageServices);
 
     form.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });

@@ -254,10 +254,12 @@ void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/) {
                 break;
             case 15: {
                 if (alert.sAlertItemReg.RegValueName.empty()) Fail("A toolbar without a class");
-                BlockValue(alert, false);
-                PumpFourTimes();
+                // The module first: removing it blanks the toolbar's value, which then goes, so no
+                // entry is left behind to be reported again.
                 std::string listKey = alert.Shield_Path;
                 RemoveActiveX(listKey, alert.sAlertItemReg.RegValueName);
+                BlockValue(alert, false);
+                PumpFourTimes();
                 break;
             }
             case 6: case 7: case 8: case 9: case 11:

@@ -7,19 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "program/tools/ActiveXSource.h"
+
 namespace modTools {
 
-struct ACTIVEX_INFO {
-    std::string Name;
-    std::string Status;       // "Enabled" or "ERROR"
-    std::string Description;  // the module's file description, or why the registration is broken
-    std::string Version;
-    std::string Path;  // the module path as the registry holds it
-    std::string CLSID;
-
-    bool Empty() const { return Name.empty() && Status.empty() && Description.empty() && Version.empty() && Path.empty() && CLSID.empty(); }
-    friend bool operator==(const ACTIVEX_INFO&, const ACTIVEX_INFO&) = default;
-};
+// Whether the record is the empty one ("not found").
+inline bool IsEmptyInfo(const ACTIVEX_INFO& info) {
+    return info.Name.empty() && info.Status.empty() && info.Description.empty() && info.Version.empty() &&
+           info.Path.empty() && info.CLSID.empty();
+}
+inline bool operator==(const ACTIVEX_INFO& a, const ACTIVEX_INFO& b) {
+    return a.Name == b.Name && a.Status == b.Status && a.Description == b.Description && a.Version == b.Version &&
+           a.Path == b.Path && a.CLSID == b.CLSID;
+}
 
 inline constexpr char kStatusEnabled[] = "Enabled";
 inline constexpr char kStatusError[] = "ERROR";

@@ -35,7 +35,7 @@ Movie {
         "", "officeXp_B": "", "onceDay_B": "", "onceWeek_B": "", "oncemonth_B": "", "outlookInfo": "", 
         "regDone_B": "", "resultmsg": "", "scheduledUpdate_B": "", "schedulerServ_B": "", "selectMeTools": 
         "", "shutDown_B": "", "startBtnStatus": "", "startBtns": "", "strLanguage": "", "synchronizeNet_B": 
-        "", "timeServ_B": "", "uninstall_E": "", "uniquelyID_B": "", "updateServ_B": "", "upunServ_B": "", 
+        "", "timeServ_B": "", "uninstall_B": "", "uninstall_E": "", "uniquelyID_B": "", "updateServ_B": "", "upunServ_B": "", 
         "weeklyBtn": ""
     })
 

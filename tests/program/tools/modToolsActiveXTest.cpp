@@ -147,11 +147,11 @@ TEST(modToolsActiveX, GetDllnfoMatchesTheIdentifierExactly) {
     Registrations r(m);
     ReportedErrors errors;
     EXPECT_EQ(modTools::GetDllnfo(kBhoKey, "{00000000-0000-0000-0000-00000000000D}").Name, "Stale Helper");
-    EXPECT_TRUE(modTools::GetDllnfo(kBhoKey, "{00000000-0000-0000-0000-00000000000d}").Empty()) << "case counts";
-    EXPECT_TRUE(modTools::GetDllnfo(kBhoKey, "").Empty());
+    EXPECT_TRUE(modTools::IsEmptyInfo(modTools::GetDllnfo(kBhoKey, "{00000000-0000-0000-0000-00000000000d}"))) << "case counts";
+    EXPECT_TRUE(modTools::IsEmptyInfo(modTools::GetDllnfo(kBhoKey, "")));
     EXPECT_TRUE(errors.lines.empty());
     // A list key without entries is logged.
-    EXPECT_TRUE(modTools::GetDllnfo(kToolbarKey, "{x}").Empty());
+    EXPECT_TRUE(modTools::IsEmptyInfo(modTools::GetDllnfo(kToolbarKey, "{x}")));
     EXPECT_EQ(errors.lines, std::vector<std::string>{"GetDllnfo:9"});
 }
 
