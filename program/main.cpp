@@ -16,6 +16,8 @@
 #include "program/platform/frmMain.h"
 #include "program/platform/modHook.h"
 #include "program/settings/frmSettings.h"
+#include "program/settings/BlockAlert.h"
+#include "program/settings/ShieldAlertsSettings.h"
 #include "program/settings/modSettings.h"
 #include "program/shell/ComShellEngine.h"
 #include "program/shell/OS_Version.h"
@@ -28,6 +30,7 @@
 #include "program/shell/qt/QtTrayView.h"
 #include "program/tools/PageServices.h"
 #include "program/tools/ShellShields.h"
+#include "program/tools/modToolsRemove.h"
 
 namespace {
 
@@ -85,7 +88,8 @@ int main(int argc, char** argv) {
     settingsHost.Run = [&form](const std::string& file, const std::string& args, const std::string& dir, int show) {
         win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
     };
-    settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
+    settings::ShieldAlertsSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0,
+                                           [&engine] { return engine.MonitorEng(); });
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
     if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
@@ -115,6 +119,19 @@ int main(int argc, char** argv) {
         app.exit(code);
     };
     shell::frmMain shell(parts);
+    // The shields' alerts: their windows are the shell's, a blocked helper object's or toolbar's
+    // module goes through the tools' removal.
+    settings.SetAlertWindows(
+        [&shell](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
+                 const std::string& title, const std::string& left, const std::string& middle,
+                 const std::string& right, const std::string& text, const std::string& key) {
+            const size_t before = shell.Popups().LiveCount();
+            shell.ShowAlert(type, alert, buttons, icon, message, title, left, middle, right, text, key);
+            return shell.Popups().LiveCount() > before;
+        },
+        [&form] { win::SetWindowText(form.txtMonitor(), ""); });
+    modSheilds::SetRemoveActiveX(
+        [&form](std::string& key, const std::string& id) { modTools::RemoveActiveX(key, id, form.Hwnd()); });
     settings::SettingsPageHost pageHost;
     pageHost.model = &settings;
     pageHost.ShowMessage = [&shell](const std::string& message, const std::string& title) {

@@ -7,8 +7,9 @@
 namespace modSheilds {
 
 _Monitor_Engine& ComShieldMonitor::Engine() {
-    if (monitor_ == nullptr) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
-    return *monitor_;
+    _Monitor_Engine* monitor = monitor_ ? monitor_() : nullptr;
+    if (monitor == nullptr) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    return *monitor;
 }
 
 std::optional<std::vector<vantrell::ALERT_INFO>> ComShieldMonitor::GetChange(std::int16_t iShieldPathID) {

@@ -3,6 +3,7 @@
 // the snapshots it accepts changes into or re-takes. ComShieldMonitor goes through COM; tests put
 // in their own.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,10 +24,11 @@ public:
     virtual void RefreshSheildPath(std::int16_t iShieldPathID) = 0;
 };
 
-// The program's MonitorEng; a null engine raises error 91 on every call.
+// The program's MonitorEng, asked for at each call (it is made after the settings and released
+// before them); no engine raises error 91.
 class ComShieldMonitor : public ShieldMonitor {
 public:
-    explicit ComShieldMonitor(_Monitor_Engine* monitor) : monitor_(monitor) {}
+    explicit ComShieldMonitor(std::function<_Monitor_Engine*()> monitor) : monitor_(std::move(monitor)) {}
     std::optional<std::vector<vantrell::ALERT_INFO>> GetChange(std::int16_t iShieldPathID) override;
     void Add2SheildData(const vantrell::ALERT_INFO& alert) override;
     void EraseSheildData(vantrell::SHEILD_TYPE s) override;
@@ -35,7 +37,7 @@ public:
 
 private:
     _Monitor_Engine& Engine();
-    _Monitor_Engine* monitor_;
+    std::function<_Monitor_Engine*()> monitor_;
 };
 
 }  // namespace modSheilds
