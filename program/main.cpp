@@ -8,15 +8,19 @@
 #include "common/ErrorTrap.h"
 #include "components/qtui/UiLoop.h"
 #include "os/ComApartment.h"
+#include "os/Shell.h"
 #include "os/WindowServer.h"
 #include "program/platform/ProgramFolder.h"
 #include "program/platform/ProgramPlatform.h"
 #include "program/platform/SplashWindow.h"
 #include "program/platform/frmMain.h"
 #include "program/platform/modHook.h"
+#include "program/settings/frmSettings.h"
+#include "program/settings/BlockAlert.h"
+#include "program/settings/ShieldAlertsSettings.h"
+#include "program/settings/modSettings.h"
 #include "program/shell/ComShellEngine.h"
 #include "program/shell/OS_Version.h"
-#include "program/shell/ShellSettingsStore.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/frmMain.h"
 #include "program/shell/modMain.h"
@@ -24,6 +28,8 @@
 #include "program/shell/qt/QtPopupView.h"
 #include "program/shell/qt/QtTimerService.h"
 #include "program/shell/qt/QtTrayView.h"
+#include "program/tools/PageServices.h"
+#include "program/tools/modToolsRemove.h"
 
 namespace {
 
@@ -72,7 +78,17 @@ int main(int argc, char** argv) {
     };
     shell::QtTimerService timers;
     shell::ComShellEngine engine;
-    shell::ShellSettingsStore settings(engine, form.txtMonitor());
+    settings::SettingsHost settingsHost;
+    settingsHost.SetMainVar = [&window](const std::string& name, const std::string& value) {
+        window.Flash().SetVariable(name, value);
+    };
+    settingsHost.TextBox = [&form] { return form.txtMonitor(); };
+    settingsHost.ScheduleOn = [&timers] { timers.SetEnabled(shell::ShellTimer::Schedule, true); };
+    settingsHost.Run = [&form](const std::string& file, const std::string& args, const std::string& dir, int show) {
+        win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
+    };
+    settings::ShieldAlertsSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0,
+                                           [&engine] { return engine.MonitorEng(); });
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
     if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
@@ -102,6 +118,32 @@ int main(int argc, char** argv) {
         app.exit(code);
     };
     shell::frmMain shell(parts);
+    // The shields' alerts: their windows are the shell's, a blocked helper object's or toolbar's
+    // module goes through the tools' removal.
+    settings.SetAlertWindows(
+        [&shell](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
+                 const std::string& title, const std::string& left, const std::string& middle,
+                 const std::string& right, const std::string& text, const std::string& key) {
+            const size_t before = shell.Popups().LiveCount();
+            shell.ShowAlert(type, alert, buttons, icon, message, title, left, middle, right, text, key);
+            return shell.Popups().LiveCount() > before;
+        },
+        [&form] { win::SetWindowText(form.txtMonitor(), ""); });
+    // The tools page stops and starts shields through the settings model's record of them.
+    modTools::ShieldCalls toolShields;
+    toolShields.Running = [&settings](SHEILD_TYPE shield) { return settings.IsShieldRunning(shield); };
+    toolShields.Switch = [&settings](SHEILD_TYPE shield, bool on) { settings.SwitchShield(shield, on); };
+    modTools::SetProgramShields(&toolShields);
+    modSheilds::SetRemoveActiveX(
+        [&form](std::string& key, const std::string& id) { modTools::RemoveActiveX(key, id, form.Hwnd()); });
+    settings::SettingsPageHost pageHost;
+    pageHost.model = &settings;
+    pageHost.ShowMessage = [&shell](const std::string& message, const std::string& title) {
+        shell.ShowMessage(1, 2, message, title, "", modMain::GetLangMessage(LangText::Ok), "");
+    };
+    pageHost.BrowseForFolder = settings::BrowseForFolder;
+    pageHost.Run = settingsHost.Run;
+    settings::InstallSettingsPage(pageHost);
 
     form.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });

@@ -23,6 +23,23 @@ public:
     virtual void Start(SHEILD_TYPE iSheild) = 0;
 };
 
+// A record of running shields made of three calls.
+class ShieldCalls final : public RunningShields {
+public:
+    std::function<bool(SHEILD_TYPE)> Running;
+    std::function<void(SHEILD_TYPE, bool bOn)> Switch;
+    bool IsRunning(SHEILD_TYPE iSheild) override { return Running && Running(iSheild); }
+    void Stop(SHEILD_TYPE iSheild) override {
+        if (Switch) Switch(iSheild, false);
+    }
+    void Start(SHEILD_TYPE iSheild) override {
+        if (Switch) Switch(iSheild, true);
+    }
+};
+
+// The settings model's record, which the running program's pages use (put in by the program).
+void SetProgramShields(RunningShields* shields);
+
 struct PageServices {
     std::function<void(const std::string& sName, const std::string& sValue)> SetMainVar;
     // A modal message popup of the main window; the button pressed (6 Yes).

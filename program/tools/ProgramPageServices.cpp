@@ -11,8 +11,9 @@ namespace {
 
 using vantrell::shell::frmMain;
 
-// The settings' record of running shields: stopping and starting again through it leaves the
-// record as it was, unless the shield fails to start, which the record then shows.
+// The shell's flags of running shields, until the program puts in the settings model's record:
+// stopping and starting again leaves the record as it was, unless the shield fails to start, which
+// the record then shows.
 class SettingsShields final : public RunningShields {
 public:
     bool IsRunning(SHEILD_TYPE iSheild) override {
@@ -35,6 +36,8 @@ private:
     }
 };
 
+RunningShields* g_programShields = nullptr;
+
 vantrell::program::frmTooltip& Tip() {
     static std::unique_ptr<vantrell::program::frmTooltip> tip;
     if (!tip) tip = std::make_unique<vantrell::program::frmTooltip>();
@@ -42,6 +45,11 @@ vantrell::program::frmTooltip& Tip() {
 }
 
 }  // namespace
+
+void SetProgramShields(RunningShields* shields) {
+    g_programShields = shields;
+    Services().Shields = shields;
+}
 
 PageServices ProgramPageServices() {
     PageServices s;
@@ -62,8 +70,8 @@ PageServices ProgramPageServices() {
         Tip().ShowTip();
     };
     s.HideTip = [] { Tip().HideTip(); };
-    static SettingsShields shields;
-    s.Shields = &shields;
+    static SettingsShields flags;
+    s.Shields = g_programShields != nullptr ? g_programShields : &flags;
     s.hWnd = frmMain::Current()->Window().Hwnd();
     return s;
 }

@@ -1,7 +1,111 @@
 import QtQuick
 import "../ui"
 
-PagePlaceholder {
-    title: "Alerts"
-    summary: "The changes the shields stopped or allowed, and the lists of allowed and blocked items."
+// The alerts page: the shield changes the user allowed or blocked. A change on either list is
+// decided the same way again without asking; removing it lets the shield ask once more.
+Item {
+    id: page
+    objectName: "alertsPage"
+    property int tab: 0
+
+    function rows(count, base, refresh) {
+        var n = parseInt(count)
+        var out = []
+        for (var i = 0; i < (isNaN(n) ? 0 : n); ++i) out.push(movie.value(base + i))
+        return out
+    }
+
+    Column {
+        x: 20; y: 14; spacing: 6
+        Text { text: "Alerts"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Rectangle { width: 48; height: 3; color: Theme.accent }
+    }
+
+    Row {
+        id: tabRow
+        x: 20; y: 56
+        Repeater {
+            model: [["Allowed changes", "NumberOfAllowedItems"], ["Blocked changes", "NumberOfBlockedItems"]]
+            delegate: Rectangle {
+                width: 150; height: 26
+                color: index === page.tab ? Theme.card : "transparent"
+                border.color: index === page.tab ? Theme.line : "transparent"
+                Rectangle { visible: index === page.tab; width: parent.width; height: 2; color: Theme.accent }
+                Text {
+                    anchors.centerIn: parent
+                    text: modelData[0] + "  (" + (parseInt(movie.vars[modelData[1]]) || 0) + ")"
+                    color: index === page.tab ? Theme.text : Theme.muted
+                    font.family: Theme.font; font.pixelSize: Theme.small; font.bold: index === page.tab
+                }
+                MouseArea { anchors.fill: parent; onClicked: { page.tab = index; list.current = -1 } }
+            }
+        }
+    }
+
+    Rectangle {
+        id: sheet
+        x: 20; y: tabRow.y + tabRow.height
+        width: page.width - 40; height: page.height - y - 16
+        color: Theme.card; border.color: Theme.line
+
+        readonly property var items: page.tab === 0
+            ? page.rows(movie.vars.NumberOfAllowedItems, "NamesOfAllowedItems", movie.vars.RefreshAlerts)
+            : page.rows(movie.vars.NumberOfBlockedItems, "NamesOfBlockedItems", movie.vars.RefreshAlerts)
+        readonly property string suffix: page.tab === 0 ? "Allowed" : "Blocked"
+
+        Text {
+            x: 14; y: 12; width: parent.width - 28
+            text: page.tab === 0 ? "Changes you allowed stay as they are when a shield sees them again."
+                                 : "Changes you blocked are undone at once when a shield sees them again."
+            wrapMode: Text.WordWrap
+            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        }
+        Rectangle {
+            x: 14; y: 40
+            width: parent.width - 28; height: parent.height - y - 54
+            color: Theme.card; border.color: Theme.line; radius: 3
+            clip: true
+            Text {
+                anchors.centerIn: parent; visible: sheet.items.length === 0
+                text: "The list is empty."; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+            }
+            ListView {
+                id: list
+                property int current: -1
+                anchors.fill: parent; anchors.margins: 1
+                model: sheet.items
+                onModelChanged: current = -1
+                delegate: Rectangle {
+                    width: ListView.view.width; height: 24
+                    color: index === list.current ? Qt.lighter(Theme.accent, 1.9) : (index % 2 ? Theme.work : Theme.card)
+                    Text {
+                        x: 8; width: parent.width - 16; anchors.verticalCenter: parent.verticalCenter
+                        text: modelData; elide: Text.ElideMiddle
+                        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: list.current = index
+                        onDoubleClicked: movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(index))
+                    }
+                }
+            }
+        }
+        Row {
+            x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 14; spacing: 8
+            PushButton {
+                label: "Details"; primary: true
+                onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(list.current))
+            }
+            PushButton {
+                label: "Remove"
+                onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(list.current))
+            }
+        }
+        PushButton {
+            anchors.right: parent.right; anchors.rightMargin: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 14
+            label: "Clear all"
+            onClicked: movie.fscommand(page.tab === 0 ? "IDC_FS_ClearAll_Allow" : "IDC_FS_ClearAll_Blocked", "")
+        }
+    }
 }

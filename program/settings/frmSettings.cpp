@@ -1,0 +1,217 @@
+#include "program/settings/frmSettings.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "common/ErrorTrap.h"
+#include "os/FileSystemObject.h"
+#include "os/ShellUi.h"
+#include "os/ShowCommands.h"
+#include "os/Windows.h"
+#include "os/Text.h"
+#include "program/settings/modLists.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::settings {
+
+namespace {
+
+using R = ProgramSettingsRecord;
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The argument of a value command: lower-cased, "undefined" read as "false", split at ",".
+std::vector<std::string> Values(const std::string& sArg) {
+    std::string text = win::ToLower(sArg);
+    for (size_t at = 0; (at = text.find("undefined", at)) != std::string::npos; at += 5) text.replace(at, 9, "false");
+    std::vector<std::string> values;
+    std::stringstream parts(text);
+    for (std::string part; std::getline(parts, part, ',');) values.push_back(part);
+    if (!text.empty() && text.back() == ',') values.emplace_back();
+    return values;
+}
+
+const std::string& At(const std::vector<std::string>& values, size_t i) {
+    if (i >= values.size()) throw win::RuntimeError(9, "Vantrell", "Subscript out of range: the command lacks a value");
+    return values[i];
+}
+
+bool Boolean(const std::vector<std::string>& values, size_t i) {
+    const auto b = ToBoolean(At(values, i));
+    if (!b) throw win::RuntimeError(13, "Vantrell", "Type mismatch");
+    return *b;
+}
+
+int Integer(const std::vector<std::string>& values, size_t i) {
+    const std::string& text = At(values, i);
+    if (!ToSaturatedInteger(text)) throw win::RuntimeError(13, "Vantrell", "Type mismatch");
+    const auto n = ToInteger(text);
+    if (!n) throw win::RuntimeError(6, "Vantrell", "Overflow");
+    return *n;
+}
+
+void AssignBooleans(R& s, const std::vector<std::string>& values, std::initializer_list<bool R::*> fields) {
+    size_t i = 0;
+    for (bool R::*field : fields) {
+        s.*field = Boolean(values, i);
+        ++i;
+    }
+}
+
+std::string FirstValue(const std::string& sArg) { return Trimmed(sArg.substr(0, sArg.find(','))); }
+
+}  // namespace
+
+long ScheduleTypeFromName(const std::string& sName) {
+    const std::string name = win::ToLower(Trimmed(sName));
+    if (name == "daily") return 1;
+    if (name == "monthly") return 2;
+    if (name == "weekly") return 3;
+    return 0;
+}
+
+void frmSettings::Refresh() { host_.model->SetSettingsIntoFlash(); }
+
+void frmSettings::SaveAndApply(const LangText::Text* saved) {
+    modSettings& model = *host_.model;
+    try {
+        model.SaveSettings();
+    } catch (...) {
+        const win::RuntimeError error = CurrentError(std::current_exception());
+        ReportError(error, "ParseFSCommand", "The settings were not saved");
+        if (host_.ShowMessage)
+            host_.ShowMessage("The settings could not be saved: " + error.Description,
+                              modMain::GetLangMessage(LangText::ProgramTitle));
+        return;
+    }
+    if (saved != nullptr && host_.ShowMessage)
+        host_.ShowMessage(modMain::GetLangMessage(*saved), modMain::GetLangMessage(LangText::ProgramTitle));
+    model.LoadSettings(false);
+}
+
+void frmSettings::PickFolder(std::string R::*setting, const std::string& sTitle) {
+    R& s = host_.model->Settings();
+    std::string chosen;
+    ErrorTrap trap("ParseFSCommand");
+    trap.step([&] {
+        if (host_.BrowseForFolder) chosen = host_.BrowseForFolder(sTitle, s.*setting);
+    });
+    // A cancelled picker leaves everything as it was.
+    if (chosen.empty()) return;
+    s.*setting = chosen;
+    SaveAndApply(nullptr);
+}
+
+void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
+    modSettings& model = *host_.model;
+    R& s = model.Settings();
+    ErrorTrap trap("ParseFSCommand");
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeListEntry(sCommand.substr(0, 200)) + "]");
+    const std::string title = modMain::GetLangMessage(LangText::ProgramTitle);
+    const auto box = [&](const LangText::Text& text) {
+        if (host_.ShowMessage) host_.ShowMessage(modMain::GetLangMessage(text), title);
+    };
+    const auto& c = sCommand;
+    trap.step([&] {
+        if (c == "IDC_FS_HighPriority") {
+            box(LangText::HighPriorityWarning);
+        } else if (c == "IDC_FS_AdvancedScanSelected") {
+            box(LangText::AdvancedScanWarning);
+            s.IsAdvancedScan = true;
+            SaveAndApply(nullptr);
+        } else if (c == "IDC_FS_BrowseQuarantine") {
+            PickFolder(&R::QurantinePath, "Choose the quarantine folder:");
+        } else if (c == "IDC_FS_BrowsLogFiles") {
+            PickFolder(&R::LogFilesPath, "Choose the logs folder:");
+        } else if (c == "IDC_FS_VantrellOptions") {
+            AssignBooleans(s, Values(sArg),
+                           {&R::IsSuspendMemoryProcess, &R::IsScanAllUsers, &R::IsScanMemory, &R::IsScanCookies,
+                            &R::IsScanRegistry, &R::IsScanFilesFolders, &R::IsAdvancedScan, &R::IsSkipRestoreFolder});
+            SaveAndApply(&LangText::Saved);
+        } else if (c == "IDC_FS_SaveGeneralOptions ") {
+            AssignBooleans(s, Values(sArg),
+                           {&R::IsProcessPeriorityHigh, &R::IsSaveLogs, &R::IsAddToStartup, &R::IsStartMinimized,
+                            &R::ShredMalware});
+            SaveAndApply(&LangText::Saved);
+        } else if (c == "IDC_FS_SaveSystemShields ") {
+            AssignBooleans(s, Values(sArg),
+                           {&R::IsStartUpShieldEnabled, &R::IsMemoryShieldEnabled, &R::IsHostsShieldEnabled,
+                            &R::IsLSPShieldEnabled, &R::IsServicesShieldEnabled, &R::IsHijackShieldEnabled,
+                            &R::IsFavoritesShieldEnabled, &R::IsActiveXShieldEnabled, &R::IsIEToolbarsShieldEnabled,
+                            &R::IsBHOShieldEnabled});
+            SaveAndApply(&LangText::SavedShields);
+        } else if (c == "IDC_FS_SaveLiveUpdate") {
+            const auto v = Values(sArg);
+            s.IsUpdateManual = Boolean(v, 0);
+            s.IsUpdateUpdateAtStartUp = Boolean(v, 1);
+            s.IsUpdateAtTime = Boolean(v, 2);
+            s.UpdateTimeHour = Integer(v, 3);
+            s.UpdateTimeMinutes = Integer(v, 4);
+            s.IsUpdateAM = Boolean(v, 5);
+            s.IsUpdatePM = Boolean(v, 6);
+            SaveAndApply(&LangText::Saved);
+        } else if (c == "IDC_FS_UpdateNow") {
+            if (host_.Run) host_.Run(modMain::AppPath() + "\\update.exe", "0", "c:\\", win::SW_SHOWNORMAL);
+        } else if (c == "IDC_FS_Restore") {
+            model.RestoreQuarantinedItem(FirstValue(sArg));
+            Refresh();
+        } else if (c == "IDC_FS_RemoveQuarantined") {
+            model.RemoveItemFromList(QUARANTINE_LIST, Trimmed(sArg));
+            Refresh();
+        } else if (c == "IDC_FS_RemoveAll_Quarantined") {
+            RemoveAllQuarantined(s.QurantinePath);
+            Refresh();
+        } else if (c == "IDC_FS_Remove") {
+            model.RemoveItemFromList(IGNORE_LIST, FirstValue(sArg));
+            Refresh();
+        } else if (c == "IDC_FS_RemoveAll_Ignore") {
+            win::FileSystemObject().DeleteFile(ListFilePath(IGNORE_LIST), true);
+            Refresh();
+        } else if (c == "IDC_FS_SaveScheduleOptions") {
+            const auto v = Values(sArg);
+            s.Day = Integer(v, 2);
+            s.ScheduleType = static_cast<int>(ScheduleTypeFromName(At(v, 0)));
+            s.DayName = CanonicalDayName(Trimmed(At(v, 1)));
+            s.Hour = Integer(v, 3);
+            s.Minute = Integer(v, 4);
+            s.Am = Boolean(v, 5);
+            s.PM = Boolean(v, 6);
+            SaveAndApply(&LangText::Saved);
+        } else if (c == "IDC_ManageLists" || c == "IDC_FS_Quarantined" || c == "IDC_FS_IgnoreList") {
+            Refresh();
+        } else {
+            SaveAndApply(nullptr);
+        }
+    });
+}
+
+std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) {
+    static std::string start;
+    start = sStartFolder;
+    win::BROWSEINFO info;
+    info.lpszTitle = sTitle.c_str();
+    info.ulFlags = win::BIF_RETURNONLYFSDIRS | win::BIF_NEWDIALOGSTYLE;
+    info.lpfn = [](win::HWND hWnd, win::UINT uMsg, win::LPARAM, win::LPARAM) -> win::INT {
+        if (uMsg == win::BFFM_INITIALIZED)
+            win::SendMessage(hWnd, win::BFFM_SETSELECTIONA, win::TRUE, reinterpret_cast<win::LPARAM>(start.c_str()));
+        return 0;
+    };
+    char name[win::MAX_PATH] = {};
+    info.pszDisplayName = name;
+    win::LPITEMIDLIST chosen = win::SHBrowseForFolder(&info);
+    if (chosen == nullptr) return "";
+    char path[win::MAX_PATH] = {};
+    win::SHGetPathFromIDList(chosen, path);
+    win::ILFree(chosen);
+    return std::string(path, strnlen(path, sizeof path));
+}
+
+void InstallSettingsPage(SettingsPageHost host) {
+    shell::PageFactories()["frmSettings"] = [host] { return std::make_unique<frmSettings>(host); };
+}
+
+}  // namespace vantrell::settings

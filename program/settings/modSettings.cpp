@@ -1,0 +1,312 @@
+#include "program/settings/modSettings.h"
+
+#include "common/ErrorTrap.h"
+#include "os/FileAttributes.h"
+#include "os/Registry.h"
+#include "os/FileSystemObject.h"
+#include "os/FindFiles.h"
+#include "os/ShowCommands.h"
+#include "os/Text.h"
+#include "program/settings/modListDetails.h"
+#include "program/settings/modLists.h"
+#include "program/shell/CRegister.h"
+#include "program/shell/modMain.h"
+#include "program/shell/modSchedule.h"
+
+namespace vantrell::settings {
+
+namespace {
+
+using R = ProgramSettingsRecord;
+using F = ShieldRunningRecord;
+
+std::string Flag(bool b) { return b ? "1" : "0"; }
+
+}  // namespace
+
+const std::vector<ShieldRow>& ShieldTable() {
+    static const std::vector<ShieldRow> table = {
+        {STARTUP_MONITOR, &R::IsStartUpShieldEnabled, &F::StartUp, "StartUp"},
+        {IEHIJACK, &R::IsHijackShieldEnabled, &F::Hijack, "Hijack"},
+        {FAVORITES_MONITOR, &R::IsFavoritesShieldEnabled, &F::Favorites, "Favorites"},
+        {Hosts, &R::IsHostsShieldEnabled, &F::Hosts, "Hosts"},
+        {LSP, &R::IsLSPShieldEnabled, &F::LSP, "LSP"},
+        {SERVICES, &R::IsServicesShieldEnabled, &F::Services, "Services"},
+        {ACTIVEX, &R::IsActiveXShieldEnabled, &F::ActiveX, "ActiveX"},
+        {IE_TOOLBAR, &R::IsIEToolbarsShieldEnabled, &F::IEToolbars, "IEToolbars"},
+        {BHO, &R::IsBHOShieldEnabled, &F::BHO, "BHO"},
+    };
+    return table;
+}
+
+std::string RunValueText() { return "\"" + modMain::AppPath() + "\\Vantrell.exe\" /STARTUP"; }
+
+std::string CanonicalDayName(const std::string& sDayName) {
+    static const char* const names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+    const int day = shell::DayNumber(sDayName);
+    return day >= 1 && day <= 7 ? names[day - 1] : sDayName;
+}
+
+modSettings::modSettings(shell::ShellEngine& engine, SettingsHost host, bool bWindows9x)
+    : engine_(engine), host_(std::move(host)), windows9x_(bWindows9x) {
+    if (!host_.Priority) host_.Priority = [](bool high) { high ? modMain::RaisePriority() : modMain::RestorePriority(); };
+    modMain::BindLanguageSetting(&s_.Language);
+}
+
+modSettings::~modSettings() { modMain::BindLanguageSetting(nullptr); }
+
+void modSettings::ReadSetting(const char* sName) {
+    const SettingRow& row = SettingByName(sName);
+    const std::string text = CRegister().REGGetSetting(win::HKEY_CURRENT_USER, std::string(kSettingsKey) + row.section,
+                                                       row.name, SettingDefaultText(s_, row));
+    StoreSetting(s_, row, text);
+}
+
+void modSettings::SaveSettings() {
+    CRegister reg;
+    size_t failed = 0;
+    for (const SettingRow& row : SettingsTable()) {
+        if (reg.REGSaveSetting(win::HKEY_CURRENT_USER, std::string(kSettingsKey) + row.section, row.name,
+                               SettingText(s_, row)))
+            continue;
+        ++failed;
+        ReportError(win::RuntimeError(5, "Vantrell", std::string("Unable to save the setting ") + row.name),
+                    "Save Settings");
+    }
+    if (failed != 0)
+        throw win::RuntimeError(5, "Vantrell", std::to_string(failed) + " of the settings could not be saved");
+}
+
+void modSettings::LoadSettings(bool bStartup) {
+    ErrorTrap trap("LoadSettings");
+    auto read = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names) trap.step([&] { ReadSetting(name); });
+    };
+    read({"Scan Mode", "Is Scan Memory", "Is Scan Custom MemoryDeep", "Is Scan Memory Custom", "Is Scan Registry Custom",
+          "Is Scan Files Folders Custom", "Is Scan Registry", "Is Scan Custom RegistryDeep", "Is Scan Files Folders",
+          "Is Scan All Users", "Is Scan Cookies", "Is Advanced Scan", "Is Skip Restore Folder",
+          "Is Suspend MemoryProcess"});
+    read({"Is Process Periority High"});
+    trap.step([&] { host_.Priority(s_.IsProcessPeriorityHigh); });
+    read({"Language"});
+    trap.step([&] { LoadLanguages(); });
+    read({"Is Save Logs", "Is Add to Startup"});
+    trap.step([&] { ApplyRunValue(); });
+    read({"Is Start Minimized", "Shred Malware", "Qurantine Path", "Log Files Path", "Day", "Schedule Type"});
+    trap.step([&] {
+        if (s_.ScheduleType != 0 && host_.ScheduleOn) host_.ScheduleOn();
+    });
+    read({"Day Name", "Hour", "Minute", "Am", "PM"});
+    s_.DayName = CanonicalDayName(s_.DayName);
+    read({"Is Update Manual", "Is Update Update At StartUp", "Is Silent Update"});
+    trap.step([&] {
+        if (!bStartup || !s_.IsUpdateUpdateAtStartUp || !host_.Run) return;
+        host_.Run(modMain::AppPath() + "\\update.exe", s_.IsSilentUpdate ? "/R:0 /s:0" : "0", "c:\\",
+                  win::SW_SHOWNORMAL);
+    });
+    read({"Is Update At Time"});
+    trap.step([&] {
+        if (s_.IsUpdateAtTime && host_.ScheduleOn) host_.ScheduleOn();
+    });
+    read({"Update Time Hour", "Update Time Minutes", "Is Update AM", "Is Update PM", "Is StartUp Shield Enabled"});
+    const auto& shields = ShieldTable();
+    trap.step([&] { ApplyShield(shields[0]); });
+    read({"Is Hijack Shield Enabled", "Is Favorites Shield Enabled", "Is Memory Shield Enabled",
+          "Is Hosts Shield Enabled", "Is LSP Shield Enabled", "Is Services Shield Enabled", "Is ActiveX Shield Enabled",
+          "Is IEToolbars Shield Enabled", "Is BHO Shield Enabled"});
+    trap.step([&] { ApplyShield(shields[1]); });
+    if (!windows9x_) trap.step([&] { ApplyShield(shields[2]); });
+    trap.step([&] {
+        if (s_.IsMemoryShieldEnabled && !running_.Memory) StartMemoryShield();
+        else if (running_.Memory && !s_.IsMemoryShieldEnabled) StopMemoryShield();
+    });
+    for (size_t i = 3; i < shields.size(); ++i) trap.step([&] { ApplyShield(shields[i]); });
+    read({"Number Of Scans", "Last System Scan", "Number of detected Threats", "Number Of Ignored Threats",
+          "Number Of Quarantined Threats", "Number Of Removed Threats"});
+    trap.step([&] { SaveSettings(); });
+    trap.step([&] { SetSettingsIntoFlash(); });
+}
+
+void modSettings::ApplyRunValue() {
+    CRegister reg;
+    if (!s_.IsAddToStartup) {
+        reg.REGDeleteSetting(win::HKEY_CURRENT_USER, kRunKey, kRunValueName);
+        return;
+    }
+    // Only a value that starts this program, by its quoted path, is left as it is.
+    const std::string current = reg.REGGetSetting(win::HKEY_CURRENT_USER, kRunKey, kRunValueName, "");
+    const std::string quoted = "\"" + modMain::AppPath() + "\\Vantrell.exe\"";
+    const std::string upper = win::ToUpper(current);
+    if (upper.starts_with(win::ToUpper(quoted)) && (upper.size() == quoted.size() || upper[quoted.size()] == ' '))
+        return;
+    reg.REGSaveSetting(win::HKEY_CURRENT_USER, kRunKey, kRunValueName, RunValueText());
+}
+
+bool* modSettings::FlagOf(SHEILD_TYPE iSheild) {
+    for (const ShieldRow& row : ShieldTable())
+        if (row.type == iSheild) return &(running_.*row.running);
+    return nullptr;
+}
+
+bool modSettings::IsShieldRunning(SHEILD_TYPE iSheild) const {
+    for (const ShieldRow& row : ShieldTable())
+        if (row.type == iSheild) return running_.*row.running;
+    return false;
+}
+
+void modSettings::SwitchShield(SHEILD_TYPE iSheild, bool bOn) {
+    bool* flag = FlagOf(iSheild);
+    if (flag == nullptr) throw win::RuntimeError(5, "Vantrell", "Invalid procedure call: no shield " + std::to_string(iSheild));
+    if (*flag == bOn) return;
+    const win::HWND box = host_.TextBox ? host_.TextBox() : 0;
+    if (bOn) engine_.StartPreDefiendSheild(iSheild, box);
+    else engine_.StopPreDefiendSheild(iSheild, box);
+    *flag = bOn;
+}
+
+void modSettings::ApplyShield(const ShieldRow& row) {
+    const bool enabled = s_.*row.setting;
+    if (enabled != running_.*row.running) SwitchShield(row.type, enabled);
+}
+
+void modSettings::SetSettingsIntoFlash() {
+    ErrorTrap trap("SetSettingsIntoFlash");
+    trap.step([&] {
+        const auto set = [&](const std::string& name, const std::string& value) { host_.SetMainVar(name, value); };
+        // Each mode sets the three check variables in its own order.
+        static const char* const order[][3] = {{"_root.QuickScanCheck", "_root.CustomScanCheck", "_root.DeepScanCheck"},
+                                               {"_root.CustomScanCheck", "_root.DeepScanCheck", "_root.QuickScanCheck"},
+                                               {"_root.DeepScanCheck", "_root.QuickScanCheck", "_root.CustomScanCheck"}};
+        static const char* const current[] = {"_root.QuickScanCheck", "_root.DeepScanCheck", "_root.CustomScanCheck"};
+        static const char* const modeNames[] = {"QuickScan", "DeepScan", "CustomScan"};
+        if (s_.ScanMode >= 0 && s_.ScanMode <= 2) {
+            const auto mode = static_cast<size_t>(s_.ScanMode);
+            set("_root.ScanningType", modeNames[mode]);
+            for (const char* name : order[mode]) set(name, std::string(name) == current[mode] ? "1" : "0");
+        }
+        set("_root.SPPH", Flag(s_.IsProcessPeriorityHigh));
+        set("_root.ASLF", Flag(s_.IsSaveLogs));
+        set("_root.AMSTWS", Flag(s_.IsAddToStartup));
+        set("_root.SM1", Flag(s_.IsStartMinimized));
+        set("_root.SMFAF", Flag(s_.ShredMalware));
+        set("_root.QuarantinedPath", s_.QurantinePath);
+        set("_root.LogFilesPath", s_.LogFilesPath);
+        set("_root.SDMPWS", Flag(s_.IsSuspendMemoryProcess));
+        set("_root.SAUA", Flag(s_.IsScanAllUsers));
+        set("_root.SM", Flag(s_.IsScanMemory));
+        set("_root.SR", Flag(s_.IsScanRegistry));
+        set("_root.SC", Flag(s_.IsScanCookies));
+        set("_root.SFF", Flag(s_.IsScanFilesFolders));
+        set("_root.Advanced_S", Flag(s_.IsAdvancedScan));
+        set("_root.DSSRF", Flag(s_.IsSkipRestoreFolder));
+        static const char* const buttons[] = {"_root.noneBtn", "_root.dailyBtn", "_root.monthlyBtn", "_root.weeklyBtn"};
+        static const char* const types[] = {"None", "Daily", "Monthly", "Weekly"};
+        const bool knownType = s_.ScheduleType >= 0 && s_.ScheduleType <= 3;
+        if (knownType) set(buttons[s_.ScheduleType], "1");
+        set("_root.currentD", std::to_string(s_.Day));
+        set("_root.CurrentDayNumber", std::to_string(s_.Day));
+        if (knownType) set("_root.TypeOfSchedule", types[s_.ScheduleType]);
+        set("_root.CurrentDayName", s_.DayName);
+        set("_root.CurrentHour", std::to_string(s_.Hour));
+        set("_root.CurrentMinute", std::to_string(s_.Minute));
+        set("_root.CurrentHour_LU", std::to_string(s_.UpdateTimeHour));
+        set("_root.CurrentMinute_LU", std::to_string(s_.UpdateTimeMinutes));
+        set("_root.ESS", Flag(s_.IsStartUpShieldEnabled));
+        set("_root.EMAMPS", Flag(s_.IsMemoryShieldEnabled));
+        set("_root.HS", Flag(s_.IsHostsShieldEnabled));
+        set("_root.LSPS", Flag(s_.IsLSPShieldEnabled));
+        set("_root.SS", Flag(s_.IsServicesShieldEnabled));
+        set("_root.EBHS", Flag(s_.IsHijackShieldEnabled));
+        set("_root.EIEFS", Flag(s_.IsFavoritesShieldEnabled));
+        set("_root.AXI", Flag(s_.IsActiveXShieldEnabled));
+        set("_root.IETS", Flag(s_.IsIEToolbarsShieldEnabled));
+        set("_root.BHOSH", Flag(s_.IsBHOShieldEnabled));
+        const std::pair<const char*, bool> onlyWhenSet[] = {
+            {"_root.CurrentAm", s_.Am},         {"_root.CurrentPm", s_.PM},
+            {"_root.MUD", s_.IsUpdateManual},   {"_root.UAPS", s_.IsUpdateUpdateAtStartUp},
+            {"_root.TTLU", s_.IsUpdateAtTime},  {"_root.CurrentAm_LU", s_.IsUpdateAM},
+            {"_root.CurrentPm_LU", s_.IsUpdatePM},
+        };
+        for (const auto& [name, on] : onlyWhenSet)
+            if (on) set(name, "1");
+        SetListsIntoFlash();
+    });
+}
+
+void modSettings::SetListsIntoFlash() {
+    const auto set = [&](const std::string& name, const std::string& value) { host_.SetMainVar(name, value); };
+    const auto count = [&](const char* name, size_t n) { set(name, std::to_string(n)); };
+    const auto quarantine = ReadList(shell::QUARANTINE_LIST);
+    count("_root.NumberOfQuarantinedItems", quarantine.size());
+    win::FileSystemObject fso;
+    for (size_t i = 0; i < quarantine.size(); ++i)
+        if (!quarantine[i].empty()) set("_root.NamesOfQuarantinedItems" + std::to_string(i), fso.GetFileName(quarantine[i]));
+    const auto ignored = ReadList(shell::IGNORE_LIST);
+    count("_root.NumberOfIgnoredItems", ignored.size());
+    for (size_t i = 0; i < ignored.size(); ++i)
+        set("_root.NamesOfIgnoredItems" + std::to_string(i), ignored[i].substr(0, ignored[i].find(kFieldMark)));
+    for (size_t i = 0; i < ignored.size(); ++i) {
+        const auto mark = ignored[i].find(kFieldMark);
+        const std::string level = mark == std::string::npos ? "" : ignored[i].substr(mark + 1);
+        set("_root.IgnoredItemsLevel" + std::to_string(i), level.substr(0, level.find(kFieldMark)));
+    }
+    for (const auto& [list, number, names] :
+         {std::tuple{shell::ALLOWED_LIST, "_root.NumberOfAllowedItems", "_root.NamesOfAllowedItems"},
+          std::tuple{shell::BLOCKED_LIST, "_root.NumberOfBlockedItems", "_root.NamesOfBlockedItems"}}) {
+        const auto items = ReadList(list);
+        count(number, items.size());
+        for (size_t i = 0; i < items.size(); ++i) set(names + std::to_string(i), ListEntryDisplayText(items[i]));
+    }
+}
+
+void modSettings::LoadLanguages() {
+    const std::string folder = modMain::AppPath() + "\\";
+    std::vector<std::string> names;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile((folder + "*.inf").c_str(), &data);
+    if (find != win::INVALID_HANDLE_VALUE) {
+        do {
+            const std::string file = data.cFileName;
+            // Only the folder's own language files, named "<language>.inf" in any case.
+            if ((data.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0 || file.size() <= 4) continue;
+            if (win::ToUpper(file.substr(file.size() - 4)) != ".INF") continue;
+            names.push_back(file.substr(0, file.size() - 4));
+        } while (win::FindNextFile(find, &data));
+        win::FindClose(find);
+    }
+    if (names.empty()) return;
+    host_.SetMainVar("_root.NoSupportedLanguage", std::to_string(names.size()));
+    for (size_t n = 0; n < names.size(); ++n) {
+        host_.SetMainVar("_root.LanguageLabel" + std::to_string(n), names[n]);
+        if (win::ToUpper(names[n]) == win::ToUpper(s_.Language)) {
+            host_.SetMainVar("_root.LastSelectedLang", std::to_string(n));
+            host_.SetMainVar("_root.strLanguage", names[n]);
+        }
+    }
+}
+
+std::vector<std::string> modSettings::ReadList(shell::LIST_TYPE iList) { return settings::ReadList(iList, s_.QurantinePath); }
+
+void modSettings::AddItemToList(shell::LIST_TYPE iList, const std::string& sItem) { settings::AddItemToList(iList, sItem); }
+
+void modSettings::RemoveItemFromList(shell::LIST_TYPE iList, const std::string& sItem) {
+    settings::RemoveItemFromList(iList, sItem, s_.QurantinePath);
+}
+
+std::string modSettings::GetItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) {
+    return settings::GetItemByIndex(sIndex, iList, s_.QurantinePath);
+}
+
+std::string modSettings::GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) {
+    return settings::GetFullItemByIndex(sIndex, iList, s_.QurantinePath);
+}
+
+void modSettings::ClearList(shell::LIST_TYPE iList) {
+    const std::string file = ListFilePath(iList);
+    if (file.empty()) throw win::RuntimeError(5, "Vantrell", "Invalid procedure call: no list file");
+    win::FileSystemObject().DeleteFile(file, true);
+}
+
+void modSettings::RestoreQuarantinedItem(const std::string& sName) { settings::RestoreQuarantinedItem(sName, s_.QurantinePath); }
+
+}  // namespace vantrell::settings

@@ -1,0 +1,105 @@
+#pragma once
+// The settings model: `ProgramSettings` and `ShieldRunning`, their load from and save to the
+// registry, the application of what was loaded (priority, run value, schedule timer, updater,
+// shields), the movie's settings and list variables, the language list, and the lists. It is
+// the program's settings front end; the alert helpers stay empty here.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/ShieldRecords.h"
+#include "os/WinTypes.h"
+#include "program/settings/SettingsRecord.h"
+#include "program/settings/SettingsTable.h"
+#include "program/shell/SettingsFront.h"
+#include "program/shell/ShellEngine.h"
+
+namespace vantrell::settings {
+
+// What the settings model asks of the main window and the system.
+struct SettingsHost {
+    // A variable of the main movie.
+    std::function<void(const std::string& sName, const std::string& sValue)> SetMainVar;
+    // The window the shields report to (`txtMonitor`).
+    std::function<win::HWND()> TextBox;
+    // Switches `tmr_Schedule` on.
+    std::function<void()> ScheduleOn;
+    // Starts a program through the shell (file, parameters, working folder, show command).
+    std::function<void(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow)> Run;
+    // The program's priority: high (true) or normal; the default is modMain's.
+    std::function<void(bool bHigh)> Priority;
+};
+
+// The shields in the order LoadSettings applies them, with their switches and flags.
+struct ShieldRow {
+    SHEILD_TYPE type;
+    bool ProgramSettingsRecord::*setting;
+    bool ShieldRunningRecord::*running;
+    const char* name;  // as the movie and the logs name it
+};
+const std::vector<ShieldRow>& ShieldTable();
+
+// The run value's data: the program's path in quotes and " /STARTUP".
+std::string RunValueText();
+inline constexpr char kRunKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr char kRunValueName[] = "Vantrell";
+
+// "Monday" ... "Sunday" for a day name in any case (also "Wednsday"); the name itself otherwise.
+std::string CanonicalDayName(const std::string& sDayName);
+
+class modSettings : public shell::SettingsFront {
+public:
+    modSettings(shell::ShellEngine& engine, SettingsHost host, bool bWindows9x);
+    ~modSettings() override;
+
+    ProgramSettingsRecord& Settings() { return s_; }
+    ShieldRunningRecord& Running() { return running_; }
+    shell::ShellSettings& ProgramSettings() override { return s_; }
+    shell::ShieldRunningFlags& ShieldRunning() override { return running_; }
+
+    void LoadSettings(bool bStartup) override;
+    // Writes every value it can; each failure is reported, and the save then throws.
+    void SaveSettings() override;
+    void SetSettingsIntoFlash() override;
+    void LoadPrivacySettings() override {}
+    void LoadLanguages() override;
+
+    std::vector<std::string> ReadList(shell::LIST_TYPE iList) override;
+    void AddItemToList(shell::LIST_TYPE iList, const std::string& sItem) override;
+    void RemoveItemFromList(shell::LIST_TYPE iList, const std::string& sItem) override;
+    std::string GetItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
+    std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
+    void ClearList(shell::LIST_TYPE iList) override;
+    void RestoreQuarantinedItem(const std::string& sName);
+
+    // The alert pipeline's helpers are not part of the settings model.
+    void BlockAlert(const ALERT_INFO&, bool) override {}
+    void AddToShieldData(const ALERT_INFO&) override {}
+    void RemoveFromShownAlerts(const std::string&) override {}
+    void Thread_Resume(long) override {}
+
+    // The one way a shield is started or stopped: a shield that runs is not started again, one
+    // that does not run is not stopped; the flag follows only a call that succeeded.
+    void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override;
+    bool IsShieldRunning(SHEILD_TYPE iSheild) const;
+    // The memory process shield has no watcher: both do nothing, and it never runs.
+    void StartMemoryShield() override {}
+    void StopMemoryShield() override {}
+
+    // Reads one stored value into its field by the reading rules; throws when it does not convert.
+    void ReadSetting(const char* sName);
+
+private:
+    bool* FlagOf(SHEILD_TYPE iSheild);
+    void ApplyShield(const ShieldRow& row);
+    void ApplyRunValue();
+    void SetListsIntoFlash();
+
+    shell::ShellEngine& engine_;
+    SettingsHost host_;
+    bool windows9x_;
+    ProgramSettingsRecord s_;
+    ShieldRunningRecord running_;
+};
+
+}  // namespace vantrell::settings

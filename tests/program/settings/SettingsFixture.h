@@ -1,0 +1,81 @@
+#pragma once
+// The settings model on a machine of its own: a recording main movie, an engine that records the
+// shields it is asked to start and stop, and the calls the model makes on the main window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "components/player/RecordingPlayer.h"
+#include "os/Registry.h"
+#include "program/settings/modSettings.h"
+#include "program/shell/CRegister.h"
+#include "program/shell/modMain.h"
+#include "tests/program/shell/ShellFixture.h"
+#include "tests/support/TestMachine.h"
+
+namespace vantrell::test {
+
+inline std::string Stored(const std::string& section, const std::string& name, const std::string& missing = "<missing>") {
+    return CRegister().REGGetSetting(win::HKEY_CURRENT_USER, std::string(settings::kSettingsKey) + section, name, missing);
+}
+inline void Store(const std::string& section, const std::string& name, const std::string& text) {
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, std::string(settings::kSettingsKey) + section, name, text));
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modMain::SetAppPath(kAppFolder);
+        m.WriteFile(std::string(kAppFolder) + "\\Vantrell.exe", "");
+        SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
+            errors.push_back(method + "|" + std::to_string(e.Number) + "|" + extra);
+        });
+    }
+    void TearDown() override {
+        model.reset();
+        SetErrorReporter(nullptr);
+        modMain::SetAppPath("");
+    }
+    settings::SettingsHost Host() {
+        settings::SettingsHost host;
+        host.SetMainVar = [this](const std::string& n, const std::string& v) { flash.SetVariable(n, v); };
+        host.TextBox = [] { return static_cast<win::HWND>(0x4001); };
+        host.ScheduleOn = [this] { ++scheduleOn; };
+        host.Run = [this](const std::string& f, const std::string& a, const std::string& d, int show) {
+            runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
+        };
+        host.Priority = [this](bool high) { priorities.push_back(high); };
+        return host;
+    }
+    settings::modSettings& Model() {
+        if (!model) model = std::make_unique<settings::modSettings>(engine, Host(), windows9x);
+        return *model;
+    }
+    // The errors reported under one procedure name.
+    size_t ErrorsOf(const std::string& method) const {
+        size_t n = 0;
+        for (const auto& e : errors) n += e.starts_with(method + "|") ? 1 : 0;
+        return n;
+    }
+    // The names of the variables set, in order.
+    std::vector<std::string> VariablesSet() const {
+        std::vector<std::string> names;
+        for (const auto& call : flash.Calls())
+            if (call.what == "SetVariable") names.push_back(call.target);
+        return names;
+    }
+
+    TestMachine m;
+    FakeEngine engine;
+    player::RecordingPlayer flash;
+    bool windows9x = false;
+    int scheduleOn = 0;
+    std::vector<std::string> runs;
+    std::vector<bool> priorities;
+    std::vector<std::string> errors;
+    std::unique_ptr<settings::modSettings> model;
+};
+
+}  // namespace vantrell::test

@@ -1,0 +1,171 @@
+// The settings and alerts pages of the main movie on the Qt Quick player, fed by the settings
+// model and answered by the settings page form: what the page shows and what its buttons send.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QWidget>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "components/player/QuickPlayer.h"
+#include "components/qtui/HostedWindow.h"
+#include "components/qtui/UiLoop.h"
+#include "program/settings/frmSettings.h"
+#include "tests/program/settings/SettingsFixture.h"
+#include "tests/support/QtTestApp.h"
+
+namespace vantrell::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsMovieTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        QtTestApp();
+        ui::AttachMessageQueue();
+        SettingsTest::SetUp();
+        const fs::path movies = fs::path(VANTRELL_SOURCE_DIR) / "resources" / "movies";
+        for (const auto& entry : fs::recursive_directory_iterator(movies)) {
+            if (!entry.is_regular_file()) continue;
+            std::string windows = std::string(kAppFolder) + "\\" + fs::relative(entry.path(), movies).string();
+            std::replace(windows.begin(), windows.end(), '/', '\\');
+            std::ifstream in(entry.path(), std::ios::binary);
+            m.WriteFile(windows, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+        form = std::make_unique<QWidget>();
+        form->resize(640, 420);
+        hosted = std::make_unique<ui::HostedWindow>(form.get(), "VantrellTestForm", 0, "Form");
+        player = std::make_unique<player::QuickPlayer>(form.get(), hosted->Hwnd());
+        player->Widget()->resize(640, 420);
+        form->show();
+        ASSERT_TRUE(player->LoadMovie(0, std::string(kAppFolder) + "\\Main.swf")) << player->Error().toStdString();
+
+        settings::SettingsHost host = Host();
+        host.SetMainVar = [this](const std::string& n, const std::string& v) { player->SetVariable(n, v); };
+        model = std::make_unique<settings::modSettings>(engine, host, false);
+        model->LoadSettings(true);
+        settings::SettingsPageHost pageHost;
+        pageHost.model = model.get();
+        pageHost.ShowMessage = [this](const std::string& message, const std::string&) { boxes.push_back(message); };
+        page = std::make_unique<settings::frmSettings>(pageHost);
+        player->SetFSCommandHandler([this](const std::string& c, const std::string& a) {
+            sent.push_back(c + "|" + a);
+            if (c.find("Allowed") == std::string::npos && c.find("Blocked") == std::string::npos &&
+                c.find("ClearAll_") == std::string::npos)
+                page->ParseFSCommand(c, a);
+        });
+        Settle();
+    }
+    void TearDown() override {
+        page.reset();
+        model.reset();
+        player.reset();
+        hosted.reset();
+        form.reset();
+        SettingsTest::TearDown();
+    }
+    void Settle() {
+        player->Flush();
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+            ui::PumpMessages();
+        }
+    }
+    QObject* Find(const char* name) { return player->Widget()->rootObject()->findChild<QObject*>(name); }
+    void Click(const char* button) {
+        QObject* item = Find(button);
+        ASSERT_NE(item, nullptr) << button;
+        QMetaObject::invokeMethod(item, "clicked");
+        Settle();
+    }
+    // A picture of the movie under the build folder's snaps/.
+    void Snap(const std::string& name) {
+        const char* build = std::getenv("VANTRELL_BUILD");
+        const fs::path folder = fs::path(build != nullptr ? build : ".") / "snaps";
+        fs::create_directories(folder);
+        const QImage image = player->Widget()->grabFramebuffer();
+        EXPECT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(QString::fromStdString((folder / (name + ".png")).string())));
+    }
+
+    std::unique_ptr<QWidget> form;
+    std::unique_ptr<ui::HostedWindow> hosted;
+    std::unique_ptr<player::QuickPlayer> player;
+    std::unique_ptr<settings::frmSettings> page;
+    std::vector<std::string> boxes, sent;
+};
+
+TEST_F(SettingsMovieTest, EverySectionShowsTheSettingsAndSavesWhatItShows) {
+    m.WriteFile(std::string(kAppFolder) + "\\Quarantine\\Trojan.Agent\\Trojan.Agent", "archive");
+    m.WriteFile(std::string(kAppFolder) + "\\IgList.lst", std::string("Adware.Cool\x0E") + "Low\r\nSpy.Keylog\x0EHigh\r\n");
+    model->Settings().ScheduleType = 3;
+    model->Settings().DayName = "Wednesday";
+    model->Settings().Hour = 9;
+    model->Settings().Minute = 30;
+    model->SetSettingsIntoFlash();
+    player->TGotoFrame("_root", 1);
+    Settle();
+    QObject* settingsPage = Find("settingsPage");
+    ASSERT_NE(settingsPage, nullptr);
+    const char* tabs[] = {"scan", "general", "shields", "update", "schedule", "quarantine", "ignored"};
+    for (int tab = 0; tab < 7; ++tab) {
+        settingsPage->setProperty("tab", tab);
+        Settle();
+        Snap(std::string("settings-") + tabs[tab]);
+    }
+
+    // Each section's Save sends the values it shows, in the order the page form reads them.
+    const struct {
+        const char* button;
+        const char* variable;  // switched off in the movie first
+        const char* command;
+        std::function<bool(const settings::ProgramSettingsRecord&)> check;
+    } saves[] = {
+        {"saveScan", "SC", "IDC_FS_VantrellOptions|false,false,true,false,true,true,false,true",
+         [](const auto& s) { return !s.IsScanCookies && s.IsScanMemory; }},
+        {"saveGeneral", "ASLF", "IDC_FS_SaveGeneralOptions |false,false,true,false,false",
+         [](const auto& s) { return !s.IsSaveLogs && s.IsAddToStartup; }},
+        {"saveShields", "HS", "IDC_FS_SaveSystemShields |false,true,false,true,true,true,true,true,false,true",
+         [](const auto& s) { return !s.IsHostsShieldEnabled && s.IsBHOShieldEnabled; }},
+        {"saveUpdate", "", "IDC_FS_SaveLiveUpdate|true,false,false,12,0,true,false",
+         [](const auto& s) { return s.IsUpdateManual && s.UpdateTimeHour == 12; }},
+        {"saveSchedule", "", "IDC_FS_SaveScheduleOptions|Weekly,Wednesday,1,9,30,true,false",
+         [](const auto& s) { return s.ScheduleType == 3 && s.DayName == "Wednesday" && s.Minute == 30; }},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.button);
+        if (*save.variable) player->SetVariable(std::string("_root.") + save.variable, "0");
+        Settle();
+        sent.clear();
+        Click(save.button);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front(), save.command);
+        EXPECT_TRUE(save.check(model->Settings()));
+    }
+    EXPECT_EQ(Stored("\\System Shields", "Is Hosts Shield Enabled"), "False");
+    EXPECT_EQ(boxes.size(), 5u);
+}
+
+TEST_F(SettingsMovieTest, TheAlertsPageListsAllowedAndBlockedChanges) {
+    m.WriteFile(std::string(kAppFolder) + "\\AList.lst",
+                "2|C:\\Program Files\\Tool\\tool.exe\r\n14|<b>Search Helper</b>|C:\\WINDOWS\\system32\\helper.dll\r\n"
+                "13|127.0.0.1 www.example.com\r\n");
+    m.WriteFile(std::string(kAppFolder) + "\\BList.lst", "10|http://search.example.com/\r\n");
+    model->SetSettingsIntoFlash();
+    player->TGotoFrame("_root.largForm", 94);
+    Settle();
+    QObject* alertsPage = Find("alertsPage");
+    ASSERT_NE(alertsPage, nullptr);
+    Snap("alerts-allowed");
+    alertsPage->setProperty("tab", 1);
+    Settle();
+    Snap("alerts-blocked");
+    EXPECT_EQ(player->GetVariable("_root.NamesOfAllowedItems1"), "Search Helper,C:\\WINDOWS\\system32\\helper.dll");
+}
+
+}  // namespace
+}  // namespace vantrell::test
