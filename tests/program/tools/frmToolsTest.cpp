@@ -13,8 +13,6 @@ using namespace vantrell::test;
 namespace fs = std::filesystem;
 using vantrell::tools::frmTools;
 
-constexpr const char* kBho =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 
 class frmToolsTest : public PagesTest<ToolsEngineTest> {
 protected:
@@ -132,16 +130,6 @@ TEST_F(frmToolsTest, RestoreStopsRestoresListsBacksUpAndStartsTheShield) {
     EXPECT_EQ(shields.calls, (std::vector<std::string>{"Message"}));
     EXPECT_TRUE(sets.empty());
 }
-
-class FailingEngine : public modTools::ToolEngine {
-public:
-    long Backup(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
-                const std::string&) override {
-        return 2002;
-    }
-    long Restore(const std::string&, const std::string&) override { return 2002; }
-    bool RemoveFile(win::HWND, const std::string&) override { return false; }
-};
 
 TEST_F(frmToolsTest, BackupNoticeSaysWhatHappened) {
     FailingEngine failing;
