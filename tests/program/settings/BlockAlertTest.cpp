@@ -8,6 +8,7 @@
 
 #include "common/ErrorTrap.h"
 #include "os/Registry.h"
+#include "os/Windows.h"
 #include "program/settings/ExtractAlert.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
@@ -206,6 +207,27 @@ TEST(BlockAlert, GoneItemsAreNoErrorAndRefusalsAreReported) {
     modSheilds::BlockAlert(Reg(16, vantrell::LSP, "NOWHERE\\x", {"", "1", "", ""}), true);
     ASSERT_EQ(errors.lines.size(), 1u);
     EXPECT_EQ(errors.lines[0].rfind("BlockAlert:", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IESuspension, ThisProgramsOwnBrowserFramesAreNeverSuspended) {
+    TestMachine m;
+    win::WNDCLASSEX wc;
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "IEFrameTest";
+    win::RegisterClassEx(&wc);
+    const win::HWND frame =
+        win::CreateWindowEx(0, "IEFrameTest", "Browser", win::WS_VISIBLE, 0, 0, 10, 10, 0, 0, nullptr, nullptr);
+    ASSERT_NE(frame, 0u);
+    EXPECT_TRUE(modSheilds::IESuspension::BrowserFrameThreads().empty());
+    {
+        modSheilds::IESuspension suspension;
+        EXPECT_TRUE(suspension.Suspended().empty());
+    }
+    win::DestroyWindow(frame);
 }
 
 }  // namespace
