@@ -221,6 +221,10 @@ public:
     // `iShieldPathID` null means 0. `result` receives no array at all when nothing is new.
     virtual win::HRESULT GetChange(std::int16_t* iShieldPathID,
                                    std::optional<std::vector<vantrell::ALERT_INFO>>* result) = 0;
+    // Re-takes the snapshot of one location only, and only while it has one (its shield runs), so
+    // that a sibling's change still waiting to be reported is never taken in unseen. Nothing for a
+    // number outside the locations.
+    virtual win::HRESULT RefreshSheildPath(std::int16_t* iShieldPathID) = 0;
 
 protected:
     ~_Monitor_Engine() = default;

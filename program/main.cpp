@@ -17,6 +17,8 @@
 #include "program/platform/BrowseForFolder.h"
 #include "program/platform/modHook.h"
 #include "program/settings/frmSettings.h"
+#include "program/settings/BlockAlert.h"
+#include "program/settings/ShieldAlertsSettings.h"
 #include "program/settings/modSettings.h"
 #include "program/shell/ComShellEngine.h"
 #include "program/shell/OS_Version.h"
@@ -27,6 +29,8 @@
 #include "program/shell/qt/QtPopupView.h"
 #include "program/shell/qt/QtTimerService.h"
 #include "program/shell/qt/QtTrayView.h"
+#include "program/tools/PageServices.h"
+#include "program/tools/modToolsRemove.h"
 
 namespace {
 
@@ -84,7 +88,8 @@ int main(int argc, char** argv) {
     settingsHost.Run = [&form](const std::string& file, const std::string& args, const std::string& dir, int show) {
         win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
     };
-    settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
+    settings::ShieldAlertsSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0,
+                                           [&engine] { return engine.MonitorEng(); });
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
     if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
@@ -114,6 +119,24 @@ int main(int argc, char** argv) {
         app.exit(code);
     };
     shell::frmMain shell(parts);
+    // The shields' alerts: their windows are the shell's, a blocked helper object's or toolbar's
+    // module goes through the tools' removal.
+    settings.SetAlertWindows(
+        [&shell](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
+                 const std::string& title, const std::string& left, const std::string& middle,
+                 const std::string& right, const std::string& text, const std::string& key) {
+            const size_t before = shell.Popups().LiveCount();
+            shell.ShowAlert(type, alert, buttons, icon, message, title, left, middle, right, text, key);
+            return shell.Popups().LiveCount() > before;
+        },
+        [&form] { win::SetWindowText(form.txtMonitor(), ""); });
+    // The tools page stops and starts shields through the settings model's record of them.
+    modTools::ShieldCalls toolShields;
+    toolShields.Running = [&settings](SHEILD_TYPE shield) { return settings.IsShieldRunning(shield); };
+    toolShields.Switch = [&settings](SHEILD_TYPE shield, bool on) { settings.SwitchShield(shield, on); };
+    modTools::SetProgramShields(&toolShields);
+    modSheilds::SetRemoveActiveX(
+        [&form](std::string& key, const std::string& id) { modTools::RemoveActiveX(key, id, form.Hwnd()); });
     settings::SettingsPageHost pageHost;
     pageHost.model = &settings;
     pageHost.ShowMessage = [&shell](const std::string& message, const std::string& title) {

@@ -149,3 +149,11 @@ win::HRESULT Monitor_Engine::GetChange(std::int16_t* iShieldPathID, std::optiona
         return win::S_OK;
     });
 }
+
+win::HRESULT Monitor_Engine::RefreshSheildPath(std::int16_t* iShieldPathID) {
+    return win::ComBoundary([&] {
+        if (!iShieldPathID) return win::E_POINTER;
+        Snapshots.RefreshLocation(*iShieldPathID);
+        return win::S_OK;
+    });
+}

@@ -33,6 +33,7 @@ public:
     win::HRESULT EraseSheildData(vantrell::SHEILD_TYPE* s) override;
     win::HRESULT GetChange(std::int16_t* iShieldPathID,
                            std::optional<std::vector<vantrell::ALERT_INFO>>* result) override;
+    win::HRESULT RefreshSheildPath(std::int16_t* iShieldPathID) override;
 
     // The watchers started in the object's life, stopped ones included.
     const std::vector<THREAD_INFO>& WatchThreads() const { return WatchThreads_; }

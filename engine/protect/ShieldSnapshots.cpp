@@ -96,6 +96,17 @@ void ShieldSnapshots::FillSheildData(SHEILD_TYPE s) {
     for (int id : LocationsOfShield(s)) FillLocation(id);
 }
 
+void ShieldSnapshots::RefreshLocation(int id) {
+    if (id < 0 || id >= kShieldPathCount) return;
+    const ShieldLocation location = LocationOf(id);
+    if (location.Shield == Hosts) {
+        if (FSO().FileExists(HostsCopyFile())) FSO().CopyFile(SystemHostsFile(), HostsCopyFile(), true);
+        return;
+    }
+    const bool held = location.bFolder ? PathLists[id].has_value() : RegLists[id].has_value();
+    if (held) FillLocation(id);
+}
+
 void ShieldSnapshots::EraseSheildData(SHEILD_TYPE s) {
     if (s == Hosts) {
         const std::string sCopy = HostsCopyFile();
@@ -183,12 +194,14 @@ ALERT_INFOS ShieldSnapshots::GetAddedItems(const ShieldLocation& location, const
         const std::optional<REG_ENTRIES>& stored = RegLists[location.ShieldPathId];
         if (!fresh.empty() && !stored) RaiseSubscript();
         std::unordered_set<std::string> known;
-        // The previous data of a browser page value, by the value's name.
+        // The previous data of a browser page or start-up value, by the value's name.
         std::unordered_map<std::string, std::string> previous;
         if (stored) {
             for (const REG_ENTRY& entry : *stored) {
                 known.insert(win::ToLower(entry.sItem[compared]));
-                if (location.Shield == IEHIJACK) previous.emplace(win::ToLower(entry.sItem[1]), entry.sItem[2]);
+                if (location.Shield == IEHIJACK || location.Shield == STARTUP_MONITOR) {
+                    previous.emplace(win::ToLower(entry.sItem[1]), entry.sItem[2]);
+                }
             }
         }
         std::vector<ALERT_INFO> added;
@@ -226,6 +239,11 @@ ALERT_INFOS ShieldSnapshots::GetAddedItems(const ShieldLocation& location, const
                     reg.RegPath = entry.sItem[0];
                     reg.RegValueName = entry.sItem[1];
                     reg.RegValueValue = entry.sItem[2];
+                    // A start-up value that held other data before: blocking puts that back.
+                    if (location.Shield == STARTUP_MONITOR && !entry.sItem[0].empty()) {
+                        const auto before = previous.find(win::ToLower(entry.sItem[1]));
+                        if (before != previous.end()) alert.sOriginalItem = before->second;
+                    }
                     break;
             }
         }

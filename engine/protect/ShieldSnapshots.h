@@ -32,6 +32,9 @@ public:
     // The entries of the location that its snapshot does not hold. A ShieldPathId outside 0 to 17
     // gives one record whose fields are all empty.
     ALERT_INFOS GetChange(std::int16_t iShieldPathID);
+    // Re-takes one location's snapshot while it has one; the hosts file's copy while it exists.
+    // Errors go to the caller.
+    void RefreshLocation(int iShieldPathID);
 
 private:
     // An erased snapshot holds no list, which is not the same as an empty list.

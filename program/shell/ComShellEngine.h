@@ -20,6 +20,9 @@ public:
     void LoggString(const std::string& sLine) override;
     void ReleaseLoaders() override;
     void ReleaseMonitor() override;
+    // The program's Monitor_Engine for the alert pipeline; null before CreateObjects and after
+    // the release.
+    engine::_Monitor_Engine* MonitorEng() { return monitorEng_.Get(); }
 
 private:
     engine::_Monitor_Engine& Monitor();

@@ -2,8 +2,12 @@ import QtQuick
 import Vantrell.Movie
 import "ui"
 
-// A shield alert: 231 x 233, rising from the bottom right corner.
+// A shield alert: 231 x 233, rising from the bottom right corner. Three kinds, told by the clips
+// the program sets: the approval (two buttons, Allow and Block), the blocked notice (one button,
+// warning sign) and the allowed notice (one button, information sign). The message is a headline
+// followed by the change's lines, each after a CR.
 Movie {
+    id: root
     width: 231; height: 233
     variables: ({ "title": "", "message": "", "Left": "", "Right": "", "Middle": "" })
 
@@ -11,16 +15,81 @@ Movie {
     Clip { id: sign; name: "sign"; frames: 5; frame: 2 }
     Clip { id: buttons; name: "NumberOfButtons"; frames: 3 }
 
-    PopupBody {
-        anchors.fill: parent
-        signClip: sign; msgClip: msg; buttonsClip: buttons
-        textTop: 40
-        centerText: false
+    readonly property bool approval: buttons.frame === 1
+    readonly property bool blocked: !approval && sign.frame === 0
+    readonly property color kindColor: approval ? Theme.warning : blocked ? Theme.danger : Theme.accent
+    readonly property var lines: String(movie.vars.message || "").split(/\r\n|\r|\n/)
+    readonly property string headline: lines.length > 0 ? lines[0] : ""
+    readonly property string details: lines.slice(1).filter(function (l) { return l.length > 0 }).join("\n")
+
+    Rectangle { anchors.fill: parent; color: Theme.card; border.color: Theme.frameDark; radius: 6 }
+    Rectangle {
+        id: titleBar
+        width: parent.width; height: 28; color: Theme.frameDark; radius: 6
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 6; color: Theme.frameDark }
+        Text {
+            x: 12; anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 24
+            text: movie.vars.title || ""
+            elide: Text.ElideRight
+            color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+        }
+        MouseArea { anchors.fill: parent; onPressed: movie.fscommand("IDC_FS_DRAG", "") }
+    }
+    // The kind's colour down the left edge.
+    Rectangle { x: 1; y: titleBar.height; width: 4; height: parent.height - titleBar.height - 6; color: root.kindColor }
+
+    Sign {
+        id: icon
+        x: 14; y: 38; width: 28; height: 28; radius: 14
+        kind: sign.frame
     }
     Text {
-        x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 50
+        id: head
+        x: 50; y: 38
+        width: parent.width - x - 10
+        height: 34
+        text: root.headline
+        wrapMode: Text.WordWrap
+        maximumLineCount: 2
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        color: root.blocked ? Theme.danger : Theme.text
+        font.family: Theme.font; font.pixelSize: Theme.small; font.bold: true
+    }
+    Rectangle { x: 14; y: 78; width: parent.width - 28; height: 1; color: Theme.line }
+    Text {
+        x: 14; y: 84
+        width: parent.width - 28
+        height: parent.height - y - 66
+        text: root.details
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+        elide: Text.ElideRight
+        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
+        lineHeight: 1.1
+    }
+    Text {
+        x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 48
         text: "Manage alerts"
         color: Theme.accentDark; font.family: Theme.font; font.pixelSize: Theme.small; font.underline: true
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: movie.fscommand("IDC_FS_MANAGE", "") }
+    }
+    Row {
+        id: buttonRow
+        anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 10
+        spacing: 8
+        readonly property int count: buttons.frame + 1
+        readonly property real widest: (root.width - 20 - spacing * (count - 1)) / count
+        Repeater {
+            model: buttons.frame === 0 ? [movie.vars.Middle || ""]
+                 : buttons.frame === 1 ? [movie.vars.Left || "", movie.vars.Right || ""]
+                 : [movie.vars.Left || "", movie.vars.Middle || "", movie.vars.Right || ""]
+            PushButton {
+                width: Math.min(implicitWidth, buttonRow.widest)
+                label: modelData
+                primary: index === 0
+                onClicked: movie.fscommand(modelData, "")
+            }
+        }
     }
 }

@@ -1,7 +1,179 @@
 import QtQuick
 import "../ui"
 
-PagePlaceholder {
-    title: "Privacy"
-    summary: "Windows settings that send information about you."
+// The privacy page: six groups of Windows settings, one shown at a time. Each box shows what the
+// program read back from the registry ("<name>_B", usable when "<name>_E" is not "0"); Save sends
+// the group's boxes, in order, as "1" or "0" joined by ",".
+Item {
+    id: page
+    property int group: 0
+    // The user's clicks since the last save: box variable -> "1" or "0".
+    property var edits: ({})
+
+    readonly property var groups: [
+        { title: "Browser", command: "IDC_FS_Ie6", boxes: [
+            ["autoUpdate_B", "Do not look for newer versions of Internet Explorer"],
+            ["integratWin_B", "Use integrated Windows authentication"],
+            ["autoSuggest_B", "Do not complete typed addresses inline"],
+            ["maxConn_B", "Allow ten connections to one server"],
+            ["scheduledUpdate_B", "Do not update subscribed pages on a schedule"],
+            ["TFiles_B", "Keep the Temporary Internet Files cache"],
+            ["ALogging_B", "Remove the Alexa extension (cannot be undone)", "ALogging_E"] ] },
+        { title: "Services", command: "IDC_FS_Service", boxes: [
+            ["errServ_B", "Disable the Error Reporting service"],
+            ["timeServ_B", "Disable the Windows Time service"],
+            ["schedulerServ_B", "Disable the Task Scheduler"],
+            ["updateServ_B", "Disable Automatic Updates"],
+            ["messServ_B", "Disable the Messenger service"],
+            ["upunServ_B", "Disable the Universal Plug and Play host"],
+            ["FCSharing_B", "Disable the Internet connection firewall and sharing"],
+            ["RRServ_B", "Disable Remote Registry"] ] },
+        { title: "Messenger", command: "IDC_FS_MSN", radio: true, note: "msnInfo", boxes: [
+            ["noact_B", "Leave MSN Messenger as it is", "noact_E"],
+            ["autoStart_B", "Do not start MSN Messenger with Windows", "autoStart_E"],
+            ["uninstall_B", "Uninstall MSN Messenger", "uninstall_E"] ] },
+        { title: "Player", command: "IDC_FS_MediaPlayer", radioCount: 3, boxes: [
+            ["onceDay_B", "Look for Player updates once a day"],
+            ["onceWeek_B", "Look for Player updates once a week"],
+            ["oncemonth_B", "Look for Player updates once a month"],
+            ["codecs_B", "Do not ask before codecs are downloaded"],
+            ["uniquelyID_B", "Do not send the Player's unique identifier"],
+            ["acquireLic_B", "Do not acquire licences without asking"] ] },
+        { title: "Errors", command: "IDC_FS_ErrorReport", radio: true, boxes: [
+            ["disErrReport_B", "Do not report errors"],
+            ["notifyReport_B", "Only tell me when an error happens"],
+            ["enErrReport_B", "Report errors"] ] },
+        { title: "Other", command: "IDC_FS_Misc", note: "outlookInfo", boxes: [
+            ["shutDown_B", "Clear the page file at shutdown"],
+            ["limitBandWith_B", "Do not let the packet scheduler reserve bandwidth", "limitBandWith_E", true],
+            ["TOffRemote_B", "Turn Remote Assistance off"],
+            ["regDone_B", "Mark Windows as registered"],
+            ["msnOLook_B", "Hide Windows Messenger in Outlook Express *"],
+            ["officeXp_B", "Turn Office XP error reporting off"],
+            ["synchronizeNet_B", "Do not synchronise the clock with an Internet time server"],
+            ["fastShutDown_B", "End programs that do not respond at shutdown"] ] }
+    ]
+
+    function shown(name) {
+        if (edits[name] !== undefined) return edits[name] === "1"
+        return movie.vars[name] === "1"
+    }
+    // "_E" "0" disables a box; for the bandwidth row, "_E" "1" marks a value this page did not write.
+    function usable(box) {
+        if (box.length < 3 || box[3]) return true
+        return movie.vars[box[2]] !== "0"
+    }
+    function toggle(index) {
+        var g = groups[group]
+        var box = g.boxes[index]
+        if (!usable(box)) return
+        var e = Object.assign({}, edits)
+        var radioCount = g.radio ? g.boxes.length : (g.radioCount || 0)
+        if (index < radioCount) {
+            for (var i = 0; i < radioCount; ++i) e[g.boxes[i][0]] = i === index ? "1" : "0"
+        } else {
+            e[box[0]] = shown(box[0]) ? "0" : "1"
+        }
+        edits = e
+        if (box[0] === "ALogging_B" && e[box[0]] === "1") movie.fscommand("IDC_FS_ALogging", "")
+    }
+    function save() {
+        var g = groups[group]
+        var parts = []
+        for (var i = 0; i < g.boxes.length; ++i) parts.push(shown(g.boxes[i][0]) && usable(g.boxes[i]) ? "1" : "0")
+        var e = Object.assign({}, edits)
+        for (var j = 0; j < g.boxes.length; ++j) delete e[g.boxes[j][0]]
+        edits = e
+        movie.fscommand(g.command, parts.join(","))
+    }
+
+    Column {
+        x: 20; y: 16; spacing: 8
+        width: page.width - 40
+        Text { text: "Privacy"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Rectangle { width: 48; height: 3; color: Theme.accent }
+
+        Flow {
+            width: parent.width; spacing: 4
+            Repeater {
+                model: page.groups
+                delegate: Rectangle {
+                    width: Math.floor((page.width - 40 - 24) / 6); height: 24; radius: 3
+                    color: page.group === index ? Theme.frame : (tabArea.containsMouse ? Theme.line : Theme.card)
+                    border.color: page.group === index ? Theme.frameDark : Theme.line
+                    Text {
+                        id: tabText
+                        anchors.centerIn: parent
+                        text: modelData.title
+                        color: page.group === index ? "white" : Theme.text
+                        font.family: Theme.font; font.pixelSize: Theme.small; font.bold: page.group === index
+                    }
+                    MouseArea { id: tabArea; anchors.fill: parent; hoverEnabled: true; onClicked: page.group = index }
+                }
+            }
+        }
+
+        Rectangle {
+            width: parent.width; height: boxes.implicitHeight + 16
+            color: Theme.card; border.color: Theme.line; radius: 3
+            Column {
+                id: boxes
+                x: 12; y: 8; spacing: 4
+                width: parent.width - 24
+                Repeater {
+                    model: page.groups[page.group].boxes
+                    delegate: Item {
+                        readonly property bool radio: !!page.groups[page.group].radio || index < (page.groups[page.group].radioCount || 0)
+                        readonly property bool ticked: page.shown(modelData[0])
+                        readonly property bool enabledBox: page.usable(modelData)
+                        width: boxes.width; height: 21
+                        opacity: enabledBox ? 1 : 0.4
+                        Rectangle {
+                            id: mark
+                            width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
+                            radius: parent.radio ? 8 : 3
+                            color: parent.ticked ? Theme.accent : Theme.card
+                            border.color: parent.ticked ? Theme.accentDark : Theme.muted
+                            Text {
+                                anchors.centerIn: parent; visible: parent.parent.ticked && !parent.parent.radio
+                                text: "\u2713"; color: "white"; font.pixelSize: 12; font.bold: true
+                            }
+                            Rectangle {
+                                anchors.centerIn: parent; visible: parent.parent.ticked && parent.parent.radio
+                                width: 6; height: 6; radius: 3; color: "white"
+                            }
+                        }
+                        Text {
+                            x: 26; anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width - 26
+                            text: modelData[1]
+                            color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
+                            elide: Text.ElideRight
+                        }
+                        MouseArea { anchors.fill: parent; onClicked: page.toggle(index) }
+                    }
+                }
+            }
+        }
+    }
+
+    Row {
+        x: 20; anchors.bottom: parent.bottom; anchors.bottomMargin: 16
+        spacing: 14
+        PushButton {
+            id: saveButton
+            label: "Save"
+            primary: true
+            onClicked: page.save()
+        }
+        Text {
+            readonly property string noteName: page.groups[page.group].note || ""
+            width: page.width - 40 - saveButton.width - 14
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text !== ""
+            text: noteName !== "" && movie.vars[noteName] !== undefined ? movie.vars[noteName] : ""
+            wrapMode: Text.WordWrap
+            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small; font.italic: true
+        }
+    }
 }

@@ -56,7 +56,7 @@ std::vector<ChangeCase> Cases() {
          {Reg(0, kRunCU, 0, kRunCU, "", "Evil", "C:\\evil.exe")}},
         {"changed start-up data", STARTUP_MONITOR, 0, [](TestMachine&) { SetText(kRunCU, "Keep", "C:\\keep.exe"); },
          [](TestMachine&) { SetText(kRunCU, "Keep", "C:\\Other.exe"); },
-         {Reg(0, kRunCU, 0, kRunCU, "", "Keep", "C:\\Other.exe")}},
+         {Reg(0, kRunCU, 0, kRunCU, "", "Keep", "C:\\Other.exe", "C:\\keep.exe")}},
         {"new value with known data", STARTUP_MONITOR, 0,
          [](TestMachine&) { SetText(kRunCU, "Keep", "C:\\keep.exe"); },
          [](TestMachine&) { SetText(kRunCU, "Copy", "C:\\KEEP.exe"); },

@@ -1,0 +1,129 @@
+#include "program/settings/AlertHandler.h"
+
+#include <memory>
+#include <optional>
+
+#include "common/ErrorTrap.h"
+#include "os/RuntimeError.h"
+#include "program/settings/BlockAlert.h"
+#include "program/settings/ExtractAlert.h"
+#include "program/settings/FilterAlerts.h"
+#include "program/settings/ShownAlerts.h"
+#include "program/settings/modLists.h"
+#include "program/shell/LanguageTexts.h"
+#include "program/shell/modMain.h"
+
+namespace modSheilds {
+
+namespace {
+
+using vantrell::ALERT_INFO;
+using vantrell::shell::ALLOWED_LIST;
+using vantrell::shell::BLOCKED_LIST;
+
+std::string Lang(const LangText::Text& text) { return modMain::GetLangMessage(text); }
+
+// Clears the text box however the handler ends.
+class ClearOnExit {
+public:
+    explicit ClearOnExit(const std::function<void()>& clear) : clear_(clear) {}
+    ~ClearOnExit() {
+        if (clear_) vantrell::ErrorTrap("txtMonitor_Change").step(clear_);
+    }
+
+private:
+    const std::function<void()>& clear_;
+};
+
+}  // namespace
+
+std::int16_t ShieldPathIdOf(const std::string& sText) {
+    size_t at = 0;
+    while (at < sText.size() && sText[at] == ' ') ++at;
+    size_t end = at;
+    if (end < sText.size() && (sText[end] == '-' || sText[end] == '+')) ++end;
+    const size_t digits = end;
+    while (end < sText.size() && sText[end] >= '0' && sText[end] <= '9') ++end;
+    size_t tail = end;
+    while (tail < sText.size() && sText[tail] == ' ') ++tail;
+    if (end == digits || tail != sText.size()) win::Raise(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
+    long value = 0;
+    for (size_t i = digits; i < end; ++i) {
+        value = value * 10 + (sText[i] - '0');
+        if (value > 32768) win::Raise(win::vbErrOverflow, "Vantrell", "Overflow");
+    }
+    if (sText[at] == '-') value = -value;
+    if (value > 32767) win::Raise(win::vbErrOverflow, "Vantrell", "Overflow");
+    return static_cast<std::int16_t>(value);
+}
+
+void AlertHandler::txtMonitor_Change(const std::string& sText) {
+    if (sText.empty()) return;
+    const ClearOnExit clear(host_.ClearTextBox);
+    std::string alertText;
+    try {
+        if (host_.monitor == nullptr) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+        const std::int16_t id = ShieldPathIdOf(sText);
+        std::optional<std::vector<ALERT_INFO>> changes = host_.monitor->GetChange(id);
+        if (!changes || changes->empty()) {
+            // Only this location: a sibling's change still queued must not be taken in unseen.
+            RefreshShieldPath(*host_.monitor, id);
+            return;
+        }
+        FilterAlerts(*changes);
+        for (const ALERT_INFO& change : *changes) {
+            if (change.Path_ID == -1) continue;
+            alertText.clear();
+            HandleChange(change, alertText);
+        }
+    } catch (...) {
+        vantrell::ReportError(vantrell::CurrentError(std::current_exception()), "txtMonitor_Change",
+                              "Unable to handle an Alert, Alert Data:" + sText + ":" + alertText);
+    }
+}
+
+void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertText) {
+    const std::vector<ALERT_INFO> one{change};
+    sAlertText = ExtractAlert(one);
+    const ALERT_INFO record = GetLastAlert(one);
+    const bool onScreen = IsInShownAlerts(sAlertText);
+    // Nothing to show for this change; the rest of the batch is still handled.
+    if (sAlertText.empty()) return;
+    const std::string key = AlertKey(record);
+
+    // A key in both lists counts as allowed.
+    if (vantrell::settings::IsItemInList(key, host_.ReadList(ALLOWED_LIST))) {
+        if (onScreen) return;
+        AddToShieldData(*host_.monitor, record);
+        Show(0, record, 1, 2, Lang(LangText::ChangeAllowed), "", Lang(LangText::Ok), "", sAlertText, key);
+    } else if (vantrell::settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST))) {
+        BlockAlert(record, true);
+        if (!onScreen) {
+            Show(0, record, 1, 0, Lang(LangText::ChangeBlocked), "", Lang(LangText::Ok), "", sAlertText, key);
+        }
+    } else if (!onScreen) {
+        // The browser stays still while an ActiveX control waits for the answer.
+        std::unique_ptr<IESuspension> suspension;
+        if (record.Shield_type == vantrell::ACTIVEX) suspension = std::make_unique<IESuspension>();
+        Show(1, record, 2, 0, Lang(LangText::ChangeNeedsApproval), Lang(LangText::Allow), "", Lang(LangText::Block),
+             sAlertText, key);
+    }
+}
+
+void AlertHandler::Show(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
+                        const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
+                        const std::string& sRight, const std::string& sAlertText, const std::string& sKey) {
+    if (!host_.ShowAlert) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    const size_t slot = Add2ShownAlerts(sAlertText);
+    bool shown = false;
+    try {
+        shown = host_.ShowAlert(ShowType, alert, iNumberOfButtons, miTYpe, sLabel + sAlertText,
+                                Lang(LangText::MonitoringAlertTitle), sLeft, sMiddle, sRight, sAlertText, sKey);
+    } catch (...) {
+        FreeShownAlertSlot(slot, sAlertText);
+        throw;
+    }
+    if (!shown) FreeShownAlertSlot(slot, sAlertText);
+}
+
+}  // namespace modSheilds

@@ -1,0 +1,336 @@
+#include "program/settings/BlockAlert.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "os/FileSystemObject.h"
+#include "os/Paths.h"
+#include "os/Registry.h"
+#include "os/RuntimeError.h"
+#include "os/SafeWrite.h"
+#include "os/Text.h"
+#include "os/Threads.h"
+#include "os/WinError.h"
+#include "os/Windows.h"
+#include "program/settings/ExtractAlert.h"
+#include "program/shell/CRegister.h"
+#include "program/shell/OpenedKey.h"
+#include "program/shell/modFileFolder.h"
+#include "program/shell/modMain.h"
+#include "program/shell/modReg.h"
+#include "program/tools/modToolsThreads.h"
+
+namespace modSheilds {
+
+namespace {
+
+using vantrell::ALERT_INFO;
+
+constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
+constexpr char kCatalogCount[] = "Num_Catalog_Entries";
+
+RemoveActiveXRoutine& RemoveActiveXHook() {
+    static RemoveActiveXRoutine routine;
+    return routine;
+}
+
+void RemoveActiveX(std::string& sListKey, const std::string& sClassId) {
+    if (RemoveActiveXHook()) RemoveActiveXHook()(sListKey, sClassId);
+}
+
+void Fail(const std::string& what) { win::Raise(win::vbErrPermissionDenied, "Vantrell", what); }
+
+OpenedKey OpenKey(win::HKEY root, const std::string& sSubKey, win::REGSAM access) {
+    win::HKEY handle = nullptr;
+    const win::LONG code = win::RegOpenKeyEx(root, sSubKey.c_str(), 0, access, &handle);
+    if (code != 0) win::Raise(code, "Vantrell", "Unable to open " + sSubKey);
+    return OpenedKey(handle);
+}
+
+bool ParseDword(const std::string& sText, win::DWORD& value) {
+    if (sText.size() != 10 || sText.compare(0, 2, "0x") != 0) return false;
+    if (!std::all_of(sText.begin() + 2, sText.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    value = static_cast<win::DWORD>(std::stoul(sText.substr(2), nullptr, 16));
+    return true;
+}
+
+bool ParseHexPairs(const std::string& sText, std::vector<win::BYTE>& bytes) {
+    std::istringstream in(sText);
+    std::string pair;
+    while (in >> pair) {
+        if (pair.size() != 2 || !std::isxdigit(static_cast<unsigned char>(pair[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(pair[1])))
+            return false;
+        bytes.push_back(static_cast<win::BYTE>(std::stoul(pair, nullptr, 16)));
+    }
+    return true;
+}
+
+// Writes a value's previous data back. The snapshot holds data as text (strings as they are, a
+// DWORD as "0x" and eight hex digits, binary as hex pairs); the type the value has now decides
+// which of those the text is read as when it fits, and a string keeps its string type.
+void RestoreValue(win::HKEY root, const std::string& sSubKey, const std::string& sName, const std::string& sData) {
+    OpenedKey key = OpenKey(root, sSubKey, win::KEY_QUERY_VALUE | win::KEY_SET_VALUE);
+    win::DWORD type = win::REG_SZ, size = 0;
+    if (win::RegQueryValueEx(key.get(), sName.c_str(), nullptr, &type, nullptr, &size) != 0) type = win::REG_SZ;
+    win::LONG code = 0;
+    win::DWORD dword = 0;
+    std::vector<win::BYTE> bytes;
+    if (type == win::REG_DWORD && ParseDword(sData, dword)) {
+        code = win::RegSetValueEx(key.get(), sName.c_str(), 0, win::REG_DWORD, reinterpret_cast<win::BYTE*>(&dword),
+                                  sizeof dword);
+    } else if (type == win::REG_BINARY && ParseHexPairs(sData, bytes)) {
+        code = win::RegSetValueEx(key.get(), sName.c_str(), 0, win::REG_BINARY, bytes.data(),
+                                  static_cast<win::DWORD>(bytes.size()));
+    } else {
+        const win::DWORD stringType = type == win::REG_EXPAND_SZ ? win::REG_EXPAND_SZ : win::REG_SZ;
+        code = win::RegSetValueEx(key.get(), sName.c_str(), 0, stringType,
+                                  reinterpret_cast<const win::BYTE*>(sData.c_str()),
+                                  static_cast<win::DWORD>(sData.size() + 1));
+    }
+    if (code != 0) win::Raise(code, "Vantrell", "Unable to restore " + sName);
+}
+
+void BlockValue(const ALERT_INFO& alert, bool bRestorePrevious) {
+    std::string path = alert.Shield_Path, subKey;
+    const win::HKEY root = modReg::SplitRegPath(path, subKey);
+    if (root == nullptr) Fail("Unknown root of " + alert.Shield_Path);
+    const std::string& name = alert.sAlertItemReg.RegValueName;
+    if (bRestorePrevious && !alert.sOriginalItem.empty()) {
+        RestoreValue(root, subKey, name, alert.sOriginalItem);
+    } else {
+        modReg::DeleteRegValue(root, subKey, name);
+    }
+}
+
+// The folder and everything in it, whether it ends in "\" or not, in upper case with a final "\".
+std::string FolderPrefix(const std::string& sFolder) {
+    std::string prefix = win::ToUpper(sFolder);
+    if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
+    return prefix;
+}
+
+void BlockPath(const ALERT_INFO& alert) {
+    const std::string& item = alert.sAlertItem;
+    const std::string prefix = FolderPrefix(alert.Shield_Path);
+    // Only what lies inside the watched folder is ever deleted.
+    if (item.size() <= prefix.size() || win::ToUpper(item).compare(0, prefix.size(), prefix) != 0 ||
+        item.find("\\..") != std::string::npos) {
+        return;
+    }
+    const win::FileSystemObject fso;
+    if (fso.FileExists(item)) {
+        fso.DeleteFile(item, true);
+    } else if (fso.FolderExists(item)) {
+        fso.DeleteFolder(item, true);
+    }
+}
+
+std::string WithoutLineEnd(std::string line) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    return line;
+}
+
+// Drops the last line equal to the reported one; every other line stays as the file has it now.
+void BlockHostsLine(const ALERT_INFO& alert) {
+    const std::string hosts = modFileFolder::Program::HostsFilePath();
+    const auto host = win::HostPath(hosts);
+    if (!host) Fail("Unable to find " + hosts);
+    std::ifstream in(*host, std::ios::binary);
+    if (!in) return;
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::pair<size_t, size_t>> lines;  // start, length with its end
+    for (size_t at = 0; at < content.size();) {
+        const size_t end = content.find('\n', at);
+        const size_t next = end == std::string::npos ? content.size() : end + 1;
+        lines.emplace_back(at, next - at);
+        at = next;
+    }
+    const std::string wanted = WithoutLineEnd(alert.sAlertItem);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (WithoutLineEnd(content.substr(it->first, it->second)) != wanted) continue;
+        const std::string kept = content.substr(0, it->first) + content.substr(it->first + it->second);
+        std::error_code error;
+        if (!win::ReplaceFileContent(*host, kept, error)) Fail("Unable to rewrite " + hosts + ": " + error.message());
+        return;
+    }
+}
+
+// A bare sub-key name: never empty and never a path, so no other key is reached.
+void RequireKeyName(const std::string& sName) {
+    if (sName.empty() || sName.find('\\') != std::string::npos) Fail("Not a key name: " + sName);
+}
+
+void CopyValues(win::HKEY from, win::HKEY to) {
+    for (win::DWORD index = 0;; ++index) {
+        std::string name(win::MAX_VALUE_NAME + 1, '\0');
+        win::DWORD nameSize = static_cast<win::DWORD>(name.size()), type = 0, dataSize = 0;
+        win::LONG code = win::RegEnumValue(from, index, name.data(), &nameSize, nullptr, &type, nullptr, &dataSize);
+        if (code == win::ERROR_NO_MORE_ITEMS) return;
+        if (code != 0) win::Raise(code, "Vantrell", "Unable to list a catalog entry");
+        name.resize(nameSize);
+        std::vector<win::BYTE> data(dataSize);
+        code = win::RegQueryValueEx(from, name.c_str(), nullptr, &type, data.data(), &dataSize);
+        if (code == 0) code = win::RegSetValueEx(to, name.c_str(), 0, type, data.data(), dataSize);
+        if (code != 0) win::Raise(code, "Vantrell", "Unable to copy a catalog entry");
+    }
+}
+
+// Deletes the provider's entry, then numbers the entries left from 1 without gaps and stores
+// their count, so the catalog says what it holds.
+void BlockProvider(const ALERT_INFO& alert) {
+    const std::string& entry = alert.sAlertItemReg.RegKeyName;
+    RequireKeyName(entry);
+    std::string path = alert.Shield_Path, subKey;
+    const win::HKEY root = modReg::SplitRegPath(path, subKey);
+    if (root == nullptr) Fail("Unknown root of " + alert.Shield_Path);
+    modReg::DeleteKey(root, subKey + "\\" + entry);
+
+    OpenedKey entries = OpenKey(root, subKey, win::KEY_ALL_ACCESS);
+    std::vector<std::string> names;
+    for (win::DWORD index = 0;; ++index) {
+        std::string name(win::MAX_KEY_NAME + 1, '\0');
+        if (modReg::EnumKeyAt(entries.get(), index, name) != 0) break;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    win::DWORD number = 0;
+    for (const std::string& name : names) {
+        char wanted[16];
+        std::snprintf(wanted, sizeof wanted, "%012u", static_cast<unsigned>(++number));
+        if (name == wanted) continue;
+        win::HKEY target = nullptr, source = nullptr;
+        win::DWORD disposition = 0;
+        if (win::RegCreateKeyEx(entries.get(), wanted, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &target,
+                                &disposition) != 0)
+            Fail(std::string("Unable to make catalog entry ") + wanted);
+        OpenedKey targetKey(target);
+        if (disposition != win::REG_CREATED_NEW_KEY) Fail(std::string("Catalog entry taken: ") + wanted);
+        source = OpenKey(entries.get(), name, win::KEY_READ).release();
+        OpenedKey sourceKey(source);
+        CopyValues(source, target);
+        sourceKey.reset();
+        modReg::DeleteKey(entries.get(), name);
+    }
+    const size_t parentEnd = subKey.rfind('\\');
+    if (parentEnd == std::string::npos) return;
+    OpenedKey catalog = OpenKey(root, subKey.substr(0, parentEnd), win::KEY_SET_VALUE);
+    const win::DWORD count = number;
+    const win::LONG code = win::RegSetValueEx(catalog.get(), kCatalogCount, 0, win::REG_DWORD,
+                                              reinterpret_cast<const win::BYTE*>(&count), sizeof count);
+    if (code != 0) win::Raise(code, "Vantrell", "Unable to store the catalog's entry count");
+}
+
+void BlockSubKey(const ALERT_INFO& alert) {
+    RequireKeyName(alert.sAlertItemReg.RegKeyName);
+    std::string path = alert.Shield_Path + "\\" + alert.sAlertItemReg.RegKeyName, subKey;
+    const win::HKEY root = modReg::SplitRegPath(path, subKey);
+    if (root == nullptr) Fail("Unknown root of " + alert.Shield_Path);
+    modReg::DeleteKey(root, subKey);
+}
+
+void PumpFourTimes() {
+    for (int i = 0; i < 4; ++i) modMain::PumpMessages();
+}
+
+}  // namespace
+
+void SetRemoveActiveX(RemoveActiveXRoutine routine) { RemoveActiveXHook() = std::move(routine); }
+
+void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/) {
+    vantrell::ErrorTrap trap("BlockAlert");
+    trap.SetExtra("Unable to block an alert");
+    trap.step([&] {
+        switch (alert.Path_ID) {
+            case 0: case 1: case 2: case 3: case 4: case 5:
+                BlockValue(alert, true);
+                PumpFourTimes();
+                break;
+            case 15: {
+                if (alert.sAlertItemReg.RegValueName.empty()) Fail("A toolbar without a class");
+                // The module first: removing it blanks the toolbar's value, which then goes, so no
+                // entry is left behind to be reported again.
+                std::string listKey = alert.Shield_Path;
+                RemoveActiveX(listKey, alert.sAlertItemReg.RegValueName);
+                BlockValue(alert, false);
+                PumpFourTimes();
+                break;
+            }
+            case 6: case 7: case 8: case 9: case 11:
+                BlockPath(alert);
+                break;
+            case 10:
+                BlockValue(alert, true);
+                break;
+            case 12: case 13:
+                BlockHostsLine(alert);
+                break;
+            case 14: {
+                RequireKeyName(alert.sAlertItemReg.RegKeyName);
+                std::string listKey = alert.Shield_Path;
+                RemoveActiveX(listKey, alert.sAlertItemReg.RegKeyName);
+                CRegister().REGDeleteSetting(win::HKEY_LOCAL_MACHINE, kBhoSubKey + alert.sAlertItemReg.RegKeyName, "");
+                break;
+            }
+            case 16:
+                BlockProvider(alert);
+                break;
+            case 17:
+                BlockSubKey(alert);
+                break;
+            default:
+                break;
+        }
+    });
+}
+
+void AddToShieldData(ShieldMonitor& monitor, const ALERT_INFO& alert) {
+    vantrell::ErrorTrap trap("AddToShieldData");
+    trap.SetExtra("Unable to add item to shield data");
+    trap.step([&] { monitor.Add2SheildData(alert); });
+}
+
+void RefreshShields(ShieldMonitor& monitor, vantrell::SHEILD_TYPE iShield) {
+    vantrell::ErrorTrap trap("RefreshShields");
+    trap.SetExtra("Unable to Refresh Shield number " + std::to_string(static_cast<int>(iShield)));
+    if (trap.step([&] { monitor.EraseSheildData(iShield); })) trap.step([&] { monitor.FillSheildData(iShield); });
+}
+
+void RefreshShieldPath(ShieldMonitor& monitor, std::int16_t iShieldPathID) {
+    vantrell::ErrorTrap trap("RefreshShields");
+    trap.SetExtra("Unable to Refresh Shield path " + std::to_string(iShieldPathID));
+    trap.step([&] { monitor.RefreshSheildPath(iShieldPathID); });
+}
+
+std::set<win::DWORD> IESuspension::BrowserFrameThreads() {
+    std::set<win::DWORD> threads;
+    for (win::HWND hwnd = win::FindWindowEx(0, 0, nullptr, nullptr); hwnd != 0;
+         hwnd = win::FindWindowEx(0, hwnd, nullptr, nullptr)) {
+        if (win::IsWindowVisible(hwnd) && win::ToUpper(win::WindowClassName(hwnd)).rfind("IEFRAME", 0) == 0) {
+            win::DWORD process = 0;
+            const win::DWORD thread = win::GetWindowThreadProcessId(hwnd, &process);
+            if (thread != 0 && process != win::GetCurrentProcessId()) threads.insert(thread);
+        }
+        modMain::PumpMessages();
+    }
+    return threads;
+}
+
+IESuspension::IESuspension() {
+    for (const win::DWORD thread : BrowserFrameThreads()) {
+        modTools::Thread_Suspend(thread);
+        suspended_.insert(thread);
+    }
+}
+
+IESuspension::~IESuspension() {
+    for (const win::DWORD thread : suspended_) modTools::Thread_Resume(thread);
+}
+
+}  // namespace modSheilds

@@ -1,0 +1,173 @@
+#include "program/settings/ExtractAlert.h"
+
+#include <cstdio>
+
+#include "common/ErrorTrap.h"
+#include "os/Text.h"
+#include "program/shell/LanguageTexts.h"
+#include "program/shell/modMain.h"
+#include "program/shell/modReg.h"
+#include "program/tools/modToolsActiveX.h"
+
+namespace modSheilds {
+
+namespace {
+
+constexpr char CR[] = "\r";
+constexpr char CRLF[] = "\r\n";
+
+std::string Lang(const LangText::Text& text) { return modMain::GetLangMessage(text); }
+
+// CR, "<kind text>:<label text>"-style line with the label, ":" and the escaped data.
+std::string Line(const LangText::Text& label, const std::string& sData) {
+    return CR + Lang(label) + ":" + EscapeControlCharacters(sData);
+}
+
+std::string ClassLines(const LangText::Text& kind, const std::string& sClassId) {
+    const modTools::ACTIVEX_INFO info = modTools::GetCLSIDlnfo(sClassId);
+    return CR + Lang(LangText::Type) + ":" + Lang(kind) + CR + Lang(LangText::NameLabel) +
+           EscapeControlCharacters(info.Description) + Line(LangText::Location, info.Path);
+}
+
+std::string ValueLines(const ALERT_INFO& alert, const LangText::Text& kind, const std::string& sItemText) {
+    return CR + Lang(LangText::Type) + ":" + Lang(kind) + Line(LangText::Path, sItemText) +
+           Line(LangText::Location, alert.Shield_Path);
+}
+
+}  // namespace
+
+std::string EscapeControlCharacters(const std::string& sText) {
+    std::string out;
+    out.reserve(sText.size());
+    for (const char c : sText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string FormatAlertItem(const ALERT_INFO& alert, const std::string& sItemText) {
+    switch (alert.Path_ID) {
+        case 0: case 1: case 2: case 3: case 4: case 5:
+            return ValueLines(alert, LangText::StartupProgram, sItemText);
+        case 6: case 7:
+            return CR + Lang(LangText::TypeStartupProgram) + CR + Lang(LangText::PathLabel) +
+                   EscapeControlCharacters(sItemText) + CR + Lang(LangText::LocationLabel) +
+                   EscapeControlCharacters(alert.Shield_Path);
+        case 8: case 9:
+            return ValueLines(alert, LangText::FavoritesHijack, sItemText);
+        case 10:
+            return ValueLines(alert, LangText::IEHijackEntry, sItemText);
+        case 11:
+            return ValueLines(alert, LangText::ActiveXInstalling, sItemText);
+        case 14:
+            return ClassLines(LangText::BrowserHelperObject, alert.sAlertItemReg.RegKeyName);
+        case 15:
+            return ClassLines(LangText::NewToolbar, alert.sAlertItemReg.RegValueName);
+        case 16:
+            return CR + Lang(LangText::Type) + ":" + Lang(LangText::NewWinsockLsp) + CR + Lang(LangText::NameLabel) +
+                   EscapeControlCharacters(GetLSPName(alert, ""));
+        case 17:
+            return CR + Lang(LangText::Type) + ":" + Lang(LangText::NewService) + CR + Lang(LangText::NameLabel) +
+                   EscapeControlCharacters(alert.sAlertItemReg.RegKeyName) +
+                   Line(LangText::Location, alert.Shield_Path);
+        default:
+            return "";
+    }
+}
+
+std::string ExtractAlert(const std::vector<ALERT_INFO>& alerts) {
+    vantrell::ErrorTrap trap("ExtractAlert");
+    return trap.guard(std::string(), [&] {
+        std::string text, note;
+        for (const ALERT_INFO& alert : alerts) {
+            if (alert.SAlertItemType == "REG") {
+                std::string item = alert.sAlertItemReg.RegValueValue;
+                if (alert.Path_ID == 14 || alert.Path_ID == 16 || alert.Path_ID == 17) {
+                    item = alert.sAlertItemReg.RegKeyName;
+                } else if (alert.Path_ID == 15) {
+                    item = alert.sAlertItemReg.RegValueName;
+                }
+                text += FormatAlertItem(alert, item) + CRLF;
+                if (alert.Path_ID == 14) note = Lang(LangText::Note) + ":" + Lang(LangText::BhoNote);
+                if (alert.Path_ID == 16) note = Lang(LangText::Note) + ":" + Lang(LangText::LspNote);
+            } else if (alert.SAlertItemType == "FOLDER") {
+                text += FormatAlertItem(alert, alert.sAlertItem) + CRLF;
+            } else if (alert.SAlertItemType == "HOST") {
+                note = Lang(LangText::Note) + ":" + Lang(LangText::HostsNote);
+                text += CR + Lang(LangText::Type) + ":" + Lang(LangText::HostsFileEntry) +
+                        Line(LangText::Value, alert.sAlertItem);
+            }
+        }
+        if (!note.empty()) text += CR + note;
+        return text;
+    });
+}
+
+ALERT_INFO GetLastAlert(const std::vector<ALERT_INFO>& alerts) {
+    for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+        if (!it->SAlertItemType.empty()) return *it;
+    }
+    return ALERT_INFO{};
+}
+
+SHEILD_TYPE ShieldTypeOfPath(int iPathID) {
+    if (iPathID >= 0 && iPathID <= 7) return vantrell::STARTUP_MONITOR;
+    switch (iPathID) {
+        case 8: case 9: return vantrell::FAVORITES_MONITOR;
+        case 10: return vantrell::IEHIJACK;
+        case 11: return vantrell::ACTIVEX;
+        case 12: case 13: return vantrell::Hosts;
+        case 14: return vantrell::BHO;
+        case 15: return vantrell::IE_TOOLBAR;
+        case 16: return vantrell::LSP;
+        case 17: return vantrell::SERVICES;
+        default: return vantrell::ALL_MONITOR;
+    }
+}
+
+std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry) {
+    try {
+        const std::string key = sCatalogEntry.empty()
+                                    ? alert.sAlertItemReg.RegPath + "\\" + alert.sAlertItemReg.RegKeyName
+                                    : std::string(kCatalogEntriesKey) + "\\" + sCatalogEntry;
+        std::string text = modReg::GetBinaryValueText(key, "PackedCatalogItem", "");
+        const std::string upper = win::ToUpper(text);
+        const size_t dll = upper.rfind(".DLL");
+        if (dll != std::string::npos && dll > 0) {
+            const size_t slash = text.rfind('\\', dll - 1);
+            if (slash != std::string::npos) text = text.substr(slash + 1, dll + 4 - (slash + 1));
+        }
+        return text.substr(0, text.find('\0'));
+    } catch (...) {
+        return "UnKnown";
+    }
+}
+
+std::string AlertKey(const ALERT_INFO& alert) {
+    const vantrell::REG_ITEM& reg = alert.sAlertItemReg;
+    std::string item;
+    if (!alert.sAlertItem.empty()) {
+        item = alert.sAlertItem;
+    } else if (alert.Shield_type == vantrell::BHO) {
+        const modTools::ACTIVEX_INFO info = modTools::GetDllnfo(alert.Shield_Path, reg.RegKeyName);
+        item = info.Name + "|" + info.Path;
+    } else if (alert.Shield_type == vantrell::IE_TOOLBAR) {
+        item = reg.RegValueName;
+    } else if (alert.Shield_type == vantrell::LSP) {
+        item = reg.RegKeyName + "|" + GetLSPName(alert, "");
+    } else if (alert.Shield_type == vantrell::SERVICES) {
+        item = reg.RegKeyName;
+    } else {
+        item = reg.RegValueValue;
+    }
+    return std::to_string(alert.Path_ID) + "|" + EscapeControlCharacters(item);
+}
+
+}  // namespace modSheilds

@@ -1,0 +1,44 @@
+#pragma once
+// What a shield alert shows and under which key its decision is kept: the text of a detected
+// change, the record an alert carries, the shield a watched location belongs to, the DLL of a
+// Winsock provider and the change's key in the allowed and blocked lists.
+#include <string>
+#include <vector>
+
+#include "common/ShieldRecords.h"
+
+namespace modSheilds {
+
+using vantrell::ALERT_INFO;
+using vantrell::SHEILD_TYPE;
+
+// The watched Winsock catalog key.
+inline constexpr char kCatalogEntriesKey[] =
+    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9\\Catalog_"
+    "Entries";
+
+// The lines of the changes in the list; empty when no record has a known type or the text could
+// not be built (reported under "ExtractAlert").
+std::string ExtractAlert(const std::vector<ALERT_INFO>& alerts);
+
+// The lines of one registry or folder change, chosen by its location; each begins with CR.
+std::string FormatAlertItem(const ALERT_INFO& alert, const std::string& sItemText);
+
+// The last record whose type is set; an all-empty record when there is none.
+ALERT_INFO GetLastAlert(const std::vector<ALERT_INFO>& alerts);
+
+SHEILD_TYPE ShieldTypeOfPath(int iPathID);
+
+// The file name (with ".dll") of the provider DLL of a catalog entry: `sCatalogEntry` under the
+// catalog key, or the alert's own entry when it is empty. "" when the entry has no DLL path.
+std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry);
+
+// The text under which the change is kept in the allowed and blocked lists: the location, "|"
+// and the changed item. Control characters in the item are escaped, so data chosen by another
+// program can never make a second line of a list file.
+std::string AlertKey(const ALERT_INFO& alert);
+
+// Data shown or kept as one line: every character below 32 and 127 written as "\xNN".
+std::string EscapeControlCharacters(const std::string& sText);
+
+}  // namespace modSheilds

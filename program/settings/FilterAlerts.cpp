@@ -1,0 +1,51 @@
+#include "program/settings/FilterAlerts.h"
+
+#include <set>
+#include <string>
+
+#include "common/ErrorTrap.h"
+#include "os/FileSystemObject.h"
+#include "os/Text.h"
+
+namespace modSheilds {
+
+namespace {
+
+bool IsFolderLocation(int iPathID) {
+    return iPathID == 6 || iPathID == 7 || iPathID == 8 || iPathID == 9 || iPathID == 11;
+}
+
+}  // namespace
+
+void FilterAlerts(std::vector<vantrell::ALERT_INFO>& alerts) {
+    vantrell::ErrorTrap trap("FilterAlerts");
+    const win::FileSystemObject fso;
+    std::set<std::string> folders;
+    for (const auto& alert : alerts) {
+        trap.step([&] {
+            if (IsFolderLocation(alert.Path_ID) && fso.FolderExists(alert.sAlertItem)) {
+                folders.insert(win::ToUpper(alert.sAlertItem));
+            }
+        });
+    }
+    if (!folders.empty()) {
+        for (auto& alert : alerts) {
+            trap.step([&] {
+                if (IsFolderLocation(alert.Path_ID) && fso.FileExists(alert.sAlertItem) &&
+                    folders.count(win::ToUpper(fso.GetParentFolderName(alert.sAlertItem))) != 0) {
+                    alert.Path_ID = -1;
+                }
+            });
+        }
+    }
+    for (auto& alert : alerts) {
+        const vantrell::REG_ITEM& reg = alert.sAlertItemReg;
+        if (alert.Path_ID == 10 && reg.RegPath.empty() && reg.RegKeyName.empty() && reg.RegValueName.empty() &&
+            reg.RegValueValue.empty()) {
+            alert.Path_ID = -1;
+        }
+        if (IsFolderLocation(alert.Path_ID) && alert.sAlertItem.empty()) alert.Path_ID = -1;
+    }
+}
+
+}  // namespace modSheilds

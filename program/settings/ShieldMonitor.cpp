@@ -1,0 +1,35 @@
+#include "program/settings/ShieldMonitor.h"
+
+#include "engine/EngineInterfaces.h"
+#include "os/ComError.h"
+#include "os/RuntimeError.h"
+
+namespace modSheilds {
+
+engine::_Monitor_Engine& ComShieldMonitor::Engine() {
+    engine::_Monitor_Engine* monitor = monitor_ ? monitor_() : nullptr;
+    if (monitor == nullptr) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    return *monitor;
+}
+
+std::optional<std::vector<vantrell::ALERT_INFO>> ComShieldMonitor::GetChange(std::int16_t iShieldPathID) {
+    std::optional<std::vector<vantrell::ALERT_INFO>> result;
+    win::CheckHResult(Engine().GetChange(&iShieldPathID, &result));
+    return result;
+}
+
+void ComShieldMonitor::Add2SheildData(const vantrell::ALERT_INFO& alert) {
+    vantrell::ALERT_INFO copy = alert;
+    vantrell::SHEILD_TYPE none = vantrell::STARTUP_MONITOR;
+    win::CheckHResult(Engine().Add2SheildData(&copy, &none));
+}
+
+void ComShieldMonitor::EraseSheildData(vantrell::SHEILD_TYPE s) { win::CheckHResult(Engine().EraseSheildData(&s)); }
+
+void ComShieldMonitor::FillSheildData(vantrell::SHEILD_TYPE s) { win::CheckHResult(Engine().FillSheildData(&s)); }
+
+void ComShieldMonitor::RefreshSheildPath(std::int16_t iShieldPathID) {
+    win::CheckHResult(Engine().RefreshSheildPath(&iShieldPathID));
+}
+
+}  // namespace modSheilds

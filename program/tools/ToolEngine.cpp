@@ -1,0 +1,71 @@
+#include "program/tools/ToolEngine.h"
+
+#include "engine/EngineInterfaces.h"
+#include "engine/EngineInterfaces.h"
+#include "os/ComApartment.h"
+#include "os/ComError.h"
+#include "os/ComRegistration.h"
+
+namespace modTools {
+
+namespace {
+
+template <class I>
+win::ComPtr<I> Create(const win::CLSID& clsid) {
+    win::ComPtr<I> object;
+    win::CheckHResult(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IidOf<I>(), object.Out()));
+    return object;
+}
+
+ToolEngine* g_engine = nullptr;
+
+}  // namespace
+
+long ComToolEngine::Backup(const std::vector<std::string>& sKeys, const std::vector<std::string>& sFiles,
+                           const std::string& sFolder, const std::string& sName) {
+    auto backup = Create<engine::_BackupEngine>(engine::kClsidBackupEngine);
+    win::CheckHResult(backup->InitBackup());
+    for (std::string key : sKeys) win::CheckHResult(backup->AddRegKey(&key));
+    for (std::string file : sFiles) win::CheckHResult(backup->AddFile_Folder(&file));
+    std::string folder = sFolder;
+    std::string name = sName;
+    win::CheckHResult(backup->put_OutputFolder(&folder));
+    win::CheckHResult(backup->put_OutputName(&name));
+    win::CheckHResult(backup->StartBackUp());
+    win::LONG outcome = -1;
+    win::CheckHResult(backup->get_Outcome(&outcome));
+    return outcome;
+}
+
+long ComToolEngine::Restore(const std::string& sFolder, const std::string& sName) {
+    auto backup = Create<engine::_BackupEngine>(engine::kClsidBackupEngine);
+    win::CheckHResult(backup->InitRestore());
+    std::string folder = sFolder;
+    std::string name = sName;
+    win::CheckHResult(backup->put_OutputFolder(&folder));
+    win::CheckHResult(backup->put_OutputName(&name));
+    win::LONG ignored = 0;
+    win::CheckHResult(backup->UnBackUp(&ignored));
+    win::LONG outcome = -1;
+    win::CheckHResult(backup->get_Outcome(&outcome));
+    return outcome;
+}
+
+bool ComToolEngine::RemoveFile(win::HWND hWnd, const std::string& sPath) {
+    auto remover = Create<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
+    auto handle = static_cast<win::LONG>(hWnd);
+    std::string path = sPath;
+    win::VARIANT_BOOL shred = 0;
+    win::VARIANT_BOOL gone = 0;
+    win::CheckHResult(remover->RemoveFile(&handle, &path, &shred, &gone));
+    return gone != 0;
+}
+
+ToolEngine& Engine() {
+    static ComToolEngine com;
+    return g_engine != nullptr ? *g_engine : com;
+}
+
+void SetEngine(ToolEngine* engine) { g_engine = engine; }
+
+}  // namespace modTools

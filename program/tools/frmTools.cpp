@@ -1,0 +1,170 @@
+#include "program/tools/frmTools.h"
+
+#include "common/ErrorTrap.h"
+#include "common/ShieldRecords.h"
+#include "os/RuntimeError.h"
+#include "program/shell/LanguageTexts.h"
+#include "program/shell/modMain.h"
+#include "program/tools/PageServices.h"
+#include "program/tools/modToolsBackup.h"
+#include "program/tools/modToolsLists.h"
+#include "program/tools/modToolsRemove.h"
+
+namespace vantrell::tools {
+
+namespace {
+
+using modTools::Services;
+
+shell::PageRegistration registration("frmTools", [] { return std::make_unique<frmTools>(); });
+
+std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
+
+void SetVar(const std::string& name, const std::string& value) {
+    if (Services().SetMainVar) Services().SetMainVar(name, value);
+}
+
+long Ask(const LangText::Text& text, const LangText::Text& title) {
+    if (!Services().ShowMessage) return 0;
+    return Services().ShowMessage(2, 3, L(text), L(title), L(LangText::Yes), "", L(LangText::No));
+}
+
+void Tell(long miTYpe, const std::string& text, const std::string& title) {
+    if (Services().ShowMessage) Services().ShowMessage(1, miTYpe, text, title, "", L(LangText::Ok), "");
+}
+
+constexpr long kYes = 6;
+
+}  // namespace
+
+SHEILD_TYPE ShieldOfTool(modTools::TOOL_TYPE t) {
+    switch (t) {
+    case modTools::TOOL_BHO: return BHO;
+    case modTools::TOOL_STARTUP: return STARTUP_MONITOR;
+    case modTools::TOOL_IE_TOOLBAR: return IE_TOOLBAR;
+    case modTools::TOOL_LSP: return LSP;
+    default: return Hosts;
+    }
+}
+
+void frmTools::Load() {
+    LastCommand.clear();
+    modTools::ShowPageFrame(110);
+}
+
+void frmTools::Unload() {
+    if (Services().HideTip) Services().HideTip();
+}
+
+void frmTools::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
+    if (Services().HideTip) Services().HideTip();
+    const bool repeatable = sCommand == "IDC_FS_RemoveToolItem" || sCommand == "IDC_FS_ShowToolTip" ||
+                            sCommand == "IDC_FS_toolsRestore" || sCommand == "IDC_FS_ToolsBackUp";
+    if (sCommand == LastCommand && !repeatable) return;
+    LastCommand = sCommand;
+    ErrorTrap trap("ParseFSCommand");
+    trap.SetExtra(L(LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");
+    trap.step([&] { RunCommand(sCommand, sArg); });
+}
+
+void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) {
+    static const std::pair<const char*, modTools::TOOL_TYPE> kManagers[] = {
+        {"IDC_FS_BHOManager", modTools::TOOL_BHO},         {"IDC_FS_StartupManager", modTools::TOOL_STARTUP},
+        {"IDC_FS_IEToolBarsManager", modTools::TOOL_IE_TOOLBAR}, {"IDC_FS_LSPManager", modTools::TOOL_LSP},
+        {"IDC_FS_HostsFileManager", modTools::TOOL_HOSTS},
+    };
+    for (const auto& [command, tool] : kManagers) {
+        if (sCommand == command) {
+            CurrentTool = tool;
+            SetToolIntoList();
+            return;
+        }
+    }
+    if (sCommand == "IDC_FS_RemoveToolItem") {
+        if (Ask(LangText::RemoveToolItemQuestion, LangText::RemoveToolItemTitle) != kYes) {
+            SetVar("_root.selectMeTools", "1");
+            return;
+        }
+        const long index = ItemIndex(sArg);
+        if (CurrentTool == modTools::TOOL_HOSTS) {
+            // The hosts shield takes a fresh snapshot of the rewritten file when it starts again.
+            modTools::ShieldPause pause(vantrell::Hosts, "ParseFSCommand");
+            DelCurrTooItem(index);
+        } else {
+            DelCurrTooItem(index);
+        }
+    } else if (sCommand == "IDC_FS_ShowToolTip") {
+        const modTools::TOOL_ITEM& item = ToolList_.Items[static_cast<size_t>(ItemIndex(sArg))];
+        if (Services().ShowTip) Services().ShowTip(item.Name + " = " + item.Details);
+    } else if (sCommand == "IDC_FS_ToolsBackUp") {
+        Backup();
+    } else if (sCommand == "IDC_FS_toolsRestore") {
+        if (Ask(LangText::RestoreToolQuestion, LangText::RestoreToolTitle) != kYes) return;
+        Restore();
+    }
+}
+
+long frmTools::ItemIndex(const std::string& sArg) const {
+    std::string text = sArg;
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    const bool digits = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stol(text) >= static_cast<long>(ToolList_.Items.size()))
+        throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no item [" + sArg.substr(0, 40) + "]");
+    return std::stol(text);
+}
+
+void frmTools::Backup() {
+    try {
+        modTools::BackupTool(CurrentTool);
+    } catch (const win::RuntimeError& error) {
+        ReportError(error, "ParseFSCommand", "The backup failed");
+        Tell(0, "The backup failed: " + error.Description, L(LangText::ProgramTitle));
+        return;
+    }
+    Tell(2, L(LangText::ToolBackedUpNotice), L(LangText::ToolBackedUpTitle));
+}
+
+void frmTools::Restore() {
+    modTools::ShieldPause pause(ShieldOfTool(CurrentTool), "ParseFSCommand");
+    try {
+        modTools::RestoreTool(CurrentTool);
+    } catch (const win::RuntimeError& error) {
+        ReportError(error, "ParseFSCommand", "The restore failed");
+        SetToolIntoList();
+        Tell(0, "The restore failed: " + error.Description, L(LangText::ProgramTitle));
+        return;
+    }
+    SetToolIntoList();
+    // The restored state is the one to come back to next time.
+    modTools::BackupTool(CurrentTool);
+}
+
+void frmTools::SetToolIntoList() {
+    ErrorTrap trap("SetToolIntoList()");
+    trap.step([&] {
+        SetVar("_root.NumberOfToolItems", "0");
+        SetVar("_root.UpdateTollsList", "1");
+        ToolList_ = modTools::GetToolInfo(CurrentTool);
+        // The movie marks the manager the list belongs to.
+        SetVar("_root.ToolsManager", std::to_string(CurrentTool));
+        if (ToolList_.Count == 0) {
+            SetVar("_root.NumberOfToolItems", "0");
+            SetVar("_root.UpdateTollsList", "1");
+            return;
+        }
+        SetVar("_root.NumberOfToolItems", std::to_string(ToolList_.Count));
+        for (size_t i = 0; i < ToolList_.Items.size(); ++i)
+            SetVar("_root.NamesOfToolItems" + std::to_string(i), ToolList_.Items[i].Name);
+        for (size_t i = 0; i < ToolList_.Items.size(); ++i)
+            SetVar("_root.ToolItemsDetails" + std::to_string(i), ToolList_.Items[i].Details);
+        SetVar("_root.UpdateTollsList", "1");
+    });
+}
+
+void frmTools::DelCurrTooItem(long index) {
+    modTools::DeleteToolItem(ToolList_, index);
+    SetToolIntoList();
+}
+
+}  // namespace vantrell::tools

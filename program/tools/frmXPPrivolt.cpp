@@ -1,0 +1,67 @@
+#include "program/tools/frmXPPrivolt.h"
+
+#include "common/ErrorTrap.h"
+#include "program/shell/LanguageTexts.h"
+#include "program/shell/modMain.h"
+#include "program/tools/PageServices.h"
+#include "program/tools/modPrivacy.h"
+
+namespace vantrell::tools {
+
+namespace {
+
+using modTools::Services;
+
+shell::PageRegistration registration("frmXPPrivolt", [] { return std::make_unique<frmXPPrivolt>(); });
+
+std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
+
+long Show(long iNumberOfButtons, long miTYpe, const std::string& text, const std::string& left,
+          const std::string& middle, const std::string& right) {
+    if (!Services().ShowMessage) return 0;
+    return Services().ShowMessage(iNumberOfButtons, miTYpe, text, L(LangText::ProgramTitle), left, middle, right);
+}
+
+}  // namespace
+
+void LoadPrivacySettings() {
+    modPrivacy::LoadPrivacySettings([](const std::string& name, const std::string& value) {
+        if (Services().SetMainVar) Services().SetMainVar(name, value);
+    });
+}
+
+void frmXPPrivolt::Load() {
+    modTools::ShowPageFrame(115);
+    ErrorTrap("LoadPrivacySettings").step([] { LoadPrivacySettings(); });
+}
+
+void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
+    ErrorTrap trap("ParseFSCommand-frmXPPrivolt");
+    trap.SetExtra(L(LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");
+    trap.step([&] {
+        if (sCommand == "IDC_FS_ALogging") {
+            Show(1, 1, L(LangText::AlexaWarning), "", L(LangText::Ok), "");
+            return;
+        }
+        if (sCommand != "ID_FS_xpPrivolt") {
+            modPrivacy::PrivacyPrompts prompts;
+            prompts.Confirm = [](const std::string& text) {
+                return Show(2, 3, text, L(LangText::Yes), "", L(LangText::No)) == 6;
+            };
+            prompts.Run = [](const std::string& command) {
+                return Services().Run ? Services().Run(command) : modTools::RunCommandLine(Services().hWnd, command);
+            };
+            const modPrivacy::PrivacyOutcome outcome = modPrivacy::ApplyPrivacyCommand(sCommand, sArg, prompts);
+            if (outcome.bGroup && outcome.Failures.empty()) {
+                Show(1, 2, L(LangText::Saved), "", L(LangText::Ok), "");
+            } else if (outcome.bGroup) {
+                std::string text = "Not saved:";
+                for (const std::string& failure : outcome.Failures) text += "\r" + failure;
+                Show(1, 0, text, "", L(LangText::Ok), "");
+            }
+        }
+        LoadPrivacySettings();
+    });
+}
+
+}  // namespace vantrell::tools

@@ -1,0 +1,44 @@
+#pragma once
+// The XP privacy page's tweaks: the writers of its six groups of boxes and the read-back of every
+// box from the registry, which is the only store of these settings.
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace modPrivacy {
+
+enum class BoxState { NotTicked, Ticked, ExplicitlyUnticked };
+
+// The group's boxes from the movie's argument: parts split at ",", trimmed; "true" or "1" is
+// ticked, "false" or "0" explicitly unticked, anything else not ticked.
+std::vector<BoxState> ParseBoxes(const std::string& sArg);
+
+// The movie variables the read-back sets, in the order it sets them.
+using PrivacyVars = std::vector<std::pair<std::string, std::string>>;
+PrivacyVars ReadPrivacySettings();
+
+// Sets every variable of ReadPrivacySettings into the main movie.
+void LoadPrivacySettings(const std::function<void(const std::string& sName, const std::string& sValue)>& SetMainVar);
+
+// What a group's command asks of the user on the way.
+struct PrivacyPrompts {
+    // A warning before a write the user should think twice about; true goes on with it.
+    std::function<bool(const std::string& sText)> Confirm;
+    // Starts a program's command line; false when it cannot run.
+    std::function<bool(const std::string& sCommandLine)> Run;
+};
+
+struct PrivacyOutcome {
+    bool bGroup = false;                // the command is one of the six groups
+    std::vector<std::string> Failures;  // the writes that failed, and refused or failed starts
+};
+
+// Applies the rows of a group's command. A box left unticked writes its "not ticked" data only
+// when the box reads ticked now; a box never ticked leaves the machine as it is.
+PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::string& sArg, const PrivacyPrompts& prompts);
+
+// The uninstall commands of the entries whose display name holds "MSN Messenger" (any case).
+std::vector<std::string> MessengerUninstallCommands();
+
+}  // namespace modPrivacy

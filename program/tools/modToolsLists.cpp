@@ -1,0 +1,192 @@
+#include "program/tools/modToolsLists.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
+#include "common/modMain.h"
+#include "os/CsidlFolders.h"
+#include "os/FileSystemObject.h"
+#include "os/PrivateProfile.h"
+#include "os/RuntimeError.h"
+#include "os/Text.h"
+#include "program/shell/modFileFolder.h"
+#include "program/shell/modReg.h"
+#include "program/tools/ActiveXSource.h"
+#include "program/tools/ReadOnlyRegistry.h"
+
+namespace modTools {
+
+namespace {
+
+struct RunKey {
+    const char* key;
+    const char* label;
+};
+
+constexpr RunKey kRunKeys[] = {
+    {"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "User Run"},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Machine Run"},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce", "Machine RunOnce"},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx", "Machine RunOnceEx"},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunServices", "Machine RunServices"},
+};
+
+std::string Trim(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+std::string LastComponent(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void AddFolderEntries(int csidl, const char* label, std::vector<STARTUP_ITEM>& items) {
+    std::string folder = modFileFolder::getFolderIDLocation(csidl);
+    if (folder.empty()) return;
+    const std::string list = modFileFolder::Program::GetAllFilesFolders(folder, false, "*.*");
+    win::FileSystemObject fso;
+    for (const std::string& part : win::Split(list, '*')) {
+        if (part.empty()) continue;
+        const std::string tail = win::ToLower(part.substr(part.size() >= 3 ? part.size() - 3 : 0));
+        if (tail == "ini") continue;
+        items.push_back({fso.GetFileName(part), label, "", part, ""});
+    }
+}
+
+void AddWinIniEntries(const char* key, const char* label, std::vector<STARTUP_ITEM>& items) {
+    const std::string winIni = modFileFolder::GetWindowsFolder() + "\\win.ini";
+    char buffer[500] = {};
+    win::GetPrivateProfileString("Windows", key, "", buffer, sizeof buffer, winIni.c_str());
+    std::string text = buffer;
+    text = modMain::StripNulls(text);
+    for (const std::string& token : WinIniTokens(text)) items.push_back({LastComponent(token), label, "", token, ""});
+}
+
+TOOL_ITEM ItemOf(TOOL_TYPE t, const ACTIVEX_INFO& r) {
+    (void)t;
+    return {r.Name, r.Path + "   :" + r.Description, r.Path, "", r.CLSID};
+}
+
+}  // namespace
+
+std::vector<std::string> WinIniTokens(const std::string& sText) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (const char c : sText + " ") {
+        if (c == ' ' || c == ',' || c == '\t') {
+            if (!current.empty()) tokens.push_back(current);
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    return tokens;
+}
+
+bool SplitHostsLine(const std::string& sLine, HOSTS_ENTRY& Entry) {
+    if (sLine.empty() || sLine[0] == '#') return false;
+    std::string line = sLine;
+    std::replace(line.begin(), line.end(), '\t', ' ');
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    line = Trim(line);
+    const auto blank = line.find(' ');
+    if (blank == std::string::npos) {
+        Entry = {"", line};
+    } else {
+        Entry = {Trim(line.substr(0, blank)), Trim(line.substr(blank + 1))};
+    }
+    return true;
+}
+
+std::string CatalogProviderName(const std::string& sEntry) {
+    std::string text = modReg::GetBinaryValueText(std::string(kCatalogEntriesKey) + "\\" + sEntry, "PackedCatalogItem", "");
+    const auto nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    const std::string lower = win::ToLower(text);
+    const auto dll = lower.rfind(".dll");
+    if (dll == std::string::npos) return "UnKnown";
+    const auto slash = text.rfind('\\', dll);
+    if (slash == std::string::npos) return "UnKnown";
+    return text.substr(slash + 1, dll + 4 - slash - 1);
+}
+
+std::vector<STARTUP_ITEM> loadStartup() {
+    std::vector<STARTUP_ITEM> items;
+    for (const RunKey& run : kRunKeys) {
+        for (const auto& [name, data] : KeyValues(run.key)) items.push_back({name, run.label, run.key, "", data});
+    }
+    AddFolderEntries(win::CSIDL_STARTUP, "User Startup Folder", items);
+    AddFolderEntries(win::CSIDL_COMMON_STARTUP, "Common Startup Folder", items);
+    AddWinIniEntries("Load", "Windows INI Load", items);
+    AddWinIniEntries("Run", "Windows INI Run", items);
+    return items;
+}
+
+std::vector<HOSTS_ENTRY> GetHostsValues() {
+    vantrell::ErrorTrap trap("GetHostsValues");
+    return trap.guard(std::vector<HOSTS_ENTRY>{}, [] {
+        std::vector<HOSTS_ENTRY> entries;
+        win::FileSystemObject fso;
+        win::TextStream stream = fso.OpenTextFile(modFileFolder::Program::HostsFilePath());
+        while (!stream.AtEndOfStream()) {
+            HOSTS_ENTRY entry;
+            if (SplitHostsLine(stream.ReadLine(), entry)) entries.push_back(std::move(entry));
+        }
+        stream.Close();
+        return entries;
+    });
+}
+
+TOOL_LIST GetToolInfo(TOOL_TYPE t) {
+    vantrell::ErrorTrap trap("GetToolInfo");
+    return trap.guard(TOOL_LIST{}, [&] {
+        std::vector<TOOL_ITEM> items;
+        switch (t) {
+        case TOOL_BHO:
+            for (const auto& r : ActiveXReader().LoadRegActiveX(kBhoKey, 0)) items.push_back(ItemOf(t, r));
+            break;
+        case TOOL_IE_TOOLBAR:
+            for (const auto& r : ActiveXReader().LoadRegActiveX(kToolbarKey, 1)) items.push_back(ItemOf(t, r));
+            break;
+        case TOOL_LSP:
+            for (auto r : ActiveXReader().LoadRegActiveX(kCatalogEntriesKey, 0)) {
+                r.Path = CatalogProviderName(r.CLSID);
+                r.Name = r.CLSID;
+                r.Description.clear();
+                items.push_back(ItemOf(t, r));
+            }
+            break;
+        case TOOL_STARTUP:
+            for (const STARTUP_ITEM& s : loadStartup()) {
+                // A registry entry shows the command it starts.
+                const std::string shown = s.Path.empty() ? s.Command : s.Path;
+                TOOL_ITEM item{s.Name, shown + "   Location:" + s.Location, s.Path, s.RegKey, ""};
+                if (s.Location == "Windows INI Load") item.Id = kWinIniLoad;
+                if (s.Location == "Windows INI Run") item.Id = kWinIniRun;
+                items.push_back(std::move(item));
+            }
+            break;
+        case TOOL_HOSTS:
+            for (const HOSTS_ENTRY& h : GetHostsValues()) {
+                if (h.IP.empty() && h.Hosts.empty()) continue;
+                items.push_back({h.Hosts, h.IP, "", "", ""});
+            }
+            break;
+        default: break;
+        }
+        TOOL_LIST list;
+        if (items.empty()) return list;
+        if (items.size() > static_cast<size_t>(std::numeric_limits<std::int16_t>::max()))
+            throw win::RuntimeError(6, "Vantrell", "Overflow");
+        list.Count = static_cast<std::int16_t>(items.size());
+        list.Items = std::move(items);
+        list.ToolType = t;
+        return list;
+    });
+}
+
+}  // namespace modTools

@@ -1,0 +1,218 @@
+#include "program/settings/AlertHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "program/settings/ExtractAlert.h"
+#include "program/settings/ShownAlerts.h"
+#include "tests/support/RegistrySteps.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+using vantrell::ALERT_INFO;
+using vantrell::shell::ALLOWED_LIST;
+using vantrell::shell::BLOCKED_LIST;
+using vantrell::test::PutText;
+using vantrell::test::TestMachine;
+using vantrell::test::ValueThere;
+
+constexpr const char* kRunLM = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\Run";
+
+ALERT_INFO RunValue(const std::string& name, const std::string& data) {
+    ALERT_INFO a;
+    a.Path_ID = 2;
+    a.Shield_type = vantrell::STARTUP_MONITOR;
+    a.Shield_Path = kRunLM;
+    a.sAlertItemReg = {kRunLM, "", name, data};
+    a.SAlertItemType = "REG";
+    return a;
+}
+
+class FakeMonitor : public modSheilds::ShieldMonitor {
+public:
+    std::optional<std::vector<ALERT_INFO>> GetChange(std::int16_t id) override {
+        calls.push_back("GetChange " + std::to_string(id));
+        auto it = changes.find(id);
+        if (it == changes.end()) return std::nullopt;
+        return it->second;
+    }
+    void Add2SheildData(const ALERT_INFO& a) override { calls.push_back("Add " + a.sAlertItemReg.RegValueName); }
+    void EraseSheildData(vantrell::SHEILD_TYPE s) override { calls.push_back("Erase " + std::to_string(s)); }
+    void FillSheildData(vantrell::SHEILD_TYPE s) override { calls.push_back("Fill " + std::to_string(s)); }
+    void RefreshSheildPath(std::int16_t id) override { calls.push_back("Refresh " + std::to_string(id)); }
+
+    std::map<int, std::vector<ALERT_INFO>> changes;
+    std::vector<std::string> calls;
+};
+
+// The handler with a fake engine, lists and windows that record what they show.
+struct Rig {
+    Rig() {
+        modSheilds::ShownAlerts().clear();
+        vantrell::SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
+            errors.push_back(method + ":" + std::to_string(e.Number) + ":" + extra);
+        });
+        modSheilds::AlertHandlerHost host;
+        host.monitor = &monitor;
+        host.ReadList = [this](vantrell::shell::LIST_TYPE t) { return t == ALLOWED_LIST ? allowed : blocked; };
+        host.ShowAlert = [this](long type, const ALERT_INFO& a, long buttons, long icon, const std::string& message,
+                                const std::string& title, const std::string& left, const std::string& middle,
+                                const std::string& right, const std::string& text, const std::string& key) {
+            windows.push_back(std::to_string(type) + "|" + std::to_string(buttons) + "|" + std::to_string(icon) +
+                              "|" + left + "|" + middle + "|" + right + "|" + key);
+            messages.push_back(message);
+            EXPECT_EQ(title, "Monitoring Alert");
+            EXPECT_TRUE(modSheilds::IsInShownAlerts(text)) << "on screen while its window is open";
+            if (onShow) onShow(a);
+            // A modal window closes before ShowAlert returns and takes its text away.
+            if (type == 1) modSheilds::RemoveFromShownAlerts(text);
+            return windowsExist;
+        };
+        host.ClearTextBox = [this] { ++clears; };
+        handler = std::make_unique<modSheilds::AlertHandler>(std::move(host));
+    }
+    ~Rig() {
+        vantrell::SetErrorReporter(nullptr);
+        modSheilds::ShownAlerts().clear();
+    }
+
+    FakeMonitor monitor;
+    std::vector<std::string> allowed, blocked, windows, messages, errors;
+    std::function<void(const ALERT_INFO&)> onShow;
+    bool windowsExist = true;
+    int clears = 0;
+    std::unique_ptr<modSheilds::AlertHandler> handler;
+};
+
+const std::string kApproval = "1|2|0|Allow||Block|";
+const std::string kAllowedNotice = "0|1|2||Ok||";
+const std::string kBlockedNotice = "0|1|0||Ok||";
+
+TEST(AlertHandler, StepsByListsAndScreen) {
+    const struct {
+        const char* name;
+        std::vector<std::string> allowed, blocked;
+        bool alreadyOnScreen;
+        std::vector<std::string> windows;
+        bool accepted, undone;
+    } cases[] = {
+        {"unknown change asks", {}, {}, false, {kApproval + "2|C:\\new.exe"}, false, false},
+        {"allowed: accepted with a notice", {" 2|c:\\NEW.exe "}, {}, false, {kAllowedNotice + "2|C:\\new.exe"}, true,
+         false},
+        {"allowed and on screen: nothing", {"2|C:\\new.exe"}, {}, true, {}, false, false},
+        {"blocked: undone with a notice", {}, {"2|C:\\new.exe"}, false, {kBlockedNotice + "2|C:\\new.exe"}, false,
+         true},
+        {"blocked and on screen: undone again, no second notice", {}, {"2|C:\\new.exe"}, true, {}, false, true},
+        {"in both lists counts as allowed", {"2|C:\\new.exe"}, {"2|C:\\new.exe"}, false,
+         {kAllowedNotice + "2|C:\\new.exe"}, true, false},
+        {"unknown and on screen: nothing", {}, {}, true, {}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine m;
+        PutText(kRunLM, "New", "C:\\new.exe");
+        Rig rig;
+        rig.allowed = c.allowed;
+        rig.blocked = c.blocked;
+        const ALERT_INFO change = RunValue("New", "C:\\new.exe");
+        rig.monitor.changes[2] = {change};
+        if (c.alreadyOnScreen) modSheilds::Add2ShownAlerts(modSheilds::ExtractAlert({change}));
+        rig.handler->txtMonitor_Change("2");
+        EXPECT_EQ(rig.windows, c.windows);
+        const bool accepted = std::find(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add New") !=
+                              rig.monitor.calls.end();
+        EXPECT_EQ(accepted, c.accepted);
+        EXPECT_EQ(!ValueThere(kRunLM, "New"), c.undone);
+        EXPECT_EQ(rig.clears, 1);
+        EXPECT_TRUE(rig.errors.empty());
+    }
+}
+
+TEST(AlertHandler, SpecialTextsAndNothingNew) {
+    TestMachine m;
+    Rig rig;
+    rig.handler->txtMonitor_Change("");
+    EXPECT_TRUE(rig.monitor.calls.empty());
+    EXPECT_EQ(rig.clears, 0) << "the empty text does nothing";
+
+    rig.handler->txtMonitor_Change("5");
+    rig.handler->txtMonitor_Change("-1");
+    EXPECT_EQ(rig.monitor.calls,
+              (std::vector<std::string>{"GetChange 5", "Refresh 5", "GetChange -1", "Refresh -1"}))
+        << "only the reported location is re-taken";
+    EXPECT_EQ(rig.clears, 2);
+
+    rig.handler->txtMonitor_Change("SCAN_DEEP");
+    rig.handler->txtMonitor_Change("99999");
+    EXPECT_EQ(rig.errors,
+              (std::vector<std::string>{
+                  "txtMonitor_Change:13:Unable to handle an Alert, Alert Data:SCAN_DEEP:",
+                  "txtMonitor_Change:6:Unable to handle an Alert, Alert Data:99999:"}));
+    EXPECT_EQ(rig.clears, 4) << "cleared on every way out";
+}
+
+TEST(AlertHandler, BatchSkipsDroppedAndEmptyTextsAndEqualTextsShowOnce) {
+    TestMachine m;
+    Rig rig;
+    rig.allowed = {"2|C:\\a.exe"};
+    ALERT_INFO unknownKind = RunValue("X", "C:\\x.exe");
+    unknownKind.SAlertItemType = "DISK";
+    ALERT_INFO dropped;
+    dropped.Path_ID = 10;
+    dropped.SAlertItemType = "REG";
+    rig.monitor.changes[2] = {unknownKind, RunValue("A", "C:\\a.exe"), RunValue("A2", "C:\\a.exe"),
+                              RunValue("B", "C:\\b.exe")};
+    rig.monitor.changes[2].insert(rig.monitor.changes[2].begin() + 1, dropped);
+    rig.handler->txtMonitor_Change("2");
+    // The empty text of the first skips only that change; the second equal text finds the first
+    // notice open and is neither accepted nor shown.
+    EXPECT_EQ(rig.windows,
+              (std::vector<std::string>{kAllowedNotice + "2|C:\\a.exe", kApproval + "2|C:\\b.exe"}));
+    EXPECT_EQ(std::count(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add A"), 1);
+    EXPECT_EQ(std::count(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add A2"), 0);
+    EXPECT_EQ(rig.messages[1].rfind("The following change needs your approval:\r", 0), 0u);
+    EXPECT_TRUE(rig.errors.empty());
+}
+
+TEST(AlertHandler, AWindowThatNeverShowsLeavesNothingOnScreen) {
+    TestMachine m;
+    Rig rig;
+    rig.windowsExist = false;
+    rig.allowed = {"2|C:\\a.exe"};
+    rig.monitor.changes[2] = {RunValue("A", "C:\\a.exe")};
+    rig.handler->txtMonitor_Change("2");
+    rig.handler->txtMonitor_Change("2");
+    EXPECT_EQ(rig.windows.size(), 2u) << "the failed notice does not silence the next one";
+    for (const auto& slot : modSheilds::ShownAlerts()) EXPECT_EQ(slot, "");
+}
+
+TEST(AlertHandler, NestedReportWhileAnApprovalIsOpen) {
+    TestMachine m;
+    PutText(kRunLM, "Evil", "C:\\evil.exe");
+    Rig rig;
+    rig.blocked = {"2|C:\\evil.exe"};
+    rig.monitor.changes[2] = {RunValue("New", "C:\\new.exe")};
+    rig.monitor.changes[3] = {RunValue("New", "C:\\new.exe"), RunValue("Evil", "C:\\evil.exe")};
+    rig.monitor.changes[3][0].Path_ID = 2;
+    rig.monitor.changes[3][1].Path_ID = 2;
+    bool nested = false;
+    rig.onShow = [&](const ALERT_INFO&) {
+        if (nested) return;
+        nested = true;
+        // Another watcher's report arrives inside the modal alert's loop.
+        rig.handler->txtMonitor_Change("3");
+    };
+    rig.handler->txtMonitor_Change("2");
+    // The open approval counts as on screen inside; the blocked change is undone with a notice.
+    EXPECT_EQ(rig.windows,
+              (std::vector<std::string>{kApproval + "2|C:\\new.exe", kBlockedNotice + "2|C:\\evil.exe"}));
+    EXPECT_FALSE(ValueThere(kRunLM, "Evil"));
+    EXPECT_EQ(rig.clears, 2);
+}
+
+}  // namespace
