@@ -34,8 +34,7 @@ std::string Md5OfHostFile(const std::filesystem::path& hostPath) {
     struct stat info {};
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
 
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return {};
+    Md5Digest digest;
     unsigned char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = read(file.Get(), buffer, sizeof buffer);
@@ -44,12 +43,32 @@ std::string Md5OfHostFile(const std::filesystem::path& hostPath) {
             if (errno == EINTR) continue;
             return {};
         }
-        if (EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(got)) != 1) return {};
+        if (!digest.Update(buffer, static_cast<std::size_t>(got))) return {};
     }
+    return digest.Final();
+}
+
+struct Md5Digest::Context {
+    std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx{EVP_MD_CTX_new()};
+};
+
+Md5Digest::Md5Digest() : context_(std::make_unique<Context>()) {
+    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), EVP_md5(), nullptr) != 1;
+}
+
+Md5Digest::~Md5Digest() = default;
+
+bool Md5Digest::Update(const void* bytes, std::size_t count) {
+    if (!failed_ && EVP_DigestUpdate(context_->ctx.get(), bytes, count) != 1) failed_ = true;
+    return !failed_;
+}
+
+std::string Md5Digest::Final() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1) return {};
-
+    const bool ok = !failed_ && EVP_DigestFinal_ex(context_->ctx.get(), digest, &length) == 1;
+    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), EVP_md5(), nullptr) != 1;
+    if (!ok) return {};
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
     text.reserve(2 * length);

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -100,6 +102,10 @@ public:
     // Brings the descriptors in line with the queue; called with the wait lock held after changes.
     void SyncFds() {
         const bool work = HasWork();
+        Clock::rep next = kNoTimerDue;
+        for (const Timer& t : timers) next = std::min(next, t.due.time_since_epoch().count());
+        mayHaveWork_.store(work, std::memory_order_release);
+        nextTimerDue_.store(next, std::memory_order_release);
         if (work != fdSignaled_) {
             if (work) {
                 const std::uint64_t one = 1;
@@ -130,6 +136,14 @@ public:
 
     int PollFd() const { return pollFd_; }
 
+    // Read without the wait lock by the owning thread: nothing posted, sent or quitting and no
+    // timer due, as of the last change.
+    bool LooksIdle() const {
+        if (mayHaveWork_.load(std::memory_order_acquire)) return false;
+        const Clock::rep next = nextTimerDue_.load(std::memory_order_acquire);
+        return next == kNoTimerDue || Clock::now().time_since_epoch().count() < next;
+    }
+
     const DWORD threadId;
     std::deque<MSG> posted;
     std::deque<std::shared_ptr<SentMessage>> sent;
@@ -144,6 +158,9 @@ private:
     bool timerArmed_ = true;
     int pollFd_ = -1;
     bool fdSignaled_ = false;
+    static constexpr Clock::rep kNoTimerDue = std::numeric_limits<Clock::rep>::max();
+    std::atomic<bool> mayHaveWork_{false};
+    std::atomic<Clock::rep> nextTimerDue_{kNoTimerDue};
 };
 
 // Signalled while a queue holds a message sent to it, so a sender can serve its own while it waits.
@@ -189,6 +206,8 @@ struct QueueOwner {
     }
 };
 thread_local QueueOwner tQueueOwner;
+// The calling thread's queue while it is in gQueues; only its own thread removes it.
+thread_local MessageQueue* tOwnQueue = nullptr;
 
 std::shared_ptr<MessageQueue> FindQueue(DWORD threadId) {
     std::lock_guard lock(gQueuesMutex);
@@ -204,6 +223,7 @@ std::shared_ptr<MessageQueue> CurrentQueue() {
         slot = std::make_shared<MessageQueue>(id);
         tQueueOwner.threadId = id;
     }
+    tOwnQueue = slot.get();
     return slot;
 }
 
@@ -221,6 +241,7 @@ void DropThreadQueue(DWORD threadId) {
         if (it == gQueues.end()) return;
         queue = it->second;
         gQueues.erase(it);
+        if (tOwnQueue == queue.get()) tOwnQueue = nullptr;
     }
     ChangeState([&] {
         queue->closed = true;
@@ -1183,6 +1204,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
 }
 
 void DoEvents() {
+    // A scan yields between every two probes: with nothing to handle that must cost no lock.
+    if (const MessageQueue* own = tOwnQueue; own != nullptr && own->LooksIdle()) return;
     auto queue = CurrentQueue();
     MSG msg;
     // Timers re-armed while dispatching are due again only after their interval, so this ends.

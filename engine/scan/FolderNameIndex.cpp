@@ -1,18 +1,16 @@
 #include "engine/scan/FolderNameIndex.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 #include "engine/platform/EngineModuleState.h"
-#include "os/Machine.h"
-#include "os/Paths.h"
+#include "os/FileAttributes.h"
+#include "os/FindFiles.h"
 #include "os/Text.h"
-
-namespace fs = std::filesystem;
+#include "os/WinError.h"
 
 namespace {
+
+using Kind = FolderNameIndex::Kind;
 
 // Names the path mapping treats specially (separators, short-name forms, dots and blanks that
 // Windows folds, wildcards, characters Windows forbids) are left to the file system.
@@ -28,58 +26,112 @@ bool NeedsFileSystem(const std::string& sName) {
     return false;
 }
 
+// What FileExists and FolderExists would say of a listed entry. A link to a file and an empty
+// file (which may be a host device or pipe rather than a file) are left to the file system; a
+// link to a folder is neither.
+Kind KindOf(const win::WIN32_FIND_DATA& data) {
+    const win::DWORD a = data.dwFileAttributes;
+    const bool folder = (a & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if ((a & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return folder ? Kind::Other : Kind::Ambiguous;
+    if (folder) return Kind::Folder;
+    return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0 ? Kind::Ambiguous : Kind::File;
+}
+
+// Whether a folder that cannot be listed holds nothing at all for FileExists and FolderExists:
+// nothing is there, not even through a link.
+bool NothingThere(const std::string& sFolder) {
+    if (win::GetFileAttributes(sFolder.c_str()) != win::INVALID_FILE_ATTRIBUTES) return false;
+    const win::DWORD error = win::GetLastError();
+    if (error != win::ERROR_FILE_NOT_FOUND && error != win::ERROR_PATH_NOT_FOUND) return false;
+    return !FSO().FolderExists(sFolder) && !FSO().FileExists(sFolder);
+}
+
 }  // namespace
+
+std::uint32_t FolderNameIndex::Hash(std::string_view upperName) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : upperName) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+FolderNameIndex::Listing::Slot* FolderNameIndex::Listing::Locate(std::uint32_t hash, std::string_view upperName) {
+    return const_cast<Slot*>(static_cast<const Listing*>(this)->Locate(hash, upperName));
+}
+
+const FolderNameIndex::Listing::Slot* FolderNameIndex::Listing::Locate(std::uint32_t hash,
+                                                                       std::string_view upperName) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.length == 0) return &slot;
+        if (slot.hash == hash && slot.length == upperName.size() &&
+            std::memcmp(texts_.data() + slot.offset, upperName.data(), upperName.size()) == 0)
+            return &slot;
+    }
+}
+
+void FolderNameIndex::Listing::Add(std::string_view upperName, Kind kind) {
+    if (upperName.empty()) return;
+    if ((count_ + 1) * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.length == 0) continue;
+            std::size_t at = slot.hash & mask;
+            while (slots_[at].length != 0) at = (at + 1) & mask;
+            slots_[at] = slot;
+        }
+    }
+    const std::uint32_t hash = Hash(upperName);
+    Slot* slot = Locate(hash, upperName);
+    if (slot->length != 0) {
+        if (slot->kind != kind) slot->kind = Kind::Ambiguous;
+        return;
+    }
+    slot->hash = hash;
+    slot->offset = static_cast<std::uint32_t>(texts_.size());
+    slot->length = static_cast<std::uint32_t>(upperName.size());
+    slot->kind = kind;
+    texts_.append(upperName);
+    ++count_;
+}
+
+const FolderNameIndex::Kind* FolderNameIndex::Listing::Find(const Name& name) const {
+    const Slot* slot = Locate(name.hash, name.sUpper);
+    return slot != nullptr && slot->length != 0 ? &slot->kind : nullptr;
+}
 
 const FolderNameIndex::Listing& FolderNameIndex::ListingOf(const std::string& sFolder) {
     auto found = Listings.find(sFolder);
     if (found != Listings.end()) return found->second;
     Listing& listing = Listings[sFolder];
     if (sFolder.find_first_of("*?") != std::string::npos) return listing;
-    const auto host = win::HostPath(sFolder + "\\");
-    if (!host) return listing;
-    struct stat st {};
-    if (lstat(host->c_str(), &st) != 0) {
-        // A folder that is not there holds nothing.
-        if (errno == ENOENT || errno == ENOTDIR) listing.bUsable = true;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFileEx((sFolder + "\\*").c_str(), win::FindExInfoBasic, &data,
+                                                  win::FindExSearchNameMatch, nullptr, win::FIND_FIRST_EX_LARGE_FETCH);
+    if (find == win::INVALID_HANDLE_VALUE) {
+        // A folder that is not there holds nothing; anything else is asked probe by probe.
+        listing.bUsable = win::GetLastError() != win::ERROR_INVALID_NAME && NothingThere(sFolder);
         return listing;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        listing.bUsable = !S_ISLNK(st.st_mode);
-        return listing;
-    }
-    std::error_code ec;
-    fs::directory_iterator it(*host, ec);
-    if (ec) return listing;
-    auto add = [&](const std::string& key, Kind kind) {
-        auto [at, inserted] = listing.Names.emplace(key, kind);
-        if (!inserted && at->second != kind) at->second = Kind::Ambiguous;
-    };
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            listing.Names.clear();
-            return listing;
-        }
-        const std::string name = it->path().filename().string();
-        if (win::IsForbiddenName(name)) continue;
-        Kind kind = Kind::Other;
-        std::error_code typeError;
-        const auto linkStatus = it->symlink_status(typeError);
-        if (fs::is_directory(linkStatus)) {
-            kind = Kind::Folder;
-        } else if (fs::is_regular_file(linkStatus)) {
-            kind = Kind::File;
-        } else if (fs::is_symlink(linkStatus)) {
-            // A link to a file reads as that file; a link to a folder is not followed.
-            kind = fs::is_regular_file(it->status(typeError)) ? Kind::File : Kind::Other;
-        }
-        add(win::ToUpper(name), kind);
-    }
-    listing.bUsable = true;
+    std::string upper;
+    do {
+        const char* name = data.cFileName;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        upper.assign(name);
+        for (char& c : upper) c = win::ToUpperAscii(c);
+        listing.Add(upper, KindOf(data));
+    } while (win::FindNextFile(find, &data));
+    const bool complete = win::GetLastError() == win::ERROR_NO_MORE_FILES;
+    win::FindClose(find);
+    listing.bUsable = complete;
     return listing;
 }
 
 FolderNameIndex::Name::Name(const std::string& sNameIn)
-    : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), bAsk(NeedsFileSystem(sNameIn)) {}
+    : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), hash(Hash(sUpper)), bAsk(NeedsFileSystem(sNameIn)) {}
 
 bool FolderNameIndex::Exists(const Listing& listing, const std::string& sFolder, const Name& name, bool bFolder) {
     const auto ask = [&] {
@@ -87,8 +139,8 @@ bool FolderNameIndex::Exists(const Listing& listing, const std::string& sFolder,
         return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
     };
     if (name.bAsk || !listing.bUsable) return ask();
-    const auto found = listing.Names.find(name.sUpper);
-    if (found == listing.Names.end()) return false;
-    if (found->second == Kind::Ambiguous) return ask();
-    return found->second == (bFolder ? Kind::Folder : Kind::File);
+    const Kind* found = listing.Find(name);
+    if (found == nullptr) return false;
+    if (*found == Kind::Ambiguous) return ask();
+    return *found == (bFolder ? Kind::Folder : Kind::File);
 }

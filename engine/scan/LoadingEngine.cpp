@@ -115,7 +115,7 @@ bool LoadingEngine::IntializeDB() {
 
     // The one deciphered copy of each file: in memory, wiped as soon as it is parsed.
     std::string text;
-    std::vector<vantrell::DB_THREAT> records;
+    vantrell::Definitions records;
     vantrell::DefinitionsHeader header;
     bool headerRead = false;
 
@@ -154,7 +154,10 @@ bool LoadingEngine::IntializeDB() {
     }
 
     // The array is resized record by record as they are read: a load that read none leaves it.
-    if (!records.empty()) state.DBThreats = std::move(records);
+    if (!records.empty()) {
+        records.Shrink();
+        state.DBThreats = std::move(records);
+    }
 
     trap.step([] { modFileFolder::InitDirPaths(); });
     trap.step([] { SessionLine("98", "Data Base Loaded Sucessfuly."); });

@@ -2,10 +2,8 @@
 // scan's folder list, the size-and-digest entries and the wildcard paths, then (advanced scans)
 // the signature walk over the custom or common folders.
 #include <cstdint>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "common/ErrorTrap.h"
@@ -16,6 +14,7 @@
 #include "engine/platform/modMain.h"
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScannedFile.h"
 #include "os/Paths.h"
 #include "os/Text.h"
 #include "os/Windows.h"
@@ -46,19 +45,16 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 size_t ValueCount(size_t iRecord, int iField) {
     const auto& DBThreats = ModuleState().DBThreats;
     if (iRecord >= DBThreats.size()) return 0;
-    const auto& fields = DBThreats[iRecord].Fields;
-    if (static_cast<size_t>(iField) >= fields.size() || fields[static_cast<size_t>(iField)].sValues.empty())
-        win::Raise(9, kProcedure, "Subscript out of range");
-    return fields[static_cast<size_t>(iField)].sValues.size();
+    const size_t count = DBThreats.Values(iRecord, static_cast<size_t>(iField)).size();
+    if (count == 0) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
+    return count;
 }
 
 std::string ValueAt(size_t iRecord, int iField, size_t iIndex) {
     const auto& DBThreats = ModuleState().DBThreats;
     if (iRecord >= DBThreats.size()) return "";
-    const auto& fields = DBThreats[iRecord].Fields;
-    if (static_cast<size_t>(iField) >= fields.size()) return "";
-    const auto& values = fields[static_cast<size_t>(iField)].sValues;
-    return iIndex < values.size() ? values[iIndex] : "";
+    const auto values = DBThreats.Values(iRecord, static_cast<size_t>(iField));
+    return iIndex < values.size() ? std::string(values[iIndex]) : "";
 }
 
 // Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
@@ -75,14 +71,6 @@ std::int64_t ReadSize(const std::string& sText) {
     }
     if (used != t.size()) win::Raise(13, kProcedure, "Type mismatch");
     return value;
-}
-
-std::int64_t FileLength(const std::string& sPath) {
-    const auto host = win::HostPath(sPath);
-    std::error_code ec;
-    const auto size = host ? std::filesystem::file_size(*host, ec) : 0;
-    if (!host || ec) win::Raise(53, kProcedure, "File not found");
-    return static_cast<std::int64_t>(size);
 }
 
 }  // namespace
@@ -142,26 +130,30 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // listed once for the whole pass, each probe answered from that listing.
     FolderNameIndex names;
     std::vector<const FolderNameIndex::Listing*> listings;
+    std::string sProbed;  // built only for a finding or a listener
     const bool pass2 = pass(1, 10, true, [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
         const bool bFolder = f % 2 == 0;
         for (size_t p = 0; p < sPaths.size(); ++p) {
             const std::string& sFolder = sPaths[p];
-            const std::string sProbed = sFolder + "\\" + value;
             bool hit = false;
             trap.step([&] {
                 if (p >= listings.size()) listings.resize(sPaths.size(), nullptr);
                 if (!listings[p]) listings[p] = &names.ListingOf(sFolder);
                 hit = FolderNameIndex::Exists(*listings[p], sFolder, name, bFolder);
             });
+            const bool bListened = HasEventSinks();
+            if (hit || bListened) sProbed.assign(sFolder).append("\\").append(value);
             if (hit) record(r, f, i, sProbed);
-            trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
+            if (bListened) trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
             yield();
         }
     });
     if (!pass2) return lFound;
 
-    // 3. Size-and-digest entries: "path|length|MD5".
+    // 3. Size-and-digest entries: "path|length|MD5". Each file is opened once: sized, then read
+    // once through large buffers.
+    std::vector<char> buffer;
     const bool pass3 = pass(50, 50, false, [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
@@ -170,11 +162,14 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
             const std::vector<std::string> parts = Split(sExpanded, '|');
             const std::string sPath = TrimBlanks(parts[0]);
             if (!FSO().FileExists(sPath)) return;
-            if (parts.size() < 3) win::Raise(9, kProcedure, "Subscript out of range");
+            if (parts.size() < 3) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
             const std::int64_t lSize = ReadSize(parts[1]);
-            if (FileLength(sPath) != lSize) return;
-            const std::string sDigest = modFileFolder::GetFileMd5(sPath);
-            if (sDigest.empty()) win::Raise(53, kProcedure, "File not found");
+            ScannedFile file(sPath);
+            const std::int64_t lLength = file.Size();
+            if (lLength < 0) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
+            if (lLength != lSize) return;
+            const std::string sDigest = file.Md5(buffer);
+            if (sDigest.empty()) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
             hit = win::EqualsNoCase(sDigest, TrimBlanks(parts[2]));
         });
         if (hit) record(r, f, i, "");

@@ -66,7 +66,8 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     const auto& DBThreats = ModuleState().DBThreats;
     // An index outside the definitions reads nothing and records nothing.
     if (iRecord < 0 || iRecord >= static_cast<long>(DBThreats.size())) return;
-    const DB_THREAT& def = DBThreats[static_cast<size_t>(iRecord)];
+    // A copy: the steps below write logs and rows, and the definitions may change meanwhile.
+    const DB_THREAT def = DBThreats.Record(static_cast<size_t>(iRecord));
 
     // One trap for the whole procedure: a failing step is logged and the next one runs. A missing
     // element (subscript out of range) is passed over silently.

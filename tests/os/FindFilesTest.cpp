@@ -45,6 +45,23 @@ std::vector<Found> Find(const std::string& pattern) {
     return out;
 }
 
+// Every entry of a FindFirstFileEx search, or the last error when it does not start.
+std::vector<Found> FindEx(const std::string& pattern, win::FINDEX_INFO_LEVELS level, win::DWORD& error) {
+    std::vector<Found> out;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFileEx(pattern.c_str(), level, &data, win::FindExSearchNameMatch, nullptr,
+                                                  win::FIND_FIRST_EX_LARGE_FETCH);
+    error = win::GetLastError();
+    if (find == win::INVALID_HANDLE_VALUE) return out;
+    error = 0;
+    do {
+        out.push_back({data.cFileName, data.cAlternateFileName, data.dwFileAttributes});
+    } while (win::FindNextFile(find, &data));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(win::FindClose(find));
+    return out;
+}
+
 std::vector<std::string> Names(const std::vector<Found>& found) {
     std::vector<std::string> names;
     for (const auto& f : found) names.push_back(f.name);
@@ -224,6 +241,57 @@ TEST_F(FindFilesTest, AFolderOfThousandsOfEntries) {
     EXPECT_EQ(std::set<std::string>(shortNames.begin(), shortNames.end()).size(), static_cast<size_t>(kEntries))
         << "short names stay unique";
     EXPECT_EQ(Find("C:\\Tree\\Sub\\*").size(), static_cast<size_t>(kEntries) + 3) << "., .. and inner.dll";
+}
+
+// The bulk listing keeps every rule of FindFirstFile: the same entries, in the same order, with the
+// same flags and failures; the basic level only leaves the short names out.
+TEST_F(FindFilesTest, FindFirstFileExListsWhatFindFirstFileLists) {
+    std::ofstream(tree / "what?.txt") << "x";
+    std::ofstream(tree / "Sub" / "tab\there") << "x";
+    fs::create_directory_symlink(tree, tree / "Sub" / "Loop");
+    fs::create_symlink(tree / "README.TXT", tree / "Sub" / "readme link");
+    fs::create_symlink(tree / "gone", tree / "Sub" / "dangling");
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Tree\\notes.txt.bak", win::FILE_ATTRIBUTE_HIDDEN));
+    const std::vector<std::string> patterns = {
+        "C:\\Tree\\*",      "c:\\tree\\*.*",      "C:\\Tree\\*.HTM", "C:\\Tree\\longfi~1.htm",
+        "C:\\Tree\\Sub\\*", "C:\\Tree\\Sub\\Loop\\*", "C:\\NoSuchFolder\\*", "C:\\Tree\\*.zip",
+        "C:\\*",           "C:\\Tree\\",         "C:\\Tree\\what?.txt"};
+    for (const std::string& pattern : patterns) {
+        std::vector<Found> expected;
+        win::WIN32_FIND_DATA data;
+        const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &data);
+        const win::DWORD expectedError = find == win::INVALID_HANDLE_VALUE ? win::GetLastError() : 0;
+        if (find != win::INVALID_HANDLE_VALUE) {
+            do expected.push_back({data.cFileName, data.cAlternateFileName, data.dwFileAttributes});
+            while (win::FindNextFile(find, &data));
+            win::FindClose(find);
+        }
+        for (const auto level : {win::FindExInfoStandard, win::FindExInfoBasic}) {
+            win::DWORD error = 0;
+            const auto got = FindEx(pattern, level, error);
+            EXPECT_EQ(error, expectedError) << pattern;
+            ASSERT_EQ(got.size(), expected.size()) << pattern;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].name, expected[i].name) << pattern;
+                EXPECT_EQ(got[i].attributes, expected[i].attributes) << pattern << " " << got[i].name;
+                EXPECT_EQ(got[i].shortName, level == win::FindExInfoBasic ? "" : expected[i].shortName) << pattern;
+            }
+        }
+    }
+    // What it does not do is refused.
+    win::WIN32_FIND_DATA data;
+    int filter = 0;
+    EXPECT_EQ(win::FindFirstFileEx("C:\\Tree\\*", win::FindExInfoBasic, &data, win::FindExSearchNameMatch, &filter, 0),
+              win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(win::FindFirstFileEx("C:\\Tree\\*", win::FindExInfoBasic, &data, win::FindExSearchNameMatch, nullptr,
+                                   win::FIND_FIRST_EX_CASE_SENSITIVE),
+              win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(win::FindFirstFileEx("C:\\Tree\\*", static_cast<win::FINDEX_INFO_LEVELS>(7), &data,
+                                   win::FindExSearchNameMatch, nullptr, 0),
+              win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace
