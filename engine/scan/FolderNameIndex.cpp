@@ -54,12 +54,7 @@ std::uint32_t FolderNameIndex::Hash(std::string_view upperName) {
     return h;
 }
 
-FolderNameIndex::Listing::Slot* FolderNameIndex::Listing::Locate(std::uint32_t hash, std::string_view upperName) {
-    return const_cast<Slot*>(static_cast<const Listing*>(this)->Locate(hash, upperName));
-}
-
-const FolderNameIndex::Listing::Slot* FolderNameIndex::Listing::Locate(std::uint32_t hash,
-                                                                       std::string_view upperName) const {
+const FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_view upperName) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -71,49 +66,71 @@ const FolderNameIndex::Listing::Slot* FolderNameIndex::Listing::Locate(std::uint
     }
 }
 
-void FolderNameIndex::Listing::Add(std::string_view upperName, Kind kind) {
-    if (upperName.empty()) return;
-    if ((count_ + 1) * 2 > slots_.size()) {
-        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
-        old.swap(slots_);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.length == 0) continue;
-            std::size_t at = slot.hash & mask;
-            while (slots_[at].length != 0) at = (at + 1) & mask;
-            slots_[at] = slot;
-        }
+FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_view upperName) {
+    return const_cast<Slot*>(static_cast<const FolderNameIndex*>(this)->Locate(hash, upperName));
+}
+
+void FolderNameIndex::Grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.length == 0) continue;
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].length != 0) at = (at + 1) & mask;
+        slots_[at] = slot;
     }
+}
+
+void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kind kind) {
+    if (upperName.empty()) return;
+    if ((names_ + 1) * 2 > slots_.size()) Grow();
     const std::uint32_t hash = Hash(upperName);
     Slot* slot = Locate(hash, upperName);
-    if (slot->length != 0) {
-        if (slot->kind != kind) slot->kind = Kind::Ambiguous;
+    if (slot->length == 0) {
+        slot->hash = hash;
+        slot->offset = static_cast<std::uint32_t>(texts_.size());
+        slot->length = static_cast<std::uint32_t>(upperName.size());
+        texts_.append(upperName);
+        ++names_;
+    } else if (slot->head != kNoEntry && entries_[slot->head].listing == listing) {
+        // Two entries of one folder under one name (they differ in case): ask when they differ.
+        Entry& same = entries_[slot->head];
+        if (same.kind != kind) same.kind = Kind::Ambiguous;
         return;
     }
-    slot->hash = hash;
-    slot->offset = static_cast<std::uint32_t>(texts_.size());
-    slot->length = static_cast<std::uint32_t>(upperName.size());
-    slot->kind = kind;
-    texts_.append(upperName);
-    ++count_;
+    entries_.push_back(Entry{listing, slot->head, kind});
+    slot->head = static_cast<std::uint32_t>(entries_.size() - 1);
 }
 
-const FolderNameIndex::Kind* FolderNameIndex::Listing::Find(const Name& name) const {
+void FolderNameIndex::KindsOf(const Name& name, std::vector<Kind>& kinds) const {
+    kinds.assign(usable_.size(), Kind::None);
     const Slot* slot = Locate(name.hash, name.sUpper);
-    return slot != nullptr && slot->length != 0 ? &slot->kind : nullptr;
+    if (slot == nullptr || slot->length == 0) return;
+    for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next) kinds[entries_[e].listing] = entries_[e].kind;
 }
 
-const FolderNameIndex::Listing& FolderNameIndex::ListingOf(const std::string& sFolder) {
-    auto found = Listings.find(sFolder);
-    if (found != Listings.end()) return found->second;
-    Listing& listing = Listings[sFolder];
+FolderNameIndex::Kind FolderNameIndex::KindIn(const Name& name, std::uint32_t listing) const {
+    const Slot* slot = Locate(name.hash, name.sUpper);
+    if (slot == nullptr || slot->length == 0) return Kind::None;
+    for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next)
+        if (entries_[e].listing == listing) return entries_[e].kind;
+    return Kind::None;
+}
+
+std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
+    const auto found = listings_.find(sFolder);
+    if (found != listings_.end()) return found->second;
+    const auto listing = static_cast<std::uint32_t>(usable_.size());
+    listings_.emplace(sFolder, listing);
+    usable_.push_back(false);
     if (sFolder.find_first_of("*?") != std::string::npos) return listing;
     win::WIN32_FIND_DATA data;
     const win::HANDLE find = win::FindFirstFileEx((sFolder + "\\*").c_str(), win::FindExInfoBasic, &data,
                                                   win::FindExSearchNameMatch, nullptr, win::FIND_FIRST_EX_LARGE_FETCH);
     if (find == win::INVALID_HANDLE_VALUE) {
         // A folder that is not there holds nothing; anything else is asked probe by probe.
-        listing.bUsable = win::GetLastError() != win::ERROR_INVALID_NAME && NothingThere(sFolder);
+        usable_[listing] = win::GetLastError() != win::ERROR_INVALID_NAME && NothingThere(sFolder);
         return listing;
     }
     std::string upper;
@@ -122,25 +139,35 @@ const FolderNameIndex::Listing& FolderNameIndex::ListingOf(const std::string& sF
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         upper.assign(name);
         for (char& c : upper) c = win::ToUpperAscii(c);
-        listing.Add(upper, KindOf(data));
+        Add(listing, upper, KindOf(data));
     } while (win::FindNextFile(find, &data));
     const bool complete = win::GetLastError() == win::ERROR_NO_MORE_FILES;
     win::FindClose(find);
-    listing.bUsable = complete;
+    // A listing cut short answers nothing itself: its names stay but every probe asks.
+    usable_[listing] = complete;
     return listing;
 }
 
 FolderNameIndex::Name::Name(const std::string& sNameIn)
     : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), hash(Hash(sUpper)), bAsk(NeedsFileSystem(sNameIn)) {}
 
-bool FolderNameIndex::Exists(const Listing& listing, const std::string& sFolder, const Name& name, bool bFolder) {
-    const auto ask = [&] {
+bool FolderNameIndex::Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind,
+                             bool bFolder) const {
+    if (name.bAsk || !usable_[listing] || kind == Kind::Ambiguous) {
         const std::string sPath = sFolder + "\\" + name.sName;
         return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
-    };
-    if (name.bAsk || !listing.bUsable) return ask();
-    const Kind* found = listing.Find(name);
-    if (found == nullptr) return false;
-    if (*found == Kind::Ambiguous) return ask();
-    return *found == (bFolder ? Kind::Folder : Kind::File);
+    }
+    return kind == (bFolder ? Kind::Folder : Kind::File);
+}
+
+bool FolderNameIndex::FileExists(const std::string& sFolder, const std::string& sName) {
+    const std::uint32_t listing = ListingOf(sFolder);
+    const Name name(sName);
+    return Exists(listing, sFolder, name, KindIn(name, listing), false);
+}
+
+bool FolderNameIndex::FolderExists(const std::string& sFolder, const std::string& sName) {
+    const std::uint32_t listing = ListingOf(sFolder);
+    const Name name(sName);
+    return Exists(listing, sFolder, name, KindIn(name, listing), true);
 }

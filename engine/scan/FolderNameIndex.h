@@ -1,9 +1,9 @@
 #pragma once
 // One listing per folder for the name pass: a scan probes thousands of definition names in every
 // folder of its list, and asking the file system once per probe costs far more than listing each
-// folder once and looking the names up without regard to case. A probe builds no string, takes
-// no lock and allocates nothing: each name is hashed once, each listing is one block of text and
-// one open-addressed table.
+// folder once and looking the names up without regard to case. All listings go into one table of
+// names, so a name is looked up once for every folder (KindsOf) and each probe then reads one
+// byte: a probe builds no string, takes no lock and allocates nothing.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,7 +12,8 @@
 
 class FolderNameIndex {
 public:
-    enum class Kind : std::uint8_t { File, Folder, Other, Ambiguous };
+    // What a listing holds under a name. None: nothing; Ambiguous: ask the file system.
+    enum class Kind : std::uint8_t { None, File, Folder, Other, Ambiguous };
 
     // One name, prepared once for probing it in many folders.
     struct Name {
@@ -23,42 +24,48 @@ public:
         bool bAsk;  // the path mapping treats it specially: ask the file system
     };
 
-    class Listing {
-    public:
-        bool bUsable = false;  // false: every probe goes to the file system
-        void Add(std::string_view upperName, Kind kind);
-        // The kind listed under the name, if any.
-        const Kind* Find(const Name& name) const;
-        std::size_t size() const { return count_; }
+    // The number of the folder's listing, made at its first use.
+    std::uint32_t ListingOf(const std::string& sFolder);
+    std::uint32_t ListingCount() const { return static_cast<std::uint32_t>(usable_.size()); }
+    // False: the folder could not be listed and every probe in it goes to the file system.
+    bool Usable(std::uint32_t listing) const { return usable_[listing]; }
 
-    private:
-        struct Slot {
-            std::uint32_t hash = 0;
-            std::uint32_t offset = 0;
-            std::uint32_t length = 0;  // 0: empty slot (names are never empty)
-            Kind kind = Kind::Other;
-        };
-        Slot* Locate(std::uint32_t hash, std::string_view upperName);
-        const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
-        std::string texts_;  // the upper-case names, one after the other
-        std::vector<Slot> slots_;  // power-of-two size, at most half full
-        std::size_t count_ = 0;
-    };
+    // Adds a name to a listing (upper case, not empty).
+    void Add(std::uint32_t listing, std::string_view upperName, Kind kind);
+    // The name's kind in every listing made so far, by listing number.
+    void KindsOf(const Name& name, std::vector<Kind>& kinds) const;
+    // The name's kind in one listing.
+    Kind KindIn(const Name& name, std::uint32_t listing) const;
 
-    // The folder's listing, made at its first use; it stays valid as long as the index.
-    const Listing& ListingOf(const std::string& sFolder);
-
-    // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + the name.
-    static bool Exists(const Listing& listing, const std::string& sFolder, const Name& name, bool bFolder);
-    bool FileExists(const std::string& sFolder, const std::string& sName) {
-        return Exists(ListingOf(sFolder), sFolder, Name(sName), false);
-    }
-    bool FolderExists(const std::string& sFolder, const std::string& sName) {
-        return Exists(ListingOf(sFolder), sFolder, Name(sName), true);
-    }
+    // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + the name, given the
+    // name's kind in the folder's listing.
+    bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const;
+    bool FileExists(const std::string& sFolder, const std::string& sName);
+    bool FolderExists(const std::string& sFolder, const std::string& sName);
 
     static std::uint32_t Hash(std::string_view upperName);
 
 private:
-    std::unordered_map<std::string, Listing> Listings;
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;  // 0: empty slot (names are never empty)
+        std::uint32_t head = kNoEntry;  // the name's latest entry
+    };
+    struct Entry {
+        std::uint32_t listing;
+        std::uint32_t next;  // the entry of an earlier listing, or kNoEntry
+        Kind kind;
+    };
+    const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
+    Slot* Locate(std::uint32_t hash, std::string_view upperName);
+    void Grow();
+
+    std::unordered_map<std::string, std::uint32_t> listings_;
+    std::vector<bool> usable_;
+    std::string texts_;        // the upper-case names, one after the other
+    std::vector<Slot> slots_;  // power-of-two size, at most half full
+    std::size_t names_ = 0;
+    std::vector<Entry> entries_;
 };

@@ -129,18 +129,25 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // 2. Names in every listed folder: odd fields are files, even ones folders. Each folder is
     // listed once for the whole pass, each probe answered from that listing.
     FolderNameIndex names;
-    std::vector<const FolderNameIndex::Listing*> listings;
+    constexpr std::uint32_t kUnlisted = 0xFFFFFFFF;
+    std::vector<std::uint32_t> listings;  // by position in the folder list
+    std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
     std::string sProbed;  // built only for a finding or a listener
     const bool pass2 = pass(1, 10, true, [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
         const bool bFolder = f % 2 == 0;
+        names.KindsOf(name, kinds);
+        const std::uint32_t known = names.ListingCount();
         for (size_t p = 0; p < sPaths.size(); ++p) {
             const std::string& sFolder = sPaths[p];
             bool hit = false;
             trap.step([&] {
-                if (p >= listings.size()) listings.resize(sPaths.size(), nullptr);
-                if (!listings[p]) listings[p] = &names.ListingOf(sFolder);
-                hit = FolderNameIndex::Exists(*listings[p], sFolder, name, bFolder);
+                if (p >= listings.size()) listings.resize(sPaths.size(), kUnlisted);
+                if (listings[p] == kUnlisted) listings[p] = names.ListingOf(sFolder);
+                const std::uint32_t listing = listings[p];
+                // A folder listed since the name was looked up is looked up on its own.
+                const auto kind = listing < known ? kinds[listing] : names.KindIn(name, listing);
+                hit = names.Exists(listing, sFolder, name, kind, bFolder);
             });
             const bool bListened = HasEventSinks();
             if (hit || bListened) sProbed.assign(sFolder).append("\\").append(value);

@@ -38,36 +38,56 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
                                             "sub", "inner.dll", "linked.exe", "LinkedDir", "dangling.exe",
                                             "what?.exe", "missing.exe", "file.exe.", " file.exe", "..", "."};
     FolderNameIndex index;
+    std::vector<FolderNameIndex::Kind> kinds;
     for (const std::string& folder : folders) {
-        const FolderNameIndex::Listing& listing = index.ListingOf(folder);
+        const std::uint32_t listing = index.ListingOf(folder);
         for (const std::string& name : names) {
             const FolderNameIndex::Name probe(name);
+            index.KindsOf(probe, kinds);
+            ASSERT_EQ(kinds.size(), index.ListingCount());
+            EXPECT_EQ(kinds[listing], index.KindIn(probe, listing));
             const std::string path = folder + "\\" + name;
-            EXPECT_EQ(FolderNameIndex::Exists(listing, folder, probe, false), FSO().FileExists(path)) << path;
-            EXPECT_EQ(FolderNameIndex::Exists(listing, folder, probe, true), FSO().FolderExists(path)) << path;
+            EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], false), FSO().FileExists(path)) << path;
+            EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], true), FSO().FolderExists(path)) << path;
+            EXPECT_EQ(index.FileExists(folder, name), FSO().FileExists(path)) << path;
         }
     }
-    EXPECT_TRUE(index.ListingOf("C:\\Box").bUsable);
-    EXPECT_TRUE(index.ListingOf("C:\\NoSuch").bUsable) << "a missing folder holds nothing";
-    EXPECT_FALSE(index.ListingOf("C:\\BoxLink").bUsable) << "a link is left to the file system";
+    EXPECT_TRUE(index.Usable(index.ListingOf("C:\\Box")));
+    EXPECT_EQ(index.ListingOf("c:\\box"), index.ListingOf("c:\\box")) << "each folder is listed once";
+    EXPECT_TRUE(index.Usable(index.ListingOf("C:\\NoSuch"))) << "a missing folder holds nothing";
+    EXPECT_FALSE(index.Usable(index.ListingOf("C:\\BoxLink"))) << "a link is left to the file system";
     ModuleState() = EngineModuleState{};
 }
 
-// Folders of many names: every name is found, under any case, and no other.
-TEST(FolderNameIndexTest, ListingOfManyNamesFindsEachOnce) {
-    FolderNameIndex::Listing listing;
-    for (int i = 0; i < 5000; ++i) listing.Add("NAME" + std::to_string(i) + ".EXE", FolderNameIndex::Kind::File);
-    listing.Add("NAME7.EXE", FolderNameIndex::Kind::Folder);
-    EXPECT_EQ(listing.size(), 5000u);
-    for (int i = 0; i < 5000; ++i) {
+// Many folders of many names: every name is found in its own folders only, under any case, and
+// two entries of one folder under one name that differ in kind are left to the file system.
+TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
+    using Kind = FolderNameIndex::Kind;
+    FolderNameIndex index;
+    constexpr std::uint32_t kFolders = 50;
+    for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
+        const std::uint32_t listing = index.ListingOf("C:\\Folder" + std::to_string(folder));
+        ASSERT_EQ(listing, folder);
+        for (int i = 0; i < 200; ++i)
+            if (static_cast<std::uint32_t>(i) % kFolders == folder || i % 7 == 0)
+                index.Add(listing, "NAME" + std::to_string(i) + ".EXE", i % 2 == 0 ? Kind::File : Kind::Folder);
+        if (folder == 3) index.Add(listing, "NAME3.EXE", Kind::File);
+    }
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 201; ++i) {
         const std::string name = "name" + std::to_string(i) + ".exe";
         const FolderNameIndex::Name probe(name);
-        const FolderNameIndex::Kind* kind = listing.Find(probe);
-        ASSERT_NE(kind, nullptr) << name;
-        EXPECT_EQ(*kind, i == 7 ? FolderNameIndex::Kind::Ambiguous : FolderNameIndex::Kind::File) << name;
+        index.KindsOf(probe, kinds);
+        ASSERT_EQ(kinds.size(), kFolders);
+        for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
+            Kind expected = Kind::None;
+            if (i < 200 && (static_cast<std::uint32_t>(i) % kFolders == folder || i % 7 == 0))
+                expected = i % 2 == 0 ? Kind::File : Kind::Folder;
+            if (i == 3 && folder == 3) expected = Kind::Ambiguous;
+            EXPECT_EQ(kinds[folder], expected) << name << " in " << folder;
+            EXPECT_EQ(index.KindIn(probe, folder), expected) << name << " in " << folder;
+        }
     }
-    const std::string other = "name5000.exe";
-    EXPECT_EQ(listing.Find(FolderNameIndex::Name(other)), nullptr);
 }
 
 }  // namespace
