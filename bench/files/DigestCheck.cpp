@@ -1,8 +1,8 @@
 // The size-and-digest entries of the files-and-folders phase against `md5sum` over the same files:
-// a machine of FILES files of mixed sizes (1 KB to 512 KB), one definition value "path|size|MD5"
-// for each, every one of them matching. Both sides run warm, in turns, in one run; the fastest of
+// a machine of FILES files of mixed sizes (1 KB to LARGEST bytes), one definition value "path|size|MD5"
+// for each, with the file's size (one in a hundred with its digest too). Both sides run warm, in turns, in one run; the fastest of
 // each is compared.
-//   bench_files_DigestCheck [FILES]
+//   bench_files_DigestCheck [FILES] [LARGEST]   (default 2000 files of at most 512 KB)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +31,7 @@ double Seconds(F&& f) {
 
 int main(int argc, char** argv) {
     const long files = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 2000;
+    const long largest = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 512 * 1024;
     vantrell::bench::BenchMachine machine;
     ModuleState() = EngineModuleState{};
     modFileFolder::InitDirPaths();
@@ -42,18 +43,23 @@ int main(int argc, char** argv) {
     for (auto& field : t.Fields) field.sValues = {""};
     const std::string list = (machine.Folder() / "list").string();
     std::ofstream names(list, std::ios::binary);
+    const auto folder = machine.Folder() / "drive_c" / "Digests";
+    std::filesystem::create_directories(folder);
     unsigned seed = 12345;
     long total = 0;
     for (long f = 0; f < files; ++f) {
         seed = seed * 1103515245u + 12345u;
-        const size_t size = 1024 + (seed >> 8) % (512 * 1024);
+        const size_t size = 1024 + (seed >> 8) % static_cast<size_t>(std::max(largest - 1024, 1L));
         std::string content(size, '\0');
         for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>((i * 31 + static_cast<size_t>(f)) & 0xFF);
-        const std::string path = "C:\\Digests\\file" + std::to_string(f) + ".bin";
-        const auto host = *win::HostPath(path);
-        std::filesystem::create_directories(host.parent_path());
+        const std::string name = "file" + std::to_string(f) + ".bin";
+        const std::string path = "C:\\Digests\\" + name;
+        const auto host = folder / name;
         std::ofstream(host, std::ios::binary) << content;
-        const std::string digest = vantrell::Md5OfHostFile(host);
+        // One file in a hundred matches; the others have their size but another digest, so every
+        // file is read and digested while the findings stay few.
+        std::string digest = vantrell::Md5OfHostFile(host);
+        if (f % 100 != 0) digest[0] = digest[0] == '0' ? '1' : '0';
         t.Fields[vantrell::FIELD_FILE_PATH_SIZE_MD5].sValues.push_back(path + "|" + std::to_string(size) + "|" + digest);
         names << host.string() << '\0';
         total += static_cast<long>(size);
@@ -68,7 +74,7 @@ int main(int argc, char** argv) {
         std::vector<vantrell::DB_THREAT> infected;
         std::vector<std::string> paths;
         engine.ScanFilesFolders(infected, paths);
-        found = infected.empty() ? 0 : static_cast<long>(infected[0].Fields[vantrell::FIELD_FILE_PATH_SIZE_MD5].sValues.size()) - 1;
+        found = infected.empty() ? 0 : static_cast<long>(infected[0].Fields[vantrell::FIELD_FILE_PATH_SIZE_MD5].sValues.size());
     };
     const std::string command = "xargs -0 md5sum < '" + list + "' > /dev/null";
     const auto md5sum = [&] {
@@ -84,5 +90,5 @@ int main(int argc, char** argv) {
     }
     std::printf("files %ld, %.1f MB, matched %ld\n", files, static_cast<double>(total) / 1e6, found);
     std::printf("md5sum %.3f s, digest check %.3f s, ratio %.2f\n", bestMd5sum, bestPass, bestPass / bestMd5sum);
-    return found == files ? 0 : 1;
+    return found == (files + 99) / 100 ? 0 : 1;
 }

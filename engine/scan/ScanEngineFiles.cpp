@@ -168,10 +168,11 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         trap.step([&] {
             const std::vector<std::string> parts = Split(sExpanded, '|');
             const std::string sPath = TrimBlanks(parts[0]);
-            if (!FSO().FileExists(sPath)) return;
+            ScannedFile file(sPath);
+            // Nothing there, a folder or a link (never followed) is no file to check.
+            if (!file.IsOpen() && !ScannedFile::IsPlainFile(sPath)) return;
             if (parts.size() < 3) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
             const std::int64_t lSize = ReadSize(parts[1]);
-            ScannedFile file(sPath);
             const std::int64_t lLength = file.Size();
             if (lLength < 0) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
             if (lLength != lSize) return;

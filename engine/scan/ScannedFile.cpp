@@ -1,6 +1,7 @@
 #include "engine/scan/ScannedFile.h"
 
 #include "components/Md5.h"
+#include "os/FileAttributes.h"
 #include "os/FileHandles.h"
 #include "os/KernelObject.h"
 #include "os/RuntimeError.h"
@@ -39,4 +40,10 @@ std::int64_t ScannedFile::LengthOf(const std::string& sPath, const char* sProced
     const std::int64_t size = ScannedFile(sPath).Size();
     if (size < 0) win::Raise(win::vbErrFileNotFound, sProcedure, "File not found");
     return size;
+}
+
+bool ScannedFile::IsPlainFile(const std::string& sPath) {
+    const win::DWORD attributes = win::GetFileAttributes(sPath.c_str());
+    return attributes != win::INVALID_FILE_ATTRIBUTES &&
+           (attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
 }

@@ -24,8 +24,10 @@ public:
     // Size of the file at `sPath`; run-time error 53 (File not found) raised for `sProcedure` when
     // it cannot be opened or sized.
     static std::int64_t LengthOf(const std::string& sPath, const char* sProcedure);
+    // Whether `sPath` names a file of the machine that is neither a folder nor a link.
+    static bool IsPlainFile(const std::string& sPath);
 
-    static constexpr std::size_t kReadSize = 1 << 20;
+    static constexpr std::size_t kReadSize = 64 * 1024;
 
 private:
     win::HANDLE handle_;
