@@ -20,6 +20,13 @@ struct DigestContextFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
+// Fetched once: naming the algorithm at every start looks it up again, which costs more than
+// digesting a small file.
+const EVP_MD* Md5Algorithm() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md != nullptr ? md : EVP_md5();
+}
+
 }  // namespace
 
 std::string MDFile(std::string_view windowsPath) {
@@ -53,7 +60,7 @@ struct Md5Digest::Context {
 };
 
 Md5Digest::Md5Digest() : context_(std::make_unique<Context>()) {
-    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), EVP_md5(), nullptr) != 1;
+    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), Md5Algorithm(), nullptr) != 1;
 }
 
 Md5Digest::~Md5Digest() = default;
@@ -67,7 +74,7 @@ std::string Md5Digest::Final() {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     const bool ok = !failed_ && EVP_DigestFinal_ex(context_->ctx.get(), digest, &length) == 1;
-    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), EVP_md5(), nullptr) != 1;
+    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), Md5Algorithm(), nullptr) != 1;
     if (!ok) return {};
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;

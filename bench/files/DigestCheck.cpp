@@ -3,6 +3,9 @@
 // for each, with the file's size (one in a hundred with its digest too). Both sides run warm, in turns, in one run; the fastest of
 // each is compared.
 //   bench_files_DigestCheck [FILES] [LARGEST]   (default 2000 files of at most 512 KB)
+#include <sys/resource.h>
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +28,22 @@ double Seconds(F&& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Processor time of this process and of its waited-for children: on a shared machine it varies
+// far less than the time on the clock.
+double CpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+template <class F>
+double CpuSecondsOf(int who, F&& f) {
+    const double start = CpuSeconds(who);
+    f();
+    return CpuSeconds(who) - start;
 }
 
 }  // namespace
@@ -84,11 +103,17 @@ int main(int argc, char** argv) {
     md5sum();
     double bestPass = 1e9;
     double bestMd5sum = 1e9;
+    double cpuPass = 1e9;
+    double cpuMd5sum = 1e9;
     for (int round = 0; round < 5; ++round) {
         bestPass = std::min(bestPass, Seconds(pass));
         bestMd5sum = std::min(bestMd5sum, Seconds(md5sum));
+        cpuPass = std::min(cpuPass, CpuSecondsOf(RUSAGE_SELF, pass));
+        cpuMd5sum = std::min(cpuMd5sum, CpuSecondsOf(RUSAGE_CHILDREN, md5sum));
     }
     std::printf("files %ld, %.1f MB, matched %ld\n", files, static_cast<double>(total) / 1e6, found);
     std::printf("md5sum %.3f s, digest check %.3f s, ratio %.2f\n", bestMd5sum, bestPass, bestPass / bestMd5sum);
+    std::printf("processor time: md5sum %.3f s, digest check %.3f s, ratio %.2f\n", cpuMd5sum, cpuPass,
+                cpuPass / cpuMd5sum);
     return found == (files + 99) / 100 ? 0 : 1;
 }

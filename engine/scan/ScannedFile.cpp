@@ -25,11 +25,15 @@ std::int64_t ScannedFile::Size() const {
 std::string ScannedFile::Md5(std::vector<char>& buffer) {
     if (!IsOpen()) return {};
     if (buffer.size() < kReadSize) buffer.resize(kReadSize);
-    vantrell::Md5Digest digest;
+    // One digest per thread, started again by each Final.
+    thread_local vantrell::Md5Digest digest;
     for (;;) {
         win::DWORD got = 0;
-        if (!win::ReadFile(handle_, buffer.data(), static_cast<win::DWORD>(buffer.size()), &got, nullptr)) return {};
-        if (got > 0 && !digest.Update(buffer.data(), got)) return {};
+        if (!win::ReadFile(handle_, buffer.data(), static_cast<win::DWORD>(buffer.size()), &got, nullptr) ||
+            (got > 0 && !digest.Update(buffer.data(), got))) {
+            digest.Final();
+            return {};
+        }
         // A short read is the end of the file: ReadFile fills the buffer while there is more.
         if (got < buffer.size()) break;
     }
