@@ -7,7 +7,7 @@ namespace vantrell {
 
 std::string_view Definitions::ValueList::operator[](std::size_t i) const {
     if (i >= count_) throw std::out_of_range("definition value");
-    if (placeholder_) return {};
+    if (seeded_) return i == 0 ? std::string_view() : owner_->TextOf(owner_->values_[first_ + i - 1]);
     return owner_->TextOf(owner_->values_[first_ + i]);
 }
 
@@ -35,31 +35,32 @@ Definitions::Text Definitions::AddText(std::string_view text) {
     return t;
 }
 
+Definitions::Text Definitions::AddRepeatedText(std::string_view text, int kind) {
+    if (!records_.empty() && TextOf(records_.back().texts[kind]) == text) return records_.back().texts[kind];
+    return AddText(text);
+}
+
 void Definitions::Append(const DB_THREAT& record) {
     indexes_.clear();
     Entry entry;
     const std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
-    for (int i = 0; i < 5; ++i) entry.texts[i] = AddText(*texts[i]);
+    for (int i = 0; i < 5; ++i) entry.texts[i] = i >= 1 && i <= 3 ? AddRepeatedText(*texts[i], i) : AddText(*texts[i]);
     entry.firstField = static_cast<std::uint32_t>(fields_.size());
     entry.fieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(record.Fields.size(), 0xFFFF));
     for (std::size_t f = 0; f < entry.fieldCount; ++f) {
         const auto& values = record.Fields[f].sValues;
         // Only the seeded placeholder: nothing to keep.
         if (values.size() == 1 && values[0].empty()) continue;
-        Field field{static_cast<std::uint32_t>(f), static_cast<std::uint32_t>(values_.size()),
-                    static_cast<std::uint32_t>(values.size())};
-        for (const std::string& value : values) values_.push_back(AddText(value));
+        Field field;
+        field.first = static_cast<std::uint32_t>(values_.size());
+        field.count = static_cast<std::uint32_t>(values.size());
+        field.number = static_cast<std::uint16_t>(f);
+        field.seeded = !values.empty() && values[0].empty();
+        for (std::size_t i = field.seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
         fields_.push_back(field);
         ++entry.listedFields;
     }
     records_.push_back(entry);
-}
-
-void Definitions::Shrink() {
-    texts_.shrink_to_fit();
-    values_.shrink_to_fit();
-    fields_.shrink_to_fit();
-    records_.shrink_to_fit();
 }
 
 const Definitions::Field* Definitions::Listed(std::size_t r, std::size_t f) const {
@@ -77,9 +78,10 @@ Definitions::ValueList Definitions::Values(std::size_t r, std::size_t f) const {
     if (const Field* field = Listed(r, f)) {
         list.first_ = field->first;
         list.count_ = field->count;
+        list.seeded_ = field->seeded;
     } else {
         list.count_ = 1;
-        list.placeholder_ = true;
+        list.seeded_ = true;
     }
     return list;
 }
@@ -87,21 +89,21 @@ Definitions::ValueList Definitions::Values(std::size_t r, std::size_t f) const {
 void Definitions::SetValue(std::size_t r, std::size_t f, std::size_t i, std::string_view text) {
     if (r >= records_.size() || f >= records_[r].fieldCount) throw std::out_of_range("definition field");
     const Field* field = Listed(r, f);
-    if (field == nullptr) {
-        // A placeholder field becomes a listed one.
-        if (i != 0) throw std::out_of_range("definition value");
+    const std::size_t count = field != nullptr ? field->count : 1;
+    if (i >= count) throw std::out_of_range("definition value");
+    const bool placeholder = field == nullptr || (field->seeded && i == 0);
+    if (placeholder && text.empty()) return;
+    if (placeholder) {
+        // The unstored placeholder gets a text: the definitions are stored again with it.
         DB_THREAT whole = Record(r);
         whole.Fields[f].sValues[0] = std::string(text);
-        *this = [&] {
-            Definitions copy;
-            for (std::size_t k = 0; k < records_.size(); ++k) copy.Append(k == r ? whole : Record(k));
-            return copy;
-        }();
+        Definitions copy;
+        for (std::size_t k = 0; k < records_.size(); ++k) copy.Append(k == r ? whole : Record(k));
+        *this = std::move(copy);
         return;
     }
-    if (i >= field->count) throw std::out_of_range("definition value");
     indexes_.clear();
-    values_[field->first + i] = AddText(text);
+    values_[field->first + (field->seeded ? i - 1 : i)] = AddText(text);
 }
 
 DB_THREAT Definitions::Record(std::size_t r) const {

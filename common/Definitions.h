@@ -34,7 +34,7 @@ public:
         const Definitions* owner_ = nullptr;
         std::uint32_t first_ = 0;
         std::uint32_t count_ = 0;
-        bool placeholder_ = false;  // a field the record does not list: {""}
+        bool seeded_ = false;  // element 0 is the empty placeholder, not stored
     };
 
     Definitions() = default;
@@ -48,8 +48,9 @@ public:
 
     // Adds a record; its fields are copied, its field list kept as long as it is.
     void Append(const DB_THREAT& record);
-    // Memory returned once the load is complete.
-    void Shrink();
+    // Room for `textBytes` more characters of texts: a parse reserves its whole text's worth, so
+    // the shared block is never copied to grow (pages never written are never used).
+    void ReserveTexts(std::size_t textBytes) { texts_.reserve(texts_.size() + textBytes); }
 
     std::string_view Name(std::size_t r) const { return TextOf(records_[r].texts[0]); }
     std::string_view Type(std::size_t r) const { return TextOf(records_[r].texts[1]); }
@@ -84,9 +85,10 @@ private:
         std::uint32_t length = 0;
     };
     struct Field {
-        std::uint32_t number = 0;
-        std::uint32_t first = 0;  // in values_
+        std::uint32_t first = 0;  // in values_: element 0, or element 1 of a seeded field
         std::uint32_t count = 0;  // element 0 included
+        std::uint16_t number = 0;
+        bool seeded = false;      // element 0 is the empty placeholder, not stored
     };
     struct Entry {
         Text texts[5];
@@ -97,6 +99,9 @@ private:
 
     std::string_view TextOf(Text t) const { return std::string_view(texts_).substr(t.offset, t.length); }
     Text AddText(std::string_view text);
+    // The text of the same kind of the record before when it reads the same (types, levels and
+    // actions repeat from record to record), else a new one.
+    Text AddRepeatedText(std::string_view text, int kind);
     const Field* Listed(std::size_t r, std::size_t f) const;
 
     std::string texts_;

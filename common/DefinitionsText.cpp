@@ -96,6 +96,9 @@ public:
 void AddRecord(std::vector<DB_THREAT>& records, const DB_THREAT& record) { records.push_back(record); }
 void AddRecord(Definitions& records, const DB_THREAT& record) { records.Append(record); }
 
+void ReserveTexts(std::vector<DB_THREAT>&, std::size_t) {}
+void ReserveTexts(Definitions& records, std::size_t textBytes) { records.ReserveTexts(textBytes); }
+
 // Every field seeded with its empty element 0, the texts empty; the storage is kept for reuse.
 void ResetRecord(DB_THREAT& record, std::size_t fieldCount) {
     record.Name.clear();
@@ -117,6 +120,7 @@ void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Rec
     // One record is read at a time and then added: a store of compact records never holds the
     // seeded fields of more than this one.
     DB_THREAT record;
+    ReserveTexts(records, reader.text_.size() - reader.pos);
     while (reader.pos + 1 < reader.text_.size()) {
         const std::size_t recordStart = reader.pos;
         const auto r = static_cast<std::int64_t>(records.size());

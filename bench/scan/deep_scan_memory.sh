@@ -45,6 +45,6 @@ for count in 10 32768; do
     --registry 2>"$work/time"; echo "exit $?" >"$work/status"; } | grep -c '^event ')
   set -e
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time")
-  elapsed=$(sed -n 's/.*Elapsed (wall clock) time[^:]*: //p' "$work/time")
+  elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time")
   echo "definitions $count: $(cat "$work/status"), peak RSS ${rss} KB, ${elapsed} elapsed, $events events"
 done

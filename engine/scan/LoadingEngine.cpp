@@ -154,10 +154,7 @@ bool LoadingEngine::IntializeDB() {
     }
 
     // The array is resized record by record as they are read: a load that read none leaves it.
-    if (!records.empty()) {
-        records.Shrink();
-        state.DBThreats = std::move(records);
-    }
+    if (!records.empty()) state.DBThreats = std::move(records);
 
     trap.step([] { modFileFolder::InitDirPaths(); });
     trap.step([] { SessionLine("98", "Data Base Loaded Sucessfuly."); });
