@@ -8,6 +8,7 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,10 +33,9 @@ struct Found {
     win::DWORD attributes;
 };
 
-std::vector<Found> Find(const std::string& pattern) {
+// Every entry of a search that `find` started, or none when it did not start.
+std::vector<Found> Drain(win::HANDLE find, win::WIN32_FIND_DATA& data) {
     std::vector<Found> out;
-    win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &data);
     if (find == win::INVALID_HANDLE_VALUE) return out;
     do {
         out.push_back({data.cFileName, data.cAlternateFileName, data.dwFileAttributes});
@@ -45,21 +45,21 @@ std::vector<Found> Find(const std::string& pattern) {
     return out;
 }
 
-// Every entry of a FindFirstFileEx search, or the last error when it does not start.
-std::vector<Found> FindEx(const std::string& pattern, win::FINDEX_INFO_LEVELS level, win::DWORD& error) {
-    std::vector<Found> out;
+// A FindFirstFile search, or with `level` a FindFirstFileEx one; `error` is the last error when it
+// does not start, else 0.
+std::vector<Found> Search(const std::string& pattern, win::DWORD& error,
+                          std::optional<win::FINDEX_INFO_LEVELS> level = std::nullopt) {
     win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFileEx(pattern.c_str(), level, &data, win::FindExSearchNameMatch, nullptr,
-                                                  win::FIND_FIRST_EX_LARGE_FETCH);
-    error = win::GetLastError();
-    if (find == win::INVALID_HANDLE_VALUE) return out;
-    error = 0;
-    do {
-        out.push_back({data.cFileName, data.cAlternateFileName, data.dwFileAttributes});
-    } while (win::FindNextFile(find, &data));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_NO_MORE_FILES);
-    EXPECT_TRUE(win::FindClose(find));
-    return out;
+    const win::HANDLE find = level ? win::FindFirstFileEx(pattern.c_str(), *level, &data, win::FindExSearchNameMatch,
+                                                          nullptr, win::FIND_FIRST_EX_LARGE_FETCH)
+                                   : win::FindFirstFile(pattern.c_str(), &data);
+    error = find == win::INVALID_HANDLE_VALUE ? win::GetLastError() : 0;
+    return Drain(find, data);
+}
+
+std::vector<Found> Find(const std::string& pattern) {
+    win::DWORD error = 0;
+    return Search(pattern, error);
 }
 
 std::vector<std::string> Names(const std::vector<Found>& found) {
@@ -257,18 +257,11 @@ TEST_F(FindFilesTest, FindFirstFileExListsWhatFindFirstFileLists) {
         "C:\\Tree\\Sub\\*", "C:\\Tree\\Sub\\Loop\\*", "C:\\NoSuchFolder\\*", "C:\\Tree\\*.zip",
         "C:\\*",           "C:\\Tree\\",         "C:\\Tree\\what?.txt"};
     for (const std::string& pattern : patterns) {
-        std::vector<Found> expected;
-        win::WIN32_FIND_DATA data;
-        const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &data);
-        const win::DWORD expectedError = find == win::INVALID_HANDLE_VALUE ? win::GetLastError() : 0;
-        if (find != win::INVALID_HANDLE_VALUE) {
-            do expected.push_back({data.cFileName, data.cAlternateFileName, data.dwFileAttributes});
-            while (win::FindNextFile(find, &data));
-            win::FindClose(find);
-        }
+        win::DWORD expectedError = 0;
+        const auto expected = Search(pattern, expectedError);
         for (const auto level : {win::FindExInfoStandard, win::FindExInfoBasic}) {
             win::DWORD error = 0;
-            const auto got = FindEx(pattern, level, error);
+            const auto got = Search(pattern, error, level);
             EXPECT_EQ(error, expectedError) << pattern;
             ASSERT_EQ(got.size(), expected.size()) << pattern;
             for (size_t i = 0; i < got.size(); ++i) {
