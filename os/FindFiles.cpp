@@ -33,14 +33,16 @@ class FileSearch : public KernelObject {
 public:
     explicit FileSearch(int folder) : folderHandle(folder) {}
     std::vector<WIN32_FIND_DATA> dotEntries;
-    std::vector<std::pair<std::string, std::string>> picked;  // long and short names
+    // The picked names: long and short ones, or (basic searches of every name) long ones alone.
+    std::vector<std::pair<std::string, std::string>> picked;
+    std::vector<std::string> pickedBasic;
     std::unordered_map<std::string, std::uint32_t> stored;
     fs::path host;
     FileDescriptor folderHandle;  // entries are looked up relative to it
     bool basic = false;
     size_t next = 0;
 
-    size_t Count() const { return dotEntries.size() + picked.size(); }
+    size_t Count() const { return dotEntries.size() + picked.size() + pickedBasic.size(); }
 };
 
 void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
@@ -109,8 +111,10 @@ WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, const std::st
 // Entry `index` of the search: the dots first, then the picked names.
 WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
     if (index < search.dotEntries.size()) return search.dotEntries[index];
-    const auto& [name, shortName] = search.picked[index - search.dotEntries.size()];
-    const std::string& alternate = search.basic ? name : shortName;
+    index -= search.dotEntries.size();
+    const bool alone = !search.pickedBasic.empty();
+    const std::string& name = alone ? search.pickedBasic[index] : search.picked[index].first;
+    const std::string& alternate = alone || search.basic ? name : search.picked[index].second;
     const int folderFd = search.folderHandle.Get();
     return folderFd >= 0 ? EntryData(folderFd, name, name, alternate, search.stored)
                          : EntryData(AT_FDCWD, (search.host / name).string(), name, alternate, search.stored);
@@ -150,23 +154,21 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic) {
         if (MatchDosPattern(pattern, ".")) dots.emplace_back(*host, ".");
         if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
     }
+    // The folder's names are filtered where they stand: a folder of many files is held once.
     if (basic && MatchesEveryName(pattern)) {
-        for (auto& name : SortedNamesOfFolder(*host)) {
-            if (IsForbiddenName(name)) continue;
-            search->picked.emplace_back(std::move(name), std::string());
-        }
+        search->pickedBasic = SortedNamesOfFolder(*host);
+        std::erase_if(search->pickedBasic, [](const std::string& name) { return IsForbiddenName(name); });
     } else {
-        for (auto& [name, shortName] : ShortNamesOfFolder(*host)) {
-            if (IsForbiddenName(name)) continue;
-            if (!MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, shortName)) continue;
-            search->picked.emplace_back(std::move(name), std::move(shortName));
-        }
+        search->picked = ShortNamesOfFolder(*host);
+        std::erase_if(search->picked, [&](const std::pair<std::string, std::string>& entry) {
+            return IsForbiddenName(entry.first) ||
+                   (!MatchDosPattern(pattern, entry.first) && !MatchDosPattern(pattern, entry.second));
+        });
     }
-    if (dots.empty() && search->picked.empty()) {
+    if (dots.empty() && search->picked.empty() && search->pickedBasic.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    search->picked.shrink_to_fit();
     std::vector<std::string> dotPaths;
     for (const auto& dot : dots) dotPaths.push_back(dot.first.string());
     search->stored = StoredAttributesInFolder(machine, host->string(), dotPaths);
