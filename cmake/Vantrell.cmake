@@ -36,14 +36,24 @@ function(vantrell_add_child_folders)
 endfunction()
 
 # One GoogleTest executable per tests/ folder.
+# QT: the tests run Qt (tests/support/QtTestApp.h).
 function(vantrell_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vantrell_testsupport ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE vantrell_qttestsupport)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VANTRELL_BUILD=${PROJECT_BINARY_DIR}")
+endfunction()
+
+# A library of a folder whose classes use Qt: moc runs on its headers.
+function(vantrell_qt_library name)
+  vantrell_folder_library(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
 endfunction()

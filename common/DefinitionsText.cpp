@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/VBRuntime.h"
 #include "os/Text.h"
 
 namespace vantrell {
@@ -28,20 +29,6 @@ void SplitInto(std::string_view text, char separator, std::vector<std::string_vi
         parts.push_back(text.substr(start, at - start));
         start = at + 1;
     }
-}
-
-std::string ReplaceAll(std::string_view text, std::string_view what) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(what, start);
-        if (at == std::string_view::npos) break;
-        out.append(text.substr(start, at - start));
-        start = at + what.size();
-    }
-    out.append(text.substr(start));
-    return out;
 }
 
 class Reader {
@@ -194,7 +181,7 @@ void ParseTables(std::string_view block, std::size_t blockStart, char separator,
         }
         auto& values = tables[t].sValues;
         values.resize(e + 1);
-        values[e] = ReplaceAll(entry, code);
+        values[e] = VBRuntime::Replace(entry, code, "");
     }
     header.FieldTable = -1;
     header.HighestField = 0;

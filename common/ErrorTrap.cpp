@@ -10,8 +10,6 @@ namespace {
 std::mutex gReporterMutex;
 ErrorReporter gReporter;
 
-constexpr long kOutOfMemory = 7;
-constexpr long kInternalError = 51;
 
 }  // namespace
 
@@ -40,16 +38,17 @@ win::RuntimeError CurrentError(std::exception_ptr thrown) {
     } catch (const win::RuntimeError& error) {
         return error;
     } catch (const std::bad_alloc&) {
-        return win::RuntimeError(kOutOfMemory, "", "Out of memory");
+        return win::RuntimeError(win::vbErrOutOfMemory, "", "Out of memory");
     } catch (const std::exception& error) {
-        return win::RuntimeError(kInternalError, "", error.what());
+        return win::RuntimeError(win::vbErrInternalError, "", error.what());
     } catch (...) {
-        return win::RuntimeError(kInternalError, "", "Internal error");
+        return win::RuntimeError(win::vbErrInternalError, "", "Internal error");
     }
 }
 
 void ErrorTrap::Report(std::exception_ptr thrown) {
     last_ = CurrentError(thrown);
+    if (silent_ != 0 && last_.Number == silent_) return;
     ReportError(last_, method_, extra_);
 }
 

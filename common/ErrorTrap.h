@@ -30,6 +30,10 @@ public:
     // Text written after " - " in the log line for errors trapped from now on.
     void SetExtra(std::string extra) { extra_ = std::move(extra); }
 
+    // Errors of this number are still trapped, but passed over without a report (a procedure for
+    // which a missing element is no error, say). 0 reports every error again.
+    void PassOverSilently(long number) { silent_ = number; }
+
     // Resume-next: runs `statement`; a failure is reported and the procedure goes on.
     // Returns whether the statement completed.
     template <class F>
@@ -63,6 +67,7 @@ private:
 
     std::string method_;
     std::string extra_;
+    long silent_ = 0;
     win::RuntimeError last_{0, "", ""};
 };
 

@@ -1,18 +1,23 @@
 #include "common/ScanEngineFormatters.h"
 
+#include "common/DefinitionRecords.h"
 #include "os/Text.h"
 
 namespace ScanEngineFormat {
 
 namespace {
 
+using namespace vantrell;
+
 constexpr char kItemSeparator[] = "|#|";
 constexpr char kNameDataSeparator = '\x0E';
 
 bool IsFolderField(long iField) {
     switch (iField) {
-        case 2: case 4: case 6: case 8: case 10:
-        case 29: case 31: case 33: case 35: case 37:
+        case FIELD_FOLDER_NAME_1: case FIELD_FOLDER_NAME_2: case FIELD_FOLDER_NAME_3: case FIELD_FOLDER_NAME_4:
+        case FIELD_FOLDER_NAME_5:
+        case FIELD_FOLDER_PATH_1: case FIELD_FOLDER_PATH_2: case FIELD_FOLDER_PATH_3: case FIELD_FOLDER_PATH_4:
+        case FIELD_FOLDER_PATH_5:
             return true;
         default:
             return false;
@@ -41,32 +46,33 @@ std::string GetRecommendedAction(const std::string& sLevelName, const LangMessag
 }
 
 std::string GetFieldLocationClass(long iField) {
-    if (iField < 1 || iField > 37) return "";
+    if (iField < FIELD_FILE_NAME_1 || iField > FIELD_FOLDER_PATH_5) return "";
     if (IsFolderField(iField)) return "Folder";
     switch (iField) {
-        case 12: case 13: case 14: case 17: return "Registry";
-        case 15: return "Memory";
-        case 16: return "CooKie";
-        case 18: return "BadHosts";
-        case 19: return "Phishing";
-        case 20: return "ActiveX";
+        case FIELD_REG_STRING: case FIELD_REG_VALUE: case FIELD_REG_KEY: case FIELD_REG_VALUE_DATA: return "Registry";
+        case FIELD_PROCESS_NAME: return "Memory";
+        case FIELD_COOKIE: return "CooKie";
+        case FIELD_BAD_HOSTS: return "BadHosts";
+        case FIELD_PHISHING: return "Phishing";
+        case FIELD_ACTIVEX: return "ActiveX";
         default: return "File";
     }
 }
 
 std::string GetFieldLocationKind(int iField) {
-    if (iField < 1 || iField > 44) return "";
-    if (IsFolderField(iField) || iField == 39 || iField == 41) return "Folder";
+    if (iField < FIELD_FILE_NAME_1 || iField > FIELD_PROCESS_FRAGMENT) return "";
+    // The old wildcard path is shown as a folder, whatever it matched.
+    if (IsFolderField(iField) || iField == FIELD_OLD_WILDCARD_PATH || iField == FIELD_FOLDER_WILDCARD) return "Folder";
     switch (iField) {
-        case 12: return "Registry String";
-        case 13: case 43: return "Registry Value";
-        case 14: case 42: return "Registry Key";
-        case 15: case 44: return "Memory";
-        case 16: return "Cookie";
-        case 17: return "Registry Default Value";
-        case 18: return "BadHosts";
-        case 19: return "Phishing";
-        case 20: return "ActiveX";
+        case FIELD_REG_STRING: return "Registry String";
+        case FIELD_REG_VALUE: case FIELD_REG_VALUE_WILDCARD: return "Registry Value";
+        case FIELD_REG_KEY: case FIELD_REG_KEY_WILDCARD: return "Registry Key";
+        case FIELD_PROCESS_NAME: case FIELD_PROCESS_FRAGMENT: return "Memory";
+        case FIELD_COOKIE: return "Cookie";
+        case FIELD_REG_VALUE_DATA: return "Registry Default Value";
+        case FIELD_BAD_HOSTS: return "BadHosts";
+        case FIELD_PHISHING: return "Phishing";
+        case FIELD_ACTIVEX: return "ActiveX";
         default: return "File";
     }
 }

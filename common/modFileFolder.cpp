@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modMain.h"
 #include "common/modReg.h"
 #include "os/FileSystemObject.h"
@@ -22,29 +23,11 @@ namespace {
 const char* const kCurrentVersion = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char* const kSystemFoldersText = "Unable to get the path of one of the system folders";
 
-std::string TrimBlanks(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 // A value ending in "\" (after trimming) loses that backslash; any other comes back as read.
 std::string CutTrailingBackslash(const std::string& value) {
-    const std::string trimmed = TrimBlanks(value);
+    const std::string trimmed = VBRuntime::Trim(value);
     if (!trimmed.empty() && trimmed.back() == '\\') return trimmed.substr(0, trimmed.size() - 1);
     return value;
-}
-
-std::string ReplaceAll(const std::string& text, const std::string& what, const std::string& with) {
-    std::string out;
-    size_t from = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, from)) {
-        out.append(text, from, at - from);
-        out += with;
-        from = at + what.size();
-    }
-    out.append(text, from, std::string::npos);
-    return out;
 }
 
 std::string SystemFolderFallingBackOn(const std::string& windows) {
@@ -53,7 +36,7 @@ std::string SystemFolderFallingBackOn(const std::string& windows) {
     return trap.guard(std::string(), [&] {
         std::string buffer(256, '\0');
         win::GetSystemDirectory(buffer.data(), 256);
-        std::string folder = TrimBlanks(modMain::StripNulls(buffer));
+        std::string folder = VBRuntime::Trim(modMain::StripNulls(buffer));
         if (folder.empty()) folder = windows + "\\system32";
         return CutTrailingBackslash(folder);
     });
@@ -78,7 +61,7 @@ void FillTable(DIR_PATHS& d, FolderSource systemFolder, FolderSource programFile
     d.Programs = getFolderIDLocation(win::CSIDL_PROGRAMS);
     d.Personal = getFolderIDLocation(win::CSIDL_PERSONAL);
     d.Favorites = getFolderIDLocation(win::CSIDL_FAVORITES);
-    if (withUserProfile) d.UserProfile = ReplaceAll(win::ToUpper(d.Favorites), "\\FAVORITES", "");
+    if (withUserProfile) d.UserProfile = VBRuntime::Replace(win::ToUpper(d.Favorites), "\\FAVORITES", "");
     d.Startup = getFolderIDLocation(win::CSIDL_STARTUP);
     d.Recent = getFolderIDLocation(win::CSIDL_RECENT);
     d.SendTo = getFolderIDLocation(win::CSIDL_SENDTO);
@@ -147,7 +130,7 @@ std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
     for (const Macro& macro : kMacros) {
         if (upper.find(macro.name) == std::string::npos) continue;
         const bool fromProfile = userProfile && std::string_view(macro.name) == "%USERPROFILE%";
-        return ReplaceAll(upper, macro.name, fromProfile ? userProfile() : macro.value(d));
+        return VBRuntime::Replace(upper, macro.name, fromProfile ? userProfile() : macro.value(d));
     }
     return "";
 }
@@ -182,7 +165,7 @@ std::string GetWindowsFolder() {
     return trap.guard(std::string(), [] {
         std::string buffer(256, '\0');
         win::GetWindowsDirectory(buffer.data(), 256);
-        std::string folder = TrimBlanks(modMain::StripNulls(buffer));
+        std::string folder = VBRuntime::Trim(modMain::StripNulls(buffer));
         return folder.empty() ? std::string("C:\\WINDOWS") : folder;
     });
 }
@@ -292,7 +275,7 @@ std::string GetUserProfileFolder() {
         win::Raise(win::vbErrFileNotFound, "Vantrell", "File not found: userenv.dll");
     }
     modMain::StripNulls(buffer);
-    const std::string trimmed = TrimBlanks(buffer);
+    const std::string trimmed = VBRuntime::Trim(buffer);
     if (!trimmed.empty() && trimmed.back() == '\\') buffer = trimmed.substr(0, trimmed.size() - 1);
     return modMain::StripNulls(buffer);
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "common/VBRuntime.h"
 #include "common/WildcardMatch.h"
 #include "common/modMain.h"
 #include "os/FileAttributes.h"
@@ -46,21 +47,6 @@ bool HasWildcard(const std::string& segment) {
     return segment.find_first_of("*?") != std::string::npos;
 }
 
-// Split at every `separator`, as list texts and paths are split: "" gives no element, "*a" gives
-// "" and "a".
-std::vector<std::string> SplitText(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    if (text.empty()) return parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-        if (at == std::string::npos) break;
-        start = at + 1;
-    }
-    return parts;
-}
-
 std::string NameOf(const std::string& element) {
     const std::size_t slash = element.rfind('\\');
     return slash == std::string::npos ? element : element.substr(slash + 1);
@@ -74,16 +60,21 @@ void FilterByName(std::vector<std::string>& aList, const std::string& sPattern) 
 }  // namespace
 
 std::string GetAllFilesFolders(std::string& sFolder, bool bNoRecurse, bool bAddFolders) {
+    return GetAllFilesFoldersMatching(sFolder, bNoRecurse, bAddFolders, "*.*");
+}
+
+std::string GetAllFilesFoldersMatching(std::string& sFolder, bool bNoRecurse, bool bAddFolders,
+                                       const std::string& sPattern) {
     if (sFolder.empty()) return "";
     AddTrailingBackslash(sFolder);
     std::string result;
     std::vector<std::string> subFolders;
-    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) {
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) {
         if (!IsFolder(sFolder + name)) return;
         if (bAddFolders) result += "*" + sFolder + name;
         subFolders.push_back(name);
     });
-    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) { result += "*" + sFolder + name; });
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) { result += "*" + sFolder + name; });
     if (!bNoRecurse) {
         for (const auto& name : subFolders) {
             std::string sub = sFolder + name + "\\";
@@ -142,7 +133,7 @@ std::string GetWildPaths(std::string& sPath, bool bFolders) {
     // Any failure ends the expansion with nothing found; nothing is logged.
     try {
         if (!sPath.empty() && sPath.back() == '\\') sPath.pop_back();
-        const std::vector<std::string> segments = SplitText(sPath, '\\');
+        const std::vector<std::string> segments = VBRuntime::Split(sPath, "\\");
         std::string prefix;
         std::vector<std::string> current;
         bool started = false;
@@ -164,7 +155,7 @@ std::string GetWildPaths(std::string& sPath, bool bFolders) {
                     found += "*" + FindWildEntries(element, segment, wantFolders);
                 }
             }
-            std::vector<std::string> parts = SplitText(found, '*');
+            std::vector<std::string> parts = VBRuntime::Split(found, "*");
             if (segment.find('?') != std::string::npos) {
                 FilterQueryPattern(parts, segment);
             } else {

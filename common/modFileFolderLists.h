@@ -10,6 +10,10 @@ namespace modFileFolder {
 // `bAddFolders` the direct sub-folders are listed once more ahead of everything. `sFolder` gets a
 // trailing "\" when it lacks one; an empty `sFolder` lists nothing.
 std::string GetAllFilesFolders(std::string& sFolder, bool bNoRecurse, bool bAddFolders);
+// The same with `sPattern` in place of "*.*" for `sFolder` itself: it picks both the entries
+// listed there and the sub-folders walked; the sub-folders' own listings take every entry.
+std::string GetAllFilesFoldersMatching(std::string& sFolder, bool bNoRecurse, bool bAddFolders,
+                                       const std::string& sPattern);
 
 // Every folder under `sFolder`: its direct sub-folders, then those of each in turn.
 std::string GetAllSubFolders(std::string& sFolder, bool bNoRecurse);

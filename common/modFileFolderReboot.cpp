@@ -7,20 +7,20 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modMain.h"
 #include "os/Environment.h"
 #include "os/FileAttributes.h"
+#include "os/FileHandles.h"
+#include "os/FileSystemObject.h"
 #include "os/Files.h"
 #include "os/Machine.h"
 #include "os/Paths.h"
 #include "os/RuntimeError.h"
-#include "os/SafeWrite.h"
 #include "os/ShellLink.h"
 #include "os/Text.h"
 
@@ -30,20 +30,14 @@ namespace modFileFolder {
 namespace fs = std::filesystem;
 namespace {
 
-std::string TrimBlanks(const std::string& text) {
-    const std::size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 bool IsSectionLine(const std::string& line) {
-    const std::string trimmed = TrimBlanks(win::StripAtNul(line.substr(0, line.find_first_of("\r\n"))));
+    const std::string trimmed = VBRuntime::Trim(win::StripAtNul(line.substr(0, line.find_first_of("\r\n"))));
     return !trimmed.empty() && trimmed.front() == '[';
 }
 
 bool IsRenameSection(const std::string& line) {
     std::string trimmed = line.substr(0, line.find_first_of("\r\n"));
-    return win::EqualsNoCase(TrimBlanks(trimmed), "[Rename]");
+    return win::EqualsNoCase(VBRuntime::Trim(trimmed), "[Rename]");
 }
 
 bool IsBlankLine(const std::string& line) {
@@ -94,28 +88,22 @@ std::string AddRenameEntry(const std::string& content, const std::string& entry)
     return out;
 }
 
-fs::path HostFileOf(const std::string& windowsPath) {
-    const auto normal = win::NormalizeWindowsPath(windowsPath);
-    const auto host = normal ? win::HostPath(*normal) : std::nullopt;
-    if (!host) win::Raise(win::vbErrPathNotFound, "modFileFolder", "Path not found");
-    return *host;
-}
-
+// WinInit.ini holds "NUL=" once per file, so it is read and rewritten whole rather than through the
+// profile calls, which keep one value per key.
 void WriteEntry(const std::string& sIniFile, const std::string& entry) {
-    const fs::path host = HostFileOf(sIniFile);
+    constexpr win::ULONGLONG kMaxIniSize = 16u << 20;
     const win::DWORD attributes = win::GetFileAttributes(sIniFile.c_str());
     std::string content;
     if (attributes != win::INVALID_FILE_ATTRIBUTES) {
         if ((attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_READONLY)) != 0)
             win::Raise(win::vbErrPermissionDenied, "modFileFolder", "Permission denied");
-        std::ifstream in(host, std::ios::binary);
-        if (!in) win::Raise(win::vbErrPermissionDenied, "modFileFolder", "Permission denied");
-        content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) win::Raise(win::vbErrPathFileAccess, "modFileFolder", "Path/File access error");
+        if (!win::ReadWholeFile(sIniFile.c_str(), content, kMaxIniSize))
+            win::Raise(win::vbErrPathFileAccess, "modFileFolder", "Path/File access error");
     }
-    std::error_code error;
-    if (!win::ReplaceFileContent(host, AddRenameEntry(content, entry), error))
-        win::Raise(win::vbErrPathFileAccess, "modFileFolder", "Path/File access error");
+    // A rewrite goes through a temporary file that replaces the old one when the stream closes.
+    win::TextStream out = win::FileSystemObject().CreateTextFile(sIniFile, true);
+    out.Write(AddRenameEntry(content, entry));
+    out.Close();
 }
 
 std::optional<fs::path> ExecutableIn(const fs::path& folder) {
@@ -146,7 +134,7 @@ void DestroyOnReboot(std::string& sFileName) {
         char buffer[256] = {};
         win::GetShortPathName(sFileName.c_str(), buffer, sizeof buffer);
         std::string shortPath(buffer, sizeof buffer);
-        sFileName = TrimBlanks(modMain::StripNulls(shortPath));
+        sFileName = VBRuntime::Trim(modMain::StripNulls(shortPath));
 
         const auto winDir = win::EnvironmentValue("WinDir");
         if (!winDir || winDir->empty())

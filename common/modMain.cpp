@@ -1,5 +1,6 @@
 #include "common/modMain.h"
 
+#include "common/VBRuntime.h"
 #include "os/PrivateProfile.h"
 #include "os/SystemInfo.h"
 
@@ -31,10 +32,8 @@ std::string ReadLangMessage(const std::string& sLangFile, const std::string& sKe
     std::string buffer(kBufferSize, ' ');
     win::GetPrivateProfileString("Messages", sKey.c_str(), sDefault.c_str(), buffer.data(), kBufferSize,
                                  sLangFile.c_str());
-    const size_t first = buffer.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    const size_t last = buffer.find_last_not_of(' ');
-    std::string text = buffer.substr(first, last - first + 1);
+    std::string text = VBRuntime::Trim(buffer);
+    if (text.empty()) return "";
     text.pop_back();
     return text;
 }

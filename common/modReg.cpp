@@ -1,6 +1,5 @@
 #include "common/modReg.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -14,28 +13,10 @@ namespace modReg {
 
 namespace {
 
-struct RootName {
-    const char* shortForm;
-    const char* fullName;
-};
-
-constexpr std::array<RootName, 7> kRoots = {{
-    {"HKCU", "HKEY_CURRENT_USER"},
-    {"HKLM", "HKEY_LOCAL_MACHINE"},
-    {"HKCR", "HKEY_CLASSES_ROOT"},
-    {"HKUS", "HKEY_USERS"},
-    {"HKPD", "HKEY_PERFORMANCE_DATA"},
-    {"HKDD", "HKEY_DYN_DATA"},
-    {"HKCC", "HKEY_CURRENT_CONFIG"},
-}};
-
 // The roots that are ever opened.
-win::HKEY OpenableRoot(const std::string& name) {
-    if (win::EqualsNoCase(name, "HKEY_CURRENT_USER")) return win::HKEY_CURRENT_USER;
-    if (win::EqualsNoCase(name, "HKEY_CLASSES_ROOT")) return win::HKEY_CLASSES_ROOT;
-    if (win::EqualsNoCase(name, "HKEY_LOCAL_MACHINE")) return win::HKEY_LOCAL_MACHINE;
-    if (win::EqualsNoCase(name, "HKEY_USERS")) return win::HKEY_USERS;
-    return nullptr;
+bool IsOpenableRoot(win::HKEY root) {
+    return root == win::HKEY_CURRENT_USER || root == win::HKEY_CLASSES_ROOT || root == win::HKEY_LOCAL_MACHINE ||
+           root == win::HKEY_USERS;
 }
 
 // Closes a key opened here on every way out.
@@ -66,15 +47,14 @@ win::LONG RegGetKeyHandle(std::string& sKeyPath, win::LONG OpenMode, win::HKEY& 
     return trap.guard(REG_TRAPPED_ERROR, [&]() -> win::LONG {
         const size_t slash = sKeyPath.find('\\');
         std::string first = sKeyPath.substr(0, slash);
-        for (const RootName& root : kRoots) {
-            if (win::EqualsNoCase(first, root.shortForm)) {
-                first = root.fullName;
-                sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
-                break;
-            }
+        const win::HKEY root = win::RootKeyFromName(first, true, true);
+        // A short form is written out in the caller's path, which callers keep, even for a root
+        // that cannot be opened.
+        if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root, true))) {
+            first = win::RootKeyName(root, true);
+            sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
         }
-        const win::HKEY root = OpenableRoot(first);
-        if (root == nullptr) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
+        if (!IsOpenableRoot(root)) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
         const std::string subKey = slash == std::string::npos ? std::string() : sKeyPath.substr(first.size() + 1);
         win::HKEY key = nullptr;
         const win::LONG rc =
@@ -154,13 +134,13 @@ win::LONG IsRegKey_ValueExist(const std::string& sKeyPath, const std::string& sV
 std::string RegDataToString(win::LONG lType, const std::vector<win::BYTE>& Data) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     switch (lType) {
-        case 1:
-        case 2:
-        case 7: {
+        case win::REG_SZ:
+        case win::REG_EXPAND_SZ:
+        case win::REG_MULTI_SZ: {
             std::string text(Data.begin(), Data.end());
             return modMain::StripNulls(text);
         }
-        case 3: {
+        case win::REG_BINARY: {
             std::string text;
             for (size_t i = 0; i < Data.size(); ++i) {
                 if (i > 0) text += ' ';
@@ -169,7 +149,7 @@ std::string RegDataToString(win::LONG lType, const std::vector<win::BYTE>& Data)
             }
             return text;
         }
-        case 4: {
+        case win::REG_DWORD: {
             // Shorter data reads as if padded with zero bytes.
             std::uint32_t bits = 0;
             for (size_t i = 0; i < Data.size() && i < 4; ++i) bits |= static_cast<std::uint32_t>(Data[i]) << (8 * i);

@@ -91,13 +91,13 @@ void ArchiveWriter::Discard() {
     texts_.clear();
 }
 
-void ArchiveWriter::RemoveStaleTemporaries(const fs::path& target) {
-    // Ours are "." + name + ".bk-..." (and libzip's own temporary beside that).
-    const std::string prefix = "." + target.filename().string() + kTempMarker;
+void ArchiveWriter::RemoveStaleTemporaries(const fs::path& hostFolder) {
+    // Ours are "." + name + ".bk-..." (and libzip's own temporary beside that), whatever the name.
     std::error_code ec;
-    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0 && it->is_regular_file(ec)) {
+        if (name.size() > 1 && name[0] == '.' && name.find(kTempMarker) != std::string::npos &&
+            !it->is_symlink(ec) && it->is_regular_file(ec)) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }

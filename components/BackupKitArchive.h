@@ -57,8 +57,9 @@ public:
     // no temporary file and no archive at `target` (an older archive there stays as it was).
     long Commit(const std::vector<ExpectedEntry>& expected, std::string& error);
 
-    // Temporary files of this kit beside `target` that a killed run left behind.
-    static void RemoveStaleTemporaries(const std::filesystem::path& target);
+    // Temporary files of this kit in an archive folder that a killed run left behind, of any
+    // archive's name. Only for a caller holding the folder's lock, so none of them is in use.
+    static void RemoveStaleTemporaries(const std::filesystem::path& hostFolder);
 
 private:
     // Adds `source` (taken over, freed on failure) as `entry`, then sets its compression and cipher.

@@ -161,7 +161,7 @@ long BackupKit::Backup(BackupJob& job) {
     ArchiveFolderLock lock(*hostFolder);
     if (!lock.Held()) return kStatusArchiveBusy;
     const fs::path target = *hostFolder / name;
-    ArchiveWriter::RemoveStaleTemporaries(target);
+    ArchiveWriter::RemoveStaleTemporaries(*hostFolder);
 
     Manifest manifest;
     FileGatherer files(manifest, outcome_);
@@ -176,6 +176,8 @@ long BackupKit::Backup(BackupJob& job) {
             return kStatusBadSelection;
         }
         win::RegFileContent content;
+        // REGEDIT4 text keeps the registry's own bytes; the restore reads older archives' too.
+        content.regedit4 = true;
         const win::LONG rc = win::ReadRegistryTree(key, content);
         if (rc == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND)) {
             outcome_.missing.push_back(key);

@@ -93,7 +93,7 @@ bool IsKeyPath(std::string_view keyPath) {
     win::HKEY root = nullptr;
     std::string subKey;
     if (!win::SplitRegistryPath(keyPath, root, subKey)) return false;
-    // Only the full root name, as the kit writes it, and no empty or oversized key names.
+    // Only the full root name, as the kit writes it, and no empty or oversized key names, nor NUL.
     const std::string_view rootName = keyPath.substr(0, keyPath.find('\\'));
     if (rootName != win::RootKeyName(root)) return false;
     if (subKey.empty()) return false;
@@ -101,7 +101,7 @@ bool IsKeyPath(std::string_view keyPath) {
     while (start <= subKey.size()) {
         const size_t sep = subKey.find('\\', start);
         const size_t len = (sep == std::string::npos ? subKey.size() : sep) - start;
-        if (len == 0 || len > win::MAX_KEY_NAME) return false;
+        if (len == 0 || len > win::MAX_KEY_NAME || subKey.find('\0', start) < start + len) return false;
         if (sep == std::string::npos) break;
         start = sep + 1;
     }

@@ -86,6 +86,306 @@ std::string Retarget(const std::string& windowsPath, const std::string& destinat
     return destination + "\\" + windowsPath.substr(0, 1) + windowsPath.substr(2);
 }
 
+// One restore, step by step: check the whole archive, plan where each selected item goes, then
+// write folders, files and keys. Every step answers a status; kStatusOk lets the next one run.
+class RestoreRun {
+public:
+    RestoreRun(RestoreJob& job, std::string destination, JobOutcome& outcome, BackupKitEvents* events)
+        : job_(job), destination_(std::move(destination)), outcome_(outcome), events_(events) {}
+
+    long Run(const fs::path& archive) {
+        if (long status = CheckArchive(archive)) return status;
+        if (long status = CheckKeys()) return status;
+        if (long status = PlanFolders()) return status;
+        if (long status = PlanFiles()) return status;
+        WriteFolders();
+        for (const PlannedFile& p : files_) WriteFile(p);
+        for (PlannedKey& p : keys_) WriteKey(p);
+        win::SetLastError(0);
+        return outcome_.skipped.empty() ? kStatusOk : kStatusItemsSkipped;
+    }
+
+private:
+    // The manifest, and every entry the archive holds exactly once as the manifest names it, with
+    // each file's content matching its size and digest.
+    long CheckArchive(const fs::path& archive) {
+        if (long status = reader_.Open(archive, job_.Password(), outcome_.error)) return status;
+        if (!reader_.Has(kManifestEntry)) {
+            outcome_.error = "the archive has no manifest";
+            return kStatusNotAnArchive;
+        }
+        std::string manifestText;
+        if (long status = reader_.ReadText(kManifestEntry, kMaxManifestSize, "", manifestText, outcome_.error))
+            return status;
+        auto manifest = ParseManifest(manifestText, outcome_.error);
+        if (!manifest) return kStatusHostileArchive;
+        manifest_ = std::move(*manifest);
+
+        std::map<std::string, int> named;  // entry -> times the archive holds it
+        named[kManifestEntry] = 0;
+        for (const ManifestFile& f : manifest_.files) named[f.entry] = 0;
+        for (const ManifestKey& k : manifest_.keys) named[k.entry] = 0;
+        for (const std::string& entry : reader_.EntryNames()) {
+            auto it = named.find(entry);
+            if (it == named.end()) {
+                outcome_.error = "the archive holds an entry its manifest does not name: " + entry;
+                return kStatusHostileArchive;
+            }
+            if (++it->second > 1) {
+                outcome_.error = "the archive holds " + entry + " twice";
+                return kStatusHostileArchive;
+            }
+        }
+        for (const auto& [entry, count] : named)
+            if (count == 0) {
+                outcome_.error = "the archive lacks " + entry;
+                return kStatusNotAnArchive;
+            }
+        for (const ManifestFile& f : manifest_.files)
+            if (long status = reader_.ReadEntry(f.entry, f.size, f.md5, nullptr, outcome_.error)) return status;
+        return kStatusOk;
+    }
+
+    // Each key's text matches its digest, parses, and writes only its own tree; the selected ones
+    // are kept for writing.
+    long CheckKeys() {
+        for (const ManifestKey& k : manifest_.keys) {
+            std::string text;
+            if (long status = reader_.ReadText(k.entry, kMaxManifestSize, "", text, outcome_.error)) return status;
+            if (Md5OfText(text) != k.md5) {
+                outcome_.error = k.entry + " does not match its digest";
+                return kStatusNotAnArchive;
+            }
+            PlannedKey planned{&k, {}};
+            try {
+                planned.content = win::ParseRegFile(text, win::RegFileDialect::Archive);
+            } catch (const win::RegFileError& e) {
+                outcome_.error = k.entry + ": " + e.what();
+                return kStatusHostileArchive;
+            }
+            // A key's text may only write that key's own tree, and never delete anything.
+            for (const win::RegFileKey& key : planned.content.keys) {
+                const bool removes = key.remove || std::any_of(key.values.begin(), key.values.end(),
+                                                               [](const win::RegFileValue& v) { return v.remove; });
+                if (removes || !UnderKey(key.path, k.keyPath)) {
+                    outcome_.error = k.entry + " writes outside " + k.keyPath;
+                    return kStatusHostileArchive;
+                }
+            }
+            if (job_.selection.SelectsRegistryKey(k.keyPath)) keys_.push_back(std::move(planned));
+        }
+        return kStatusOk;
+    }
+
+    // Where each selected file or folder goes; an archive naming a place the machine cannot name is
+    // hostile.
+    template <class Item, class Planned>
+    long Plan(const std::vector<Item>& items, std::vector<Planned>& planned) const {
+        for (const Item& item : items) {
+            if (!job_.selection.SelectsFile(item.windowsPath)) continue;
+            Planned p{&item, Retarget(item.windowsPath, destination_), {}, false};
+            const auto host = win::HostPath(p.target);
+            if (!host) return kStatusHostileArchive;
+            p.host = *host;
+            p.refused = !InsideMachine(p.host);
+            planned.push_back(std::move(p));
+        }
+        return kStatusOk;
+    }
+
+    long PlanFolders() {
+        if (long status = Plan(manifest_.folders, folders_)) return status;
+        // Parents before children.
+        std::stable_sort(folders_.begin(), folders_.end(), [](const PlannedFolder& a, const PlannedFolder& b) {
+            return a.target.size() < b.target.size();
+        });
+        return kStatusOk;
+    }
+
+    long PlanFiles() { return Plan(manifest_.files, files_); }
+
+    void WriteFolders() {
+        std::error_code ec;
+        for (const PlannedFolder& p : folders_) {
+            if (p.refused) {
+                outcome_.skipped.push_back(p.target);
+                continue;
+            }
+            fs::create_directories(p.host, ec);
+            if (ec || !fs::is_directory(p.host, ec)) {
+                outcome_.skipped.push_back(p.target);
+                continue;
+            }
+            // A folder's read-only flag means nothing to Windows; here it would lock the folder.
+            const std::uint32_t kept = p.folder->attributes & kKeptAttributes & ~win::FILE_ATTRIBUTE_READONLY;
+            if (job_.RestoreAttributes())
+                win::SetFileAttributes(p.target.c_str(), kept != 0 ? kept : win::FILE_ATTRIBUTE_NORMAL);
+        }
+    }
+
+    void SkipFile(const PlannedFile& p, std::uint32_t reason, win::DWORD error) {
+        const ManifestFile& f = *p.file;
+        const DATE archived = ToAutomationDate(f.modifiedNs);
+        outcome_.skipped.push_back(p.target);
+        win::SetLastError(error);
+        if (events_ != nullptr)
+            events_->SkippingFile(p.target, static_cast<long>(f.size), f.attributes, archived, archived, archived,
+                                  reason);
+    }
+
+    // Whether the file may be written where it goes: its place is free, or may be replaced and the
+    // handler does not object, or its folder can be made. Skips it (false) otherwise.
+    bool MayWrite(const PlannedFile& p) {
+        const ManifestFile& f = *p.file;
+        std::error_code ec;
+        if (p.refused) {
+            SkipFile(p, kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
+            return false;
+        }
+        const fs::file_status st = fs::symlink_status(p.host, ec);
+        if (fs::is_directory(st)) {
+            SkipFile(p, kSkipNotAFile, win::ERROR_ACCESS_DENIED);
+            return false;
+        }
+        if (fs::exists(st)) {
+            if (!job_.ReplaceExisting()) {
+                SkipFile(p, kSkipExists, win::ERROR_FILE_EXISTS);
+                return false;
+            }
+            bool skipFile = false;
+            if (events_ != nullptr) {
+                const DATE archived = ToAutomationDate(f.modifiedNs);
+                const FileTimes t = HostTimes(p.host);
+                std::uintmax_t size = fs::file_size(p.host, ec);
+                if (ec) size = 0;
+                events_->ReplacingFile(p.target, static_cast<long>(size),
+                                       win::HostFileAttributes(win::CurrentMachine(), p.host), t.modified, t.accessed,
+                                       t.created, static_cast<long>(f.size), f.attributes, archived, archived, archived,
+                                       0, skipFile);
+            }
+            if (skipFile) {
+                SkipFile(p, kSkipByHandler, 0);
+                return false;
+            }
+            if (win::IsImageOfRunningProcess(p.host)) {
+                SkipFile(p, kSkipInUse, win::ERROR_SHARING_VIOLATION);
+                return false;
+            }
+        } else if (!fs::is_directory(p.host.parent_path(), ec)) {
+            if (!job_.RecreateFolders()) {
+                SkipFile(p, kSkipNoFolder, win::ERROR_PATH_NOT_FOUND);
+                return false;
+            }
+            fs::create_directories(p.host.parent_path(), ec);
+            if (ec) {
+                SkipFile(p, kSkipWriteFailed, win::ERROR_PATH_NOT_FOUND);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The content goes to a file without a name (or, where the file system has none, a temporary
+    // one that the next restore of the place removes), which replaces the old file only once whole:
+    // a restore killed half-way leaves nothing in the user's folder.
+    void WriteFile(const PlannedFile& p) {
+        if (!MayWrite(p)) return;
+        const ManifestFile& f = *p.file;
+        std::error_code ec;
+        win::RemoveStaleTempsBeside(p.host);
+        fs::path temp;
+        const int fd = win::CreateUnnamedBeside(p.host, temp, ec);
+        if (fd < 0) {
+            SkipFile(p, kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
+            return;
+        }
+        std::string error;
+        long status = reader_.ReadEntry(f.entry, f.size, f.md5,
+                                        [fd](const char* data, size_t size) {
+                                            while (size > 0) {
+                                                const ssize_t n = ::write(fd, data, size);
+                                                if (n < 0) {
+                                                    if (errno == EINTR) continue;
+                                                    return false;
+                                                }
+                                                data += n;
+                                                size -= static_cast<size_t>(n);
+                                            }
+                                            return true;
+                                        },
+                                        error);
+        if (status == kStatusOk && job_.RestoreAttributes()) {
+            const timespec times[2] = {{f.modifiedNs / 1000000000, f.modifiedNs % 1000000000},
+                                       {f.modifiedNs / 1000000000, f.modifiedNs % 1000000000}};
+            ::futimens(fd, times);
+        }
+        if (status == kStatusOk && ::fsync(fd) != 0) status = kStatusCannotWrite;
+        if (status == kStatusOk && !win::PutTempInPlace(fd, temp, p.host, ec)) status = kStatusCannotWrite;
+        if (::close(fd) != 0) status = kStatusCannotWrite;
+        if (status != kStatusOk) {
+            std::error_code ignored;
+            if (!temp.empty()) fs::remove(temp, ignored);
+            SkipFile(p, kSkipWriteFailed, win::ERROR_CANTWRITE);
+            return;
+        }
+        if (job_.RestoreAttributes()) {
+            const win::DWORD kept = f.attributes & kKeptAttributes;
+            win::SetFileAttributes(p.target.c_str(), kept != 0 ? kept : win::FILE_ATTRIBUTE_NORMAL);
+        }
+        outcome_.files.push_back(p.target);
+    }
+
+    void WriteKey(PlannedKey& p) {
+        const std::string& keyPath = p.key->keyPath;
+        auto skip = [&](std::uint32_t reason, win::DWORD error) {
+            outcome_.skipped.push_back(keyPath);
+            win::SetLastError(error);
+            if (events_ != nullptr) events_->SkippingRegKey(keyPath, reason);
+        };
+        win::HKEY root = nullptr;
+        std::string subKey;
+        win::SplitRegistryPath(keyPath, root, subKey);
+        win::HKEY opened = nullptr;
+        const bool exists = win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_READ, &opened) == 0;
+        if (exists) win::RegCloseKey(opened);
+        std::uint32_t action = kRegKeyReplace;
+        if (exists) {
+            if (!job_.ReplaceExisting()) {
+                skip(kSkipExists, win::ERROR_ALREADY_EXISTS);
+                return;
+            }
+            if (events_ != nullptr) events_->ReplacingRegKey(keyPath, action);
+            if (action == kRegKeySkip) {
+                skip(kSkipByHandler, 0);
+                return;
+            }
+            // The old tree goes in the same transaction that writes the new one.
+            if (action == kRegKeyReplace) {
+                win::RegFileKey removal;
+                removal.path = keyPath;
+                removal.remove = true;
+                p.content.keys.insert(p.content.keys.begin(), std::move(removal));
+            }
+        }
+        const win::LONG rc = win::ApplyRegFile(p.content);
+        if (rc != 0) {
+            skip(kSkipWriteFailed, static_cast<win::DWORD>(rc));
+            return;
+        }
+        outcome_.keys.push_back(keyPath);
+    }
+
+    RestoreJob& job_;
+    const std::string destination_;
+    JobOutcome& outcome_;
+    BackupKitEvents* events_;
+    ArchiveReader reader_;
+    Manifest manifest_;
+    std::vector<PlannedKey> keys_;
+    std::vector<PlannedFolder> folders_;
+    std::vector<PlannedFile> files_;
+};
+
 }  // namespace
 
 long BackupKit::Restore(RestoreJob& job) {
@@ -104,254 +404,9 @@ long BackupKit::Restore(RestoreJob& job) {
     if (!fs::is_regular_file(*hostFolder / name, ec)) return kStatusArchiveNotFound;
     ArchiveFolderLock lock(*hostFolder);
     if (!lock.Held()) return kStatusArchiveBusy;
-
-    // ---- check everything ----
-    ArchiveReader reader;
-    if (long status = reader.Open(*hostFolder / name, job.Password(), outcome_.error)) return status;
-    if (!reader.Has(kManifestEntry)) {
-        outcome_.error = "the archive has no manifest";
-        return kStatusNotAnArchive;
-    }
-    std::string manifestText;
-    if (long status = reader.ReadText(kManifestEntry, kMaxManifestSize, "", manifestText, outcome_.error))
-        return status;
-    const auto manifest = ParseManifest(manifestText, outcome_.error);
-    if (!manifest) return kStatusHostileArchive;
-
-    std::map<std::string, int> named;  // entry -> times the archive holds it
-    named[kManifestEntry] = 0;
-    for (const ManifestFile& f : manifest->files) named[f.entry] = 0;
-    for (const ManifestKey& k : manifest->keys) named[k.entry] = 0;
-    for (const std::string& entry : reader.EntryNames()) {
-        auto it = named.find(entry);
-        if (it == named.end()) {
-            outcome_.error = "the archive holds an entry its manifest does not name: " + entry;
-            return kStatusHostileArchive;
-        }
-        if (++it->second > 1) {
-            outcome_.error = "the archive holds " + entry + " twice";
-            return kStatusHostileArchive;
-        }
-    }
-    for (const auto& [entry, count] : named)
-        if (count == 0) {
-            outcome_.error = "the archive lacks " + entry;
-            return kStatusNotAnArchive;
-        }
-
-    for (const ManifestFile& f : manifest->files)
-        if (long status = reader.ReadEntry(f.entry, f.size, f.md5, nullptr, outcome_.error)) return status;
-    std::vector<PlannedKey> keys;
-    for (const ManifestKey& k : manifest->keys) {
-        std::string text;
-        if (long status = reader.ReadText(k.entry, kMaxManifestSize, "", text, outcome_.error)) return status;
-        if (Md5OfText(text) != k.md5) {
-            outcome_.error = k.entry + " does not match its digest";
-            return kStatusNotAnArchive;
-        }
-        PlannedKey planned{&k, {}};
-        try {
-            planned.content = win::ParseRegFile(text);
-        } catch (const win::RegFileError& e) {
-            outcome_.error = k.entry + ": " + e.what();
-            return kStatusHostileArchive;
-        }
-        // A key's text may only write that key's own tree, and never delete anything.
-        for (const win::RegFileKey& key : planned.content.keys) {
-            const bool removes = key.remove || std::any_of(key.values.begin(), key.values.end(),
-                                                           [](const win::RegFileValue& v) { return v.remove; });
-            if (removes || !UnderKey(key.path, k.keyPath)) {
-                outcome_.error = k.entry + " writes outside " + k.keyPath;
-                return kStatusHostileArchive;
-            }
-        }
-        if (job.selection.SelectsRegistryKey(k.keyPath)) keys.push_back(std::move(planned));
-    }
-
-    std::vector<PlannedFolder> folders;
-    for (const ManifestFolder& f : manifest->folders) {
-        if (!job.selection.SelectsFile(f.windowsPath)) continue;
-        PlannedFolder p{&f, Retarget(f.windowsPath, destination), {}, false};
-        const auto host = win::HostPath(p.target);
-        if (!host) return kStatusHostileArchive;
-        p.host = *host;
-        p.refused = !InsideMachine(p.host);
-        folders.push_back(std::move(p));
-    }
-    // Parents before children.
-    std::stable_sort(folders.begin(), folders.end(),
-                     [](const PlannedFolder& a, const PlannedFolder& b) { return a.target.size() < b.target.size(); });
-    std::vector<PlannedFile> files;
-    for (const ManifestFile& f : manifest->files) {
-        if (!job.selection.SelectsFile(f.windowsPath)) continue;
-        PlannedFile p{&f, Retarget(f.windowsPath, destination), {}, false};
-        const auto host = win::HostPath(p.target);
-        if (!host) return kStatusHostileArchive;
-        p.host = *host;
-        p.refused = !InsideMachine(p.host);
-        files.push_back(std::move(p));
-    }
-
-    // ---- write ----
-    const bool attributes = job.RestoreAttributes();
-    for (const PlannedFolder& p : folders) {
-        if (p.refused) {
-            outcome_.skipped.push_back(p.target);
-            continue;
-        }
-        fs::create_directories(p.host, ec);
-        if (ec || !fs::is_directory(p.host, ec)) {
-            outcome_.skipped.push_back(p.target);
-            continue;
-        }
-        // A folder's read-only flag means nothing to Windows; here it would lock the folder.
-        if (attributes)
-            win::SetFileAttributes(p.target.c_str(), (p.folder->attributes & kKeptAttributes & ~win::FILE_ATTRIBUTE_READONLY)
-                                                         ? p.folder->attributes & kKeptAttributes & ~win::FILE_ATTRIBUTE_READONLY
-                                                         : win::FILE_ATTRIBUTE_NORMAL);
-    }
-
-    for (const PlannedFile& p : files) {
-        const ManifestFile& f = *p.file;
-        const DATE archived = ToAutomationDate(f.modifiedNs);
-        auto skip = [&](std::uint32_t reason, win::DWORD error) {
-            outcome_.skipped.push_back(p.target);
-            win::SetLastError(error);
-            if (events_ != nullptr)
-                events_->SkippingFile(p.target, static_cast<long>(f.size), f.attributes, archived, archived, archived,
-                                      reason);
-        };
-        if (p.refused) {
-            skip(kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
-            continue;
-        }
-        const fs::file_status st = fs::symlink_status(p.host, ec);
-        if (fs::is_directory(st)) {
-            skip(kSkipNotAFile, win::ERROR_ACCESS_DENIED);
-            continue;
-        }
-        if (fs::exists(st)) {
-            if (!job.ReplaceExisting()) {
-                skip(kSkipExists, win::ERROR_FILE_EXISTS);
-                continue;
-            }
-            bool skipFile = false;
-            if (events_ != nullptr) {
-                const FileTimes t = HostTimes(p.host);
-                std::uintmax_t size = fs::file_size(p.host, ec);
-                if (ec) size = 0;
-                events_->ReplacingFile(p.target, static_cast<long>(size),
-                                       win::HostFileAttributes(win::CurrentMachine(), p.host), t.modified, t.accessed,
-                                       t.created, static_cast<long>(f.size), f.attributes, archived, archived, archived,
-                                       0, skipFile);
-            }
-            if (skipFile) {
-                skip(kSkipByHandler, 0);
-                continue;
-            }
-            if (win::IsImageOfRunningProcess(p.host)) {
-                skip(kSkipInUse, win::ERROR_SHARING_VIOLATION);
-                continue;
-            }
-        } else if (!fs::is_directory(p.host.parent_path(), ec)) {
-            if (!job.RecreateFolders()) {
-                skip(kSkipNoFolder, win::ERROR_PATH_NOT_FOUND);
-                continue;
-            }
-            fs::create_directories(p.host.parent_path(), ec);
-            if (ec) {
-                skip(kSkipWriteFailed, win::ERROR_PATH_NOT_FOUND);
-                continue;
-            }
-        }
-
-        fs::path temp;
-        const int fd = win::CreateTempBeside(p.host, temp, ec);
-        if (fd < 0) {
-            skip(kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
-            continue;
-        }
-        std::string error;
-        long status = reader.ReadEntry(f.entry, f.size, f.md5,
-                                       [fd](const char* data, size_t size) {
-                                           while (size > 0) {
-                                               const ssize_t n = ::write(fd, data, size);
-                                               if (n < 0) {
-                                                   if (errno == EINTR) continue;
-                                                   return false;
-                                               }
-                                               data += n;
-                                               size -= static_cast<size_t>(n);
-                                           }
-                                           return true;
-                                       },
-                                       error);
-        if (status == kStatusOk && attributes) {
-            const timespec times[2] = {{f.modifiedNs / 1000000000, f.modifiedNs % 1000000000},
-                                       {f.modifiedNs / 1000000000, f.modifiedNs % 1000000000}};
-            ::futimens(fd, times);
-        }
-        if (status == kStatusOk && ::fsync(fd) != 0) status = kStatusCannotWrite;
-        if (::close(fd) != 0) status = kStatusCannotWrite;
-        if (status == kStatusOk) {
-            fs::rename(temp, p.host, ec);
-            if (ec) status = kStatusCannotWrite;
-        }
-        if (status != kStatusOk) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            skip(kSkipWriteFailed, win::ERROR_CANTWRITE);
-            continue;
-        }
-        if (attributes) {
-            const win::DWORD kept = f.attributes & kKeptAttributes;
-            win::SetFileAttributes(p.target.c_str(), kept != 0 ? kept : win::FILE_ATTRIBUTE_NORMAL);
-        }
-        outcome_.files.push_back(p.target);
-    }
-
-    for (PlannedKey& p : keys) {
-        const std::string& keyPath = p.key->keyPath;
-        auto skip = [&](std::uint32_t reason, win::DWORD error) {
-            outcome_.skipped.push_back(keyPath);
-            win::SetLastError(error);
-            if (events_ != nullptr) events_->SkippingRegKey(keyPath, reason);
-        };
-        win::HKEY root = nullptr;
-        std::string subKey;
-        win::SplitRegistryPath(keyPath, root, subKey);
-        win::HKEY opened = nullptr;
-        const bool exists = win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_READ, &opened) == 0;
-        if (exists) win::RegCloseKey(opened);
-        std::uint32_t action = kRegKeyReplace;
-        if (exists) {
-            if (!job.ReplaceExisting()) {
-                skip(kSkipExists, win::ERROR_ALREADY_EXISTS);
-                continue;
-            }
-            if (events_ != nullptr) events_->ReplacingRegKey(keyPath, action);
-            if (action == kRegKeySkip) {
-                skip(kSkipByHandler, 0);
-                continue;
-            }
-            // The old tree goes in the same transaction that writes the new one.
-            if (action == kRegKeyReplace) {
-                win::RegFileKey removal;
-                removal.path = keyPath;
-                removal.remove = true;
-                p.content.keys.insert(p.content.keys.begin(), std::move(removal));
-            }
-        }
-        const win::LONG rc = win::ApplyRegFile(p.content);
-        if (rc != 0) {
-            skip(kSkipWriteFailed, static_cast<win::DWORD>(rc));
-            continue;
-        }
-        outcome_.keys.push_back(keyPath);
-    }
-
-    win::SetLastError(0);
-    return outcome_.skipped.empty() ? kStatusOk : kStatusItemsSkipped;
+    // No other job writes in the folder while it is held: what a killed one left goes.
+    ArchiveWriter::RemoveStaleTemporaries(*hostFolder);
+    return RestoreRun(job, std::move(destination), outcome_, events_).Run(*hostFolder / name);
 }
 
 }  // namespace vantrell::backupkit

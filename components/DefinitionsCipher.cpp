@@ -6,13 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 
 namespace vantrell {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -92,31 +88,6 @@ bool DefinitionsCipher::Encipher(std::string_view plain, std::string& enciphered
     return true;
 }
 
-bool DefinitionsCipher::EncipherToFile(std::string_view plain, const fs::path& hostPath, std::string& error) const {
-    std::string enciphered;
-    if (!Encipher(plain, enciphered, error)) return false;
-    const fs::path temp = hostPath.parent_path() / (hostPath.filename().string() + ".tmp" + std::to_string(getpid()));
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(enciphered.data(), static_cast<std::streamsize>(enciphered.size()));
-        out.close();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(temp, ec);
-            error = "cannot write " + temp.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, hostPath, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        error = "cannot replace " + hostPath.string();
-        return false;
-    }
-    return true;
-}
-
 bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain, std::string& error) const {
     plain.clear();
     if (!hasKey_) {
@@ -174,27 +145,6 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
     }
     plain = std::move(out);
     return true;
-}
-
-bool DefinitionsCipher::DecipherFile(const fs::path& hostPath, std::string& plain, std::string& error) const {
-    plain.clear();
-    std::error_code ec;
-    if (!fs::is_regular_file(hostPath, ec)) {
-        error = "no definitions file at " + hostPath.string();
-        return false;
-    }
-    const auto size = fs::file_size(hostPath, ec);
-    if (ec || size > kDefinitionsMaxFileSize) {
-        error = ec ? "cannot read " + hostPath.string() : "the definitions file is too large";
-        return false;
-    }
-    std::ifstream in(hostPath, std::ios::binary);
-    std::string enciphered(static_cast<std::size_t>(size), '\0');
-    if (!in || !in.read(enciphered.data(), static_cast<std::streamsize>(size)) || in.gcount() != static_cast<std::streamsize>(size)) {
-        error = "cannot read " + hostPath.string();
-        return false;
-    }
-    return Decipher(enciphered, plain, error);
 }
 
 }  // namespace vantrell

@@ -8,7 +8,6 @@
 // anywhere or a cut file all fail the tag check and yield no text at all.
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,7 +20,7 @@ inline constexpr std::size_t kDefinitionsSaltSize = 16;
 inline constexpr std::size_t kDefinitionsNonceSize = 12;
 inline constexpr std::size_t kDefinitionsTagSize = 16;
 inline constexpr std::size_t kDefinitionsHeaderSize = 8 + 1 + kDefinitionsSaltSize + kDefinitionsNonceSize;
-// Larger files are refused rather than read into memory.
+// Larger files are refused rather than read into memory; callers read files with this bound.
 inline constexpr std::uintmax_t kDefinitionsMaxFileSize = 256u << 20;
 
 class DefinitionsCipher {
@@ -38,12 +37,9 @@ public:
     // Enciphers a text with a fresh salt and nonce. False (with error) without a key or when
     // OpenSSL fails.
     bool Encipher(std::string_view plain, std::string& enciphered, std::string& error) const;
-    // Writes the enciphered text to a file through a temporary file in the same folder.
-    bool EncipherToFile(std::string_view plain, const std::filesystem::path& hostPath, std::string& error) const;
 
     // Deciphers into memory. On failure plain is left empty and error says why.
     bool Decipher(std::string_view enciphered, std::string& plain, std::string& error) const;
-    bool DecipherFile(const std::filesystem::path& hostPath, std::string& plain, std::string& error) const;
 
 private:
     std::string passPhrase_;

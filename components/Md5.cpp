@@ -8,9 +8,11 @@
 
 #include <cerrno>
 #include <memory>
+#include <vector>
 
 #include "os/FileDescriptor.h"
-#include "os/Paths.h"
+#include "os/FileHandles.h"
+#include "os/KernelObject.h"
 
 namespace vantrell {
 
@@ -29,14 +31,31 @@ const EVP_MD* Md5Algorithm() {
 
 }  // namespace
 
+// Read through the machine's own file calls, so a link (to a file outside the machine or not)
+// is never followed.
 std::string MDFile(std::string_view windowsPath) {
-    const auto host = win::HostPath(windowsPath);
-    if (!host) return {};
-    return Md5OfHostFile(*host);
+    const std::string path(windowsPath);
+    const win::HANDLE file = win::CreateFile(path.c_str(), win::GENERIC_READ,
+                                             win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
+                                             win::OPEN_EXISTING, 0, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) return {};
+    Md5Digest digest;
+    std::vector<unsigned char> buffer(256 * 1024);
+    bool ok = true;
+    for (;;) {
+        win::DWORD got = 0;
+        ok = win::ReadFile(file, buffer.data(), static_cast<win::DWORD>(buffer.size()), &got, nullptr) &&
+             digest.Update(buffer.data(), got);
+        if (!ok || got == 0) break;
+    }
+    win::CloseHandle(file);
+    std::string text = digest.Final();
+    return ok ? text : std::string();
 }
 
 std::string Md5OfHostFile(const std::filesystem::path& hostPath) {
-    win::FileDescriptor file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC));
+    // A link is not followed here either.
+    win::FileDescriptor file(open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (file.Get() < 0) return {};
     struct stat info {};
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};

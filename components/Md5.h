@@ -10,7 +10,7 @@
 namespace vantrell {
 
 // The digest of the file at a Windows path of the current machine; empty for a file that cannot
-// be read (missing, a folder, no permission, outside the machine).
+// be read (missing, a folder, no permission, outside the machine, a link).
 std::string MDFile(std::string_view windowsPath);
 
 // The same for a host path.

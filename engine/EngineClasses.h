@@ -1,6 +1,6 @@
 #pragma once
 // The Engine server's class table. Every engine class adds itself where it is defined:
-//   static engine::EngineClassEntry entry({kClsidWorker, "Worker", "Engine.Worker", true,
+//   static engine::EngineClassEntry entry({kClsidWorker, "Worker", kProgIdWorker, true,
 //                                          [] { return Worker::Create(); }});
 // Header only, so each library that includes it keeps the table of its own module; the Engine
 // library links the engine's folders whole, so no entry is dropped by the linker.

@@ -21,6 +21,20 @@ char Utf16UnitToAnsi(char16_t unit) {
     return '?';
 }
 
+bool Utf16UnitToAnsiExact(char16_t unit, char& out) {
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF)) {
+        out = static_cast<char>(unit);
+        return true;
+    }
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == unit || (kHighControls[i] == 0 && unit == 0x80 + i)) {
+            out = static_cast<char>(0x80 + i);
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string Utf16ToAnsi(std::u16string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -87,7 +87,7 @@ inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
 
 class IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("00000000-0000-0000-C000-000000000046");
+    static constexpr IID kIid = MakeGuid("{00000000-0000-0000-C000-000000000046}");
     virtual HRESULT QueryInterface(REFIID iid, void** object) = 0;
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
@@ -98,7 +98,7 @@ protected:
 
 class IClassFactory : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("00000001-0000-0000-C000-000000000046");
+    static constexpr IID kIid = MakeGuid("{00000001-0000-0000-C000-000000000046}");
     virtual HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) = 0;
     virtual HRESULT LockServer(BOOL lock) = 0;
 

@@ -14,8 +14,12 @@ struct KnownCode {
 };
 // HRESULTs the runtime reports under a run-time error number of its own.
 constexpr KnownCode kKnownCodes[] = {
-    {E_OUTOFMEMORY, 7},     {E_INVALIDARG, 5},  {REGDB_E_CLASSNOTREG, 429}, {CO_E_CLASSSTRING, 429},
-    {E_NOINTERFACE, 430},   {E_POINTER, 91},
+    {E_OUTOFMEMORY, vbErrOutOfMemory},
+    {E_INVALIDARG, vbErrInvalidProcedureCall},
+    {REGDB_E_CLASSNOTREG, vbErrCantCreateObject},
+    {CO_E_CLASSSTRING, vbErrCantCreateObject},
+    {E_NOINTERFACE, vbErrClassDoesNotSupportAutomation},
+    {E_POINTER, vbErrObjectVariableNotSet},
 };
 
 }  // namespace
@@ -48,16 +52,17 @@ long NumberFromHResult(HRESULT hr) {
 
 std::string DefaultDescription(long number) {
     switch (number) {
-        case 5: return "Invalid procedure call or argument";
-        case 6: return "Overflow";
-        case 7: return "Out of memory";
-        case 9: return "Subscript out of range";
-        case 13: return "Type mismatch";
-        case 53: return "File not found";
-        case 70: return "Permission denied";
-        case 91: return "Object variable or With block variable not set";
-        case 429: return "ActiveX component can't create object";
-        case 430: return "Class does not support Automation or does not support expected interface";
+        case vbErrInvalidProcedureCall: return "Invalid procedure call or argument";
+        case vbErrOverflow: return "Overflow";
+        case vbErrOutOfMemory: return "Out of memory";
+        case vbErrSubscriptOutOfRange: return "Subscript out of range";
+        case vbErrTypeMismatch: return "Type mismatch";
+        case vbErrFileNotFound: return "File not found";
+        case vbErrPermissionDenied: return "Permission denied";
+        case vbErrObjectVariableNotSet: return "Object variable or With block variable not set";
+        case vbErrCantCreateObject: return "ActiveX component can't create object";
+        case vbErrClassDoesNotSupportAutomation:
+            return "Class does not support Automation or does not support expected interface";
         default: return "Automation error";
     }
 }

@@ -59,7 +59,7 @@ HRESULT ComBoundary(Body&& body) noexcept {
     } catch (const RuntimeError& e) {
         return ReportError(e);
     } catch (const std::bad_alloc&) {
-        return ReportError(RuntimeError(7, "", DefaultDescription(7)));
+        return ReportError(RuntimeError(vbErrOutOfMemory, "", DefaultDescription(vbErrOutOfMemory)));
     } catch (const std::exception& e) {
         return ReportError(RuntimeError(NumberFromHResult(E_FAIL), "", e.what()));
     } catch (...) {

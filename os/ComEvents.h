@@ -12,7 +12,7 @@ namespace win {
 
 class IConnectionPoint : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("B196B286-BAB4-101A-B69C-00AA00341D07");
+    static constexpr IID kIid = MakeGuid("{B196B286-BAB4-101A-B69C-00AA00341D07}");
     virtual HRESULT GetConnectionInterface(IID* iid) = 0;
     virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
     virtual HRESULT Unadvise(DWORD cookie) = 0;
@@ -23,7 +23,7 @@ protected:
 
 class IConnectionPointContainer : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("B196B284-BAB4-101A-B69C-00AA00341D07");
+    static constexpr IID kIid = MakeGuid("{B196B284-BAB4-101A-B69C-00AA00341D07}");
     virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
 
 protected:

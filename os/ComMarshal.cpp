@@ -28,7 +28,7 @@ public:
     const IID& Iid() const { return iid_; }
     std::shared_ptr<Stub> Take() { return std::move(stub_); }
 
-    static constexpr IID kSelfIid = MakeGuid("5C0B4F6E-29A1-4F0B-9D37-0B7E6A1D2C41");
+    static constexpr IID kSelfIid = MakeGuid("{5C0B4F6E-29A1-4F0B-9D37-0B7E6A1D2C41}");
 
 protected:
     void* QueryMore(REFIID iid) override { return iid == kSelfIid ? this : nullptr; }

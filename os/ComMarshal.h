@@ -17,7 +17,7 @@ constexpr HRESULT REGDB_E_IIDNOTREG = static_cast<HRESULT>(0x80040155);
 
 class IStream : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("0000000C-0000-0000-C000-000000000046");
+    static constexpr IID kIid = MakeGuid("{0000000C-0000-0000-C000-000000000046}");
 
 protected:
     ~IStream() = default;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <memory>
 
 #include "os/FileAttributes.h"
@@ -63,7 +64,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     struct stat st {};
     if (known) st = *known;
     const bool exists = known.has_value() || lstat(host->c_str(), &st) == 0;
-    const bool writing = (desiredAccess & GENERIC_WRITE) != 0 || creationDisposition == CREATE_ALWAYS ||
+    const bool writing = (desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 || creationDisposition == CREATE_ALWAYS ||
                          creationDisposition == TRUNCATE_EXISTING;
     if (exists) {
         if (creationDisposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
@@ -74,8 +75,9 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
         return fail(ERROR_FILE_NOT_FOUND);
     }
     int flags = O_CLOEXEC | O_NOFOLLOW;
-    if ((desiredAccess & GENERIC_WRITE) != 0) {
+    if ((desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0) {
         flags |= (desiredAccess & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY;
+        if ((desiredAccess & GENERIC_WRITE) == 0) flags |= O_APPEND;
     } else {
         flags |= O_RDONLY;
     }
@@ -145,6 +147,38 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     if (!FileSize(file, bytes)) return FALSE;
     size->QuadPart = static_cast<LONGLONG>(bytes);
     return TRUE;
+}
+
+BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
+    content.clear();
+    const HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    LARGE_INTEGER size{};
+    BOOL ok = GetFileSizeEx(file, &size);
+    if (ok && static_cast<ULONGLONG>(size.QuadPart) > maxSize) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        ok = FALSE;
+    }
+    if (ok) {
+        content.resize(static_cast<std::size_t>(size.QuadPart));
+        std::size_t total = 0;
+        // ReadFile takes at most a DWORD per call.
+        while (ok && total < content.size()) {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - total, 1u << 30));
+            DWORD got = 0;
+            ok = ReadFile(file, content.data() + total, want, &got, nullptr);
+            if (ok && got == 0) break;  // shortened while being read
+            total += got;
+        }
+        content.resize(total);
+    }
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    if (!ok) {
+        content.clear();
+        SetLastError(error);
+    }
+    return ok;
 }
 
 }  // namespace win

@@ -1,11 +1,15 @@
 #pragma once
 // Open files behind HANDLEs: CreateFile, ReadFile, WriteFile and the file's size.
+#include <string>
+
 #include "os/WinTypes.h"
 
 namespace win {
 
 constexpr DWORD GENERIC_READ = 0x80000000;
 constexpr DWORD GENERIC_WRITE = 0x40000000;
+// Every write goes to the end of the file, whatever else appends to it meanwhile.
+constexpr DWORD FILE_APPEND_DATA = 0x0004;
 constexpr DWORD FILE_SHARE_READ = 0x1;
 constexpr DWORD FILE_SHARE_WRITE = 0x2;
 constexpr DWORD FILE_SHARE_DELETE = 0x4;
@@ -28,5 +32,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
 // 4 GB or more cannot be told apart from a failure (INVALID_FILE_SIZE with the last error).
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
+
+// The whole of a file read into memory through CreateFile and ReadFile, so a link or a name the
+// machine refuses is refused here too. A file larger than `maxSize` is not read
+// (ERROR_NOT_ENOUGH_MEMORY); `content` is empty on failure.
+BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize);
 
 }  // namespace win

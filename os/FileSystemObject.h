@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/RuntimeError.h"
 #include "os/WinTypes.h"
 
 namespace win {
@@ -13,9 +14,6 @@ namespace win {
 constexpr int ForReading = 1;
 constexpr int ForWriting = 2;
 constexpr int ForAppending = 8;
-
-constexpr long vbErrBadFileMode = 54;
-constexpr long vbErrDeviceIo = 57;
 
 // An ANSI text file opened for reading, writing or appending. Copies share one stream, as object
 // references do; the stream closes when Close is called or the last copy goes.

@@ -1,5 +1,8 @@
 #include "os/Machine.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -63,6 +66,11 @@ Machine::Machine(std::filesystem::path folder) : folder_(std::move(folder)) {
 
 std::string Machine::WindowsFolderName() const {
     return (os_ == OsKind::Win2000 || os_ == OsKind::Nt4) ? "WINNT" : "WINDOWS";
+}
+
+void CreatePrivateStoreFile(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) ::close(fd);
 }
 
 bool Machine::Exists(const std::filesystem::path& folder) {

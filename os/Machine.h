@@ -45,6 +45,10 @@ private:
     std::string user_ = "User";
 };
 
+// Creates a store file of the machine readable and writable by its owner only, unless it exists;
+// the database engine gives its journal files the same mode.
+void CreatePrivateStoreFile(const std::filesystem::path& file);
+
 // ${XDG_DATA_HOME:-~/.local/share}/vantrell/machine.
 std::filesystem::path DefaultMachineFolder();
 // $VANTRELL_MACHINE when set, else the default folder.

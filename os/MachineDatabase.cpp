@@ -19,6 +19,7 @@ class Database {
 public:
     explicit Database(const Machine& machine) {
         const std::string path = machine.DatabasePath().string();
+        CreatePrivateStoreFile(path);
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                             nullptr) != SQLITE_OK) {
             const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";

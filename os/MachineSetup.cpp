@@ -20,6 +20,18 @@ fs::path HostOf(const Machine& machine, const std::string& windowsPath) {
     return host;
 }
 
+// The machine holds the user's registry, logs and quarantined files: its owner's alone.
+void MakePrivate(const fs::path& folder) {
+    constexpr auto kFolder = fs::perms::owner_all;
+    constexpr auto kFile = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(folder, kFolder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_symlink()) continue;
+        if (entry.is_directory()) fs::permissions(entry.path(), kFolder);
+        else if (entry.is_regular_file()) fs::permissions(entry.path(), kFile);
+    }
+}
+
 void WriteNewFile(const fs::path& file, const std::string& content) {
     std::ofstream out(file, std::ios::binary);
     out << content;
@@ -31,6 +43,7 @@ void WriteNewFile(const fs::path& file, const std::string& content) {
 void InitMachine(const fs::path& folder, const MachineOptions& options) {
     if (Machine::Exists(folder)) throw std::runtime_error("a machine already exists in " + folder.string());
     fs::create_directories(folder / "drive_c");
+    fs::permissions(folder, fs::perms::owner_all);
     {
         std::ofstream out(folder / "machine.ini");
         out << "os=" << OsKindName(options.os) << "\n" << "user=" << options.user << "\n";
@@ -59,6 +72,7 @@ void InitMachine(const fs::path& folder, const MachineOptions& options) {
     for (const auto& path : folders) fs::create_directories(HostOf(machine, path));
     WriteNewFile(HostOf(machine, layout.hostsFile), "127.0.0.1       localhost\r\n");
     SeedRegistryDefaults(machine);
+    MakePrivate(folder);
 }
 
 }  // namespace win

@@ -1,9 +1,11 @@
 #include "os/RegFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "os/CodePage1252.h"
 #include "os/Registry.h"
 #include "os/RegistryStore.h"
 #include "os/Text.h"
@@ -17,29 +19,68 @@ constexpr std::string_view kHeader5 = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kHeader4 = "REGEDIT4";
 constexpr size_t kLineWidth = 80;
 
-std::string Trim(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
-    return std::string(text.substr(b, e - b));
+std::string TrimStart(std::string_view text) {
+    size_t b = 0;
+    while (b < text.size() && (text[b] == ' ' || text[b] == '\t')) ++b;
+    return std::string(text.substr(b));
 }
 
-// Files saved by Windows' editor in version 5 are UTF-16; ours are ANSI. Characters beyond one
-// byte cannot be held by this registry.
+std::string TrimEnd(std::string_view text) {
+    size_t e = text.size();
+    while (e > 0 && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r')) --e;
+    return std::string(text.substr(0, e));
+}
+
+std::string Trim(std::string_view text) { return TrimEnd(TrimStart(text)); }
+
+std::string OutsideCodePage() { return "a character outside the ANSI code page (Windows-1252)"; }
+
+// Files saved by Windows' editor in version 5 are UTF-16LE; ours are ANSI.
 std::string Decode(std::string_view text) {
     if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF && static_cast<unsigned char>(text[1]) == 0xFE) {
         std::string out;
+        out.reserve(text.size() / 2);
         int line = 1;
         for (size_t i = 2; i + 1 < text.size(); i += 2) {
-            const unsigned code = static_cast<unsigned char>(text[i]) | (static_cast<unsigned char>(text[i + 1]) << 8);
-            if (code > 0xFF) throw RegFileError(line, "a character that is not ANSI");
-            if (code == '\n') ++line;
-            out.push_back(static_cast<char>(code));
+            const auto unit = static_cast<char16_t>(static_cast<unsigned char>(text[i]) |
+                                                    (static_cast<unsigned char>(text[i + 1]) << 8));
+            char c = 0;
+            if (!Utf16UnitToAnsiExact(unit, c)) throw RegFileError(line, OutsideCodePage());
+            if (c == '\n') ++line;
+            out.push_back(c);
         }
+        if (text.size() % 2 != 0) throw RegFileError(line, "a UTF-16 file that ends in half a character");
         return out;
     }
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") return std::string(text.substr(3));
     return std::string(text);
+}
+
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// The registry holds ANSI; Version 5.00 files give the string types' data in UTF-16LE.
+std::string FromUtf16Le(std::string_view bytes, int line) {
+    if (bytes.size() % 2 != 0) throw RegFileError(line, "UTF-16 data of an odd number of bytes");
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                                (static_cast<unsigned char>(bytes[i + 1]) << 8));
+        char c = 0;
+        if (!Utf16UnitToAnsiExact(unit, c)) throw RegFileError(line, OutsideCodePage());
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string ToUtf16Le(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size() * 2);
+    for (const char16_t unit : AnsiToUtf16(ansi)) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
+    return out;
 }
 
 int HexDigit(char c) {
@@ -73,29 +114,48 @@ std::string ParseBytes(std::string_view text, int line) {
     return out;
 }
 
-// A quoted text starting at `at`; returns the position after its closing quote.
-size_t ParseQuoted(const std::string& text, size_t at, std::string& out, int line) {
-    out.clear();
+// Where the quoted text starting at `at` ends (just after its closing quote); npos if it does not.
+size_t QuotedEnd(std::string_view text, size_t at) {
     for (size_t i = at + 1; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            if (i + 1 >= text.size()) break;
-            out.push_back(text[++i]);
-        } else if (text[i] == '"') {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
             return i + 1;
-        } else {
-            out.push_back(text[i]);
-        }
     }
-    throw RegFileError(line, "a quoted text without its closing quote");
+    return std::string_view::npos;
 }
 
-RegFileValue ParseValueLine(const std::string& text, int line) {
+// A quoted text starting at `at`; returns the position after its closing quote. "\n" and "\r"
+// stand for the line ends, a backslash before anything else for that character.
+size_t ParseQuoted(std::string_view text, size_t at, std::string& out, int line) {
+    const size_t end = QuotedEnd(text, at);
+    if (end == std::string_view::npos) throw RegFileError(line, "a quoted text without its closing quote");
+    out.clear();
+    for (size_t i = at + 1; i + 1 < end; ++i) {
+        if (text[i] != '\\') {
+            out.push_back(text[i]);
+            continue;
+        }
+        const char c = text[++i];
+        out.push_back(c == 'n' ? '\n' : c == 'r' ? '\r' : c);
+    }
+    return end;
+}
+
+void CheckValueName(const std::string& name, int line) {
+    if (name.find('\0') != std::string::npos) throw RegFileError(line, "a value name holding NUL");
+    if (name.size() > MAX_VALUE_NAME)
+        throw RegFileError(line, "a value name longer than " + std::to_string(MAX_VALUE_NAME) + " characters");
+}
+
+RegFileValue ParseValueLine(const std::string& text, int line, bool utf16Text) {
     RegFileValue value;
     size_t at = 0;
     if (text[0] == '@') {
         at = 1;
     } else if (text[0] == '"') {
         at = ParseQuoted(text, 0, value.name, line);
+        CheckValueName(value.name, line);
     } else {
         throw RegFileError(line, "expected a value (\"name\"=... or @=...) or a key in brackets");
     }
@@ -134,6 +194,7 @@ RegFileValue ParseValueLine(const std::string& text, int line) {
             throw RegFileError(line, "bad value type in hex(...)");
         value.type = type;
         value.data = ParseBytes(std::string_view(data).substr(close + 2), line);
+        if (utf16Text && IsTextType(type)) value.data = FromUtf16Le(value.data, line);
         return value;
     }
     throw RegFileError(line, "unknown value data \"" + data.substr(0, 40) + "\"");
@@ -142,8 +203,14 @@ RegFileValue ParseValueLine(const std::string& text, int line) {
 std::string Quote(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '\\' || c == '"') out.push_back('\\');
-        out.push_back(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            if (c == '\\' || c == '"') out.push_back('\\');
+            out.push_back(c);
+        }
     }
     return out + "\"";
 }
@@ -181,23 +248,82 @@ std::string FullRootPath(std::string_view keyPath, HKEY& root, std::string& subK
     return path;
 }
 
+// Each key before its sub-keys, in the order Windows lists them; walked with a list of keys still
+// to read, so that no depth of tree can exhaust the stack.
 void ReadTree(reg::Store& store, std::int64_t id, const std::string& path, const std::string& lpath,
               RegFileContent& out) {
-    RegFileKey key;
-    key.path = path;
-    for (auto& v : store.Values(id)) key.values.push_back(RegFileValue{v.name, false, v.type, v.data});
-    out.keys.push_back(std::move(key));
-    for (const std::string& name : store.SubKeyNames(id)) {
-        const std::string childLpath = lpath + "\\" + ToLower(name);
-        if (const auto childId = store.FindKey(childLpath))
-            ReadTree(store, *childId, path + "\\" + name, childLpath, out);
+    struct Pending {
+        std::int64_t id;
+        std::string path;
+        std::string lpath;
+    };
+    std::vector<Pending> pending{{id, path, lpath}};
+    while (!pending.empty()) {
+        Pending p = std::move(pending.back());
+        pending.pop_back();
+        RegFileKey key;
+        key.path = p.path;
+        for (auto& v : store.Values(p.id))
+            key.values.push_back(RegFileValue{std::move(v.name), false, v.type, std::move(v.data)});
+        out.keys.push_back(std::move(key));
+        const std::vector<std::string> names = store.SubKeyNames(p.id);
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            std::string childLpath = p.lpath + "\\" + ToLower(*it);
+            if (const auto childId = store.FindKey(childLpath))
+                pending.push_back(Pending{*childId, p.path + "\\" + *it, std::move(childLpath)});
+        }
     }
+}
+
+// Why a key path of a file cannot be applied; empty when it can. Depth counts from the root the
+// key lives under in the store (HKEY_CURRENT_USER is a key of HKEY_USERS).
+std::string KeyPathFault(HKEY root, std::string_view subKey, bool made) {
+    std::string storeRoot;
+    if (!reg::RootPath(root, storeRoot)) return "a root that holds no keys";
+    auto depth = static_cast<DWORD>(std::count(storeRoot.begin(), storeRoot.end(), '\\'));
+    for (const std::string& name : Split(subKey, '\\')) {
+        if (name.empty()) continue;
+        if (name.find('\0') != std::string::npos) return "a key name holding NUL";
+        if (name.size() > MAX_KEY_NAME) return "a key name longer than " + std::to_string(MAX_KEY_NAME) + " characters";
+        ++depth;
+    }
+    if (made && depth > MAX_KEY_DEPTH) return "a key deeper than " + std::to_string(MAX_KEY_DEPTH) + " levels";
+    return std::string();
+}
+
+RegFileKey ParseKeyLine(const std::string& line, int lineNumber) {
+    if (line.back() != ']') throw RegFileError(lineNumber, "a key line must end with ]");
+    RegFileKey key;
+    std::string_view inner = std::string_view(line).substr(1, line.size() - 2);
+    if (!inner.empty() && inner[0] == '-') {
+        key.remove = true;
+        inner.remove_prefix(1);
+    }
+    std::string path;
+    if (!inner.empty() && inner[0] == '"') {
+        // A path with line ends in its names comes quoted.
+        if (ParseQuoted(inner, 0, path, lineNumber) != inner.size())
+            throw RegFileError(lineNumber, "text after the closing quote of a key path");
+    } else {
+        path = inner;
+    }
+    HKEY root = nullptr;
+    std::string subKey;
+    key.path = FullRootPath(path, root, subKey);
+    if (key.path.empty()) throw RegFileError(lineNumber, "unknown registry root in [" + path + "]");
+    // A root itself cannot be created or deleted, but it may hold values.
+    if ((root == HKEY_CURRENT_CONFIG || subKey.empty()) && key.remove)
+        throw RegFileError(lineNumber, "a root key cannot be deleted");
+    const std::string fault = KeyPathFault(root, subKey, !key.remove);
+    if (!fault.empty()) throw RegFileError(lineNumber, fault);
+    return key;
 }
 
 }  // namespace
 
-RegFileContent ParseRegFile(std::string_view raw) {
+RegFileContent ParseRegFile(std::string_view raw, RegFileDialect dialect) {
     const std::string text = Decode(raw);
+    const bool archive = dialect == RegFileDialect::Archive;
     RegFileContent content;
     std::vector<std::string> lines = Split(text, '\n');
     size_t i = 0;
@@ -209,27 +335,24 @@ RegFileContent ParseRegFile(std::string_view raw) {
     else if (header != kHeader5)
         throw RegFileError(static_cast<int>(i + 1), "the first line must be \"" + std::string(kHeader5) + "\" or \"" +
                                                         std::string(kHeader4) + "\"");
+    const bool utf16Text = !content.regedit4 && !archive;
     for (++i; i < lines.size(); ++i) {
         const int lineNumber = static_cast<int>(i + 1);
-        std::string line = Trim(lines[i]);
+        std::string statement = TrimStart(lines[i]);
+        std::string line = TrimEnd(statement);
         if (line.empty() || line[0] == ';') continue;
+        if (archive) {
+            // Older kits wrote the line ends of names as they stand: join the pieces again.
+            const auto unfinished = [&] {
+                return line[0] == '[' ? line.back() != ']' : line[0] == '"' && QuotedEnd(line, 0) == std::string::npos;
+            };
+            while (unfinished() && i + 1 < lines.size()) {
+                statement += "\n" + lines[++i];
+                line = TrimEnd(statement);
+            }
+        }
         if (line[0] == '[') {
-            if (line.back() != ']') throw RegFileError(lineNumber, "a key line must end with ]");
-            RegFileKey key;
-            std::string path = line.substr(1, line.size() - 2);
-            if (!path.empty() && path[0] == '-') {
-                key.remove = true;
-                path.erase(0, 1);
-            }
-            HKEY root = nullptr;
-            std::string subKey;
-            key.path = FullRootPath(path, root, subKey);
-            if (key.path.empty()) throw RegFileError(lineNumber, "unknown registry root in [" + path + "]");
-            if (root == HKEY_CURRENT_CONFIG || subKey.empty()) {
-                // A root itself cannot be created or deleted, but it may hold values.
-                if (key.remove) throw RegFileError(lineNumber, "a root key cannot be deleted");
-            }
-            content.keys.push_back(std::move(key));
+            content.keys.push_back(ParseKeyLine(line, lineNumber));
             continue;
         }
         // Continued lines: a value whose data ends with a backslash goes on in the next line.
@@ -239,7 +362,7 @@ RegFileContent ParseRegFile(std::string_view raw) {
         }
         if (content.keys.empty()) throw RegFileError(lineNumber, "a value before any [key] line");
         if (content.keys.back().remove) throw RegFileError(lineNumber, "a value under a key being deleted");
-        content.keys.back().values.push_back(ParseValueLine(line, lineNumber));
+        content.keys.back().values.push_back(ParseValueLine(line, lineNumber, utf16Text));
     }
     return content;
 }
@@ -248,7 +371,8 @@ std::string FormatRegFile(const RegFileContent& content) {
     std::string out(content.regedit4 ? kHeader4 : kHeader5);
     out += "\r\n\r\n";
     for (const RegFileKey& key : content.keys) {
-        out += (key.remove ? "[-" : "[") + key.path + "]\r\n";
+        const bool quoted = key.path.find_first_of("\r\n") != std::string::npos;
+        out += (key.remove ? "[-" : "[") + (quoted ? Quote(key.path) : key.path) + "]\r\n";
         for (const RegFileValue& v : key.values) {
             const std::string name = v.name.empty() ? "@" : Quote(v.name);
             if (v.remove) {
@@ -265,7 +389,8 @@ std::string FormatRegFile(const RegFileContent& content) {
             } else {
                 char type[16];
                 std::snprintf(type, sizeof type, "%x", v.type);
-                AppendHex(out, name + "=hex(" + type + "):", v.data);
+                AppendHex(out, name + "=hex(" + type + "):",
+                          !content.regedit4 && IsTextType(v.type) ? ToUtf16Le(v.data) : v.data);
             }
         }
         out += "\r\n";
@@ -307,10 +432,12 @@ DWORD ApplyTo(reg::Store& store, const RegFileContent& content) {
         std::string subKey;
         Target t;
         if (!SplitRegistryPath(key.path, root, subKey) || !reg::RootPath(root, t.path)) return ERROR_INVALID_PARAMETER;
+        if (!KeyPathFault(root, subKey, !key.remove).empty()) return ERROR_INVALID_PARAMETER;
+        for (const RegFileValue& v : key.values)
+            if (DWORD rc = reg::CheckValueName(v.name)) return rc;
         t.lpath = ToLower(t.path);
         for (const std::string& part : Split(subKey, '\\')) {
             if (part.empty()) continue;
-            if (part.size() > MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
             t.path += "\\" + part;
             t.lpath += "\\" + ToLower(part);
         }
@@ -323,6 +450,8 @@ DWORD ApplyTo(reg::Store& store, const RegFileContent& content) {
             const Target& target = targets[i];
             if (key.remove) {
                 if (target.lpath.find('\\') == std::string::npos) return ERROR_ACCESS_DENIED;
+                // A read-only key inside the tree keeps the whole tree, and the file does nothing.
+                if (t.ProtectsBelow(target.lpath)) return ERROR_ACCESS_DENIED;
                 if (t.FindKey(target.lpath)) t.DeleteTree(target.lpath);
                 continue;
             }

@@ -1,6 +1,9 @@
 #pragma once
 // Registry text files (".reg"): "Windows Registry Editor Version 5.00" and "REGEDIT4".
 // Reading checks the whole file before anything is applied; writing gives ANSI text, CR LF.
+// The string types' hex data (hex(1), hex(2), hex(7)) is UTF-16LE in Version 5.00 files and single
+// bytes in REGEDIT4 files. Names holding a line end are written with escapes: \n and \r inside
+// quotes, and a key path with one is quoted inside its brackets: ["HKEY_CURRENT_USER\\a\nb"].
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -37,8 +40,17 @@ public:
     int Line;
 };
 
-// Throws RegFileError naming the line at fault.
-RegFileContent ParseRegFile(std::string_view text);
+enum class RegFileDialect {
+    // Text data as the header says.
+    Standard,
+    // The key texts of backup archives, which older kits wrote with a Version 5.00 header over
+    // single-byte data and with line ends inside names as they stand: read both as such.
+    Archive,
+};
+
+// Throws RegFileError naming the line at fault. Files saved by Windows' editor (UTF-16LE with a
+// byte-order mark) are read too; a character outside the ANSI code page is refused.
+RegFileContent ParseRegFile(std::string_view text, RegFileDialect dialect = RegFileDialect::Standard);
 std::string FormatRegFile(const RegFileContent& content);
 
 // The tree of a key of the current machine: the key, its values, then each sub-key's tree.

@@ -46,14 +46,17 @@ struct RootInfo {
     const char* name;
     const char* shortName;
     const char* altShortName;
+    bool held;  // false: a root of Windows this registry does not hold
 };
 
 const RootInfo kRoots[] = {
-    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", "HKCR", nullptr},
-    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", "HKCU", nullptr},
-    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "HKLM", nullptr},
-    {HKEY_USERS, "HKEY_USERS", "HKU", "HKUS"},
-    {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", "HKCC", nullptr},
+    {HKEY_CLASSES_ROOT, "HKEY_CLASSES_ROOT", "HKCR", nullptr, true},
+    {HKEY_CURRENT_USER, "HKEY_CURRENT_USER", "HKCU", nullptr, true},
+    {HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE", "HKLM", nullptr, true},
+    {HKEY_USERS, "HKEY_USERS", "HKU", "HKUS", true},
+    {HKEY_CURRENT_CONFIG, "HKEY_CURRENT_CONFIG", "HKCC", nullptr, true},
+    {HKEY_PERFORMANCE_DATA, "HKEY_PERFORMANCE_DATA", "HKPD", nullptr, false},
+    {HKEY_DYN_DATA, "HKEY_DYN_DATA", "HKDD", nullptr, false},
 };
 
 bool IsPredefined(HKEY key);
@@ -158,24 +161,30 @@ void CopyName(const std::string& name, LPSTR out) {
 
 std::string CurrentUserSid() { return "S-1-5-21-1004336348-1177238915-682003330-1003"; }
 
-const char* RootKeyName(HKEY root) {
+const char* RootKeyName(HKEY root, bool allRoots) {
     for (const RootInfo& info : kRoots)
-        if (info.key == root) return info.name;
+        if (info.key == root && (info.held || allRoots)) return info.name;
     return "";
+}
+
+HKEY RootKeyFromName(std::string_view name, bool shortForms, bool allRoots) {
+    for (const RootInfo& info : kRoots) {
+        if (!info.held && !allRoots) continue;
+        if (EqualsNoCase(name, info.name) ||
+            (shortForms && (EqualsNoCase(name, info.shortName) ||
+                            (info.altShortName != nullptr && EqualsNoCase(name, info.altShortName)))))
+            return info.key;
+    }
+    return nullptr;
 }
 
 bool SplitRegistryPath(std::string_view keyPath, HKEY& root, std::string& subKey) {
     const size_t at = keyPath.find('\\');
-    const std::string_view first = keyPath.substr(0, at);
-    for (const RootInfo& info : kRoots) {
-        if (EqualsNoCase(first, info.name) || EqualsNoCase(first, info.shortName) ||
-            (info.altShortName != nullptr && EqualsNoCase(first, info.altShortName))) {
-            root = info.key;
-            subKey = at == std::string_view::npos ? std::string() : std::string(keyPath.substr(at + 1));
-            return true;
-        }
-    }
-    return false;
+    const HKEY found = RootKeyFromName(keyPath.substr(0, at));
+    if (found == nullptr) return false;
+    root = found;
+    subKey = at == std::string_view::npos ? std::string() : std::string(keyPath.substr(at + 1));
+    return true;
 }
 
 namespace reg {
@@ -221,6 +230,7 @@ LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM access,
             if (opened == ERROR_SUCCESS && disposition != nullptr) *disposition = REG_OPENED_EXISTING_KEY;
             return opened;
         }
+        if (DWORD rc = reg::CheckNewKeyPath(path)) return rc;
         if (!(parent.access & KEY_CREATE_SUB_KEY) || parent.store->IsProtected(lpath)) return ERROR_ACCESS_DENIED;
         std::int64_t id = 0;
         const DWORD rc = parent.store->Write([&](reg::Transaction& t) -> DWORD {
@@ -272,6 +282,7 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
     return Guard([&]() -> DWORD {
         OpenedKey k;
         if (DWORD rc = reg::ResolveKey(key, k)) return rc;
+        if (DWORD rc = reg::CheckValueName(valueName == nullptr ? "" : valueName)) return rc;
         if (!(k.access & KEY_SET_VALUE) || k.store->IsProtected(k.lpath)) return ERROR_ACCESS_DENIED;
         const std::string_view bytes(reinterpret_cast<const char*>(data), data == nullptr ? 0 : dataSize);
         return k.store->Write([&](reg::Transaction& t) -> DWORD {
@@ -321,6 +332,8 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
             const auto id = t.FindKey(lpath);
             if (!id) return ERROR_FILE_NOT_FOUND;
             if (!k.store->Is9x() && t.HasSubKeys(*id)) return ERROR_ACCESS_DENIED;
+            // Windows 9x takes the whole tree: a read-only key inside it stops the deletion.
+            if (t.ProtectsBelow(lpath)) return ERROR_ACCESS_DENIED;
             t.DeleteTree(lpath);
             return ERROR_SUCCESS;
         });
@@ -488,7 +501,8 @@ LONG RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDWO
 LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly) {
     HKEY root = nullptr;
     std::string subKey;
-    if (!SplitRegistryPath(keyPath, root, subKey)) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
+    if (!SplitRegistryPath(keyPath, root, subKey) || keyPath.find('\0') != std::string_view::npos)
+        return static_cast<LONG>(ERROR_INVALID_PARAMETER);
     return Guard([&]() -> DWORD {
         OpenedKey k;
         if (DWORD rc = reg::ResolveKey(root, k)) return rc;

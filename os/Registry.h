@@ -50,8 +50,12 @@ constexpr DWORD REG_NOTIFY_CHANGE_ATTRIBUTES = 0x2;
 constexpr DWORD REG_NOTIFY_CHANGE_LAST_SET = 0x4;
 constexpr DWORD REG_NOTIFY_CHANGE_SECURITY = 0x8;
 
-// The longest key or value name a key may hold.
+// The longest key name a key may hold.
 constexpr DWORD MAX_KEY_NAME = 255;
+// The longest value name.
+constexpr DWORD MAX_VALUE_NAME = 16383;
+// How many levels a key may lie below its hive's root.
+constexpr DWORD MAX_KEY_DEPTH = 512;
 
 LONG RegOpenKeyEx(HKEY key, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result);
 LONG RegCreateKeyEx(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM access,
@@ -86,8 +90,12 @@ LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly);
 // "HKLM\Software" -> (HKEY_LOCAL_MACHINE, "Software"). Accepts the full root names and the short
 // forms HKCR, HKCU, HKLM, HKU (HKUS), HKCC. False for any other root.
 bool SplitRegistryPath(std::string_view keyPath, HKEY& root, std::string& subKey);
+// The root a name stands for, in any case: the full names, and with `shortForms` the short forms
+// above. nullptr for any other name. With `allRoots`, also the roots this registry does not hold
+// (HKEY_PERFORMANCE_DATA "HKPD", HKEY_DYN_DATA "HKDD"), which cannot be opened.
+HKEY RootKeyFromName(std::string_view name, bool shortForms = true, bool allRoots = false);
 // "HKEY_LOCAL_MACHINE" for HKEY_LOCAL_MACHINE, and so on; empty for anything else.
-const char* RootKeyName(HKEY root);
+const char* RootKeyName(HKEY root, bool allRoots = false);
 // The name the machine's user has under HKEY_USERS (HKEY_CURRENT_USER is that key).
 std::string CurrentUserSid();
 

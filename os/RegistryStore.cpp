@@ -70,6 +70,29 @@ std::string Statement::Blob(int col) const {
     return p == nullptr ? std::string() : std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
 }
 
+DWORD CheckNewKeyPath(std::string_view fullPath) {
+    DWORD depth = 0;
+    bool root = true;
+    size_t start = 0;
+    while (start <= fullPath.size()) {
+        const size_t sep = std::min(fullPath.find('\\', start), fullPath.size());
+        const std::string_view name = fullPath.substr(start, sep - start);
+        start = sep + 1;
+        if (name.empty()) continue;  // doubled separators are read as one
+        if (name.size() > MAX_KEY_NAME || name.find('\0') != std::string_view::npos) return ERROR_INVALID_PARAMETER;
+        if (root)
+            root = false;
+        else if (++depth > MAX_KEY_DEPTH)
+            return ERROR_INVALID_PARAMETER;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD CheckValueName(std::string_view name) {
+    if (name.size() > MAX_VALUE_NAME || name.find('\0') != std::string_view::npos) return ERROR_INVALID_PARAMETER;
+    return ERROR_SUCCESS;
+}
+
 std::string ParentLpath(const std::string& lpath) {
     const size_t at = lpath.rfind('\\');
     return at == std::string::npos ? std::string() : lpath.substr(0, at);
@@ -83,6 +106,7 @@ bool PathMatches(const Registration& r, const Change& c) {
 }
 
 Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is9x_(is9x) {
+    CreatePrivateStoreFile(file_);
     if (sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string message = db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory";
@@ -334,7 +358,7 @@ void Store::DropRegistrations(const void* owner) {
 
 // Transaction ---------------------------------------------------------------------------------
 
-std::optional<std::int64_t> Transaction::FindKey(const std::string& lpath) {
+std::optional<std::int64_t> Transaction::FindKey(std::string_view lpath) {
     auto q = store_.Prepare("SELECT id FROM keys WHERE lpath = ?1");
     q.Bind(1, lpath);
     if (!q.Step()) return std::nullopt;
@@ -349,23 +373,36 @@ bool Transaction::KeyExists(std::int64_t id) {
 
 std::int64_t Transaction::EnsureKey(std::string_view fullPath, bool& created) {
     created = false;
-    const auto parts = Split(fullPath, '\\');
+    if (CheckNewKeyPath(fullPath) != ERROR_SUCCESS) throw StoreError("a key name the registry cannot hold");
+    std::vector<std::string> parts;
+    for (std::string& part : Split(fullPath, '\\'))
+        if (!part.empty()) parts.push_back(std::move(part));
+    // The lower-case path, and where each level's prefix of it ends.
     std::string lpath;
-    std::int64_t id = 0;
+    std::vector<size_t> ends;
     for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        const std::string parentLpath = lpath;
         lpath += (lpath.empty() ? "" : "\\") + ToLower(part);
-        if (auto found = FindKey(lpath)) {
+        ends.push_back(lpath.size());
+    }
+    // The deepest key that exists already, looked for from the bottom: a file's keys mostly
+    // follow their parents, so one or two lookups find it and a deep path costs no more.
+    size_t have = parts.size();
+    std::int64_t id = 0;
+    while (have > 0) {
+        if (auto found = FindKey(std::string_view(lpath).substr(0, ends[have - 1]))) {
             id = *found;
-            continue;
+            break;
         }
-        if (id == 0) throw StoreError("no such registry root: " + part);
+        --have;
+    }
+    if (have == 0) throw StoreError("no such registry root: " + (parts.empty() ? std::string() : parts[0]));
+    for (size_t level = have; level < parts.size(); ++level) {
+        const std::string_view keyLpath = std::string_view(lpath).substr(0, ends[level]);
         auto insert = store_.Prepare("INSERT INTO keys(parent, name, lpath) VALUES(?1, ?2, ?3)");
-        insert.Bind(1, id).Bind(2, part).Bind(3, lpath);
+        insert.Bind(1, id).Bind(2, parts[level]).Bind(3, keyLpath);
         insert.Step();
         id = sqlite3_last_insert_rowid(store_.db_);
-        Record(parentLpath, REG_NOTIFY_CHANGE_NAME);
+        Record(std::string(lpath, 0, ends[level - 1]), REG_NOTIFY_CHANGE_NAME);
         created = true;
     }
     return id;
@@ -393,6 +430,13 @@ bool Transaction::DeleteValue(std::int64_t key, const std::string& keyLpath, std
 bool Transaction::HasSubKeys(std::int64_t key) {
     auto q = store_.Prepare("SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
     q.Bind(1, key);
+    return q.Step();
+}
+
+bool Transaction::ProtectsBelow(const std::string& lpath) {
+    auto q = store_.Prepare(
+        "SELECT 1 FROM protected p JOIN keys k ON k.lpath = p.lpath WHERE p.lpath >= ?1 AND p.lpath < ?2 LIMIT 1");
+    q.Bind(1, lpath + "\\").Bind(2, lpath + "]");
     return q.Step();
 }
 

@@ -67,14 +67,17 @@ class Store;
 class Transaction {
 public:
     explicit Transaction(Store& store) : store_(store) {}
-    std::optional<std::int64_t> FindKey(const std::string& lpath);
+    std::optional<std::int64_t> FindKey(std::string_view lpath);
     bool KeyExists(std::int64_t id);
-    // Creates the missing keys of a full path ("HKEY_LOCAL_MACHINE\A\B").
+    // Creates the missing keys of a full path ("HKEY_LOCAL_MACHINE\A\B"), which CheckNewKeyPath
+    // has passed.
     std::int64_t EnsureKey(std::string_view fullPath, bool& created);
     void SetValue(std::int64_t key, const std::string& keyLpath, std::string_view name, DWORD type,
                   std::string_view data);
     bool DeleteValue(std::int64_t key, const std::string& keyLpath, std::string_view name);
     bool HasSubKeys(std::int64_t key);
+    // True when a key below `lpath` that exists is read-only for the user.
+    bool ProtectsBelow(const std::string& lpath);
     // Deletes the key, its values and everything below it.
     void DeleteTree(const std::string& lpath);
     void SetProtected(const std::string& lpath, bool on);
@@ -180,6 +183,13 @@ private:
 
 // The current machine's store (reopened when the current machine changes).
 std::shared_ptr<Store> CurrentStore();
+
+// ERROR_SUCCESS when a key of this full store path may be made: no name empty, holding NUL or
+// longer than MAX_KEY_NAME, and at most MAX_KEY_DEPTH levels below the root. ERROR_INVALID_PARAMETER
+// otherwise.
+DWORD CheckNewKeyPath(std::string_view fullPath);
+// The same for a value name: no NUL, at most MAX_VALUE_NAME characters.
+DWORD CheckValueName(std::string_view name);
 
 // Lower-case path helpers.
 std::string ParentLpath(const std::string& lpath);

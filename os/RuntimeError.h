@@ -28,9 +28,16 @@ constexpr long vbErrPathFileAccess = 75;
 constexpr long vbErrPathNotFound = 76;
 constexpr long vbErrObjectRequired = 424;
 constexpr long vbErrCantCreateObject = 429;
+constexpr long vbErrClassDoesNotSupportAutomation = 430;
 constexpr long vbErrInvalidProcedureCall = 5;
 constexpr long vbErrTypeMismatch = 13;
 constexpr long vbErrOverflow = 6;
+constexpr long vbErrOutOfMemory = 7;
+constexpr long vbErrInternalError = 51;
+constexpr long vbErrBadFileMode = 54;
+constexpr long vbErrDeviceIo = 57;
+constexpr long vbErrObjectVariableNotSet = 91;
+constexpr long vbErrDllEntryPointNotFound = 453;
 
 [[noreturn]] inline void Raise(long number, const std::string& source, const std::string& description) {
     throw RuntimeError(number, source, description);

@@ -11,6 +11,20 @@ namespace win {
 // fills `tempPath`; -1 with `error` set when the folder cannot take a file.
 int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path& tempPath, std::error_code& error);
 
+// A new file beside `target` that has no name yet, so nothing is left behind when the process dies
+// before PutTempInPlace. Where the file system cannot make one it is a named temporary file as
+// CreateTempBeside makes (its name in `tempPath`, which is empty for an unnamed file), that
+// RemoveStaleTempsBeside finds later. -1 with `error` set when the folder cannot take a file.
+int CreateUnnamedBeside(const std::filesystem::path& target, std::filesystem::path& tempPath, std::error_code& error);
+
+// Puts a file made by CreateUnnamedBeside in the place of `target` (replacing it); the descriptor
+// stays open. On failure no name of the file is left.
+bool PutTempInPlace(int fd, const std::filesystem::path& tempPath, const std::filesystem::path& target,
+                    std::error_code& error);
+
+// Removes the temporary files beside `target` that a process no longer running left there.
+void RemoveStaleTempsBeside(const std::filesystem::path& target);
+
 // Writes `content` as the whole of `target` through a temporary file and a rename. On failure the
 // old file is untouched and the temporary file is removed.
 bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content, std::error_code& error);

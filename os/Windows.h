@@ -206,8 +206,14 @@ DWORD GetQueueStatus(UINT flags);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-// Dispatches everything pending on the calling thread (sent and posted messages, due timers).
+// Dispatches everything pending on the calling thread (sent and posted messages, due timers), and
+// the events of the toolkit that owns the thread's loop when one is set.
 void DoEvents();
+// Dispatches what the calling thread's os/ queue holds, and nothing else.
+void DispatchQueuedMessages();
+// Set by a toolkit (Qt) that runs the calling thread's event loop and drains the queue from it:
+// DoEvents then calls `pump`, which must process the toolkit's events and the queue. Empty: none.
+void SetThreadEventPump(std::function<void()> pump);
 // Readable while the calling thread's queue has input or a timer is due: lets a toolkit's event
 // loop know when to call DoEvents. Owned by the queue.
 int GetQueueEventFd();

@@ -14,6 +14,7 @@
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/LoadingEngine.h"
 #include "os/Paths.h"
+#include "os/SafeWrite.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ bool WriteFiles(std::size_t records, std::string& error) {
     DefinitionsCipher cipher;
     cipher.SetKey(DefinitionsPassPhrase());
     fs::create_directories(*win::HostPath(kDefs));
-    std::string text;
-    return WriteDefinitionsText(first, text, error) &&
-           cipher.EncipherToFile(text, *win::HostPath(std::string(kDefs) + "Def1.vd1"), error) &&
-           WriteDefinitionsText(second, text, error) &&
-           cipher.EncipherToFile(text, *win::HostPath(std::string(kDefs) + "Def2.vd1"), error);
+    std::string text, enciphered;
+    std::error_code ec;
+    return WriteDefinitionsText(first, text, error) && cipher.Encipher(text, enciphered, error) &&
+           win::ReplaceFileContent(*win::HostPath(std::string(kDefs) + "Def1.vd1"), enciphered, ec) &&
+           WriteDefinitionsText(second, text, error) && cipher.Encipher(text, enciphered, error) &&
+           win::ReplaceFileContent(*win::HostPath(std::string(kDefs) + "Def2.vd1"), enciphered, ec);
 }
 
 void BM_IntializeDB(benchmark::State& state) {

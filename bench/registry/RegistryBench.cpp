@@ -122,6 +122,33 @@ void BM_EnumerateSubKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_EnumerateSubKeys)->Arg(1000)->Arg(kBigKey)->Complexity(benchmark::oN);
 
+// A file that makes a chain of keys, each level a key line of its own with one value: the cost
+// per key should follow the length of its line, not grow again with the depth.
+void BM_ImportKeyChain(benchmark::State& state) {
+    Machine();
+    const auto depth = static_cast<int>(state.range(0));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string top = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Chain" + std::to_string(round++);
+        RegFileContent content;
+        std::string path = top;
+        for (int level = 3; level <= depth; ++level) {
+            path += "\\level" + std::to_string(level);
+            content.keys.push_back({path, false, {{"v", false, REG_SZ, std::string("x\0", 2)}}});
+        }
+        RegFileContent removal;
+        removal.keys.push_back({top, true, {}});
+        state.ResumeTiming();
+        if (ApplyRegFile(content) != 0) std::abort();
+        state.PauseTiming();
+        if (ApplyRegFile(removal) != 0) std::abort();
+        state.ResumeTiming();
+    }
+    state.SetComplexityN(depth);
+}
+BENCHMARK(BM_ImportKeyChain)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
+
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }

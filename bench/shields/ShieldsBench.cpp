@@ -1,5 +1,6 @@
 // Shield watchers: how soon a registry change of another process and a new file in a watched
-// folder reach the program's text box, and what idle watchers cost in CPU.
+// folder reach the program's text box, what idle watchers cost in CPU, and how many changes of a
+// burst from several processes are never reported.
 //   shields_bench [benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -15,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/support/BenchMachine.h"
 #include "engine/platform/ThreadControl.h"
@@ -41,10 +44,34 @@ std::atomic<std::int64_t> gReportedAt{0};
 std::atomic<int> gReports{0};
 std::atomic<HWND> gBox{0};
 
+const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// With `gReading`, the box reads the Run key at each report, as the program does, and keeps the
+// names of its values.
+std::atomic<bool> gReading{false};
+std::mutex gSeenMutex;
+std::set<std::string> gSeen;
+
+void ReadRunKey() {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ, &key) != 0) return;
+    std::vector<std::string> names;
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD size = sizeof name;
+        if (RegEnumValue(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+        names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    std::lock_guard lock(gSeenMutex);
+    gSeen.insert(names.begin(), names.end());
+}
+
 LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_SETTEXT) {
         gReportedAt = NowNs();
         ++gReports;
+        if (gReading) ReadRunKey();
     }
     return DefWindowProc(hwnd, msg, wParam, lParam);
 }
@@ -108,6 +135,31 @@ int Writer(const char* folder) {
     return 0;
 }
 
+// `--burst FOLDER PREFIX COUNT`: sets the values PREFIX0 ... of the Run key, one write each.
+int Burst(const char* folder, const std::string& prefix, int count) {
+    UseMachine(folder);
+    HKEY key = nullptr;
+    RegCreateKeyEx(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        const std::string data = "C:\\" + name + ".exe";
+        RegSetValueEx(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()), data.size() + 1);
+    }
+    RegCloseKey(key);
+    return 0;
+}
+
+pid_t StartBurst(const fs::path& folder, const std::string& prefix, int count) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const std::string self = fs::read_symlink("/proc/self/exe");
+        execl(self.c_str(), self.c_str(), "--burst", folder.c_str(), prefix.c_str(), std::to_string(count).c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 bool WaitForReport(int before) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (gReports.load() == before) {
@@ -167,6 +219,52 @@ void BM_FolderChangeReported(benchmark::State& state) {
 }
 BENCHMARK(BM_FolderChangeReported)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
+// Eight processes set 1,000 Run values each at once; the box reads the key at every report. The
+// changes never seen in 30 s after the writers ended are lost; the time is from the start of
+// the writers until the box has seen every value.
+void BM_BurstFromProcessesLost(benchmark::State& state) {
+    auto& b = TheBench();
+    const HANDLE thread = b.Watch("REG#HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run#0");
+    constexpr int kWriters = 8;
+    constexpr int kEach = 1000;
+    int round = 0;
+    std::size_t lost = 0;
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(gSeenMutex);
+            gSeen.clear();
+        }
+        gReading = true;
+        const auto start = std::chrono::steady_clock::now();
+        std::vector<pid_t> writers;
+        for (int w = 0; w < kWriters; ++w)
+            writers.push_back(StartBurst(b.machine.Folder(), "R" + std::to_string(round) + "W" + std::to_string(w) + "_", kEach));
+        for (pid_t pid : writers) waitpid(pid, nullptr, 0);
+        const auto seenAll = [&] {
+            std::lock_guard lock(gSeenMutex);
+            std::size_t seen = 0;
+            for (int w = 0; w < kWriters; ++w)
+                for (int i = 0; i < kEach; ++i)
+                    seen += gSeen.count("R" + std::to_string(round) + "W" + std::to_string(w) + "_" + std::to_string(i));
+            return seen;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::size_t seen = seenAll();
+        while (seen < kWriters * kEach && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            seen = seenAll();
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        lost += kWriters * kEach - seen;
+        gReading = false;
+        ++round;
+    }
+    b.controller->StopAndJoin(thread, 10000);
+    state.counters["lost"] = static_cast<double>(lost);
+    state.counters["changes"] = static_cast<double>(round * kWriters * kEach);
+}
+BENCHMARK(BM_BurstFromProcessesLost)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Eighteen idle watchers (as many as all shields have), two seconds: the process's CPU time.
 void BM_IdleWatchersCpu(benchmark::State& state) {
     auto& b = TheBench();
@@ -192,6 +290,7 @@ BENCHMARK(BM_IdleWatchersCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--writer") == 0) return Writer(argv[2]);
+    if (argc == 5 && std::strcmp(argv[1], "--burst") == 0) return Burst(argv[2], argv[3], std::atoi(argv[4]));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     auto& b = TheBench();

@@ -54,9 +54,9 @@ bool IsExported(const std::string& library, const std::string& function) {
 }
 
 void Bind(const std::string& library, const std::string& function) {
-    if (!IsLibraryPresent(library)) win::Raise(kErrFileNotFound, "Engine", "File not found: " + library);
+    if (!IsLibraryPresent(library)) win::Raise(win::vbErrFileNotFound, "Engine", "File not found: " + library);
     if (!IsExported(library, function))
-        win::Raise(kErrEntryPointNotFound, "Engine", "Can't find DLL entry point " + function + " in " + library);
+        win::Raise(win::vbErrDllEntryPointNotFound, "Engine", "Can't find DLL entry point " + function + " in " + library);
 }
 
 void SetMissingForTesting(const std::string& library, const std::string& function, bool missing) {

@@ -8,9 +8,6 @@
 
 namespace DeclaredFunctions {
 
-constexpr long kErrFileNotFound = 53;
-constexpr long kErrEntryPointNotFound = 453;
-
 // Whether the system has the library at all; library names ignore case.
 bool IsLibraryPresent(const std::string& library);
 // Whether the library exports the function; function names keep their case, as on Windows.

@@ -1,11 +1,10 @@
 #include "engine/platform/ErrorLogger.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modReg.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
@@ -42,38 +41,18 @@ void AppendLine(const std::string& file, const std::string& line) {
 }  // namespace
 
 bool ReadSettingBoolean(const std::string& text, bool& value) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return false;
-    const std::string trimmed = text.substr(first, text.find_last_not_of(' ') - first + 1);
-    if (win::EqualsNoCase(trimmed, "True")) {
-        value = true;
+    try {
+        value = VBRuntime::CBool(text);
         return true;
+    } catch (const win::RuntimeError&) {
+        return false;
     }
-    if (win::EqualsNoCase(trimmed, "False")) {
-        value = false;
-        return true;
-    }
-    // Only a plain decimal number (no "inf", "nan" or hex that the C reader would also take).
-    if (trimmed.find_first_not_of("0123456789+-.eE") != std::string::npos) return false;
-    char* end = nullptr;
-    const double number = std::strtod(trimmed.c_str(), &end);
-    if (end == trimmed.c_str() || *end != '\0') return false;
-    value = number != 0;
-    return true;
 }
 
 std::string GeneralDateNow() {
     win::SYSTEMTIME now;
     win::GetLocalTime(&now);
-    char date[80] = {};
-    win::GetDateFormat(win::LOCALE_USER_DEFAULT, 0, &now, nullptr, date, sizeof(date));
-    std::string text = date;
-    if (now.wHour == 0 && now.wMinute == 0 && now.wSecond == 0) return text;
-    const int hour = now.wHour % 12 == 0 ? 12 : now.wHour % 12;
-    char time[32] = {};
-    std::snprintf(time, sizeof(time), " %d:%02d:%02d %s", hour, now.wMinute, now.wSecond,
-                  now.wHour < 12 ? "AM" : "PM");
-    return text + time;
+    return VBRuntime::FormatDateTime(now, VBRuntime::vbGeneralDate);
 }
 
 std::string ErrorLogger::ErrLogPath() const { return ModuleState().ErrLogPath; }

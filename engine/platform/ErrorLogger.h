@@ -29,6 +29,6 @@ constexpr const char* kGeneralSettingsKey = "HKEY_CURRENT_USER\\Software\\Vantre
 // and the time as h:mm:ss AM/PM (the time left out at midnight).
 std::string GeneralDateNow();
 
-// A Boolean setting as the logs read it: "True" or "False" in any case, or a plain decimal number
-// (anything but 0 is true). False when the text is none of these.
+// A Boolean setting as the logs read it: "True" or "False" in any case, or a number as CBool
+// reads it (anything but 0 is true). False when the text is none of these.
 bool ReadSettingBoolean(const std::string& text, bool& value);

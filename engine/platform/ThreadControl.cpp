@@ -40,8 +40,8 @@ public:
 };
 ProxyRegistration<_ThreadControl, ThreadControlProxy> gThreadControlProxy;
 
-engine::EngineClassEntry gThreadControlClass({CLSID_ThreadControl, "ThreadControl", "", false, nullptr});
-engine::EngineClassEntry gThreadLaunchClass({CLSID_ThreadLaunch, "ThreadLaunch", "", false, nullptr});
+engine::EngineClassEntry gThreadControlClass({kClsidThreadControl, "ThreadControl", "", false, nullptr});
+engine::EngineClassEntry gThreadLaunchClass({kClsidThreadLaunch, "ThreadLaunch", "", false, nullptr});
 
 }  // namespace
 

@@ -16,12 +16,12 @@ using ThreadStartData = std::optional<std::string>;
 // once to ask the worker to stop (nonzero: a stop was requested).
 using ThreadStopFlag = std::shared_ptr<std::atomic<win::LONG>>;
 
-inline constexpr win::CLSID CLSID_ThreadControl = win::MakeGuid("35C906C0-5F8C-4141-AC78-259FEF17354B");
-inline constexpr win::CLSID CLSID_ThreadLaunch = win::MakeGuid("1E940E38-1A41-46A0-9959-4126FB612235");
+inline constexpr win::CLSID kClsidThreadControl = win::MakeGuid("{35C906C0-5F8C-4141-AC78-259FEF17354B}");
+inline constexpr win::CLSID kClsidThreadLaunch = win::MakeGuid("{1E940E38-1A41-46A0-9959-4126FB612235}");
 
 class _ThreadControl : public win::IUnknown {
 public:
-    static constexpr win::IID kIid = win::MakeGuid("89DAD601-3B4C-462D-8382-384E3AC6922D");
+    static constexpr win::IID kIid = win::MakeGuid("{89DAD601-3B4C-462D-8382-384E3AC6922D}");
     // Called by a worker from its own thread at the start of Go; runs on the controller's
     // thread. Stores the stop flag in the record of `ThreadDataCookie`, moves the start data into
     // `Data` (may be null) and releases the caller's reference in `ThreadControl` (set to null).
@@ -35,7 +35,7 @@ protected:
 
 class _ThreadLaunch : public win::IUnknown {
 public:
-    static constexpr win::IID kIid = win::MakeGuid("5D7C308A-64EC-42EF-B806-57250A524D8D");
+    static constexpr win::IID kIid = win::MakeGuid("{5D7C308A-64EC-42EF-B806-57250A524D8D}");
     // The thread's life; `Controller` is this thread's reference to its controller.
     virtual win::HRESULT Go(_ThreadControl** Controller, win::LONG ThreadDataCookie, win::LONG* result) = 0;
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "os/Environment.h"
 #include "os/Registry.h"
 #include "os/RuntimeError.h"
@@ -12,7 +13,6 @@
 namespace {
 
 constexpr win::REGSAM kMaskValues = 0x3F;
-constexpr long kTypeMismatch = 13;
 
 class KeyGuard {
 public:
@@ -34,7 +34,7 @@ std::string VariantText(const RegVariant& value) {
     if (const auto* number = std::get_if<std::int32_t>(&value)) return std::to_string(*number);
     if (const auto* number = std::get_if<std::int16_t>(&value)) return std::to_string(*number);
     if (std::holds_alternative<std::monostate>(value)) return "";
-    win::Raise(kTypeMismatch, "", "Type mismatch");
+    win::Raise(win::vbErrTypeMismatch, "", "Type mismatch");
 }
 
 // "%" followed, two or more characters further on, by another "%".
@@ -45,14 +45,20 @@ bool LooksExpandable(const std::string& text) {
 }
 
 std::string Quoted(std::string path) {
-    const size_t first = path.find_first_not_of(' ');
-    path = first == std::string::npos ? std::string() : path.substr(first, path.find_last_not_of(' ') - first + 1);
+    path = VBRuntime::Trim(path);
     if (path.empty() || path.front() != '"') path.insert(path.begin(), '"');
     if (path.size() < 2 || path.back() != '"') path.push_back('"');
     return path;
 }
 
 }  // namespace
+
+win::LONG cRegistry::RootFromName(const std::string& name) {
+    const win::HKEY key = win::RootKeyFromName(name, false);
+    for (const win::LONG root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS})
+        if (key == reinterpret_cast<win::HKEY>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(root)))) return root;
+    return 0;
+}
 
 win::HKEY cRegistry::Root() const {
     return reinterpret_cast<win::HKEY>(static_cast<std::uintptr_t>(static_cast<std::uint32_t>(classKey_)));
@@ -204,7 +210,7 @@ void cRegistry::Value(const RegVariant& vValue) {
             break;
         }
         default:
-            rc = static_cast<win::LONG>(kTypeMismatch);
+            rc = static_cast<win::LONG>(win::vbErrTypeMismatch);
             break;
     }
     win::RegCloseKey(open.key);

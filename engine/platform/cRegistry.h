@@ -71,6 +71,9 @@ public:
     static constexpr win::LONG HKEY_CURRENT_USER = static_cast<win::LONG>(0x80000001u);
     static constexpr win::LONG HKEY_LOCAL_MACHINE = static_cast<win::LONG>(0x80000002u);
     static constexpr win::LONG HKEY_USERS = static_cast<win::LONG>(0x80000003u);
+    // One of the four by its full name in any case; 0 for any other name. Short forms are not
+    // taken: the removal routines act on full paths only.
+    static win::LONG RootFromName(const std::string& name);
 
 private:
     void WriteClassesValue(const std::string& sSection, const std::string& sText);

@@ -15,9 +15,6 @@ namespace modReg {
 namespace {
 
 constexpr char kItemMark = '\x0E';
-constexpr long kCantCreateObject = 429;
-constexpr long kRefused = 5;
-constexpr int kMaxDepth = 512;
 
 std::mutex gRemoverMutex;
 RegValueRemoverFactory gRemoverFactory;
@@ -52,30 +49,53 @@ std::unique_ptr<RegValueRemover> MakeRemover() {
         factory = gRemoverFactory;
     }
     std::unique_ptr<RegValueRemover> remover = factory ? factory() : nullptr;
-    if (!remover) win::Raise(kCantCreateObject, "", "ActiveX component can't create object");
+    if (!remover) win::Raise(win::vbErrCantCreateObject, "", "ActiveX component can't create object");
     return remover;
 }
 
-win::LONG RootOf(const std::string& name) {
-    const std::string upper = win::ToUpper(name);
-    if (upper == "HKEY_CLASSES_ROOT") return cRegistry::HKEY_CLASSES_ROOT;
-    if (upper == "HKEY_CURRENT_USER") return cRegistry::HKEY_CURRENT_USER;
-    if (upper == "HKEY_LOCAL_MACHINE") return cRegistry::HKEY_LOCAL_MACHINE;
-    if (upper == "HKEY_USERS") return cRegistry::HKEY_USERS;
-    return 0;
-}
-
-// Deletes the tree of `subKey` under `root`; false when the key itself stays.
-bool DeleteTree(win::LONG root, const std::string& subKey, const std::string& fullPath, int depth) {
-    // Deeper than Windows allows: left alone, so that no tree can exhaust the stack.
-    if (depth > kMaxDepth) return false;
-    cRegistry reg;
-    reg.ClassKey(root);
-    reg.SectionKey(subKey);
+// Deletes the tree of `subKey` under `root`, deepest keys first. The walk keeps its keys in a
+// list, not on the call stack, so a tree of any depth (an older registry may hold one deeper than
+// Windows allows) goes without exhausting the stack.
+void DeleteTree(win::LONG root, const std::string& subKey, const std::string& fullPath) {
+    struct Level {
+        size_t pathSize;  // of `path` while this key is the one worked on
+        std::vector<std::string> children;
+        win::LONG sections = 0;  // as counted when the children were listed
+        size_t next = 0;  // children taken so far
+        bool listed = false;
+    };
+    std::string path = subKey;
+    std::vector<Level> levels{Level{path.size(), {}, 0, 0, false}};
     std::vector<std::string> names;
-    win::LONG count = 0;
-    for (;;) {
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        path.resize(level.pathSize);
+        cRegistry reg;
+        reg.ClassKey(root);
+        reg.SectionKey(path);
+        if (level.listed && level.next < level.children.size()) {
+            path += "\\" + level.children[level.next++];
+            levels.push_back(Level{path.size(), {}, 0, 0, false});
+            continue;
+        }
+        if (level.listed) {
+            // Every sub-key has had its turn: some must have gone, or the key stays.
+            win::LONG left = 0;
+            try {
+                reg.EnumerateSections(names, left);
+            } catch (const std::exception&) {
+                left = level.sections;
+            }
+            if (left >= level.sections) {
+                // A pass that removed no sub-key would repeat forever.
+                vantrell::ReportError(win::RuntimeError(win::vbErrInvalidProcedureCall, "", "Registry key tree not deleted: a sub-key cannot be deleted"),
+                                      "DeleteRegKeyTree", fullPath + path.substr(subKey.size()));
+                levels.pop_back();
+                continue;
+            }
+        }
         // Every failure inside is passed over; a value that cannot go simply stays.
+        win::LONG count = 0;
         try {
             reg.EnumerateValues(names, count);
         } catch (const std::exception&) {
@@ -94,22 +114,15 @@ bool DeleteTree(win::LONG root, const std::string& subKey, const std::string& fu
         } catch (const std::exception&) {
             sections = 0;
         }
-        if (sections == 0) return reg.DeleteKey();
-        const std::vector<std::string> children(names.begin() + 1, names.end());
-        for (const std::string& child : children)
-            DeleteTree(root, subKey + "\\" + child, fullPath + "\\" + child, depth + 1);
-        win::LONG left = 0;
-        try {
-            reg.EnumerateSections(names, left);
-        } catch (const std::exception&) {
-            left = sections;
+        if (sections == 0) {
+            reg.DeleteKey();
+            levels.pop_back();
+            continue;
         }
-        if (left >= sections) {
-            // A pass that removed no sub-key would repeat forever.
-            vantrell::ReportError(win::RuntimeError(kRefused, "", "Registry key tree not deleted: a sub-key cannot be deleted"),
-                                  "DeleteRegKeyTree", fullPath);
-            return false;
-        }
+        level.children.assign(names.begin() + 1, names.end());
+        level.sections = sections;
+        level.next = 0;
+        level.listed = true;
     }
 }
 
@@ -248,7 +261,7 @@ void DelValueIfExistInKeyValues(const std::string& sText, const std::string& sKe
 
 void DeleteRegKeyTree(const std::string& sFullKeyPath) {
     const size_t slash = sFullKeyPath.find('\\');
-    const win::LONG root = RootOf(sFullKeyPath.substr(0, slash));
+    const win::LONG root = cRegistry::RootFromName(sFullKeyPath.substr(0, slash));
     if (root == 0) return;
     const std::string subKey = slash == std::string::npos ? std::string() : sFullKeyPath.substr(slash + 1);
     size_t depth = 0;
@@ -256,12 +269,12 @@ void DeleteRegKeyTree(const std::string& sFullKeyPath) {
         if (!part.empty()) ++depth;
     if (depth < 2) {
         // A root or a first-level key ("HKEY_LOCAL_MACHINE\SOFTWARE") is never removed whole.
-        vantrell::ReportError(win::RuntimeError(kRefused, "", "Refused to delete a root or first-level registry key"),
+        vantrell::ReportError(win::RuntimeError(win::vbErrInvalidProcedureCall, "", "Refused to delete a root or first-level registry key"),
                               "DeleteRegKeyTree", sFullKeyPath);
         return;
     }
     try {
-        DeleteTree(root, subKey, sFullKeyPath, 0);
+        DeleteTree(root, subKey, sFullKeyPath);
     } catch (const std::exception&) {
         // Every failure is passed over: what could not be deleted stays.
     }

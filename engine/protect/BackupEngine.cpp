@@ -1,15 +1,15 @@
 #include "engine/protect/BackupEngine.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
 #include "common/modReg.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
+#include "os/FileAttributes.h"
 #include "os/Paths.h"
 #include "os/RuntimeError.h"
 #include "os/Text.h"
@@ -18,38 +18,29 @@
 namespace {
 
 namespace bk = vantrell::backupkit;
-namespace fs = std::filesystem;
 
 constexpr const char* kSource = "Engine.BackupEngine";
-// "Object variable not set": an adding call before InitBackup or InitRestore.
-constexpr long kErrObjectNotSet = 91;
-
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 bool IsBelow(const std::string& inner, const std::string& outer) {
     return inner.size() > outer.size() + 1 && win::EqualsNoCase(inner.substr(0, outer.size()), outer) &&
            inner[outer.size()] == '\\';
 }
 
-bool IsHostBelow(const fs::path& inner, const fs::path& outer) {
-    auto i = inner.begin();
-    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-        if (i == inner.end() || *i != *o) return false;
+// Whether `placed`, below `root`, is reached from it without a link on the way: a link inside the
+// root must not lead the archive, or the deletion after a restore, out.
+bool ReachedWithoutLink(const std::string& root, const std::string& placed) {
+    std::string path = root;
+    for (const std::string& part : win::Split(placed.substr(root.size() + 1), '\\')) {
+        path += "\\" + part;
+        const win::DWORD attributes = win::GetFileAttributes(path.c_str());
+        if (attributes == win::INVALID_FILE_ATTRIBUTES) {
+            // Not made yet: nothing on the way can be a link.
+            const win::DWORD error = win::GetLastError();
+            return error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND;
+        }
+        if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
     }
-    return i != inner.end();
-}
-
-// The host folder with every existing link resolved; empty when it cannot be told.
-fs::path Resolved(const std::string& windowsFolder) {
-    const auto host = win::HostPath(windowsFolder);
-    if (!host) return {};
-    std::error_code ec;
-    fs::path out = fs::weakly_canonical(*host, ec);
-    return ec ? fs::path{} : out;
+    return true;
 }
 
 void Log(long number, const std::string& method, const std::string& description, const std::string& extra) {
@@ -98,7 +89,7 @@ std::string SafePathComponent(std::string_view name) {
 }
 
 std::string QuarantineFolder() {
-    std::string setting = Trim(modReg::GetRegValue(kGeneralSettingsKey, "Qurantine Path"));
+    std::string setting = VBRuntime::Trim(modReg::GetRegValue(kGeneralSettingsKey, "Qurantine Path"));
     if (setting.empty()) setting = EngineFolder() + "\\Quarantine";
     return win::NormalizeWindowsPath(setting).value_or("");
 }
@@ -111,10 +102,7 @@ std::optional<std::string> PlaceArchiveFolder(const std::string& outputFolder) {
     for (const std::string& root : {QuarantineFolder(), ToolBackupsFolder()}) {
         if (root.empty() || !IsBelow(*folder, root)) continue;
         const std::string placed = root + "\\" + SafePathComponent(folder->substr(root.size() + 1));
-        // A link inside the root must not lead the archive, or the deletion after a restore, out.
-        const fs::path hostRoot = Resolved(root);
-        const fs::path hostPlaced = Resolved(placed);
-        if (hostRoot.empty() || hostPlaced.empty() || !IsHostBelow(hostPlaced, hostRoot)) return std::nullopt;
+        if (!ReachedWithoutLink(root, placed)) return std::nullopt;
         return placed;
     }
     return std::nullopt;
@@ -143,7 +131,7 @@ void BackupEngine::InitRestore() {
 }
 
 bk::Selection& BackupEngine::NeedSelection() {
-    if (!xSelection_) win::Raise(kErrObjectNotSet, kSource, "Object variable or With block variable not set");
+    if (!xSelection_) win::Raise(win::vbErrObjectVariableNotSet, kSource, "Object variable or With block variable not set");
     return *xSelection_;
 }
 
@@ -157,7 +145,7 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
             std::size_t start = 0;
             while (start <= list.size()) {
                 const std::size_t end = std::min(list.find('*', start), list.size());
-                const std::string piece = Trim(list.substr(start, end - start));
+                const std::string piece = VBRuntime::Trim(list.substr(start, end - start));
                 if (!piece.empty()) selection.AddFiles(piece, true);
                 start = end + 1;
             }

@@ -1,8 +1,8 @@
 // The COM face of BackupEngine: each method runs on the caller's thread and turns a run-time
 // error into an HRESULT with its error information.
 #include "engine/EngineClasses.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/protect/BackupEngine.h"
-#include "engine/protect/BackupEngineInterface.h"
 #include "os/ComError.h"
 
 namespace {

@@ -7,33 +7,28 @@
 #include "engine/platform/EngineModuleState.h"
 #include "os/ComError.h"
 #include "os/ComRegistration.h"
-#include "os/Text.h"
 
 using namespace vantrell;
 
 namespace {
 
-engine::EngineClassEntry entry({CLSID_Monitor_Engine, "Monitor_Engine", "Engine.Monitor_Engine", true,
+engine::EngineClassEntry entry({engine::kClsidMonitor_Engine, "Monitor_Engine", engine::kProgIdMonitor_Engine, true,
                                 []() -> win::IUnknown* {
-                                    return static_cast<_Monitor_Engine*>(new Monitor_Engine());
+                                    return static_cast<engine::_Monitor_Engine*>(new Monitor_Engine());
                                 }});
 
 bool IsSheildType(SHEILD_TYPE s) { return s >= STARTUP_MONITOR && s <= SERVICES; }
 
 // The watcher splits its WatchSpec at "#", which has no escape: a folder holding "#" would name
 // another folder to it.
-bool IsWatchable(const std::string& sWatchSpec) {
-    std::size_t fields = 1;
-    for (char c : sWatchSpec) fields += c == '#';
-    return fields == 5;
-}
+bool IsWatchable(const shields::ShieldLocation& location) { return location.sPath.find('#') == std::string::npos; }
 
 }  // namespace
 
 Monitor_Engine::Monitor_Engine() : Control(win::MakeComObject<ThreadControl>()) {}
 
 Monitor_Engine::~Monitor_Engine() {
-    StopWatch("");
+    StopWatch(std::nullopt);
     // Watchers still registering or not in the list (a failed start) are stopped here too.
     Control->StopAndJoin(nullptr, kJoinLimitMs);
     Control->HaltWorkers();
@@ -49,10 +44,7 @@ void Monitor_Engine::StartShield(SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd) {
     // Every location has its snapshot before any of its watchers runs.
     Snapshots.FillSheildData(iSheild);
     const std::size_t first = WatchThreads_.size();
-    for (std::int16_t id : shields::LocationsOfShield(iSheild)) {
-        std::string sWatchSpec = shields::WatchSpec(shields::LocationOf(id), iTextBoxhWnd);
-        StartWatch(sWatchSpec);
-    }
+    for (std::int16_t id : shields::LocationsOfShield(iSheild)) StartWatch({shields::LocationOf(id), iTextBoxhWnd});
     // A watcher only waits for changes once this thread has carried out its registration; what
     // changed before would never be reported. The shield runs once its watchers wait.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyLimitMs);
@@ -67,43 +59,43 @@ void Monitor_Engine::StopShield(SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd) {
     if (!IsSheildType(iSheild)) return;
     Snapshots.EraseSheildData(iSheild);
     if (iSheild == ALL_MONITOR) {
-        StopWatch("");
+        StopWatch(std::nullopt);
         return;
     }
+    // Folders are resolved again: one that moved since the start is not found.
     for (std::int16_t id : shields::LocationsOfShield(iSheild))
-        StopWatch(shields::WatchSpec(shields::LocationOf(id), iTextBoxhWnd));
+        StopWatch(shields::WatchTarget{shields::LocationOf(id), iTextBoxhWnd});
 }
 
-void Monitor_Engine::StartWatch(std::string& sWatchSpec) {
+void Monitor_Engine::StartWatch(const shields::WatchTarget& target) {
     win::CLSID clsid;
-    const win::HRESULT hr = win::CLSIDFromProgID("Engine.Worker", &clsid);
+    const win::HRESULT hr = win::CLSIDFromProgID(engine::kProgIdWorker, &clsid);
     if (win::FAILED(hr)) win::Raise(win::NumberFromHResult(hr), "Engine", win::DefaultDescription(win::NumberFromHResult(hr)));
-    if (!IsWatchable(sWatchSpec)) {
+    // The watcher's start data is the WatchSpec text; it reads it once.
+    ThreadStartData data = shields::WatchSpec(target.Location, target.iTextBoxhWnd);
+    if (!IsWatchable(target.Location)) {
         ErrorLogObject().LoggError(
             win::RuntimeError(win::vbErrInvalidProcedureCall, "Engine", "The location cannot be watched"),
-            "StartWatch", sWatchSpec);
+            "StartWatch", *data);
         return;
     }
     if (iWatchCount == INT16_MAX) win::Raise(win::vbErrOverflow, "Engine", "Overflow");
-    WatchThreads_.push_back({sWatchSpec, nullptr});
-    ThreadStartData data = std::move(sWatchSpec);
-    sWatchSpec.clear();
+    WatchThreads_.push_back({target, nullptr});
     win::HANDLE hThread = nullptr;
     Control->LaunchWorker(clsid, data, true, false, hThread);
     WatchThreads_.back().iThreadHandle = hThread;
     ++iWatchCount;
 }
 
-void Monitor_Engine::StopWatch(const std::string& sWatchSpec) {
+void Monitor_Engine::StopWatch(const std::optional<shields::WatchTarget>& target) {
     try {
         for (THREAD_INFO& watcher : WatchThreads_) {
-            if (!sWatchSpec.empty() && !win::EqualsNoCase(watcher.sThreadData, sWatchSpec)) continue;
             if (watcher.iThreadHandle == nullptr) continue;
+            if (target && !shields::SameWatch(watcher.Target, *target)) continue;
             // Signals the watcher's stop event, which also gives up a report still waiting to be
             // delivered, and waits for its thread; no thread is ever killed.
             Control->StopAndJoin(watcher.iThreadHandle, kJoinLimitMs);
             watcher.iThreadHandle = nullptr;
-            watcher.sThreadData.clear();
         }
     } catch (const std::exception&) {
         // A stop never fails its caller.

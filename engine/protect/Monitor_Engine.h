@@ -4,20 +4,22 @@
 // stop drops the snapshots and stops those watchers and waits for them. Every method runs on the
 // thread that created the object.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/ThreadControl.h"
-#include "engine/protect/MonitorEngineInterface.h"
 #include "engine/protect/ShieldSnapshots.h"
 
-// One started watcher.
+// One started watcher: the charge it was started with (its WatchSpec, read back), kept as it is
+// so that a stop finds it without writing and comparing texts.
 struct THREAD_INFO {
-    std::string sThreadData;  // its WatchSpec; "" once stopped
+    shields::WatchTarget Target;
     win::HANDLE iThreadHandle = nullptr;  // owned by the ThreadControl; 0 once stopped
 };
 
-class Monitor_Engine final : public win::ComObject<_Monitor_Engine> {
+class Monitor_Engine final : public win::ComObject<engine::_Monitor_Engine> {
 public:
     Monitor_Engine();
     // Stops every watcher still running and waits for it (with a time limit) before the
@@ -43,8 +45,9 @@ public:
 private:
     void StartShield(vantrell::SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd);
     void StopShield(vantrell::SHEILD_TYPE iSheild, win::LONG iTextBoxhWnd);
-    void StartWatch(std::string& sWatchSpec);
-    void StopWatch(const std::string& sWatchSpec);
+    void StartWatch(const shields::WatchTarget& target);
+    // Stops the watchers of the charge; every watcher when there is none.
+    void StopWatch(const std::optional<shields::WatchTarget>& target);
 
     win::ComPtr<ThreadControl> Control;
     std::int16_t iWatchCount = 0;

@@ -14,6 +14,7 @@
 #include "engine/platform/cRegistry.h"
 #include "engine/platform/modProcess.h"
 #include "engine/platform/modRegWildcard.h"
+#include "engine/protect/RemovalGuard.h"
 #include "os/FileAttributes.h"
 #include "os/FileHandles.h"
 #include "os/Files.h"
@@ -146,6 +147,10 @@ bool RemoveEngine::IsCompanyGuarded(const std::string& fPath) {
 }
 
 bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) {
+    if (const auto refusal = RemovalGuard::PathRefusalOf(fPath)) {
+        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource, *refusal), "RemoveFile", fPath);
+        return false;
+    }
     ErrorTrap trap("RemoveFile");
     std::string extension;
     trap.step([&] { extension = win::ToUpper(FSO().GetExtensionName(fPath)); });
@@ -157,7 +162,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
         vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource,
                                                 "Kept a file whose company is Microsoft"),
                               "RemoveFile", fPath);
-        return true;
+        return false;
     }
 
     trap.step([&] {
@@ -239,15 +244,8 @@ const std::vector<std::string>& RemoveEngine::ProtectedFolders() {
 }
 
 std::optional<std::string> RemoveEngine::RefusalOf(const std::string& sFolder) {
+    if (auto refusal = RemovalGuard::PathRefusalOf(sFolder)) return refusal;
     const std::string key = FolderKey(sFolder);
-    if (key.empty()) return "Refused to remove an empty path";
-    // Only full paths: a relative one names a place that depends on the current folder.
-    if (key.size() < 2 || key[1] != ':' || !std::isalpha(static_cast<unsigned char>(key[0])) ||
-        (key.size() > 2 && key[2] != '\\'))
-        return "Refused to remove a folder without a full path";
-    if (key.size() == 2) return "Refused to remove a drive's root";
-    for (const std::string& part : win::Split(key, '\\'))
-        if (part == "." || part == "..") return "Refused to remove a path with relative parts";
     const std::string shortened = FolderKey(ShortForm(sFolder));
     for (const std::string& system : ProtectedFolders()) {
         if (IsAtOrBelow(system, key) || IsAtOrBelow(system, shortened))
@@ -263,7 +261,7 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
 
     if (const auto refusal = RefusalOf(Path)) {
         vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource, *refusal), "RemoveFolder", Path);
-        return true;
+        return false;
     }
     const std::string folder = Path.substr(0, Path.size() - 1);
     const DWORD own = win::GetFileAttributes(folder.c_str());
@@ -318,6 +316,11 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
 }
 
 bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
+    if (const auto refusal = RemovalGuard::KeyRefusalOf(sFullKeyPath)) {
+        vantrell::ReportError(win::RuntimeError(cRegistry::kErrRegistry, kSource, *refusal), "RemoveRegKey",
+                              sFullKeyPath);
+        return false;
+    }
     modReg::DeleteRegKeyTree(sFullKeyPath);
     // DeleteRegKeyTree passes over what it cannot delete: say so when the key is still there.
     std::string key = sFullKeyPath;
@@ -332,17 +335,7 @@ bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
 
 bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) {
     const size_t slash = sFullKeyPath.find('\\');
-    const std::string first = win::ToUpper(sFullKeyPath.substr(0, slash));
-    LONG root = 0;
-    if (first == "HKEY_CLASSES_ROOT") {
-        root = cRegistry::HKEY_CLASSES_ROOT;
-    } else if (first == "HKEY_CURRENT_USER") {
-        root = cRegistry::HKEY_CURRENT_USER;
-    } else if (first == "HKEY_LOCAL_MACHINE") {
-        root = cRegistry::HKEY_LOCAL_MACHINE;
-    } else if (first == "HKEY_USERS") {
-        root = cRegistry::HKEY_USERS;
-    }
+    const LONG root = cRegistry::RootFromName(sFullKeyPath.substr(0, slash));
     cRegistry registry;
     registry.ClassKey(root);
     registry.SectionKey(slash == std::string::npos ? std::string() : sFullKeyPath.substr(slash + 1));

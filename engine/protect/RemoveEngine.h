@@ -25,14 +25,17 @@ public:
     RemoveEngine();
 
     // True when the file no longer exists at the end; False when it is still there and has been
-    // left for deletion at restart. A program file of Microsoft is kept as it is: not ended, not
-    // deleted, not scheduled (answer True, refusal logged).
+    // left for deletion at restart, or was refused. Refused (logged, answer False, nothing done):
+    // a path that is not full, has relative parts or leads through a link, the product's own
+    // files, and a program file of Microsoft.
     bool RemoveFile(win::LONG hWnd, const std::string& fPath, bool bShred = false);
     // Appends "\" to the caller's `Path` when missing. True when every file and folder inside
     // went. An empty path, a drive root, a system folder of the folder table or a folder holding
-    // one is refused (logged, answer True); a linked folder goes as a link.
+    // one, the product's own folder, a relative path or one through a link is refused (logged,
+    // answer False); a linked folder goes as a link.
     bool RemoveFolder(win::LONG hWnd, std::string& Path, bool bShred = false);
-    // Always False; a key still there afterwards is logged.
+    // Always False; a key still there afterwards is logged. A root or first-level key under any of
+    // its names, and the Engine's own registration, are refused (logged).
     bool RemoveRegKey(const std::string& sFullKeyPath);
     // Always False. Raises the registry object's error 26001 (logged first) when the key cannot
     // be opened or the value deleted.

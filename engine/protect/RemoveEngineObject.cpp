@@ -1,8 +1,8 @@
 // The COM face of RemoveEngine: each method runs on the caller's thread and turns a run-time
 // error into an HRESULT with its error information.
 #include "engine/EngineClasses.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/protect/RemoveEngine.h"
-#include "engine/protect/RemoveEngineInterface.h"
 #include "os/ComError.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // The eighteen watched locations of the shields, by ShieldPathId, and the WatchSpec text that names
 // one location to its watcher thread: "KIND#path#subtree#hWnd#ShieldPathId".
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,22 +22,45 @@ struct ShieldLocation {
     // The key path as the table writes it, or the folder resolved now with its trailing "\".
     std::string sPath;
     bool bSubtree = false;
+    // The one file of the folder the location stands for (the hosts file); "" for the others.
+    std::string sFileName;
 };
 
 bool IsShieldPathId(int iShieldPathId);
 // The shield of a location 0 to 17; ALL_MONITOR for any other number.
 SHEILD_TYPE ShieldOfPath(int iShieldPathId);
+// Whether a location 0 to 17 is a folder (false for any other number); resolves nothing.
+bool IsFolderPath(int iShieldPathId);
 // The location 0 to 17, its folder resolved at the call. Raises error 9 for any other number.
 ShieldLocation LocationOf(int iShieldPathId);
-// The locations of a shield in ShieldPathId order; Hosts has 12 on Windows 9x, 13 elsewhere.
+// The locations of a shield on this platform, in ShieldPathId order; Hosts has 12 on Windows 9x,
+// 13 elsewhere.
 std::vector<std::int16_t> LocationsOfShield(SHEILD_TYPE s);
+// Whether a registry location lists its sub-keys (rather than its values).
+bool ListsSubKeys(SHEILD_TYPE s);
+
+// One watcher's charge: its location and the window its reports go to.
+struct WatchTarget {
+    ShieldLocation Location;
+    win::LONG iTextBoxhWnd = 0;
+};
 
 std::string WatchSpec(const ShieldLocation& location, win::LONG iTextBoxhWnd);
+// Field `index` of a WatchSpec split at "#"; empty when it has fewer fields.
+std::string WatchSpecField(const std::string& sWatchSpec, int index);
+// A WatchSpec read once: its kind taken without regard to case, missing fields empty (or 0). No
+// value for a kind other than "REG" and "FOLDER". The path is taken as written, not resolved.
+std::optional<WatchTarget> ParseWatchSpec(const std::string& sWatchSpec);
+// Whether two watchers have the same charge: the WatchSpecs would be equal without regard to case.
+bool SameWatch(const WatchTarget& a, const WatchTarget& b);
 
 // The system's hosts file and the engine's copy of it: "hosts.sam" on Windows 9x, "hosts" elsewhere.
 std::string SystemHostsFile();
 std::string HostsCopyFile();
 // The folder the Hosts shield watches, with its trailing "\".
 std::string HostsWatchedFolder();
+// The hosts file and its copy for a hosts location of either platform, by the location's own file.
+std::string HostsFileOf(const ShieldLocation& location);
+std::string HostsCopyOf(const ShieldLocation& location);
 
 }  // namespace shields

@@ -5,10 +5,9 @@
 #include <unordered_set>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
-#include "common/modFileFolder.h"
 #include "common/modRegEnum.h"
-#include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/FileSystemObject.h"
 #include "os/RuntimeError.h"
@@ -28,30 +27,16 @@ void LogError(std::exception_ptr thrown, const std::string& sMethod, const std::
     ErrorLogObject().LoggError(CurrentError(thrown), sMethod, sExtra);
 }
 
-bool IsRegLocation(int id) { return (id >= 0 && id <= 5) || id == 10 || (id >= 14 && id <= 17); }
-bool IsFolderLocation(int id) { return (id >= 6 && id <= 9) || id == 11; }
-
 std::string WithoutTrailingSlash(std::string s) {
     if (!s.empty() && s.back() == '\\') s.pop_back();
     return s;
 }
 
-std::string TrimSpaces(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
 // The text GetChange compares for a registry location: the sub-key's name for BHO, LSP and
 // SERVICES, the value's name for IE_TOOLBAR, the data everywhere else.
 int ComparedText(SHEILD_TYPE s) {
-    switch (s) {
-        case BHO:
-        case LSP:
-        case SERVICES: return 0;
-        case IE_TOOLBAR: return 1;
-        default: return 2;
-    }
+    if (ListsSubKeys(s)) return 0;
+    return s == IE_TOOLBAR ? 1 : 2;
 }
 
 bool IsBrowserPage(const std::string& sName) {
@@ -68,7 +53,7 @@ std::vector<std::string> ReadHostsLines(const std::string& sPath) {
         const std::string line = stream.ReadLine();
         if (line.empty() || line[0] != '#') {
             if (line.empty()) continue;
-            lines.back() = TrimSpaces(line);
+            lines.back() = VBRuntime::Trim(line);
         }
         lines.emplace_back();
     } while (!stream.AtEndOfStream());
@@ -81,8 +66,7 @@ std::vector<std::string> ReadHostsLines(const std::string& sPath) {
 REG_ENTRIES ReadRegLocation(const ShieldLocation& location) {
     REG_ENTRIES entries(1);
     std::vector<std::string> keys{location.sPath};
-    const int id = location.ShieldPathId;
-    if (id == 14 || id == 16 || id == 17)
+    if (ListsSubKeys(location.Shield))
         modReg::EnumerateRegKey(keys, entries, false);
     else
         modReg::EnumRegValues(keys, entries);
@@ -98,66 +82,42 @@ std::vector<std::string> ReadFolderLocation(const ShieldLocation& location) {
 
 void ShieldSnapshots::FillLocation(int id) {
     const ShieldLocation location = LocationOf(id);
-    if (IsFolderLocation(id))
+    if (location.bFolder)
         PathLists[id] = ReadFolderLocation(location);
     else
         RegLists[id] = ReadRegLocation(location);
 }
 
 void ShieldSnapshots::FillSheildData(SHEILD_TYPE s) {
-    switch (s) {
-        case STARTUP_MONITOR:
-            for (int id : {0, 1, 2, 3, 4, 5, 6, 7}) FillLocation(id);
-            break;
-        case FAVORITES_MONITOR:
-            FillLocation(9);
-            FillLocation(8);
-            break;
-        case IEHIJACK: FillLocation(10); break;
-        case ACTIVEX: FillLocation(11); break;
-        case BHO: FillLocation(14); break;
-        case IE_TOOLBAR: FillLocation(15); break;
-        case LSP: FillLocation(16); break;
-        case SERVICES: FillLocation(17); break;
-        case Hosts: FSO().CopyFile(SystemHostsFile(), HostsCopyFile(), true); break;
-        default: break;
+    if (s == Hosts) {
+        FSO().CopyFile(SystemHostsFile(), HostsCopyFile(), true);
+        return;
     }
+    for (int id : LocationsOfShield(s)) FillLocation(id);
 }
 
 void ShieldSnapshots::EraseSheildData(SHEILD_TYPE s) {
-    auto erase = [this](std::initializer_list<int> ids) {
-        for (int id : ids) {
-            RegLists[id].reset();
-            PathLists[id].reset();
-        }
-    };
-    switch (s) {
-        case STARTUP_MONITOR: erase({0, 1, 2, 3, 4, 5, 6, 7}); break;
-        case FAVORITES_MONITOR: erase({9, 8}); break;
-        case IEHIJACK: erase({10}); break;
-        case ACTIVEX: erase({11}); break;
-        case BHO: erase({14}); break;
-        case IE_TOOLBAR: erase({15}); break;
-        case LSP: erase({16}); break;
-        case SERVICES: erase({17}); break;
-        case Hosts: {
-            const std::string sCopy = HostsCopyFile();
-            if (FSO().FileExists(sCopy)) FSO().DeleteFile(sCopy, true);
-            break;
-        }
-        case ALL_MONITOR:
-            for (SHEILD_TYPE each : {ACTIVEX, FAVORITES_MONITOR, IEHIJACK, STARTUP_MONITOR, Hosts, BHO})
-                EraseSheildData(each);
-            break;
-        default: break;
+    if (s == Hosts) {
+        const std::string sCopy = HostsCopyFile();
+        if (FSO().FileExists(sCopy)) FSO().DeleteFile(sCopy, true);
+        return;
+    }
+    if (s == ALL_MONITOR) {
+        for (SHEILD_TYPE each : {ACTIVEX, FAVORITES_MONITOR, IEHIJACK, STARTUP_MONITOR, Hosts, BHO}) EraseSheildData(each);
+        return;
+    }
+    for (int id : LocationsOfShield(s)) {
+        RegLists[id].reset();
+        PathLists[id].reset();
     }
 }
 
 void ShieldSnapshots::Add2SheildData(const ALERT_INFO& sItem) {
     const int id = sItem.Path_ID;
     try {
-        if (id < 0 || id >= kShieldPathCount) return;
-        if (id == 12 || id == 13) {
+        if (!IsShieldPathId(id)) return;
+        const SHEILD_TYPE shield = ShieldOfPath(id);
+        if (shield == Hosts) {
             // The copy is the hosts file of the platform, whichever of the two ids the record has.
             win::TextStream stream = FSO().OpenTextFile(HostsCopyFile(), win::ForAppending, true);
             // A trimmed entry that begins with "#" would read back as a comment and be reported
@@ -167,7 +127,7 @@ void ShieldSnapshots::Add2SheildData(const ALERT_INFO& sItem) {
             stream.Close();
             return;
         }
-        if (IsFolderLocation(id)) {
+        if (IsFolderPath(id)) {
             // An erased snapshot stores nothing: the change comes back with the next report.
             if (PathLists[id]) PathLists[id]->push_back(sItem.sAlertItem);
             return;
@@ -175,10 +135,10 @@ void ShieldSnapshots::Add2SheildData(const ALERT_INFO& sItem) {
         if (!RegLists[id]) return;
         REG_ENTRY entry;
         const REG_ITEM& reg = sItem.sAlertItemReg;
-        if (id <= 5) {
+        if (shield == STARTUP_MONITOR) {
             entry.sItem[1] = reg.RegValueName;
             entry.sItem[2] = reg.RegValueValue;
-        } else if (id == 10) {
+        } else if (shield == IEHIJACK) {
             entry.sItem[0] = reg.RegPath;
             entry.sItem[1] = reg.RegValueName;
             entry.sItem[2] = reg.RegValueValue;
@@ -198,20 +158,17 @@ ALERT_INFOS ShieldSnapshots::GetChange(std::int16_t iShieldPathID) {
     try {
         if (!IsShieldPathId(id)) return result;
         const ShieldLocation location = LocationOf(id);
-        if (IsRegLocation(id)) {
+        if (location.Shield == Hosts) {
+            // Each hosts location compares its own file, whichever the platform watches.
+            result = GetAddedHosts(location, HostsCopyOf(location), HostsFileOf(location));
+        } else if (location.bFolder) {
+            const std::vector<std::string> fresh = ReadFolderLocation(location);
+            result = GetAddedItemsStr(location, fresh);
+        } else {
             // The read yields to the message loop; a nested call may replace the snapshot, and the
             // comparison below uses whatever the snapshot is afterwards.
             const REG_ENTRIES fresh = ReadRegLocation(location);
             result = GetAddedItems(location, fresh);
-        } else if (IsFolderLocation(id)) {
-            const std::vector<std::string> fresh = ReadFolderLocation(location);
-            result = GetAddedItemsStr(location, fresh);
-        } else if (id == 12) {
-            result = GetAddedHosts(location, EngineFolder() + "\\hosts.sam",
-                                   modFileFolder::GetWindowsFolder() + "\\hosts.sam");
-        } else {
-            result = GetAddedHosts(location, EngineFolder() + "\\hosts",
-                                   modFileFolder::GetSystemFolder() + "\\drivers\\etc\\hosts");
         }
     } catch (...) {
         LogError(std::current_exception(), "GetChange", "");

@@ -1,16 +1,17 @@
 #include "engine/protect/Worker.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "common/modMain.h"
 #include "engine/EngineClasses.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/ThreadControl.h"
 #include "os/ChangeNotify.h"
 #include "os/ComError.h"
+#include "os/FindFiles.h"
+#include "os/KernelObject.h"
 #include "os/Messages.h"
 #include "os/Registry.h"
-#include "os/Text.h"
 #include "os/Threads.h"
 #include "os/WinError.h"
 #include "os/Windows.h"
@@ -19,7 +20,7 @@ using namespace win;
 
 namespace {
 
-engine::EngineClassEntry gWorkerClass({CLSID_Worker, "Worker", "Engine.Worker", true,
+engine::EngineClassEntry gWorkerClass({engine::kClsidWorker, "Worker", engine::kProgIdWorker, true,
                                        []() -> IUnknown* { return static_cast<_Worker*>(new Worker()); }});
 
 constexpr LONG kBadKey = 1010;  // ERROR_BADKEY
@@ -32,18 +33,30 @@ constexpr DWORD kFirstBackOff = 250;
 constexpr DWORD kLongestBackOff = 4000;
 constexpr int kYieldsAfterReport = 7;
 
-}  // namespace
-
-std::string WatchSpecField(const std::string& sWatchSpec, int index) {
-    std::size_t start = 0;
-    for (int i = 0; i < index; ++i) {
-        const std::size_t hash = sWatchSpec.find('#', start);
-        if (hash == std::string::npos) return "";
-        start = hash + 1;
-    }
-    const std::size_t end = sWatchSpec.find('#', start);
-    return sWatchSpec.substr(start, end == std::string::npos ? std::string::npos : end - start);
+bool HoldsAnything(HKEY key) {
+    DWORD subKeys = 0;
+    DWORD values = 0;
+    if (RegQueryInfoKey(key, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                        nullptr) != static_cast<LONG>(ERROR_SUCCESS))
+        return true;  // cannot tell: let the program look
+    return subKeys + values > 0;
 }
+
+bool HoldsAnything(const std::string& sFolder) {
+    const std::string pattern = sFolder + (!sFolder.empty() && sFolder.back() == '\\' ? "*.*" : "\\*.*");
+    WIN32_FIND_DATA found;
+    const HANDLE find = FindFirstFile(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return false;
+    bool any = false;
+    do {
+        const std::string name = found.cFileName;
+        any = name != "." && name != "..";
+    } while (!any && FindNextFile(find, &found));
+    FindClose(find);
+    return any;
+}
+
+}  // namespace
 
 bool Worker::Stopping() const { return lStopFlag->load() != 0 || IsStopRequested(); }
 
@@ -58,28 +71,23 @@ bool Worker::BackOff(DWORD& delay) const {
     return !Stopping();
 }
 
-bool Worker::Report(HWND hWnd, const std::string& sPathId) const {
-    SendMessageWithStop(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sPathId.c_str()), CurrentThreadStopEvent(), nullptr);
+bool Worker::Report(const shields::WatchTarget& target, const std::string& sPathId) const {
+    SendMessageWithStop(static_cast<HWND>(target.iTextBoxhWnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sPathId.c_str()),
+                        CurrentThreadStopEvent(), nullptr);
     return !Stopping();
 }
 
 LONG Worker::OpenWatchedKey(const std::string& sKeyPath, LONG OpenMode, HKEY& hRetKey, bool bCreate) {
     LONG result = kBadKey;
     try {
-        struct Root {
-            const char* name;
-            HKEY key;
-        };
-        static const Root roots[] = {{"HKEY_CURRENT_USER", HKEY_CURRENT_USER},
-                                     {"HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
-                                     {"HKEY_LOCAL_MACHINE", HKEY_LOCAL_MACHINE},
-                                     {"HKEY_USERS", HKEY_USERS}};
         HKEY root = nullptr;
         std::string sub;
-        for (const Root& r : roots) {
-            if (sKeyPath.find(r.name) == std::string::npos) continue;
-            root = r.key;
-            const std::size_t from = std::string(r.name).size() + 1;
+        // The full name anywhere in the path, in its case, picks the root: the shield's own rule.
+        for (const HKEY r : {HKEY_CURRENT_USER, HKEY_CLASSES_ROOT, HKEY_LOCAL_MACHINE, HKEY_USERS}) {
+            const std::string name = RootKeyName(r);
+            if (sKeyPath.find(name) == std::string::npos) continue;
+            root = r;
+            const std::size_t from = name.size() + 1;
             sub = sKeyPath.size() > from ? sKeyPath.substr(from) : "";
             break;
         }
@@ -100,56 +108,72 @@ HRESULT Worker::RegGetKeyHandle(const std::string& sKeyPath, LONG OpenMode, HKEY
     });
 }
 
-void Worker::WatchKey(const std::string& sWatchSpec) {
-    const std::string sKeyPath = WatchSpecField(sWatchSpec, 1);
+void Worker::WatchKey(const shields::WatchTarget& target, const std::string& sPathId) {
+    const std::string& sKeyPath = target.Location.sPath;
     HKEY key = nullptr;
     OpenWatchedKey(sKeyPath, kWatchKeyAccess, key, true);
     // A key that can be neither opened nor created is not watched at all.
     if (key == nullptr) return;
-    SetRegNotifyStopEvent(CurrentThreadStopEvent());
-    // The wait itself is armed inside RegNotifyChangeKeyValue, right after this.
+    const HANDLE changed = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    // False when the key cannot be watched or is gone (deleted under us): it is then opened (and
+    // created) anew rather than watched dead.
+    const auto arm = [&] {
+        ResetEvent(changed);
+        if (RegNotifyChangeKeyValue(key, target.Location.bSubtree, kRegFilter, changed, TRUE) !=
+            static_cast<LONG>(ERROR_SUCCESS))
+            return false;
+        HKEY present = nullptr;
+        const bool there = OpenWatchedKey(sKeyPath, KEY_QUERY_VALUE, present, false) == static_cast<LONG>(ERROR_SUCCESS);
+        if (present != nullptr) RegCloseKey(present);
+        return there;
+    };
+    bool armed = arm();
     MarkWorkerReady();
     DWORD delay = kFirstBackOff;
     while (!Stopping()) {
         if (key == nullptr) {
             if (!BackOff(delay)) break;
             OpenWatchedKey(sKeyPath, kWatchKeyAccess, key, true);
+            if (key == nullptr) continue;
+            armed = arm();
+            // Whatever came into the key while it was not watched is read now.
+            if (armed && HoldsAnything(key) && !Report(target, sPathId)) break;
             continue;
         }
-        const LONG rc = RegNotifyChangeKeyValue(key, WatchSpecField(sWatchSpec, 2) == "1", kRegFilter, nullptr, FALSE);
-        if (Stopping()) break;
-        bool healthy = rc == static_cast<LONG>(ERROR_SUCCESS);
-        if (healthy) {
-            const auto hWnd = static_cast<HWND>(std::strtoul(WatchSpecField(sWatchSpec, 3).c_str(), nullptr, 10));
-            if (!Report(hWnd, WatchSpecField(sWatchSpec, 4))) break;
-            // Deleted under us: the key is opened (and created) anew rather than watched dead.
-            HKEY present = nullptr;
-            healthy = OpenWatchedKey(sKeyPath, KEY_QUERY_VALUE, present, false) == static_cast<LONG>(ERROR_SUCCESS);
-            if (present != nullptr) RegCloseKey(present);
-        }
-        if (healthy) {
-            delay = kFirstBackOff;
-        } else {
+        if (!armed) {
             RegCloseKey(key);
             key = nullptr;
+            continue;
         }
+        const DWORD waited = WaitWithStop(1, &changed, INFINITE);
+        if (waited == WAIT_STOP_REQUESTED || Stopping()) break;
+        if (waited != WAIT_OBJECT_0) {
+            armed = false;
+            continue;
+        }
+        // Armed again before the program reads: a change made while it reads wakes the next wait.
+        armed = arm();
+        if (!Report(target, sPathId)) break;
+        if (armed) delay = kFirstBackOff;
     }
-    SetRegNotifyStopEvent(nullptr);
     if (key != nullptr) RegCloseKey(key);
+    CloseHandle(changed);
 }
 
-void Worker::WatchFolder(const std::string& sWatchSpec) {
-    const std::string sFolder = WatchSpecField(sWatchSpec, 1);
+void Worker::WatchFolder(const shields::WatchTarget& target, const std::string& sPathId) {
+    const char* sFolder = target.Location.sPath.c_str();
     const DWORD filter = modMain::GetOSPlatform() == 0 ? kFolderFilter9x : kFolderFilterNT;
-    const bool subtree = WatchSpecField(sWatchSpec, 2) == "1";
-    HANDLE change = FindFirstChangeNotification(sFolder.c_str(), subtree ? TRUE : FALSE, filter);
+    const BOOL subtree = target.Location.bSubtree ? TRUE : FALSE;
+    HANDLE change = FindFirstChangeNotification(sFolder, subtree, filter);
     // Changes are kept from here on (a folder that cannot be watched yet is tried again later).
     MarkWorkerReady();
     DWORD delay = kFirstBackOff;
     while (!Stopping()) {
         if (change == INVALID_HANDLE_VALUE) {
             if (!BackOff(delay)) break;
-            change = FindFirstChangeNotification(sFolder.c_str(), subtree ? TRUE : FALSE, filter);
+            change = FindFirstChangeNotification(sFolder, subtree, filter);
+            // Whatever came into the folder while it was not watched is read now.
+            if (change != INVALID_HANDLE_VALUE && HoldsAnything(sFolder) && !Report(target, sPathId)) break;
             continue;
         }
         const DWORD waited = WaitWithStop(1, &change, INFINITE);
@@ -159,10 +183,11 @@ void Worker::WatchFolder(const std::string& sWatchSpec) {
             change = INVALID_HANDLE_VALUE;
             continue;
         }
-        const auto hWnd = static_cast<HWND>(std::strtoul(WatchSpecField(sWatchSpec, 3).c_str(), nullptr, 10));
-        if (!Report(hWnd, WatchSpecField(sWatchSpec, 4))) break;
+        // Armed again before the program reads: a change made while it reads wakes the next wait.
+        const bool rearmed = FindNextChangeNotification(change) != FALSE;
+        if (!Report(target, sPathId)) break;
         for (int i = 0; i < kYieldsAfterReport; ++i) DoEvents();
-        if (FindNextChangeNotification(change)) {
+        if (rearmed) {
             delay = kFirstBackOff;
         } else {
             // The folder itself went away: set the watch up again once it is back.
@@ -179,13 +204,15 @@ HRESULT Worker::ThreadLaunch_Go(_ThreadControl** Controller, LONG ThreadDataCook
     ThreadStartData data;
     const HRESULT hr = (*Controller)->RegisterNewThread(ThreadDataCookie, lStopFlag, Controller, &data);
     if (FAILED(hr)) return hr;
-    const std::string sWatchSpec = data.value_or("");
     return ComBoundary([&]() -> HRESULT {
-        const std::string kind = ToUpper(WatchSpecField(sWatchSpec, 0));
-        if (kind == "REG")
-            WatchKey(sWatchSpec);
-        else if (kind == "FOLDER")
-            WatchFolder(sWatchSpec);
+        // Read once; the watcher keeps it for its whole life.
+        const std::optional<shields::WatchTarget> target = shields::ParseWatchSpec(data.value_or(""));
+        if (!target) return S_OK;
+        const std::string sPathId = std::to_string(target->Location.ShieldPathId);
+        if (target->Location.bFolder)
+            WatchFolder(*target, sPathId);
+        else
+            WatchKey(*target, sPathId);
         return S_OK;
     });
 }

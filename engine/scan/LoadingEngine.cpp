@@ -1,15 +1,16 @@
 #include "engine/scan/LoadingEngine.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "common/DefinitionsText.h"
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
-#include "os/Paths.h"
+#include "os/FileHandles.h"
+#include "os/WinError.h"
 #include "os/RuntimeError.h"
 #include "os/Threads.h"
 
@@ -22,13 +23,8 @@ using vantrell::DefinitionsIssueKind;
 std::string TimeAndDateNow() {
     win::SYSTEMTIME now;
     win::GetLocalTime(&now);
-    const int hour = now.wHour % 12 == 0 ? 12 : now.wHour % 12;
-    char time[32] = {};
-    std::snprintf(time, sizeof(time), "%d:%02d:%02d %s", hour, now.wMinute, now.wSecond,
-                  now.wHour < 12 ? "AM" : "PM");
-    char date[80] = {};
-    win::GetDateFormat(win::LOCALE_USER_DEFAULT, 0, &now, nullptr, date, sizeof(date));
-    return std::string(time) + " : " + date;
+    return VBRuntime::FormatDateTime(now, VBRuntime::vbLongTime) + " : " +
+           VBRuntime::FormatDateTime(now, VBRuntime::vbShortDate);
 }
 
 void SessionLine(const char* key, const char* text) {
@@ -118,11 +114,9 @@ bool LoadingEngine::IntializeDB() {
     vantrell::Definitions records;
     vantrell::DefinitionsHeader header;
     bool headerRead = false;
-
-    // A text that did not decipher is a copy that cannot be read.
-    const auto missingCopy = [&trap] {
-        trap.step([] { win::Raise(win::vbErrFileNotFound, "IntializeDB", "File not found"); });
-    };
+    // Why a file that is there cannot be used; such a load ends as a missing first file does, since
+    // a scan without (all) the definitions would call an infected machine clean.
+    std::string damage;
 
     if (DecryptFile(first, text)) {
         trap.step([&] {
@@ -130,11 +124,15 @@ bool LoadingEngine::IntializeDB() {
             LogIssues(result, "Def1.vd1");
             // A stop inside the header leaves no separator or field table for the records.
             headerRead = !(result.Stopped && !result.Issues.empty() && result.Issues.back().Record < 0);
+            if (!headerRead) {
+                damage = "Def1.vd1: " + (result.Issues.empty() ? std::string("no header") : result.Issues.back().Describe());
+            }
             if (!text.empty()) FieldSeparator.assign(1, header.FieldSeparator);
             if (headerRead) DefinitionTables = header.DefinitionTables;
         });
+        if (!headerRead && damage.empty()) damage = "Def1.vd1: the header cannot be read";
     } else {
-        missingCopy();
+        damage = DecryptFailure;
     }
     WipeText(text);
 
@@ -147,10 +145,20 @@ bool LoadingEngine::IntializeDB() {
                                                                           header.HighestField, records);
                 LogIssues(result, "Def2.vd1");
             });
+        } else if (FSO().FileExists(second)) {
+            damage = DecryptFailure;
         } else {
-            missingCopy();
+            // A text that did not decipher is a copy that cannot be read.
+            trap.step([] { win::Raise(win::vbErrFileNotFound, "IntializeDB", "File not found"); });
         }
         WipeText(text);
+    }
+
+    if (!damage.empty()) {
+        state.bDBNotFound = true;
+        trap.step([&] { NormalLogObject().LoggString("Data Base File is damaged: " + damage); });
+        trap.step([] { SessionLine("96", "Quit Session..."); });
+        return false;
     }
 
     // The array is resized record by record as they are read: a load that read none leaves it.
@@ -175,14 +183,19 @@ void LoadingEngine::InitEncryption() {
 bool LoadingEngine::DecryptFile(const std::string& sSource, std::string& sPlain) {
     vantrell::ErrorTrap trap("DecryptFile");
     trap.SetExtra("Unable to decrypt th the Defintions file");
+    DecryptFailure = sSource.substr(sSource.rfind('\\') + 1) + ": cannot be deciphered";
     return trap.guard(false, [&] {
-        if (!Decryptor) win::Raise(91, "DecryptFile", "Object variable or With block variable not set");
-        const auto host = win::HostPath(sSource);
-        if (!host || !FSO().FileExists(sSource)) win::Raise(win::vbErrFileNotFound, "DecryptFile", "File not found");
+        if (!Decryptor) win::Raise(win::vbErrObjectVariableNotSet, "DecryptFile", "Object variable or With block variable not set");
+        if (!FSO().FileExists(sSource)) win::Raise(win::vbErrFileNotFound, "DecryptFile", "File not found");
+        const std::string name = sSource.substr(sSource.rfind('\\') + 1);
+        std::string enciphered;
         std::string error;
-        if (!Decryptor->DecipherFile(*host, sPlain, error)) {
-            win::Raise(kErrDecipherFailed, "DecryptFile", "The definitions file cannot be deciphered: " + error);
+        if (!win::ReadWholeFile(sSource.c_str(), enciphered, vantrell::kDefinitionsMaxFileSize)) {
+            error = "cannot be read (error " + std::to_string(win::GetLastError()) + ")";
+        } else if (Decryptor->Decipher(enciphered, sPlain, error)) {
+            return true;
         }
-        return true;
+        DecryptFailure = name + ": " + error;
+        win::Raise(kErrDecipherFailed, "DecryptFile", "The definitions file cannot be deciphered: " + DecryptFailure);
     });
 }

@@ -11,7 +11,8 @@
 
 // Raised (and logged under "IntializeDB") when the first definitions file is missing.
 constexpr long kErrDataBaseNotFound = 1010;
-// Raised (and logged under "DecryptFile") when a definitions file does not decipher.
+// Raised (and logged under "DecryptFile") when a definitions file does not decipher; the text
+// names the file and why.
 constexpr long kErrDecipherFailed = 1011;
 
 class LoadingEngine {
@@ -24,8 +25,9 @@ public:
     std::string NormalLogFilePath() const;
     void NormalLogFilePath(const std::string& sPath);
 
-    // Loads the definitions. False on every path: a missing first file shows in bDBNotFound and
-    // in the logs only.
+    // Loads the definitions. False on every path: a missing first file, or a definitions file that
+    // is there but does not decipher or has no readable header, shows in bDBNotFound and in the
+    // logs only.
     bool IntializeDB();
 
     // A copy of the definition tables of the last load, by table number.
@@ -42,4 +44,6 @@ private:
     std::unique_ptr<vantrell::DefinitionsCipher> Decryptor;
     std::vector<vantrell::SINGLE_STRUCT> DefinitionTables;
     std::string FieldSeparator;
+    // "Def1.vd1: why", of the last DecryptFile that failed.
+    std::string DecryptFailure;
 };

@@ -68,7 +68,7 @@ private:
     LoadingEngine Loader;
 };
 
-engine::EngineClassEntry entry({engine::kClsidLoadingEngine, "LoadingEngine", "Engine.LoadingEngine", true,
+engine::EngineClassEntry entry({engine::kClsidLoadingEngine, "LoadingEngine", engine::kProgIdLoadingEngine, true,
                                 [] { return static_cast<win::IUnknown*>(new LoadingEngineObject()); }});
 
 }  // namespace

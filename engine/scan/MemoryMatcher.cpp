@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "common/VBRuntime.h"
 #include "os/Text.h"
 
 namespace {
@@ -22,18 +23,16 @@ std::optional<vantrell::Definitions::ValueList> ValuesOf(const vantrell::Definit
 // A whole number the way the definitions' numbers are converted: blanks around it allowed;
 // anything else is a type mismatch, a number outside [lo, hi] an overflow.
 long ReadWholeNumber(const std::string& piece, long lo, long hi) {
-    const std::size_t b = piece.find_first_not_of(' ');
-    const std::size_t e = piece.find_last_not_of(' ');
-    const std::string t = b == std::string::npos ? "" : piece.substr(b, e - b + 1);
+    const std::string t = VBRuntime::Trim(piece);
     std::size_t digits = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
     if (digits == t.size() || t.find_first_not_of("0123456789", digits) != std::string::npos)
-        win::Raise(13, "ScanMemory", "Type mismatch");
+        win::Raise(win::vbErrTypeMismatch, "ScanMemory", "Type mismatch");
     // Leading zeros must not count towards the overflow test.
     const std::size_t first = std::min(t.find_first_not_of('0', digits), t.size());
-    if (t.size() - first > 12) win::Raise(6, "ScanMemory", "Overflow");
+    if (t.size() - first > 12) win::Raise(win::vbErrOverflow, "ScanMemory", "Overflow");
     long long n = first == t.size() ? 0 : std::stoll(t.substr(first));
     if (t[0] == '-') n = -n;
-    if (n < lo || n > hi) win::Raise(6, "ScanMemory", "Overflow");
+    if (n < lo || n > hi) win::Raise(win::vbErrOverflow, "ScanMemory", "Overflow");
     return static_cast<long>(n);
 }
 
@@ -63,7 +62,7 @@ MemoryMatcher::MemoryMatcher(const vantrell::Definitions& DBThreats) {
                 try {
                     const auto pieces = win::Split(value, vantrell::FIELD_PART_SEPARATOR);
                     const long checksum = ReadWholeNumber(pieces[0], SHRT_MIN, SHRT_MAX);
-                    if (pieces.size() < 2) win::Raise(9, "ScanMemory", "Subscript out of range");
+                    if (pieces.size() < 2) win::Raise(win::vbErrSubscriptOutOfRange, "ScanMemory", "Subscript out of range");
                     const long size = ReadWholeNumber(pieces[1], INT32_MIN, INT32_MAX);
                     if (bySize_.empty()) firstChecksumRecord_ = iRecord;
                     bySize_[static_cast<std::int32_t>(size)].push_back(

@@ -70,7 +70,7 @@ ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
     trap.step([&] { RaiseScanFinished(); });
     sPaths.clear();
     trap.step([&] {
-        if (!ResultsRecordset) win::Raise(91, "StartScan", "Object variable or With block variable not set");
+        if (!ResultsRecordset) win::Raise(win::vbErrObjectVariableNotSet, "StartScan", "Object variable or With block variable not set");
         if (!(ResultsRecordset->IsBOF() && ResultsRecordset->IsEOF())) ResultsRecordset->MoveFirst();
     });
     return ResultsRecordset;

@@ -57,7 +57,7 @@ bool ScanEngine::IsSystemPathSelected() {
     vantrell::ErrorTrap trap("IsSystemPathSelected");
     trap.SetExtra("Error or The custom Folders are not set");
     return trap.guard(false, [&] {
-        if (CustomFolders.empty()) win::Raise(9, "IsSystemPathSelected", "Subscript out of range");
+        if (CustomFolders.empty()) win::Raise(win::vbErrSubscriptOutOfRange, "IsSystemPathSelected", "Subscript out of range");
         const std::string drive = win::ToUpper(modFileFolder::DirPaths().Windows.substr(0, 1));
         for (const std::string& folder : CustomFolders)
             if (win::ToUpper(folder.substr(0, 1)) == drive) return true;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
@@ -18,20 +19,8 @@ namespace {
 // word "cookie" (one pass, so two halves joined by a removal stay), trimmed of blanks.
 std::string CookieWord(std::string_view value) {
     const size_t bar = value.find('|');
-    std::string word = win::ToLower(bar == std::string::npos ? value : value.substr(bar + 1));
-    std::string out;
-    for (size_t at = 0;;) {
-        const size_t hit = word.find("cookie", at);
-        if (hit == std::string::npos) {
-            out.append(word, at, std::string::npos);
-            break;
-        }
-        out.append(word, at, hit - at);
-        at = hit + 6;
-    }
-    const size_t b = out.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return out.substr(b, out.find_last_not_of(' ') - b + 1);
+    const std::string word = win::ToLower(bar == std::string::npos ? value : value.substr(bar + 1));
+    return VBRuntime::Trim(VBRuntime::Replace(word, "cookie", ""));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
 #include "common/modFileFolderLists.h"
@@ -15,7 +16,6 @@
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
-#include "os/Paths.h"
 #include "os/Text.h"
 #include "os/Windows.h"
 
@@ -24,21 +24,6 @@ using modMain::GetLangMessage;
 namespace {
 
 constexpr const char* kProcedure = "ScanFilesFolders";
-
-std::string TrimBlanks(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at; (at = text.find(separator, from)) != std::string::npos; from = at + 1)
-        parts.push_back(text.substr(from, at - from));
-    parts.push_back(text.substr(from));
-    return parts;
-}
 
 // The number of values field `iField` of definition `iRecord` holds now. The definitions are read
 // by position at every step: a handler running during a yield may load them again.
@@ -59,17 +44,17 @@ std::string ValueAt(size_t iRecord, int iField, size_t iIndex) {
 
 // Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
 std::int64_t ReadSize(const std::string& sText) {
-    const std::string t = TrimBlanks(sText);
+    const std::string t = VBRuntime::Trim(sText);
     size_t used = 0;
     std::int64_t value = 0;
     try {
         value = std::stoll(t, &used, 10);
     } catch (const std::out_of_range&) {
-        win::Raise(6, kProcedure, "Overflow");
+        win::Raise(win::vbErrOverflow, kProcedure, "Overflow");
     } catch (...) {
-        win::Raise(13, kProcedure, "Type mismatch");
+        win::Raise(win::vbErrTypeMismatch, kProcedure, "Type mismatch");
     }
-    if (used != t.size()) win::Raise(13, kProcedure, "Type mismatch");
+    if (used != t.size()) win::Raise(win::vbErrTypeMismatch, kProcedure, "Type mismatch");
     return value;
 }
 
@@ -115,7 +100,8 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     };
 
     // 1. Direct paths: odd fields are folders, even ones files.
-    const bool pass1 = pass(28, 37, true, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass1 = pass(vantrell::FIELD_FILE_PATH_1, vantrell::FIELD_FOLDER_PATH_5, true,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
@@ -133,7 +119,8 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     std::vector<std::uint32_t> listings;  // by position in the folder list
     std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
     std::string sProbed;  // built only for a finding or a listener
-    const bool pass2 = pass(1, 10, true, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass2 = pass(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
         const bool bFolder = f % 2 == 0;
         names.KindsOf(name, kinds);
@@ -161,13 +148,14 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // 3. Size-and-digest entries: "path|length|MD5". Each file is opened once: sized, then read
     // once through large buffers.
     std::vector<char> buffer;
-    const bool pass3 = pass(50, 50, false, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass3 = pass(vantrell::FIELD_FILE_PATH_SIZE_MD5, vantrell::FIELD_FILE_PATH_SIZE_MD5, false,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
         trap.step([&] {
-            const std::vector<std::string> parts = Split(sExpanded, '|');
-            const std::string sPath = TrimBlanks(parts[0]);
+            const std::vector<std::string> parts = win::Split(sExpanded, '|');
+            const std::string sPath = VBRuntime::Trim(parts[0]);
             ScannedFile file(sPath);
             // Nothing there, a folder or a link (never followed) is no file to check.
             if (!file.IsOpen() && !ScannedFile::IsPlainFile(sPath)) return;
@@ -178,7 +166,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
             if (lLength != lSize) return;
             const std::string sDigest = file.Md5(buffer);
             if (sDigest.empty()) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
-            hit = win::EqualsNoCase(sDigest, TrimBlanks(parts[2]));
+            hit = win::EqualsNoCase(sDigest, VBRuntime::Trim(parts[2]));
         });
         if (hit) record(r, f, i, "");
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
@@ -187,14 +175,16 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     if (!pass3) return lFound;
 
     // 4. Wildcard paths: field 40 names files, field 41 folders.
-    const bool pass4 = pass(40, 41, true, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool pass4 = pass(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, true,
+                            [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sPattern;
         trap.step([&] { sPattern = modFileFolder::CleanDirString(value); });
         std::string sList;
-        if (!sPattern.empty()) trap.step([&] { sList = modFileFolder::GetWildPaths(sPattern, f == 41); });
-        if (!TrimBlanks(sList).empty()) {
-            for (const std::string& piece : Split(sList, '*')) {
-                if (TrimBlanks(piece).empty()) continue;
+        if (!sPattern.empty())
+            trap.step([&] { sList = modFileFolder::GetWildPaths(sPattern, f == vantrell::FIELD_FOLDER_WILDCARD); });
+        if (!VBRuntime::Trim(sList).empty()) {
+            for (const std::string& piece : win::Split(sList, '*')) {
+                if (VBRuntime::Trim(piece).empty()) continue;
                 record(r, f, i, piece);
             }
         }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
 #include "common/modRegEnum.h"
@@ -17,44 +18,24 @@ using vantrell::SUB_ITEM;
 
 namespace {
 
-constexpr long kSubscriptOutOfRange = 9;
 constexpr const char* kPartMarker = "|#|";
 
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
-std::string Shown(const std::string& text) { return ReplaceAll(text, std::string(1, vantrell::FIELD_PART_SEPARATOR), "="); }
-
-std::vector<std::string> SplitParts(const std::string& text, const std::string& marker) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (size_t at; (at = text.find(marker, from)) != std::string::npos; from = at + marker.size())
-        parts.push_back(text.substr(from, at - from));
-    parts.push_back(text.substr(from));
-    return parts;
-}
-
-std::string TrimBlanks(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+std::string Shown(const std::string& text) {
+    return VBRuntime::Replace(text, std::string(1, vantrell::FIELD_PART_SEPARATOR), "=");
 }
 
 // The level code in the first two characters of a definition's Level, as the language converts
 // text to a number: blanks around it are allowed, anything else is a type mismatch.
 std::int16_t LevelCode(const std::string& sLevel) {
-    const std::string t = TrimBlanks(sLevel.substr(0, 2));
+    const std::string t = VBRuntime::Trim(sLevel.substr(0, 2));
     if (t.empty() || t == "-" || t == "+" || t.find_first_not_of("+-0123456789") != std::string::npos ||
         t.find_first_of("+-", 1) != std::string::npos)
-        win::Raise(13, "AddItem2InfectedList", "Type mismatch");
+        win::Raise(win::vbErrTypeMismatch, "AddItem2InfectedList", "Type mismatch");
     return static_cast<std::int16_t>(std::stoi(t));
 }
 
 void Increment(std::int16_t& counter) {
-    if (counter == INT16_MAX) win::Raise(6, "AddItem2InfectedList", "Overflow");
+    if (counter == INT16_MAX) win::Raise(win::vbErrOverflow, "AddItem2InfectedList", "Overflow");
     ++counter;
 }
 
@@ -77,24 +58,16 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
 
     // One trap for the whole procedure: a failing step is logged and the next one runs. A missing
     // element (subscript out of range) is passed over silently.
-    const std::string extra = "Can not Add Spy item to the infected list: Threat Name:" + def.Name;
-    auto step = [&](auto&& statement) {
-        try {
-            statement();
-            return true;
-        } catch (const win::RuntimeError& e) {
-            if (e.Number != kSubscriptOutOfRange) vantrell::ReportError(e, "AddItem2InfectedList", extra);
-        } catch (...) {
-            vantrell::ReportError(vantrell::CurrentError(std::current_exception()), "AddItem2InfectedList", extra);
-        }
-        return false;
-    };
+    vantrell::ErrorTrap trap("AddItem2InfectedList");
+    trap.SetExtra("Can not Add Spy item to the infected list: Threat Name:" + def.Name);
+    trap.PassOverSilently(win::vbErrSubscriptOutOfRange);
+    auto step = [&](auto&& statement) { return trap.step(statement); };
     auto requireRows = [&] {
-        if (!ResultsRecordset) win::Raise(91, "AddItem2InfectedList", "Object variable or With block variable not set");
+        if (!ResultsRecordset) win::Raise(win::vbErrObjectVariableNotSet, "AddItem2InfectedList", "Object variable or With block variable not set");
     };
     auto requireItems = [&] {
         if (!ThreatItemsRecordset)
-            win::Raise(91, "AddItem2InfectedList", "Object variable or With block variable not set");
+            win::Raise(win::vbErrObjectVariableNotSet, "AddItem2InfectedList", "Object variable or With block variable not set");
     };
 
     const auto values = iField >= 0 ? DBThreats.Values(r, static_cast<size_t>(iField)) : vantrell::Definitions::ValueList();
@@ -159,10 +132,10 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     // 8. The stored text and the child row's text.
     std::string stored;
     std::string subItem;
-    if (iField >= 38 && iField <= 43) {
+    if (iField >= vantrell::FIELD_UNUSED_38 && iField <= vantrell::FIELD_REG_VALUE_WILDCARD) {
         stored = sPath;
         subItem = Shown(sPath);
-    } else if (iField == 50) {
+    } else if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5) {
         stored = value;
         subItem = cleaned.substr(0, cleaned.find('|'));
     } else if (sPath.empty()) {
@@ -203,7 +176,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     if (kind == "Folder") {
         std::string folder;
         if (stored.find(kPartMarker) != std::string::npos)
-            folder = SplitParts(stored, kPartMarker)[1];
+            folder = VBRuntime::Split(stored, kPartMarker)[1];
         else
             step([&] { folder = modFileFolder::CleanDirString(stored); });
         std::string list;
@@ -211,8 +184,8 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         // entry of the tree becomes one sub-item, a sub-folder not twice.
         step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, false); });
         if (list.empty()) return;
-        for (const std::string& entry : SplitParts(list, "*")) {
-            if (TrimBlanks(entry).empty()) continue;
+        for (const std::string& entry : VBRuntime::Split(list, "*")) {
+            if (VBRuntime::Trim(entry).empty()) continue;
             step([&] { RaiseSpyFileFolderFound(iThreat, field16, iItem); });
             SUB_ITEM* sub = addSubItem(entry, field16);
             LoggString("\t" + entry);
@@ -224,7 +197,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     } else if (kind == "Registry String" || kind == "Registry Key") {
         std::string key;
         if (kind == "Registry String") {
-            const auto parts = SplitParts(stored, kPartMarker);
+            const auto parts = VBRuntime::Split(stored, kPartMarker);
             if (parts.size() < 3 || !parts[2].empty() || parts[1].empty()) return;
             key = parts[1];
         } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
 #include "common/modMain.h"
 #include "engine/platform/EngineModuleState.h"
@@ -15,15 +16,11 @@
 #include "os/Text.h"
 #include "os/Windows.h"
 
+using namespace vantrell;
+
 namespace {
 
 constexpr std::int64_t kFolderSizeLimit = 5000000;
-
-std::string TrimBlanks(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // The values of one field of one definition as they are now, into `out`; none when the field is
 // missing.
@@ -124,24 +121,30 @@ void ScanEngine::CheckThreatFileFolder(const std::string& sPathIn, const std::st
         return true;
     };
 
-    const bool names = group({2, 4, 6, 8, 10}, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool names = group({FIELD_FOLDER_NAME_1, FIELD_FOLDER_NAME_2, FIELD_FOLDER_NAME_3, FIELD_FOLDER_NAME_4,
+                               FIELD_FOLDER_NAME_5},
+                              [&](size_t r, int f, size_t i, const std::string& value) {
         if (!sFolderUpper.empty() && sFolderUpper == win::ToUpper(value)) record(r, f, i, sPath);
     });
     if (!names) return;
-    const bool files = group({1, 3, 5, 7, 9}, [&](size_t r, int f, size_t i, const std::string& value) {
+    const bool files = group({FIELD_FILE_NAME_1, FIELD_FILE_NAME_2, FIELD_FILE_NAME_3, FIELD_FILE_NAME_4,
+                               FIELD_FILE_NAME_5},
+                              [&](size_t r, int f, size_t i, const std::string& value) {
         if (FSO().FileExists(sPath + value)) record(r, f, i, sPath + value);
     });
     if (!files) return;
     // Wildcard paths under this folder: 39 matches files, 40 folders; every match is a finding.
-    group({39, 40}, [&](size_t r, int f, size_t i, const std::string& value) {
+    // One below the files pass (40 files, 41 folders), as the walk has always read them: found items
+    // keep these numbers.
+    group({FIELD_OLD_WILDCARD_PATH, FIELD_FILE_WILDCARD}, [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sPattern = sPath + value;
-        const std::string sList = modFileFolder::GetWildPaths(sPattern, f == 40);
-        if (TrimBlanks(sList).empty()) return;
+        const std::string sList = modFileFolder::GetWildPaths(sPattern, f == FIELD_FILE_WILDCARD);
+        if (VBRuntime::Trim(sList).empty()) return;
         size_t from = 0;
         for (size_t at = 0; at != std::string::npos; from = at + 1) {
             at = sList.find('*', from);
             const std::string piece = sList.substr(from, at == std::string::npos ? std::string::npos : at - from);
-            if (!TrimBlanks(piece).empty()) record(r, f, i, piece);
+            if (!VBRuntime::Trim(piece).empty()) record(r, f, i, piece);
         }
     });
 }

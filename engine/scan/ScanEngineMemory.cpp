@@ -1,6 +1,5 @@
 // The memory phase of a scan and the start-up memory check: running processes against the process
 // definitions (name, version texts, size and checksum, name fragments).
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -14,7 +13,7 @@
 #include "engine/scan/MemoryMatcher.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
-#include "os/Paths.h"
+#include "os/KernelObject.h"
 #include "os/Processes.h"
 #include "os/Text.h"
 #include "os/Threads.h"
@@ -47,10 +46,25 @@ std::shared_ptr<const MemoryMatcher> MatcherOf(const vantrell::Definitions& defi
 // Whether the process still runs the image the snapshot listed, with that thread among its own:
 // an id reused since the snapshot must not be stopped in its place.
 bool StillTheListedProcess(const PROCESS_INFO& process, win::LONG lThreadID) {
-    const auto now = win::ReadProcess(static_cast<win::DWORD>(process.lProcessID), false);
-    if (!now || now->imagePath.empty() || !win::EqualsNoCase(now->imagePath, process.sPath)) return false;
-    return std::find(now->threadIds.begin(), now->threadIds.end(), static_cast<win::DWORD>(lThreadID)) !=
-           now->threadIds.end();
+    const auto pid = static_cast<win::DWORD>(process.lProcessID);
+    const win::HANDLE opened =
+        win::OpenProcess(win::PROCESS_QUERY_INFORMATION | win::PROCESS_VM_READ, win::FALSE, pid);
+    if (opened == nullptr) return false;
+    char image[win::MAX_PATH] = {};
+    const win::DWORD length = win::GetModuleFileNameEx(opened, nullptr, image, sizeof(image));
+    win::CloseHandle(opened);
+    if (length == 0 || !win::EqualsNoCase(std::string(image, length), process.sPath)) return false;
+
+    const win::HANDLE snapshot = win::CreateToolhelp32Snapshot(win::TH32CS_SNAPTHREAD, 0);
+    if (snapshot == win::INVALID_HANDLE_VALUE) return false;
+    win::THREADENTRY32 thread;
+    thread.dwSize = sizeof(thread);
+    bool listed = false;
+    for (win::BOOL more = win::Thread32First(snapshot, &thread); more && !listed;
+         more = win::Thread32Next(snapshot, &thread))
+        listed = thread.th32OwnerProcessID == pid && thread.th32ThreadID == static_cast<win::DWORD>(lThreadID);
+    win::CloseHandle(snapshot);
+    return listed;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modReg.h"
 #include "common/modRegEnum.h"
 #include "engine/platform/EngineModuleState.h"
@@ -43,12 +44,6 @@ void StoreValue(size_t i, int n, size_t j, const std::string& before, const std:
     if (before == after) return;
     const auto values = FieldValues(i, n);
     if (j < values.size() && values[j] == before) ModuleState().DBThreats.SetValue(i, static_cast<size_t>(n), j, after);
-}
-
-std::string ReplaceAll(std::string text, const std::string& what, const std::string& with) {
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
 }
 
 // The non-empty elements of a wildcard result, or none when it has more than its walk can count.
@@ -192,7 +187,7 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
             const std::string r =
                 trap.guard(std::string(), [&] { return modReg::GetWildRegValues(parts[0], parts[1]); });
             for (const std::string& e : WildItems(r))
-                record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, ReplaceAll(e, kPartMarker, kPartSeparator));
+                record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, VBRuntime::Replace(e, kPartMarker, kPartSeparator));
             yield();
             progress(parts[0] + ":" + parts[1]);
             return true;

@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "common/modFileFolderInfo.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
 #include "os/FileAttributes.h"
-#include "os/FileHandles.h"
 #include "os/FindFiles.h"
-#include "os/KernelObject.h"
 #include "os/Text.h"
 #include "os/Windows.h"
 
@@ -32,10 +31,6 @@ namespace {
 
 using vantrell::DB_THREAT;
 
-constexpr long kSubscriptOutOfRange = 9;
-constexpr long kOverflow = 6;
-constexpr long kTypeMismatch = 13;
-constexpr long kFileNotFound = 53;
 constexpr std::int32_t kFolderSizeLimit = 5000000;
 constexpr int kFirstField = vantrell::FIELD_COMPANY_NAME;
 constexpr int kLastField = vantrell::FIELD_FILE_CHECKSUM_SIZE;
@@ -51,23 +46,17 @@ bool IsExecutableExtension(const std::string& upperExtension) {
     return kExtensions.count(upperExtension) != 0;
 }
 
-std::string Trimmed(const std::string& s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 // A decimal whole number with blanks around it and an optional sign.
 std::int64_t WholeNumber(const std::string& part) {
-    const std::string t = Trimmed(part);
+    const std::string t = VBRuntime::Trim(part);
     size_t at = (!t.empty() && (t[0] == '-' || t[0] == '+')) ? 1 : 0;
-    if (at == t.size()) win::Raise(kTypeMismatch, "CheckThreatFile", "Type mismatch");
+    if (at == t.size()) win::Raise(win::vbErrTypeMismatch, "CheckThreatFile", "Type mismatch");
     const bool negative = t[0] == '-';
     std::uint64_t value = 0;
     for (; at < t.size(); ++at) {
-        if (t[at] < '0' || t[at] > '9') win::Raise(kTypeMismatch, "CheckThreatFile", "Type mismatch");
+        if (t[at] < '0' || t[at] > '9') win::Raise(win::vbErrTypeMismatch, "CheckThreatFile", "Type mismatch");
         value = value * 10 + static_cast<unsigned>(t[at] - '0');
-        if (value > static_cast<std::uint64_t>(INT64_MAX)) win::Raise(kOverflow, "CheckThreatFile", "Overflow");
+        if (value > static_cast<std::uint64_t>(INT64_MAX)) win::Raise(win::vbErrOverflow, "CheckThreatFile", "Overflow");
     }
     return negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value);
 }
@@ -290,7 +279,7 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats) {
         if (f != vantrell::FIELD_COMPANY_NAME_PART) index.equal[f - kFirstField].Reserve(threats.size());
     if (threats.empty()) {
         index.firstError = Position{0, kFirstField, -1};
-        index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
+        index.error = win::RuntimeError(win::vbErrSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
         return index;
     }
     std::string upper;
@@ -299,7 +288,7 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats) {
             const auto values = threats.Values(static_cast<size_t>(r), static_cast<size_t>(f));
             if (values.empty()) {
                 index.firstError = Position{r, f, -1};
-                index.error = win::RuntimeError(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
+                index.error = win::RuntimeError(win::vbErrSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
                 index.SortSizes();
                 return index;
             }
@@ -309,7 +298,7 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats) {
                 if (f == vantrell::FIELD_FILE_CHECKSUM_SIZE) {
                     try {
                         const std::vector<std::string> parts = win::Split(values[i], vantrell::FIELD_PART_SEPARATOR);
-                        if (parts.size() < 2) win::Raise(kSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
+                        if (parts.size() < 2) win::Raise(win::vbErrSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
                         const std::int64_t checksum = WholeNumber(parts[0]);
                         const std::int64_t size = WholeNumber(parts[1]);
                         index.bySize.push_back({size, checksum, at});

@@ -1,23 +1,18 @@
 #include "engine/scan/ScanSessionLog.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/ErrorTrap.h"
 #include "common/modReg.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/ErrorLogger.h"
-#include "os/FileSystemObject.h"
+#include "os/FileHandles.h"
+#include "os/KernelObject.h"
 #include "os/Paths.h"
 #include "os/RuntimeError.h"
 #include "os/Text.h"
+#include "os/WinError.h"
 
 namespace {
 
-constexpr long kErrObjectNotSet = 91;
 
 [[noreturn]] void Fail(long number, const char* description) { win::Raise(number, "ScanSessionLog", description); }
 
@@ -29,67 +24,49 @@ bool ReadBoolean(const std::string& text) {
     return value;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
 }  // namespace
 
 SessionLogStream::~SessionLogStream() {
-    if (fd_ >= 0) ::close(fd_);
+    if (file_ != nullptr) win::CloseHandle(file_);
 }
 
 void SessionLogStream::Open(const std::string& sPath) {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (file_ != nullptr) {
+        win::CloseHandle(file_);
+        file_ = nullptr;
     }
     const auto normal = win::NormalizeWindowsPath(sPath);
     if (!normal || normal->size() <= 3) Fail(win::vbErrPathNotFound, "Path not found");
-    const size_t cut = normal->find_last_of('\\');
-    const std::string name = normal->substr(cut + 1);
-    const auto folder = win::HostPath(normal->substr(0, cut == 2 ? 3 : cut));
-    struct stat info {};
-    if (!folder || ::stat(folder->c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        Fail(win::vbErrPathNotFound, "Path not found");
-    }
-    const auto existing = win::FindEntryNoCase(*folder, name);
-    const auto host = *folder / existing.value_or(name);
-    // Read-only is the missing write bit, whoever runs us.
-    if (existing && ::stat(host.c_str(), &info) == 0 && (S_ISDIR(info.st_mode) || (info.st_mode & S_IWUSR) == 0)) {
+    const win::HANDLE file = win::CreateFile(normal->c_str(), win::FILE_APPEND_DATA,
+                                             win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr, win::OPEN_ALWAYS, 0,
+                                             nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) {
+        const win::DWORD error = win::GetLastError();
+        if (error == win::ERROR_PATH_NOT_FOUND || error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_INVALID_NAME)
+            Fail(win::vbErrPathNotFound, "Path not found");
         Fail(win::vbErrPermissionDenied, "Permission denied");
     }
-    const int fd = ::open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        Fail(errno == ENOENT ? win::vbErrPathNotFound : win::vbErrPermissionDenied,
-             errno == ENOENT ? "Path not found" : "Permission denied");
-    }
-    fd_ = fd;
+    file_ = file;
     opened_ = true;
 }
 
 void SessionLogStream::WriteLine(std::string_view sLine) {
-    if (!opened_) Fail(kErrObjectNotSet, "Object variable or With block variable not set");
-    if (fd_ < 0) Fail(win::vbErrBadFileMode, "Bad file mode");
+    if (!opened_) Fail(win::vbErrObjectVariableNotSet, "Object variable or With block variable not set");
+    if (file_ == nullptr) Fail(win::vbErrBadFileMode, "Bad file mode");
     std::string line(sLine);
     line += "\r\n";
-    if (!WriteAll(fd_, line)) Fail(win::vbErrDeviceIo, "Device I/O error");
+    win::DWORD written = 0;
+    if (!win::WriteFile(file_, line.data(), static_cast<win::DWORD>(line.size()), &written, nullptr) ||
+        written != line.size())
+        Fail(win::vbErrDeviceIo, "Device I/O error");
 }
 
 void SessionLogStream::Close() {
-    if (!opened_) Fail(kErrObjectNotSet, "Object variable or With block variable not set");
-    if (fd_ < 0) return;
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) Fail(win::vbErrDeviceIo, "Device I/O error");
+    if (!opened_) Fail(win::vbErrObjectVariableNotSet, "Object variable or With block variable not set");
+    if (file_ == nullptr) return;
+    const win::HANDLE file = file_;
+    file_ = nullptr;
+    if (!win::CloseHandle(file)) Fail(win::vbErrDeviceIo, "Device I/O error");
 }
 
 namespace ScanSessionLog {

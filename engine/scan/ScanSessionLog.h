@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/WinTypes.h"
+
 // The open session log of a scan. Every line goes to the end of the file in one write at the
 // moment it is written, so the lines of the logger appended meanwhile stay in their order.
 class SessionLogStream {
@@ -22,12 +24,13 @@ public:
     // Raises 91 when no stream was ever opened; closing a closed stream does nothing.
     void Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return file_ != nullptr; }
     // A stream was opened (it may be closed since): the member refers to a stream.
     bool HasStream() const { return opened_; }
 
 private:
-    int fd_ = -1;
+    // Opened through the machine's CreateFile for appending.
+    win::HANDLE file_ = nullptr;
     bool opened_ = false;
 };
 

@@ -49,6 +49,21 @@ TEST_F(ErrorTrapTest, GuardReturnsTheNeutralResultAndMapsForeignExceptions) {
     EXPECT_NE(reported[0].number, 0);
 }
 
+TEST_F(ErrorTrapTest, AnErrorPassedOverIsTrappedWithoutAReport) {
+    vantrell::ErrorTrap trap("AddItem");
+    trap.PassOverSilently(9);
+    EXPECT_FALSE(trap.step([] { win::Raise(9, "x", "Subscript out of range"); }));
+    EXPECT_TRUE(reported.empty());
+    EXPECT_EQ(trap.LastError().Number, 9);
+    EXPECT_FALSE(trap.step([] { win::Raise(13, "x", "Type mismatch"); }));
+    EXPECT_FALSE(trap.step([] { throw std::runtime_error("boom"); }));
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0].number, 13);
+    trap.PassOverSilently(0);
+    trap.step([] { win::Raise(9, "x", "Subscript out of range"); });
+    EXPECT_EQ(reported.size(), 3u);
+}
+
 TEST_F(ErrorTrapTest, AFailingReporterDoesNotEscape) {
     vantrell::SetErrorReporter([](const win::RuntimeError&, const std::string&, const std::string&) {
         throw std::runtime_error("logger broke");

@@ -192,7 +192,8 @@ TEST_F(ModRegEnumTest, ReadOnlyKeyHidesItsValuesButNotItsSubKeys) {
 TEST_F(ModRegEnumTest, AnOverDeepTreeIsCutWithOneLoggedError) {
     std::string deepest = K;
     for (int level = 0; level < 600; ++level) deepest += "\\d";
-    MakeKey(deepest);
+    // Keys can no longer be made so deep; a registry from before the limit may hold them.
+    vantrell::test::MakeKeyBeyondLimits(deepest);
     std::vector<std::string> keys{K};
     REG_ENTRIES entries;
     modReg::EnumerateAllRegKeys(keys, entries);

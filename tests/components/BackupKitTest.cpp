@@ -410,6 +410,7 @@ TEST_F(BackupKitTest, BrokenOrHostileArchivesAreRefusedWithoutWritingAnything) {
     const std::string regText = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n"
                                 "\"x\"=\"y\"\r\n\r\n";
     const std::string regDelete = "Windows Registry Editor Version 5.00\r\n\r\n[-HKEY_CURRENT_USER\\Software\\BadThing]\r\n\r\n";
+    const std::string regNul = "REGEDIT4\r\n\r\n[" + std::string(kKey) + std::string(1, '\0') + "x]\r\n\"x\"=\"y\"\r\n\r\n";
     auto keyLine = [](const std::string& text) {
         return "key\tregistry/000001.reg\t" + std::string(kKey) + "\t" + bk::Md5OfText(text) + "\n";
     };
@@ -474,6 +475,10 @@ TEST_F(BackupKitTest, BrokenOrHostileArchivesAreRefusedWithoutWritingAnything) {
          bk::kStatusHostileArchive},
         {"key text deleting", raw({{"manifest.txt", header + keyLine(regDelete)}, {"registry/000001.reg", regDelete}}),
          bk::kStatusHostileArchive},
+        {"key name holding NUL",
+         raw({{"manifest.txt", header + "key\tregistry/000001.reg\t" + kKey + "%00x\t" + bk::Md5OfText(regNul) + "\n"},
+              {"registry/000001.reg", regNul}}),
+         bk::kStatusHostileArchive},
         {"no manifest", raw({{"files/000001", payload}}), bk::kStatusNotAnArchive},
         {"unencrypted entry",
          [this, header, payload] {
@@ -511,6 +516,45 @@ TEST_F(BackupKitTest, BrokenOrHostileArchivesAreRefusedWithoutWritingAnything) {
         EXPECT_FALSE(fs::exists(outside / "pwned"));
         EXPECT_FALSE(fs::exists(m.Folder() / "pwned"));
     }
+}
+
+TEST_F(BackupKitTest, KeysWithAnyNameComeBackAndOlderArchivesStillRestore) {
+    const std::string odd = std::string(kKey) + "\\Line\nKey";
+    SetValue(odd, "a\nb", win::REG_EXPAND_SZ, std::string("%x%\\\x80\0", 7));
+    SetValue(odd, "c\r\n", win::REG_SZ, std::string("y\0", 2));
+    SetValue(kKey, "\"quoted\" \\n", win::REG_MULTI_SZ, std::string("\xe9\0\0", 3));
+    const std::string before = ExportKey(kKey);
+    bk::JobOutcome outcome;
+    ASSERT_EQ(Backup([&](bk::Selection& s) { s.AddRegistryKey(kKey); }, &outcome), bk::kStatusOk) << outcome.error;
+    DeleteKeyTree(kKey);
+    ASSERT_EQ(Restore({}, nullptr, &outcome), bk::kStatusOk) << outcome.error;
+    EXPECT_EQ(ExportKey(kKey), before);
+
+    // An archive of an older kit: a Version 5.00 header over single-byte data, and a line feed
+    // written as it stands inside a value name.
+    const std::string text = "Windows Registry Editor Version 5.00\r\n\r\n[" + std::string(kKey) +
+                             "]\r\n\"old\nname\"=hex(2):25,78,25,00\r\n\r\n";
+    WriteRawArchive(Archive(), {{"manifest.txt", "VantrellBackupManifest 1\nkey\tregistry/000001.reg\t" +
+                                                     std::string(kKey) + "\t" + bk::Md5OfText(text) + "\n"},
+                                {"registry/000001.reg", text}});
+    DeleteKeyTree(kKey);
+    ASSERT_EQ(Restore({}, nullptr, &outcome), bk::kStatusOk) << outcome.error;
+    EXPECT_EQ(QueryValue(kKey, "old\nname"), std::make_pair(win::REG_EXPAND_SZ, std::string("%x%\0", 4)));
+}
+
+TEST_F(BackupKitTest, RestoringAParentLeavesAReadOnlyKeyBelowIt) {
+    ASSERT_EQ(Backup([&](bk::Selection& s) { s.AddRegistryKey(kKey); }), bk::kStatusOk);
+    SetValue(std::string(kKey) + "\\Locked", "mine", win::REG_SZ, std::string("kept\0", 5));
+    ASSERT_EQ(win::SetKeyReadOnlyForUser(std::string(kKey) + "\\Locked", true), 0);
+    SetValue(kKey, "Text", win::REG_SZ, std::string("altered\0", 8));
+    const std::string before = ExportKey(kKey);
+    Recorder events;
+    bk::JobOutcome outcome;
+    EXPECT_EQ(Restore({}, &events, &outcome), bk::kStatusItemsSkipped);
+    EXPECT_EQ(events.log, (std::vector<std::string>{std::string("ReplacingRegKey ") + kKey,
+                                                    std::string("SkippingRegKey ") + kKey + " 5"}));
+    EXPECT_EQ(events.skipErrors, std::vector<win::DWORD>{win::ERROR_ACCESS_DENIED});
+    EXPECT_EQ(ExportKey(kKey), before);
 }
 
 TEST_F(BackupKitTest, RestoreNeverFollowsALinkOutOfTheMachine) {
@@ -556,6 +600,8 @@ TEST_F(BackupKitTest, ABackupReplacesItsArchiveAndClearsWhatAKilledRunLeft) {
     fs::create_directories(target.parent_path());
     std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0")) << "half";
     std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0.Ab12Cd")) << "half";
+    // A killed backup of another name is found too.
+    std::ofstream(target.parent_path() / ".Other.bk-.tmp-99999-2") << "half";
     std::ofstream(target.parent_path() / "keep.txt") << "not ours";
     std::ofstream(target) << "older archive";
 
@@ -651,6 +697,49 @@ TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
     EXPECT_EQ(WEXITSTATUS(wstatus), 0);
     EXPECT_EQ(FolderNames(Archive().parent_path()), std::vector<std::string>{kName});
     EXPECT_TRUE(IsCompleteArchive(Archive(), kFiles));
+}
+
+// A restore killed at any moment leaves no temporary file in the user's folder, and one left to
+// finish clears what an older run of another kind left there.
+TEST_F(BackupKitTest, AKilledRestoreLeavesNothingInTheUsersFolder) {
+    std::string content(8 << 20, '\0');
+    std::mt19937_64 random(11);
+    for (char& c : content) c = static_cast<char>(random() % 64);
+    m.WriteFile("C:\\Docs\\big.bin", content);
+    m.WriteFile("C:\\Docs\\small.txt", "small");
+    const std::string program = vantrell::test::BuiltProgram("components_backuprun").string();
+    const pid_t backup = Spawn({program, m.Folder().string(), kFolder, kName, kPassword, "C:\\Docs"});
+    int wstatus = 0;
+    waitpid(backup, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+    m.WriteFile("C:\\Docs\\big.bin", "changed");
+
+    const std::vector<std::string> args = {program, m.Folder().string(), kFolder, kName, kPassword, "--restore"};
+    for (int delayMs : {0, 20, 60, 150, 400}) {
+        SCOPED_TRACE(delayMs);
+        const pid_t pid = Spawn(args);
+        ASSERT_GT(pid, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        kill(pid, SIGKILL);
+        waitpid(pid, &wstatus, 0);
+        EXPECT_EQ(FolderNames(m.Host("C:\\Docs")), (std::vector<std::string>{"big.bin", "small.txt"}));
+        const std::string now = m.ReadFile("C:\\Docs\\big.bin");
+        EXPECT_TRUE(now == "changed" || now == content);
+    }
+    // What a run without unnamed files would leave, of a process that is gone.
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, &wstatus, 0);
+    const std::string stale = ".big.bin.tmp-" + std::to_string(gone) + "-0";
+    std::ofstream(m.Host("C:\\Docs") / stale) << "half";
+    std::ofstream(Archive().parent_path() / (".Other.bk-.tmp-" + std::to_string(gone) + "-3")) << "half";
+    const pid_t pid = Spawn(args);
+    waitpid(pid, &wstatus, 0);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+    EXPECT_EQ(FolderNames(m.Host("C:\\Docs")), (std::vector<std::string>{"big.bin", "small.txt"}));
+    EXPECT_EQ(FolderNames(Archive().parent_path()), std::vector<std::string>{kName});
+    EXPECT_EQ(m.ReadFile("C:\\Docs\\big.bin"), content);
 }
 
 TEST(BackupKitManifest, PathsOutsideTheMachineAreRefused) {

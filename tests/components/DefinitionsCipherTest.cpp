@@ -93,26 +93,4 @@ TEST(DefinitionsCipher, NeedsA256BitKey) {
     EXPECT_FALSE(cipher.HasKey());
 }
 
-TEST(DefinitionsCipher, FilesAreWrittenWholeAndReadBack) {
-    vantrell::test::TestMachine m;
-    const auto folder = m.Folder() / "defs";
-    std::filesystem::create_directories(folder);
-    DefinitionsCipher cipher;
-    ASSERT_TRUE(cipher.SetKey("Phrase1"));
-    std::string error, back;
-    ASSERT_TRUE(cipher.EncipherToFile("first", folder / "Def1.vd1", error)) << error;
-    ASSERT_TRUE(cipher.EncipherToFile("second", folder / "Def1.vd1", error)) << error;
-    ASSERT_TRUE(cipher.DecipherFile(folder / "Def1.vd1", back, error)) << error;
-    EXPECT_EQ(back, "second");
-    std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
-    EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
-
-    EXPECT_FALSE(cipher.DecipherFile(folder / "Def2.vd1", back, error));
-    EXPECT_NE(error.find("no definitions file"), std::string::npos);
-    EXPECT_FALSE(cipher.DecipherFile(folder, back, error));
-    EXPECT_FALSE(cipher.EncipherToFile("x", m.Folder() / "missing" / "Def1.vd1", error));
-    EXPECT_FALSE(std::filesystem::exists(m.Folder() / "missing"));
-}
-
 }  // namespace

@@ -53,4 +53,19 @@ TEST(Md5, UnreadableFileGivesEmptyText) {
     EXPECT_FALSE(std::filesystem::exists(m.Host("C:\\Locked\\missing.txt")));
 }
 
+// A link is never followed: not to a file outside the machine, not to one inside it.
+TEST(Md5, LinksAreNotFollowed) {
+    TestMachine m;
+    std::ofstream(m.Folder() / "outside.txt") << "abc";
+    m.WriteFile("C:\\Inside\\real.txt", "abc");
+    std::filesystem::create_symlink(m.Folder() / "outside.txt", m.Host("C:\\Inside\\out.txt"));
+    std::filesystem::create_symlink(m.Host("C:\\Inside\\real.txt"), m.Host("C:\\Inside\\in.txt"));
+    std::filesystem::create_directory_symlink(m.Host("C:\\Inside"), m.Host("C:\\Linked"));
+    EXPECT_EQ(vantrell::MDFile("C:\\Inside\\real.txt"), "900150983cd24fb0d6963f7d28e17f72");
+    for (const char* link : {"C:\\Inside\\out.txt", "C:\\Inside\\in.txt", "C:\\Linked\\real.txt"})
+        EXPECT_EQ(vantrell::MDFile(link), "") << link;
+    // A host path names the file itself: a link there is not followed either.
+    EXPECT_EQ(vantrell::Md5OfHostFile(m.Host("C:\\Inside\\out.txt")), "");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/RuntimeError.h"
+#include "tests/support/RaisedError.h"
 
 namespace {
 
@@ -18,15 +19,7 @@ const std::string kResultsShape =
     std::string(" SHAPE APPEND new adInteger As ID, new adVarChar(70) As Threat_Name, ") +
     " New adVarChar(25) As Level, New adVarChar(30) As Recommended_Action, " +
     "((SHAPE APPEND new adInteger As ItemID, new adVarChar(201) As SubItem) " + "RELATE ID TO ItemID) As Threat";
-
-long ErrorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const win::RuntimeError& error) {
-        return error.Number;
-    }
-    return 0;
-}
+using vantrell::test::ErrorOf;
 
 RecordsetPtr OpenResults() {
     auto rs = Recordset::Create();

@@ -6,19 +6,12 @@
 
 #include "components/Recordset.h"
 #include "os/RuntimeError.h"
+#include "tests/support/RaisedError.h"
 
 namespace {
 
 using ADODB::Variant;
-
-long ErrorOf(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const win::RuntimeError& error) {
-        return error.Number;
-    }
-    return 0;
-}
+using vantrell::test::ErrorOf;
 
 TEST(RecordsetValue, ConvertsBetweenKindsAsTheProductReadsThem) {
     const struct {

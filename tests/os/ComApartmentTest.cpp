@@ -77,7 +77,7 @@ TEST(Apartment, OwnsAHiddenOleWindowOnItsThreadForItsLife) {
 
 class ICounter : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("22222222-0000-0000-0000-000000000001");
+    static constexpr IID kIid = MakeGuid("{22222222-0000-0000-0000-000000000001}");
     virtual HRESULT Add(LONG amount, LONG* total) = 0;
     virtual HRESULT Fail(LONG number) = 0;
     // Sends WM_SETTEXT to `window` and reports the thread the call ran on.

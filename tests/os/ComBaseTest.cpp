@@ -36,12 +36,12 @@ TEST(Guid, TextRoundTripsAndRejectsMalformedText) {
 
 class IFirst : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("11111111-0000-0000-0000-000000000001");
+    static constexpr IID kIid = MakeGuid("{11111111-0000-0000-0000-000000000001}");
     virtual int First() = 0;
 };
 class ISecond : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("11111111-0000-0000-0000-000000000002");
+    static constexpr IID kIid = MakeGuid("{11111111-0000-0000-0000-000000000002}");
     virtual int Second() = 0;
 };
 
@@ -91,7 +91,7 @@ TEST(ComObject, QueryInterfaceFollowsTheIdentityAndCountingRules) {
 // Connection points, in one apartment: the source raises on every sink in Advise order.
 class IPing : public IUnknown {
 public:
-    static constexpr IID kIid = MakeGuid("11111111-0000-0000-0000-000000000010");
+    static constexpr IID kIid = MakeGuid("{11111111-0000-0000-0000-000000000010}");
     virtual HRESULT Ping(int value) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "os/FileAttributes.h"
 #include "os/KernelObject.h"
@@ -58,6 +59,39 @@ TEST(FileHandles, RefuseToWriteAReadOnlyFileOrOpenAMissingOne) {
     EXPECT_EQ(win::CreateFile("C:\\none.txt", win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, nullptr),
               win::INVALID_HANDLE_VALUE);
     EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+}
+
+TEST(FileHandles, ReadWholeFileReadsAFileOfTheMachineOnly) {
+    TestMachine m;
+    const std::string bytes("a\0b\r\n\xFF", 6);
+    m.WriteFile("C:\\Data\\whole.bin", bytes);
+    m.WriteFile("C:\\Data\\empty.bin", "");
+    std::ofstream(m.Folder() / "outside.bin") << "secret";
+    fs::create_symlink(m.Folder() / "outside.bin", m.Host("C:\\Data\\link.bin"));
+    fs::create_directory_symlink(m.Host("C:\\Data"), m.Host("C:\\linked"));
+
+    std::string content = "stale";
+    ASSERT_TRUE(win::ReadWholeFile("c:\\DATA\\whole.bin", content, 6));
+    EXPECT_EQ(content, bytes);
+    ASSERT_TRUE(win::ReadWholeFile("C:\\Data\\empty.bin", content, 0));
+    EXPECT_EQ(content, "");
+    const struct {
+        const char* path;
+        win::ULONGLONG max;
+        win::DWORD error;
+    } refused[] = {
+        {"C:\\Data\\whole.bin", 5, win::ERROR_NOT_ENOUGH_MEMORY},
+        {"C:\\Data\\none.bin", 100, win::ERROR_FILE_NOT_FOUND},
+        {"C:\\Data", 100, win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\link.bin", 100, win::ERROR_ACCESS_DENIED},
+        {"C:\\linked\\whole.bin", 100, win::ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : refused) {
+        content = "stale";
+        EXPECT_FALSE(win::ReadWholeFile(c.path, content, c.max)) << c.path;
+        EXPECT_EQ(win::GetLastError(), c.error) << c.path;
+        EXPECT_EQ(content, "") << c.path;
+    }
 }
 
 }  // namespace

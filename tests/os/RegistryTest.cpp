@@ -295,3 +295,75 @@ TEST(Registry, MachineDefaultsFollowTheOsKind) {
         RegCloseKey(key);
     }
 }
+
+TEST(Registry, KeysAndNamesBeyondWindowsLimitsAreRefused) {
+    TestMachine m;
+    std::string deep = "SOFTWARE";
+    for (int level = 1; level < 512; ++level) deep += "\\k";  // 512 levels below HKEY_LOCAL_MACHINE
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, deep.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+    // One more level, asked through the deepest key or from the root.
+    HKEY refused = nullptr;
+    EXPECT_EQ(RegCreateKeyEx(key, "k", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &refused, nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, (deep + "\\k").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                             &refused, nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(refused, nullptr);
+    const std::string longest(MAX_VALUE_NAME, 'v');
+    EXPECT_EQ(SetString(key, longest.c_str(), "x"), 0);
+    EXPECT_EQ(SetString(key, (longest + "v").c_str(), "x"), static_cast<LONG>(ERROR_INVALID_PARAMETER));
+    RegCloseKey(key);
+    const std::string name256(256, 'n');
+    EXPECT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, ("Software\\" + name256).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &refused, nullptr),
+              static_cast<LONG>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(Registry, AReadOnlyKeyKeepsTheTreeAboveIt) {
+    // Windows 9x deletes a whole tree in one call; NT refuses a key with sub-keys anyway.
+    TestMachine m(OsKind::Win98);
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Parent\\Locked\\Below"));
+    RegCloseKey(Create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other\\Free"));
+    ASSERT_EQ(SetKeyReadOnlyForUser("HKLM\\SOFTWARE\\Parent\\Locked", true), 0);
+    // Protection of a key that does not exist stops nothing.
+    ASSERT_EQ(SetKeyReadOnlyForUser("HKLM\\SOFTWARE\\Other\\Free\\Missing", true), 0);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Parent"), static_cast<LONG>(ERROR_ACCESS_DENIED));
+    HKEY probe = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Parent\\Locked\\Below", 0, KEY_READ, &probe), 0);
+    RegCloseKey(probe);
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Other"), 0);
+}
+
+TEST(Registry, RootNamesComeFromOneTable) {
+    const struct {
+        const char* path;
+        HKEY root;  // nullptr: refused
+        const char* subKey;
+    } cases[] = {
+        {"HKLM\\Software", HKEY_LOCAL_MACHINE, "Software"},
+        {"hkey_current_user", HKEY_CURRENT_USER, ""},
+        {"HKCR\\CLSID\\x", HKEY_CLASSES_ROOT, "CLSID\\x"},
+        {"HKU\\.Default", HKEY_USERS, ".Default"},
+        {"HKUS\\.Default", HKEY_USERS, ".Default"},
+        {"HKCC\\System", HKEY_CURRENT_CONFIG, "System"},
+        {"HKPD\\x", nullptr, ""},           // a root this registry does not hold
+        {"HKEY_DYN_DATA\\x", nullptr, ""},
+        {"HKLMX\\Software", nullptr, ""},
+        {"", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        HKEY root = nullptr;
+        std::string subKey;
+        EXPECT_EQ(SplitRegistryPath(c.path, root, subKey), c.root != nullptr);
+        if (c.root == nullptr) continue;
+        EXPECT_EQ(root, c.root);
+        EXPECT_EQ(subKey, c.subKey);
+    }
+    EXPECT_EQ(RootKeyFromName("HKLM", false), nullptr);
+    EXPECT_EQ(RootKeyFromName("HKEY_LOCAL_MACHINE", false), HKEY_LOCAL_MACHINE);
+    EXPECT_EQ(RootKeyFromName("hkpd", true, true), HKEY_PERFORMANCE_DATA);
+    EXPECT_STREQ(RootKeyName(HKEY_DYN_DATA), "");
+    EXPECT_STREQ(RootKeyName(HKEY_DYN_DATA, true), "HKEY_DYN_DATA");
+}

@@ -272,6 +272,8 @@ TEST_F(Windows, PeerOfAnotherUserIsRefused) {
     // Let the other user reach the socket, so that only the peer check stands in its way.
     for (auto p = win::CurrentMachine().RunFolder(); p != p.root_path(); p = p.parent_path())
         if (p.string().rfind("/tmp/", 0) == 0 || p == win::CurrentMachine().Folder()) chmod(p.c_str(), 0755);
+    // A machine is private to its owner: the other user must be able to read which machine it is.
+    chmod(win::CurrentMachine().SettingsFile().c_str(), 0644);
     HWND parent = Make();
     HWND edit = Make(parent, "edit", "before", 1);
     const auto run = win::CurrentMachine().RunFolder();

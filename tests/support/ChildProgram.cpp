@@ -51,8 +51,11 @@ int RunProgram(std::vector<std::string> args) {
 }
 
 ProgramRun RunBuiltCommand(std::string_view name, const std::string& args, bool withStderr) {
-    const std::string command =
-        "'" + BuiltProgram(name).string() + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null") + " </dev/null";
+    return RunShellCommand("'" + BuiltProgram(name).string() + "' " + args + (withStderr ? " 2>&1" : " 2>/dev/null") +
+                           " </dev/null");
+}
+
+ProgramRun RunShellCommand(const std::string& command) {
     ProgramRun r;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return r;

@@ -23,6 +23,8 @@ int RunProgram(std::vector<std::string> args);
 // input; `out` holds its standard output, with its standard error when `withStderr` (else it is
 // dropped).
 ProgramRun RunBuiltCommand(std::string_view name, const std::string& args, bool withStderr = false);
+// Runs a command line through the shell as written; `out` holds its standard output.
+ProgramRun RunShellCommand(const std::string& command);
 
 // A variable of the child only: set to the value, or removed when there is none.
 using ChildVariable = std::pair<std::string, std::optional<std::string>>;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
+#include "os/Machine.h"
 #include "os/RegFile.h"
 #include "os/Registry.h"
+#include "os/RegistryStore.h"
+#include "os/Text.h"
 
 namespace vantrell::test {
 
@@ -85,6 +90,45 @@ bool ValueThere(const std::string& keyPath, const std::string& name) {
     const bool there = win::RegQueryValueEx(key, name.c_str(), nullptr, nullptr, nullptr, &size) == 0;
     win::RegCloseKey(key);
     return there;
+}
+
+void MakeKeyBeyondLimits(const std::string& keyPath) {
+    win::HKEY root = nullptr;
+    std::string subKey;
+    std::string path;
+    ASSERT_TRUE(win::SplitRegistryPath(keyPath, root, subKey) && win::reg::RootPath(root, path)) << keyPath;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(win::CurrentMachine().RegistryPath().c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 60000);
+    sqlite3_stmt* find = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE lpath = ?1", -1, &find, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO keys(parent, name, lpath) VALUES(?1, ?2, ?3)", -1, &insert, nullptr);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    std::string lpath = win::ToLower(path);
+    sqlite3_bind_text(find, 1, lpath.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_int64 id = sqlite3_step(find) == SQLITE_ROW ? sqlite3_column_int64(find, 0) : 0;
+    sqlite3_reset(find);
+    for (const std::string& part : win::Split(subKey, '\\')) {
+        if (part.empty()) continue;
+        lpath += "\\" + win::ToLower(part);
+        sqlite3_bind_text(find, 1, lpath.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(find) == SQLITE_ROW) {
+            id = sqlite3_column_int64(find, 0);
+        } else {
+            sqlite3_bind_int64(insert, 1, id);
+            sqlite3_bind_text(insert, 2, part.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, lpath.c_str(), -1, SQLITE_TRANSIENT);
+            EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+            sqlite3_reset(insert);
+            id = sqlite3_last_insert_rowid(db);
+        }
+        sqlite3_reset(find);
+    }
+    EXPECT_EQ(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_finalize(find);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
 }
 
 std::string ExportKey(const std::string& keyPath) {

@@ -10,6 +10,9 @@
 namespace vantrell::test {
 
 void MakeKey(const std::string& keyPath);
+// Makes a key straight in the machine's registry database, as older versions let a key be made
+// whatever its depth: how a registry that predates the limits looks.
+void MakeKeyBeyondLimits(const std::string& keyPath);
 // Creates the key when needed.
 void PutValue(const std::string& keyPath, const std::string& name, win::DWORD type, const std::vector<win::BYTE>& data);
 // A REG_SZ value, its terminating NUL stored.

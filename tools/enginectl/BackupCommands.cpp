@@ -8,7 +8,7 @@
 #include <iostream>
 #include <map>
 
-#include "engine/protect/BackupEngineInterface.h"
+#include "engine/EngineInterfaces.h"
 #include "os/ComApartment.h"
 #include "os/ComError.h"
 #include "os/ComRegistration.h"

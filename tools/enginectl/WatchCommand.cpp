@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/protect/MonitorEngineInterface.h"
+#include "engine/EngineInterfaces.h"
 #include "os/ComError.h"
 #include "os/ComRegistration.h"
 #include "os/Messages.h"
@@ -29,7 +29,7 @@ bool ParseNumber(const std::string& text, int& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-void PrintChanges(_Monitor_Engine* monitor, std::int16_t id) {
+void PrintChanges(engine::_Monitor_Engine* monitor, std::int16_t id) {
     std::optional<std::vector<vantrell::ALERT_INFO>> changes;
     if (win::FAILED(monitor->GetChange(&id, &changes)) || !changes) return;
     for (vantrell::ALERT_INFO& a : *changes) {
@@ -53,9 +53,9 @@ int RunWatch(const std::vector<std::string>& args) {
     }
     if (shields.empty()) return -1;
 
-    win::ComPtr<_Monitor_Engine> monitor;
-    win::CheckHResult(win::CoCreateInstance(CLSID_Monitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                            win::IidOf<_Monitor_Engine>(), monitor.Out()));
+    win::ComPtr<engine::_Monitor_Engine> monitor;
+    win::CheckHResult(win::CoCreateInstance(engine::kClsidMonitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                            win::IidOf<engine::_Monitor_Engine>(), monitor.Out()));
     const win::HWND textBox = win::CreateWindowEx(0, "edit", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
     if (textBox == 0) {
         std::cerr << "enginectl: cannot create the text box\n";

@@ -171,7 +171,7 @@ int RunScan(const ScanOptions& o) {
     win::CheckHResult(scan->StartScan(&infected, &results));
     win::UnadviseSink(scan.Get(), engine::__ScanEngine::kIid, cookie);
     if (!results) {
-        std::cerr << "enginectl: the definitions were not found in " << kProgramFolder << "\n";
+        std::cerr << "enginectl: the definitions in " << kProgramFolder << " are missing or damaged\n";
         return 2;
     }
     return PrintResults(results) > 0 ? 1 : 0;

@@ -145,25 +145,62 @@ void PrintValues(const RegFileKey& key, const std::optional<std::string>& only) 
     }
 }
 
+// The key itself as a tree of one: its values, and its sub-keys' names (without their trees).
+LONG ReadKey(const std::string& keyPath, RegFileContent& tree, std::vector<std::string>& subKeys) {
+    HKEY key = nullptr;
+    LONG rc = 0;
+    if (!OpenPath(keyPath, KEY_READ, key, rc)) return rc;
+    HKEY root = nullptr;
+    std::string subKey;
+    SplitRegistryPath(keyPath, root, subKey);
+    RegFileKey item;
+    item.path = RootKeyName(root);
+    for (const std::string& part : Split(subKey, '\\'))
+        if (!part.empty()) item.path += "\\" + part;
+    std::string name(MAX_VALUE_NAME + 1, '\0');
+    std::vector<BYTE> data(4096);
+    for (DWORD i = 0; rc == 0; ++i) {
+        DWORD nameSize = static_cast<DWORD>(name.size());
+        DWORD type = 0;
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        rc = RegEnumValue(key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+        if (rc == static_cast<LONG>(ERROR_MORE_DATA)) {
+            data.resize(dataSize);
+            nameSize = static_cast<DWORD>(name.size());
+            rc = RegEnumValue(key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+        }
+        if (rc == 0)
+            item.values.push_back(RegFileValue{name.substr(0, nameSize), false, type,
+                                               std::string(data.begin(), data.begin() + dataSize)});
+    }
+    for (DWORD i = 0; rc == static_cast<LONG>(ERROR_NO_MORE_ITEMS); ++i) {
+        char child[MAX_KEY_NAME + 1];
+        DWORD size = sizeof child;
+        if (RegEnumKeyEx(key, i, child, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+        subKeys.push_back(item.path + "\\" + std::string(child, size));
+    }
+    RegCloseKey(key);
+    if (rc != static_cast<LONG>(ERROR_NO_MORE_ITEMS)) return rc;
+    tree.keys.push_back(std::move(item));
+    return 0;
+}
+
 int Query(const Options& o) {
     if (o.positional.size() != 1) return Usage();
+    // Without /s only the key is read, however large the tree below it.
     RegFileContent tree;
-    const LONG rc = ReadRegistryTree(o.positional[0], tree);
+    std::vector<std::string> subKeys;
+    const LONG rc = o.recurse ? ReadRegistryTree(o.positional[0], tree) : ReadKey(o.positional[0], tree, subKeys);
     if (rc != 0) return Fail(ErrorText(rc));
-    // Check access as a read would.
-    HKEY key = nullptr;
-    LONG openRc = 0;
-    if (!OpenPath(o.positional[0], KEY_READ, key, openRc)) return Fail(ErrorText(openRc));
-    RegCloseKey(key);
-    const std::string& top = tree.keys.front().path;
+    if (o.recurse) {
+        // Check access as a read would.
+        HKEY key = nullptr;
+        LONG openRc = 0;
+        if (!OpenPath(o.positional[0], KEY_READ, key, openRc)) return Fail(ErrorText(openRc));
+        RegCloseKey(key);
+    }
     bool found = !o.valueName.has_value();
     for (const RegFileKey& k : tree.keys) {
-        const bool isTop = &k == &tree.keys.front();
-        const bool direct = !isTop && k.path.find('\\', top.size() + 1) == std::string::npos;
-        if (!o.recurse && !isTop) {
-            if (!o.valueName && direct) std::cout << k.path << "\n";
-            continue;
-        }
         bool show = !o.valueName;
         if (o.valueName)
             for (const RegFileValue& v : k.values) show = show || EqualsNoCase(v.name, *o.valueName);
@@ -173,6 +210,8 @@ int Query(const Options& o) {
         PrintValues(k, o.valueName);
         if (!o.valueName && !o.recurse) std::cout << "\n";
     }
+    if (!o.valueName)
+        for (const std::string& path : subKeys) std::cout << path << "\n";
     std::cout << "\n";
     if (!found) return Fail(ErrorText(static_cast<LONG>(ERROR_FILE_NOT_FOUND)));
     return 0;
@@ -263,18 +302,35 @@ bool Confirm(const std::string& question) {
     return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
 
-// Deletes a key and its tree, deepest keys first, through the calls any program uses.
-LONG DeleteTree(HKEY parent, const std::string& subKey) {
-    HKEY key = nullptr;
-    LONG rc = RegOpenKeyEx(parent, subKey.c_str(), 0, KEY_ALL_ACCESS, &key);
+// Deletes a key and its tree, deepest keys first, through the calls any program uses. The keys
+// on the way down stay open in a list, not on the call stack, so no depth of tree exhausts it.
+LONG DeleteTree(HKEY root, const std::string& subKey) {
+    struct Level {
+        HKEY key;
+        std::string name;  // as its parent knows it
+    };
+    std::vector<Level> levels;
+    HKEY top = nullptr;
+    LONG rc = RegOpenKeyEx(root, subKey.c_str(), 0, KEY_ALL_ACCESS, &top);
     if (rc != 0) return rc;
+    levels.push_back(Level{top, subKey});
     char name[MAX_KEY_NAME + 1];
-    while (RegEnumKey(key, 0, name, sizeof name) == 0) {
-        rc = DeleteTree(key, name);
-        if (rc != 0) break;
+    while (!levels.empty()) {
+        HKEY child = nullptr;
+        if (rc == 0 && RegEnumKey(levels.back().key, 0, name, sizeof name) == 0) {
+            rc = RegOpenKeyEx(levels.back().key, name, 0, KEY_ALL_ACCESS, &child);
+            if (rc == 0) {
+                levels.push_back(Level{child, name});
+                continue;
+            }
+        }
+        // No sub-key left (or a failure): close this key and delete it from its parent.
+        const Level done = std::move(levels.back());
+        levels.pop_back();
+        RegCloseKey(done.key);
+        if (rc == 0) rc = RegDeleteKey(levels.empty() ? root : levels.back().key, done.name.c_str());
     }
-    RegCloseKey(key);
-    return rc != 0 ? rc : RegDeleteKey(parent, subKey.c_str());
+    return rc;
 }
 
 int Delete(const Options& o) {

@@ -11,6 +11,7 @@
 #include "common/DefinitionsText.h"
 #include "common/EngineConfig.h"
 #include "components/DefinitionsCipher.h"
+#include "os/SafeWrite.h"
 #include "os/Text.h"
 #include "tools/vdc/DefinitionsSource.h"
 
@@ -37,6 +38,18 @@ bool ReadWholeFile(const fs::path& path, std::string& text) {
 }
 
 bool MakeCipher(DefinitionsCipher& cipher) { return cipher.SetKey(DefinitionsPassPhrase(), 256); }
+
+// Enciphers a text into a file of the host, written whole through a temporary file.
+bool SealTo(const DefinitionsCipher& cipher, std::string_view plain, const fs::path& out, std::string& error) {
+    std::string enciphered;
+    if (!cipher.Encipher(plain, enciphered, error)) return false;
+    std::error_code ec;
+    if (!win::ReplaceFileContent(out, enciphered, ec)) {
+        error = "cannot write " + out.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
 
 // Values in fields the loader would drop are faults of the source, not of the loader.
 bool CheckFields(const vdc::DefinitionsSource& source, std::int64_t highestField) {
@@ -102,7 +115,7 @@ int Build(const std::vector<std::string>& sources, const fs::path& outDir) {
     for (const auto& [file, name] : files) {
         std::string text;
         std::string error;
-        if (!WriteDefinitionsText(file, text, error) || !cipher.EncipherToFile(text, outDir / name, error)) {
+        if (!WriteDefinitionsText(file, text, error) || !SealTo(cipher, text, outDir / name, error)) {
             std::cerr << "vdc: " << name << ": " << error << "\n";
             return 1;
         }
@@ -113,7 +126,13 @@ int Build(const std::vector<std::string>& sources, const fs::path& outDir) {
 
 bool Decipher(const DefinitionsCipher& cipher, const fs::path& path, std::string& plain) {
     std::string error;
-    if (cipher.DecipherFile(path, plain, error)) return true;
+    std::string enciphered;
+    std::error_code ec;
+    if (fs::file_size(path, ec) > kDefinitionsMaxFileSize || ec || !ReadWholeFile(path, enciphered)) {
+        error = "cannot read the file";
+    } else if (cipher.Decipher(enciphered, plain, error)) {
+        return true;
+    }
     std::cerr << "vdc: " << path.string() << ": " << error << "\n";
     return false;
 }
@@ -166,7 +185,7 @@ int Seal(const fs::path& plainFile, const fs::path& out) {
     }
     DefinitionsCipher cipher;
     std::string error;
-    if (!MakeCipher(cipher) || !cipher.EncipherToFile(plain, out, error)) {
+    if (!MakeCipher(cipher) || !SealTo(cipher, plain, out, error)) {
         std::cerr << "vdc: " << out.string() << ": " << error << "\n";
         return 1;
     }

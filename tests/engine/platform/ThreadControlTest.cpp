@@ -30,8 +30,8 @@ protected:
         fs::create_directories(m.Host(kWorkersPath).parent_path());
         fs::copy_file(VANTRELL_TEST_WORKERS, m.Host(kWorkersPath));
         ASSERT_EQ(CoInitialize(nullptr), S_OK);
-        ASSERT_EQ(RegisterClassServer({CLSID_TestWorker, "TestWorker", "", kWorkersPath}), S_OK);
-        ASSERT_EQ(RegisterClassServer({CLSID_TestNotAWorker, "TestNotAWorker", "", kWorkersPath}), S_OK);
+        ASSERT_EQ(RegisterClassServer({kClsidTestWorker, "TestWorker", "", kWorkersPath}), S_OK);
+        ASSERT_EQ(RegisterClassServer({kClsidTestNotAWorker, "TestNotAWorker", "", kWorkersPath}), S_OK);
         controller = MakeComObject<ThreadControl>();
     }
     void TearDown() override {
@@ -54,7 +54,7 @@ protected:
     HANDLE Launch(TestWorkerProbe& probe, const char* mode) {
         ThreadStartData data = DataFor(probe, mode);
         HANDLE thread = nullptr;
-        controller->LaunchWorker(CLSID_TestWorker, data, true, false, thread);
+        controller->LaunchWorker(kClsidTestWorker, data, true, false, thread);
         return thread;
     }
     // Dispatches this thread's messages (the workers' registrations) until `done`.
@@ -101,7 +101,7 @@ TEST_F(ThreadControlTest, StartHandsTheDataOverOnceAndReturnsTheThread) {
         if (!c.empty) data = DataFor(probe, "hold");
         const ThreadStartData sent = data;
         HANDLE thread = nullptr;
-        const HANDLE result = controller->LaunchWorker(CLSID_TestWorker, data, c.steal, c.returnHandle, thread);
+        const HANDLE result = controller->LaunchWorker(kClsidTestWorker, data, c.steal, c.returnHandle, thread);
         ASSERT_NE(thread, nullptr);
         EXPECT_EQ(GetThreadId(thread) != 0, true);
         if (c.returnHandle) {
@@ -218,7 +218,7 @@ TEST_F(ThreadControlTest, CallsArrivingDuringTheStopPassCannotStartOrNestAStop) 
             try {
                 ThreadStartData data = std::string("unused");
                 HANDLE thread = nullptr;
-                controller->LaunchWorker(CLSID_TestWorker, data, true, false, thread);
+                controller->LaunchWorker(kClsidTestWorker, data, true, false, thread);
             } catch (const RuntimeError& e) {
                 number = e.Number;
                 description = e.Description;
@@ -240,8 +240,8 @@ TEST_F(ThreadControlTest, AFailedStartRaisesTheThreadsCodeAndLeavesNoRecord) {
         CLSID clsid;
         HRESULT code;
     } cases[] = {
-        {"class not registered", MakeGuid("0BADC0DE-0000-4000-8000-000000000009"), REGDB_E_CLASSNOTREG},
-        {"object is no worker", CLSID_TestNotAWorker, E_NOINTERFACE},
+        {"class not registered", MakeGuid("{0BADC0DE-0000-4000-8000-000000000009}"), REGDB_E_CLASSNOTREG},
+        {"object is no worker", kClsidTestNotAWorker, E_NOINTERFACE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -275,7 +275,7 @@ TEST(modProcess, AnUnreadableSnapshotLeavesTheListAndTheEnumeratorsTrapTheMissin
     const auto errors = reports.Errors();
     ASSERT_GE(errors.size(), 3u);
     EXPECT_EQ(errors[0].method, "Process32_Enum");
-    EXPECT_EQ(errors[0].number, DeclaredFunctions::kErrEntryPointNotFound);
+    EXPECT_EQ(errors[0].number, win::vbErrDllEntryPointNotFound);
     EXPECT_EQ(errors[1].method, "Thread32_Enum");
     EXPECT_EQ(reports.Texts("Process32_Enum").front(), "Process32First failed");
 
@@ -324,13 +324,13 @@ TEST(modProcess, RoutinesWithoutATrapLeaveTheirErrorsToTheCaller) {
         // Windows 95 has no psapi.dll: the NT list builder fails at its first process.
         Missing missing("psapi.dll", "");
         std::vector<PROCESS_INFO> list;
-        EXPECT_EQ(numberOf([&] { BuildProcessListNT(list); }), DeclaredFunctions::kErrFileNotFound);
+        EXPECT_EQ(numberOf([&] { BuildProcessListNT(list); }), win::vbErrFileNotFound);
         EXPECT_EQ(numberOf([&] { GetProcessImagePath(static_cast<win::LONG>(win::GetCurrentProcessId())); }),
-                  DeclaredFunctions::kErrFileNotFound);
+                  win::vbErrFileNotFound);
     }
     {
         Missing missing("kernel32.dll", "TerminateProcess");
-        EXPECT_EQ(numberOf([] { Kill_Process(0x7FFFFFF0); }), DeclaredFunctions::kErrEntryPointNotFound);
+        EXPECT_EQ(numberOf([] { Kill_Process(0x7FFFFFF0); }), win::vbErrDllEntryPointNotFound);
     }
     EXPECT_TRUE(reports.Errors().empty());
 }
@@ -389,7 +389,7 @@ TEST(modProcess, SuspendThreadGivesThePreviousCountOrMinusOne) {
     const auto errors = reports.Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].method, "Thread_Suspend");
-    EXPECT_EQ(errors[0].number, DeclaredFunctions::kErrEntryPointNotFound);
+    EXPECT_EQ(errors[0].number, win::vbErrDllEntryPointNotFound);
 }
 
 TEST(modProcess, ATrappedMissingCallReachesTheErrorLog) {

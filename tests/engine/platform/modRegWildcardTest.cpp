@@ -239,6 +239,19 @@ TEST_F(ModRegWildcardTest, DeleteRegKeyTreeGoesDepthFirst) {
     EXPECT_TRUE(reported.empty());
 }
 
+TEST_F(ModRegWildcardTest, DeleteRegKeyTreeTakesTreesDeeperThanWindowsAllows) {
+    // An older registry may hold a tree deeper than keys can now be made.
+    const std::string T = "HKEY_CURRENT_USER\\Software\\T";
+    std::string deepest = T;
+    for (int level = 0; level < 1000; ++level) deepest += "\\d";
+    MakeKeyBeyondLimits(deepest);
+    PutText(T + "\\d", "v", "1");
+    modReg::DeleteRegKeyTree(T);
+    EXPECT_FALSE(KeyThere(T));
+    EXPECT_TRUE(KeyThere("HKEY_CURRENT_USER\\Software"));
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(ModRegWildcardTest, DeleteRegKeyTreeRefusesRootsAndStopsAtWhatCannotGo) {
     PutText("HKEY_CURRENT_USER\\Software\\X", "x", "1");
     PutText("HKEY_LOCAL_MACHINE\\SOFTWARE\\Y", "y", "1");

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/protect/MonitorEngineInterface.h"
+#include "engine/EngineInterfaces.h"
 #include "os/ComApartment.h"
 #include "os/ComRegistration.h"
 #include "os/Messages.h"
@@ -23,8 +23,8 @@ protected:
     void OpenMonitor(std::function<void(const std::string&)> onText) {
         ASSERT_EQ(InstallEngine(*machine, VANTRELL_ENGINE_LIBRARY), 0);
         ASSERT_TRUE(win::SUCCEEDED(win::CoInitialize(nullptr)));
-        ASSERT_EQ(win::CoCreateInstance(CLSID_Monitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                        win::IidOf<_Monitor_Engine>(), monitor.Out()),
+        ASSERT_EQ(win::CoCreateInstance(engine::kClsidMonitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                        win::IidOf<engine::_Monitor_Engine>(), monitor.Out()),
                   win::S_OK);
         textBox = win::CreateWindowEx(0, "edit", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
         ASSERT_NE(textBox, 0u);
@@ -51,7 +51,7 @@ protected:
         return true;
     }
 
-    win::ComPtr<_Monitor_Engine> monitor;
+    win::ComPtr<engine::_Monitor_Engine> monitor;
     win::HWND textBox = 0;
 };
 

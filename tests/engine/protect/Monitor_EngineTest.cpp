@@ -3,9 +3,14 @@
 // thread, changes made by other processes.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "tests/engine/protect/MonitorEngineFixture.h"
 
@@ -18,6 +23,17 @@ namespace fs = std::filesystem;
 const char* const kRunCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run";
 const char* const kRunOnceCU = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce";
 const char* const kFavorites = "C:\\Documents and Settings\\User\\Favorites";
+
+// A burst: writer processes at once, each setting its own values of the Run key one by one, in
+// rounds with a pause between them. Smaller under the sanitizers, which are several times slower.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kBurstWriters = 4;
+constexpr int kBurstValuesEach = 50;
+#else
+constexpr int kBurstWriters = 8;
+constexpr int kBurstValuesEach = 250;
+#endif
+constexpr int kBurstRounds = 3;
 
 class MonitorEngineTest : public MonitorEngineFixture {
 protected:
@@ -64,6 +80,18 @@ protected:
                   0);
     }
     int CountOf(const std::string& text) const { return static_cast<int>(std::count(reports.begin(), reports.end(), text)); }
+
+    // What the program does with a report: it reads the location's changes and accepts each one.
+    // `accepted` gets the value's name or the path of each.
+    void AcceptChanges(std::int16_t id, std::set<std::string>& accepted) {
+        auto changes = GetChange(id);
+        if (!changes) return;
+        for (ALERT_INFO& change : *changes) {
+            const std::string item = change.SAlertItemType == "REG" ? change.sAlertItemReg.RegValueName : change.sAlertItem;
+            if (!item.empty()) accepted.insert(item);
+            EXPECT_EQ(monitor->Add2SheildData(&change, nullptr), win::S_OK);
+        }
+    }
 
     std::vector<std::string> reports;
     std::function<void(const std::string&)> onReport;
@@ -152,6 +180,104 @@ TEST_F(MonitorEngineTest, StartTwiceReportsTwiceAndOneStopEndsBoth) {
     EXPECT_EQ(CountOf("10"), atStop);
     // The stop dropped the snapshot: a comparison now finds nothing.
     EXPECT_FALSE(GetChange(10).has_value());
+}
+
+TEST_F(MonitorEngineTest, AChangeMadeWhileTheProgramHandlesAReportIsReportedByItself) {
+    struct Case {
+        const char* name;
+        SHEILD_TYPE shield;
+        std::int16_t id;
+        std::function<void(const std::string&)> make;  // by its name
+        std::function<std::string(const std::string&)> item;  // as the change reads
+    };
+    const Case cases[] = {
+        {"a start-up value set by another process", STARTUP_MONITOR, 0,
+         [&](const std::string& name) { RegAdd(kRunCU, name, "C:\\" + name + ".exe"); },
+         [](const std::string& name) { return name; }},
+        {"a favorite written by this process", FAVORITES_MONITOR, 9,
+         [&](const std::string& name) { machine->WriteFile(std::string(kFavorites) + "\\" + name + ".url", "x"); },
+         [](const std::string& name) { return std::string(kFavorites) + "\\" + name + ".url"; }},
+    };
+    constexpr int kLate = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start(c.shield);
+        std::set<std::string> accepted;
+        int made = 0;
+        onReport = [&](const std::string& text) {
+            if (text != std::to_string(c.id)) return;
+            AcceptChanges(c.id, accepted);
+            // Each late change comes after the program's read, while the watcher waits for this
+            // handler; nothing else changes after it.
+            if (made < kLate) c.make("Late" + std::to_string(made++));
+        };
+        bool first = false;
+        for (int attempt = 0; attempt < 60 && !first; ++attempt) {
+            c.make("First" + std::to_string(attempt));
+            first = PumpUntil([&] { return made > 0; }, 1);
+        }
+        ASSERT_TRUE(first);
+        const auto allLateAccepted = [&] {
+            for (int n = 0; n < kLate; ++n)
+                if (!accepted.count(c.item("Late" + std::to_string(n)))) return false;
+            return true;
+        };
+        EXPECT_TRUE(PumpUntil(allLateAccepted, 30)) << "late changes made: " << made;
+        onReport = nullptr;
+        Stop(c.shield);
+    }
+}
+
+TEST_F(MonitorEngineTest, EveryChangeOfABurstFromSeveralProcessesIsReported) {
+    Start(STARTUP_MONITOR);
+    std::set<std::string> accepted;
+    onReport = [&](const std::string& text) {
+        if (text != "0") return;
+        AcceptChanges(0, accepted);
+        usleep(20000);  // the program's own work on the alerts, after its read
+    };
+    ASSERT_TRUE(ChangeUntilReported(kRunCU, "Warm", [&] { return accepted.count("Warm") != 0; }));
+    const std::string writer = BuiltProgram("vantrell_regwriter").string();
+    for (int round = 0; round < kBurstRounds; ++round) {
+        std::vector<pid_t> writers;
+        std::vector<std::string> expected;
+        for (int w = 0; w < kBurstWriters; ++w) {
+            const std::string prefix = "R" + std::to_string(round) + "W" + std::to_string(w) + "_";
+            for (int i = 0; i < kBurstValuesEach; ++i) expected.push_back(prefix + std::to_string(i));
+            std::vector<std::string> args = {writer, machine->Folder().string(),
+                                             "Software\\Microsoft\\Windows\\Currentversion\\Run", prefix,
+                                             std::to_string(kBurstValuesEach)};
+            std::vector<char*> argv;
+            for (auto& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, writer.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+            writers.push_back(pid);
+        }
+        // The reports are handled while the writers write.
+        int failed = 0;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                for (pid_t& pid : writers) {
+                    int status = 0;
+                    if (pid <= 0 || waitpid(pid, &status, WNOHANG) != pid) continue;
+                    failed += !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+                    pid = 0;
+                }
+                return std::all_of(writers.begin(), writers.end(), [](pid_t pid) { return pid == 0; });
+            },
+            300));
+        for (pid_t pid : writers)
+            if (pid > 0) waitpid(pid, nullptr, 0);
+        ASSERT_EQ(failed, 0);
+        const auto missing = [&] {
+            return std::count_if(expected.begin(), expected.end(), [&](const std::string& n) { return !accepted.count(n); });
+        };
+        PumpUntil([&] { return missing() == 0; }, 30);
+        ASSERT_EQ(missing(), 0) << "round " << round << ": of " << expected.size() << " changes";
+    }
+    onReport = nullptr;
+    Stop(STARTUP_MONITOR);
 }
 
 TEST_F(MonitorEngineTest, ShieldNumbersOutsideTheTableDoNothing) {

@@ -12,9 +12,10 @@
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
 #include "engine/EngineClasses.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/cRegistry.h"
 #include "engine/platform/modRegWildcard.h"
-#include "engine/protect/RemoveEngineInterface.h"
+#include "os/ComBase.h"
 #include "os/ComError.h"
 #include "os/FileAttributes.h"
 #include "os/Files.h"
@@ -117,7 +118,8 @@ TEST_F(RemoveEngineTest, ExtensionDecidesTheCompanyGuard) {
     for (const auto& c : cases) {
         m.WriteFile(c.path, c.content);
         reports.clear();
-        EXPECT_TRUE(engine.RemoveFile(0, c.path)) << c.path;
+        // A kept file is a refusal: it reads as a failure.
+        EXPECT_EQ(engine.RemoveFile(0, c.path), !c.kept) << c.path;
         EXPECT_EQ(There(c.path), c.kept) << c.path;
         EXPECT_EQ(Reported("RemoveFile", win::vbErrPermissionDenied), c.kept) << c.path;
     }
@@ -302,6 +304,7 @@ TEST_F(RemoveEngineTest, FolderWithALockedFileIsLeftForTheRestart) {
 }
 
 TEST_F(RemoveEngineTest, SystemFoldersAndRootsAreRefused) {
+    m.WriteFile("C:\\Program Files\\Vantrell\\Engine.dll", "engine");
     modFileFolder::InitDirPaths();
     const auto table = modFileFolder::DirPaths();
     // Folder lists shorten the thread's entries; the refusal does not depend on them.
@@ -325,17 +328,22 @@ TEST_F(RemoveEngineTest, SystemFoldersAndRootsAreRefused) {
         "C:\\Program Files\\..\\WINDOWS",
         "C:\\PROGRA~1",
         "C:/WINDOWS",
+        "C:\\Program Files\\Vantrell",
+        "c:\\program files\\vantrell\\Movies",
+        "C:\\PROGRA~1\\Vantrell",
     };
     RemoveEngine engine;
     for (const std::string& original : refused) {
         std::string path = original;
         reports.clear();
-        EXPECT_TRUE(engine.RemoveFolder(0, path)) << original;
+        // A refusal reads as a failure.
+        EXPECT_FALSE(engine.RemoveFolder(0, path)) << original;
         EXPECT_TRUE(Reported("RemoveFolder", win::vbErrPermissionDenied)) << original;
     }
     EXPECT_TRUE(There("C:\\WINDOWS\\system32"));
     EXPECT_TRUE(There(table.ProgramFiles));
     EXPECT_TRUE(There(table.Personal));
+    EXPECT_TRUE(There("C:\\Program Files\\Vantrell\\Engine.dll"));
     EXPECT_EQ(modFileFolder::DirPaths().Windows, "");
 
     // Below them is fine.
@@ -344,6 +352,45 @@ TEST_F(RemoveEngineTest, SystemFoldersAndRootsAreRefused) {
     EXPECT_TRUE(engine.RemoveFolder(0, bad));
     EXPECT_FALSE(There("C:\\Program Files\\Bad"));
     EXPECT_TRUE(There("C:\\Program Files"));
+}
+
+// The product's own files, relative paths and paths through a link: refused, logged, False, and
+// nothing is touched or left for the restart.
+TEST_F(RemoveEngineTest, RefusedFilesReadAsFailures) {
+    m.WriteFile("C:\\Program Files\\Vantrell\\Engine.dll", "engine");
+    m.WriteFile("C:\\Program Files\\Vantrell\\Def1.vd1", "defs");
+    m.WriteFile("C:\\Keep\\precious.txt", "keep");
+    fs::create_directories(m.Host("C:\\Bad"));
+    fs::create_directory_symlink(m.Host("C:\\Keep"), m.Host("C:\\Bad") / "link");
+    const std::vector<std::string> refused = {
+        "C:\\Program Files\\Vantrell\\Engine.dll",
+        "c:\\PROGRA~1\\VANTRELL\\def1.vd1",
+        "C:\\Bad\\link\\precious.txt",
+        "C:\\Bad\\..\\Keep\\precious.txt",
+        "Keep\\precious.txt",
+        "\\Keep\\precious.txt",
+        "C:",
+        "",
+    };
+    RemoveEngine engine;
+    for (const std::string& path : refused) {
+        reports.clear();
+        EXPECT_FALSE(engine.RemoveFile(0, path)) << path;
+        EXPECT_TRUE(Reported("RemoveFile", win::vbErrPermissionDenied)) << path;
+    }
+    EXPECT_EQ(m.ReadFile("C:\\Program Files\\Vantrell\\Engine.dll"), "engine");
+    EXPECT_EQ(m.ReadFile("C:\\Program Files\\Vantrell\\Def1.vd1"), "defs");
+    EXPECT_EQ(m.ReadFile("C:\\Keep\\precious.txt"), "keep");
+    EXPECT_TRUE(Pending().empty());
+
+    // A folder through a link is refused too; the link itself may go.
+    std::string through = "C:\\Bad\\link\\";
+    m.WriteFile("C:\\Keep\\Sub\\x.txt", "x");
+    std::string sub = through + "Sub";
+    reports.clear();
+    EXPECT_FALSE(engine.RemoveFolder(0, sub));
+    EXPECT_TRUE(Reported("RemoveFolder", win::vbErrPermissionDenied));
+    EXPECT_TRUE(There("C:\\Keep\\Sub\\x.txt"));
 }
 
 TEST_F(RemoveEngineTest, LinkedFoldersAreNeverFollowed) {
@@ -442,6 +489,51 @@ TEST_F(RemoveEngineTest, RegistryKeysGoWithEverythingBelow) {
         EXPECT_FALSE(engine.RemoveRegKey(path));
         EXPECT_TRUE(vantrell::test::KeyThere(path));
         EXPECT_TRUE(Reported("RemoveRegKey", cRegistry::kErrRegistry)) << path;
+    }
+}
+
+// HKEY_CLASSES_ROOT and HKEY_CURRENT_USER are views of other keys: their first levels are guarded
+// under every name, and so is the Engine's own registration.
+TEST_F(RemoveEngineTest, ProtectedKeysAreRefusedUnderEveryName) {
+    const std::string sid = win::CurrentUserSid();
+    const std::string clsid = win::GuidText(engine::kClsidRemoveEngine);
+    vantrell::test::PutText("HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32", "", "Engine.dll");
+    vantrell::test::PutText("HKEY_CLASSES_ROOT\\Engine.RemoveEngine\\CLSID", "", clsid);
+    vantrell::test::PutText("HKEY_CURRENT_USER\\Software\\Keep", "a", "1");
+    vantrell::test::PutText("HKEY_USERS\\.DEFAULT\\Software\\Keep", "a", "1");
+    const std::vector<std::string> refused = {
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes",
+        "HKEY_LOCAL_MACHINE\\software\\classes\\",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID",
+        "HKEY_USERS\\" + sid + "\\Software",
+        "HKEY_USERS\\" + sid,
+        "HKEY_USERS\\.DEFAULT\\Software",
+        "HKEY_CLASSES_ROOT\\CLSID\\" + clsid,
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\" + win::ToLower(clsid) + "\\InprocServer32",
+        "HKEY_CLASSES_ROOT\\Engine.RemoveEngine",
+        "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\engine.removeengine",
+    };
+    RemoveEngine engine;
+    for (const std::string& path : refused) {
+        reports.clear();
+        EXPECT_FALSE(engine.RemoveRegKey(path));
+        EXPECT_TRUE(Reported("RemoveRegKey", cRegistry::kErrRegistry)) << path;
+    }
+    EXPECT_TRUE(vantrell::test::KeyThere("HKEY_CLASSES_ROOT\\CLSID\\" + clsid + "\\InprocServer32"));
+    EXPECT_TRUE(vantrell::test::KeyThere("HKEY_CLASSES_ROOT\\Engine.RemoveEngine\\CLSID"));
+    EXPECT_TRUE(vantrell::test::KeyThere("HKEY_CURRENT_USER\\Software\\Keep"));
+    EXPECT_TRUE(vantrell::test::KeyThere("HKEY_USERS\\.DEFAULT\\Software\\Keep"));
+
+    // Below the guarded levels, through an alias too, keys go.
+    vantrell::test::PutText("HKEY_CLASSES_ROOT\\CLSID\\{BAD00000-0000-0000-0000-000000000000}\\Sub", "", "x");
+    vantrell::test::PutText("HKEY_CURRENT_USER\\Software\\BadVendor", "", "x");
+    for (const std::string& path :
+         {std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{BAD00000-0000-0000-0000-000000000000}"),
+          "HKEY_USERS\\" + sid + "\\Software\\BadVendor"}) {
+        reports.clear();
+        EXPECT_FALSE(engine.RemoveRegKey(path));
+        EXPECT_FALSE(vantrell::test::KeyThere(path)) << path;
+        EXPECT_TRUE(reports.empty()) << ReportTexts();
     }
 }
 

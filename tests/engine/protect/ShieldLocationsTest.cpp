@@ -39,6 +39,41 @@ TEST_F(ShieldLocationsTest, EveryLocationHasItsWatchSpec) {
     EXPECT_THROW(shields::LocationOf(-1), win::RuntimeError);
 }
 
+TEST_F(ShieldLocationsTest, AWatchSpecReadsBackAsTheWatchItNames) {
+    for (win::LONG hWnd : {1234, -5}) {
+        for (int id = 0; id < shields::kShieldPathCount; ++id) {
+            const shields::ShieldLocation location = shields::LocationOf(id);
+            const auto read = shields::ParseWatchSpec(shields::WatchSpec(location, hWnd));
+            ASSERT_TRUE(read.has_value()) << id;
+            EXPECT_TRUE(shields::SameWatch(*read, {location, hWnd})) << id;
+            EXPECT_EQ(read->Location.sPath, location.sPath);
+            EXPECT_EQ(read->Location.Shield, location.Shield);
+            EXPECT_EQ(read->iTextBoxhWnd, hWnd);
+        }
+    }
+    // How a stop finds its watchers: the same window, the location's path without regard to case.
+    const shields::WatchTarget started{shields::LocationOf(6), 1234};
+    struct Case {
+        const char* spec;
+        bool same;
+    } cases[] = {
+        {"FOLDER#c:\\documents and settings\\user\\start menu\\programs\\startup\\#1#1234#6", true},
+        {"folder#C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\#1#1234#6", true},
+        {"FOLDER#C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\#1#4321#6", false},
+        {"FOLDER#C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\#1#1234#7", false},
+        {"FOLDER#C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\#0#1234#6", false},
+        {"REG#C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\#1#1234#6", false},
+        {"FOLDER#C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup2\\#1#1234#6", false},
+    };
+    for (const auto& c : cases) {
+        const auto read = shields::ParseWatchSpec(c.spec);
+        ASSERT_TRUE(read.has_value()) << c.spec;
+        EXPECT_EQ(shields::SameWatch(*read, started), c.same) << c.spec;
+    }
+    EXPECT_FALSE(shields::ParseWatchSpec("DISK#C:\\#0#1234#3").has_value());
+    EXPECT_FALSE(shields::ParseWatchSpec("").has_value());
+}
+
 TEST_F(ShieldLocationsTest, ShieldsOwnTheirLocations) {
     struct Case {
         SHEILD_TYPE shield;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -26,6 +27,7 @@ using vantrell::test::BuiltProgram;
 using vantrell::test::InstallEngine;
 using vantrell::test::RunProgram;
 using vantrell::test::TestMachine;
+using shields::WatchSpecField;
 namespace fs = std::filesystem;
 
 namespace {
@@ -239,6 +241,61 @@ TEST_F(WorkerTest, ALocationThatVanishesIsReportedOnceAndWatchedAgainWhenBack) {
         RegCloseKey(k);
     }));
     ASSERT_TRUE(ReportedAfter(box, [&](int n) { m.WriteFile("C:\\Watched\\back" + std::to_string(n), "x"); }));
+}
+
+// A location that comes back already holding something, while its watcher is not watching it
+// (after the report of its going, before its watch is set up again), is reported by itself.
+TEST_F(WorkerTest, ALocationBackWithContentWhileUnwatchedIsReported) {
+    const struct {
+        const char* kind;
+        const char* location;
+        const char* subtree;
+        std::function<void(int)> touch;  // any change
+        std::function<void()> remove;
+        std::function<void()> bringBack;  // with content, after the report of the removal
+    } cases[] = {
+        {"REG", "HKEY_CURRENT_USER\\Software\\Watched", "0",
+         [](int n) {
+             HKEY key = nullptr;
+             RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Watched", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+             const std::string value = std::to_string(n);
+             RegSetValueEx(key, "t", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), value.size() + 1);
+             RegCloseKey(key);
+         },
+         [] { ASSERT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Watched"), 0); },
+         [] {
+             HKEY key = nullptr;
+             ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Watched", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr),
+                       0);
+             RegSetValueEx(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>("back"), 5);
+             RegCloseKey(key);
+         }},
+        {"FOLDER", kWatchedFolder, "1", [&](int n) { m.WriteFile("C:\\Watched\\t" + std::to_string(n), "x"); },
+         [&] { fs::remove_all(m.Host(kWatchedFolder)); },
+         [&] {
+             // Moved in whole: the folder never exists without its file.
+             const fs::path made = m.Host("C:\\Made");
+             fs::create_directories(made);
+             std::ofstream(made / "new.lnk") << "x";
+             fs::rename(made, m.Host(kWatchedFolder));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        TextBox box(true);
+        const HANDLE thread = Watch(c.kind, c.location, c.subtree, box.Window(), 1);
+        // Watching for sure once a change was reported.
+        ASSERT_TRUE(ReportedAfter(box, c.touch));
+        const std::size_t before = box.Count();
+        c.remove();
+        ASSERT_TRUE(WaitUntil([&] { return box.Count() > before; }));
+        Sleep(50);
+        const std::size_t gone = box.Count();
+        c.bringBack();
+        EXPECT_TRUE(WaitUntil([&] { return box.Count() > gone; })) << "not reported";
+        EXPECT_TRUE(controller->StopAndJoin(thread, kGenerous));
+    }
 }
 
 TEST_F(WorkerTest, StoppingAWatcherWithAReportWaitingEndsItInTimeAndWithdrawsTheReport) {

@@ -63,6 +63,7 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
 // two entries of one folder under one name that differ in kind are left to the file system.
 TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
     using Kind = FolderNameIndex::Kind;
+    vantrell::test::TestMachine m;
     FolderNameIndex index;
     constexpr std::uint32_t kFolders = 50;
     for (std::uint32_t folder = 0; folder < kFolders; ++folder) {

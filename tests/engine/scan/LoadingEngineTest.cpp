@@ -110,8 +110,9 @@ protected:
     void Seal(const char* windowsPath, const std::string& text) const {
         vantrell::DefinitionsCipher cipher;
         ASSERT_TRUE(cipher.SetKey(vantrell::DefinitionsPassPhrase()));
-        std::string error;
-        ASSERT_TRUE(cipher.EncipherToFile(text, m.Host(windowsPath), error)) << error;
+        std::string error, enciphered;
+        ASSERT_TRUE(cipher.Encipher(text, enciphered, error)) << error;
+        m.WriteFile(windowsPath, enciphered);
     }
 
     void Load() {
@@ -331,50 +332,84 @@ TEST_F(LoadingEngineTest, TheFirstFileMissing) {
     EXPECT_EQ(Names(), std::vector<std::string>{"Back"});
 }
 
-TEST_F(LoadingEngineTest, AFileThatDoesNotDecipherAddsNoRecords) {
+// A definitions file that is there but cannot be used stops every later scan, as a missing first
+// file does, and the logs say which file and why; only a missing second file lets the load go on.
+TEST_F(LoadingEngineTest, ADamagedFileStopsTheLoadAsAMissingOneDoes) {
+    enum class Damage { FlipByte, Truncate, Empty, Random, Missing, NoHeader };
     const struct {
         const char* name;
-        bool tamperFirst;
-        bool removeSecond;
-        std::vector<std::string> names;
-        std::vector<std::string> errors;
+        const char* file;
+        Damage damage;
+        std::string sessionLine;  // the start of the line after "Start Loading Data Base..."
+        std::string errorLine;    // the start of the first error-log line
     } cases[] = {
-        {"a changed byte in the first file", true, false, {},
-         {"Error Number: 1011, Description: The definitions file cannot be deciphered: ",
-          "Error Number: 53, Description: File not found - , Function: BDezilaitnI"}},
-        {"the second file missing", false, true, {"One"},
-         {"Error Number: 53, Description: File not found - Unable to decrypt th the Defintions file, Function: "
-          "eliFtpyrceD",
-          "Error Number: 53, Description: File not found - , Function: BDezilaitnI"}},
+        {"a changed byte in the first file", kDef1, Damage::FlipByte,
+         "Data Base File is damaged: Def1.vd1: the definitions file fails authentication",
+         "Error Number: 1011, Description: The definitions file cannot be deciphered: Def1.vd1: the definitions "
+         "file fails authentication"},
+        {"the first file cut short", kDef1, Damage::Truncate, "Data Base File is damaged: Def1.vd1: ",
+         "Error Number: 1011, Description: The definitions file cannot be deciphered: Def1.vd1: "},
+        {"the first file emptied", kDef1, Damage::Empty,
+         "Data Base File is damaged: Def1.vd1: not a definitions file",
+         "Error Number: 1011, Description: The definitions file cannot be deciphered: Def1.vd1: not a definitions"},
+        {"the first file random", kDef1, Damage::Random, "Data Base File is damaged: Def1.vd1: not a definitions file",
+         "Error Number: 1011, Description: The definitions file cannot be deciphered: Def1.vd1: not a definitions"},
+        {"the first file without a header", kDef1, Damage::NoHeader, "Data Base File is damaged: Def1.vd1: ",
+         "Error Number: "},
+        {"a changed byte in the second file", kDef2, Damage::FlipByte,
+         "Data Base File is damaged: Def2.vd1: the definitions file fails authentication",
+         "Error Number: 1011, Description: The definitions file cannot be deciphered: Def2.vd1: "},
+        {"the second file emptied", kDef2, Damage::Empty, "Data Base File is damaged: Def2.vd1: not a definitions",
+         "Error Number: 1011, Description: The definitions file cannot be deciphered: Def2.vd1: "},
+        {"the second file missing", kDef2, Damage::Missing, "Data Base Loaded Sucessfuly.",
+         "Error Number: 53, Description: File not found - Unable to decrypt th the Defintions file, Function: "
+         "eliFtpyrceD"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ModuleState().DBThreats.clear();
+        ModuleState().bDBNotFound = false;
         fs::remove(m.Host(kErrorLog));
         fs::remove(m.Host(kSessionLog));
         Seal(kDef1, FirstText(Tables(), Record(RecordText("One"))));
         Seal(kDef2, Record(RecordText("Two")));
-        if (c.tamperFirst) {
-            std::fstream file(m.Host(kDef1), std::ios::in | std::ios::out | std::ios::binary);
+        const fs::path host = m.Host(c.file);
+        const auto size = fs::file_size(host);
+        switch (c.damage) {
+        case Damage::FlipByte: {
+            std::fstream file(host, std::ios::in | std::ios::out | std::ios::binary);
             // Flip the byte rather than overwrite it: a fixed value can equal what is there.
             file.seekg(60);
             const int byte = file.get();
             file.seekp(60);
             file.put(static_cast<char>(byte ^ 0xFF));
+            break;
         }
-        if (c.removeSecond) fs::remove(m.Host(kDef2));
+        case Damage::Truncate: fs::resize_file(host, size - 20); break;
+        case Damage::Empty: fs::resize_file(host, 0); break;
+        case Damage::Random: {
+            std::string noise(size, '\0');
+            for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 131 + 7) % 251);
+            m.WriteFile(c.file, noise);
+            break;
+        }
+        case Damage::Missing: fs::remove(host); break;
+        case Damage::NoHeader: Seal(c.file, "no header here"); break;
+        }
         Load();
-        EXPECT_EQ(Names(), c.names);
-        EXPECT_FALSE(ModuleState().bDBNotFound);
-        const auto lines = Lines(Read(kErrorLog));
-        ASSERT_EQ(lines.size(), c.errors.size()) << Read(kErrorLog);
-        for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(c.errors[i], 0), 0u) << lines[i];
-        if (c.tamperFirst) {
-            EXPECT_NE(lines[0].find(" - Unable to decrypt th the Defintions file, Function: eliFtpyrceD : On : "),
-                      std::string::npos);
+        const bool stops = c.damage != Damage::Missing;
+        EXPECT_EQ(ModuleState().bDBNotFound, stops);
+        EXPECT_EQ(Names(), stops ? std::vector<std::string>{} : std::vector<std::string>{"One"});
+        const auto session = Lines(Read(kSessionLog));
+        ASSERT_EQ(session.size(), stops ? 4u : 3u) << Read(kSessionLog);
+        EXPECT_EQ(session[1], "Start Loading Data Base...");
+        EXPECT_EQ(session[2].rfind(c.sessionLine, 0), 0u) << session[2];
+        if (stops) {
+            EXPECT_EQ(session[3], "Quit Session...");
         }
-        // The load still ends as a load: the folder table and the last line.
-        EXPECT_EQ(Lines(Read(kSessionLog)).back(), "Data Base Loaded Sucessfuly.");
+        const auto errors = Lines(Read(kErrorLog));
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors[0].rfind(c.errorLine, 0), 0u) << errors[0];
     }
 }
 

@@ -1,21 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/engine/scan/ScanFixture.h"
+#include "common/modFileFolder.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using vantrell::test::ScanPhaseTest;
+using vantrell::test::Threat;
 
 // MD5 of "hello".
 const char* const kHelloMd5 = "5d41402abc4b2a76b9719d911017c592";
 
-class ScanFilesFoldersTest : public ScanFixture {
+// The folder table filled, as a scan has it: definitions name folders by their macros.
+class ScanFilesFoldersTest : public ScanPhaseTest {
 protected:
+    void SetUp() override {
+        ScanPhaseTest::SetUp();
+        modFileFolder::InitDirPaths();
+    }
     long Run(Strings sPaths = {}) { return engine().ScanFilesFolders(Infected, sPaths); }
 };
 
@@ -106,6 +115,17 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{"SizeNotANumber", std::string("C:\\WINDOWS\\hello.bin|5x|") + kHelloMd5, false, true},
         DigestCase{"NoDigest", "C:\\WINDOWS\\hello.bin|5", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file on the desktop that links to one outside the machine is never opened or hashed.
+TEST_F(ScanFilesFoldersTest, ADigestIsNeverTakenThroughALink) {
+    const std::string desktop = "C:\\Documents and Settings\\User\\Desktop";
+    std::ofstream(m.Folder() / "outside.bin") << "hello";
+    fs::create_directories(m.Host(desktop));
+    fs::create_symlink(m.Folder() / "outside.bin", m.Host(desktop) / "hello.bin");
+    Define({Threat("Digest", {{50, desktop + "\\hello.bin|5|" + kHelloMd5}})});
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(Found("Digest", 50).empty());
+}
 
 TEST_F(ScanFilesFoldersTest, WildcardPathsRecordEveryMatchThenAnnounceThePatternOnce) {
     m.WriteFile("C:\\WINDOWS\\Temp\\a1.dat", "x");

@@ -36,6 +36,17 @@ inline vantrell::DB_THREAT Definition(const std::string& name,
     return d;
 }
 
+// A definition as the loader leaves one, with a type, a level and an action, and its values as
+// (field, value) pairs in order.
+inline vantrell::DB_THREAT Threat(const std::string& name, const std::vector<std::pair<int, std::string>>& values) {
+    vantrell::DB_THREAT t = Definition(name, {});
+    t.type = "01 Spyware";
+    t.Level = "02 High";
+    t.Action = "Remove";
+    for (const auto& [field, value] : values) t.Fields[static_cast<size_t>(field)].sValues.push_back(value);
+    return t;
+}
+
 // A fresh ScanEngine behind its COM object with a recording sink, on a machine of its own with the
 // logs on. Trapped errors are kept in `reported`; those of number 0 (a failed system call that
 // writes no log line, an unreadable process) only when `keepUnlogged`.
@@ -101,6 +112,27 @@ protected:
     std::vector<std::string> Items(size_t threat, int field) const {
         if (threat >= Infected.size() || Infected[threat].Fields.size() <= static_cast<size_t>(field)) return {};
         return Infected[threat].Fields[static_cast<size_t>(field)].sValues;
+    }
+    void Define(std::vector<vantrell::DB_THREAT> threats) { ModuleState().DBThreats = std::move(threats); }
+    // The items recorded for one field of the finding of that name.
+    std::vector<std::string> Found(const std::string& threat, int field) const {
+        for (const auto& t : Infected)
+            if (t.Name == threat && static_cast<size_t>(field) < t.Fields.size())
+                return t.Fields[static_cast<size_t>(field)].sValues;
+        return {};
+    }
+    // The texts of the CurrentScannedFileFolder events, in order.
+    std::vector<std::string> Scanned() const {
+        std::vector<std::string> kept;
+        for (const auto& e : sink->events)
+            if (e.rfind("CurrentScannedFileFolder ", 0) == 0) kept.push_back(e.substr(25));
+        return kept;
+    }
+    // Stops the scan when the event with this text arrives.
+    void StopAt(const std::string& event) {
+        sink->onEvent = [this, event](const std::string& e) {
+            if (e == event) engine().StopScan();
+        };
     }
 };
 

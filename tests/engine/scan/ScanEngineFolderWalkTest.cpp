@@ -4,19 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/scan/ScanFixture.h"
+#include "common/modFileFolder.h"
+#include "tests/engine/scan/ScanEngineFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using vantrell::test::ScanPhaseTest;
+using vantrell::test::Threat;
 
 // C:\Walk holds a folder named like a threat, a file the threat leaves in folders, a plain file,
 // a link to one of its folders and a folder whose own sub-folder is named like the threat.
-class FolderWalkTest : public ScanFixture {
+class FolderWalkTest : public ScanPhaseTest {
 protected:
     void SetUp() override {
-        ScanFixture::SetUp();
+        ScanPhaseTest::SetUp();
+        modFileFolder::InitDirPaths();
         m.WriteFile("C:\\Walk\\file.txt", "x");
         m.WriteFile("C:\\Walk\\Bad\\x.exe", "x");
         m.WriteFile("C:\\Walk\\sub\\x.exe", "x");
@@ -82,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkStopCase{"InTheCheck", "SpyFileFolderFound 0 2 0", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ScanFixture, TheFolderSizeLimitSkipsOnlyLargerSubFolders) {
+TEST_F(ScanPhaseTest, TheFolderSizeLimitSkipsOnlyLargerSubFolders) {
     m.WriteFile("C:\\Sz\\ok\\x.exe", "12345");
     m.WriteFile("C:\\Sz\\big\\x.exe", "12345");
     fs::resize_file(m.Host("C:\\Sz\\ok") / "x.exe", 5000000);
@@ -94,7 +98,7 @@ TEST_F(ScanFixture, TheFolderSizeLimitSkipsOnlyLargerSubFolders) {
                                         "x.exe|#|C:\\Sz\\ok\\x.exe"}));
 }
 
-TEST_F(ScanFixture, WildcardPathsAreExpandedUnderEachCheckedFolder) {
+TEST_F(ScanPhaseTest, WildcardPathsAreExpandedUnderEachCheckedFolder) {
     m.WriteFile("C:\\Walk2\\a.dat", "x");
     m.WriteFile("C:\\Walk2\\b.dat", "x");
     m.WriteFile("C:\\Walk2\\c.txt", "x");

@@ -248,6 +248,28 @@ TEST_F(ScanEngineMemoryScripted, NeverSuspendsItsOwnProcessNorOneWhoseImageChang
                                                           "self.exe|#|C:\\A\\self.exe|#|"}));
 }
 
+TEST_F(ScanEngineMemoryScripted, NeverSuspendsAThreadNoLongerInTheListedProcess) {
+    m.WriteFile("C:\\A\\one.exe", "one");
+    m.WriteFile("C:\\A\\two.exe", "two");
+    static bool moved;
+    moved = false;
+    win::SetProcessSourceForTesting([] {
+        auto two = Process(700, "two.exe", "C:\\A\\two.exe");
+        if (moved) two.threadIds = {900};
+        return std::vector<win::ProcessRecord>{Process(600, "one.exe", "C:\\A\\one.exe"), two};
+    });
+    // The second process's listed threads end once the first one was found.
+    sink->onEvent = [](const std::string& e) {
+        if (e.rfind("SpyProcessFound", 0) == 0) moved = true;
+    };
+    ModuleState().DBThreats = {Def("All", {{15, {"one.exe", "two.exe"}}})};
+    engine().IsSuspendMemPro = true;
+
+    EXPECT_EQ(Scan(), 2);
+    EXPECT_EQ(Items("All", 15),
+              (std::vector<std::string>{"one.exe|#|C:\\A\\one.exe|#|601", "two.exe|#|C:\\A\\two.exe|#|"}));
+}
+
 TEST_F(ScanEngineMemoryScripted, AStopInPassTwoEndsThePhaseBeforeTheFragmentsAndTheProcessReport) {
     vantrell::test::PeVersion v;
     v.CompanyName = "Evil Corp";

@@ -27,10 +27,15 @@ TEST_F(EnginectlRemoveTest, FilesAndFolders) {
     run = Enginectl({"remove-file", "C:\\shred.txt"});
     EXPECT_EQ(run.out, "remove-file\tTrue\n");
     EXPECT_FALSE(fs::exists(m.Host("C:\\shred.txt")));
-    // Refused: still there, and the call says nothing is left for the restart.
+    // Refused: still there, and the call reads as a failure.
     run = Enginectl({"remove-folder", "C:\\WINDOWS"});
-    EXPECT_EQ(run.out, "path\tC:\\WINDOWS\\\nremove-folder\tTrue\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "path\tC:\\WINDOWS\\\nremove-folder\tFalse\n");
     EXPECT_TRUE(fs::exists(m.Host("C:\\WINDOWS\\system32")));
+    // So are the product's own folder and files.
+    EXPECT_EQ(Enginectl({"remove-file", "C:\\Program Files\\Vantrell\\Engine.dll"}).code, 1);
+    EXPECT_EQ(Enginectl({"remove-folder", "C:\\Program Files\\Vantrell"}).code, 1);
+    EXPECT_TRUE(fs::exists(m.Host("C:\\Program Files\\Vantrell\\Engine.dll")));
     EXPECT_EQ(Enginectl({"remove-file"}).code, 2);
     EXPECT_EQ(Enginectl({"remove-key", "a", "b"}).code, 2);
 }
@@ -46,6 +51,11 @@ TEST_F(EnginectlRemoveTest, KeysAndValues) {
     // A short root selects nothing: the call fails.
     EXPECT_EQ(Enginectl({"remove-value", "HKCU\\Software\\Bad\\Sub", "x"}).code, 2);
     EXPECT_EQ(Reg({"query", "HKCU\\Software\\Bad\\Sub", "/v", "x"}).code, 0);
+
+    // The classes key behind HKCR is refused like HKCR's own keys.
+    run = Enginectl({"remove-key", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(Reg({"query", "HKCR\\CLSID"}).code, 0);
 
     run = Enginectl({"remove-key", "HKEY_CURRENT_USER\\Software\\Bad"});
     EXPECT_EQ(run.out, "remove-key\tFalse\n");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/os/ChildProcess.h"
@@ -69,12 +70,28 @@ TEST_F(EnginectlTest, TheMemoryCheckAnswersWhetherAKnownThreatRuns) {
     EXPECT_NE(r.out.find("event CurrentScannedProcess\tBPAL.EXE\n"), std::string::npos) << r.out;
 }
 
-TEST_F(EnginectlTest, MissingDefinitionsEndTheScanWithoutEventsAsAnError) {
+TEST_F(EnginectlTest, MissingOrDamagedDefinitionsEndTheScanWithoutEventsAsAnError) {
     Install();
-    fs::remove(m.Host("C:\\Program Files\\Vantrell\\Def1.vd1"));
-    const Result r = Enginectl("scan --mode quick --memory --files");
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.out, "");
+    const fs::path def1 = m.Host("C:\\Program Files\\Vantrell\\Def1.vd1");
+    const fs::path saved = m.Folder() / "Def1.saved";
+    fs::copy_file(def1, saved);
+    const struct {
+        const char* name;
+        void (*damage)(const fs::path&);
+    } cases[] = {
+        {"missing", [](const fs::path& f) { fs::remove(f); }},
+        {"emptied", [](const fs::path& f) { fs::resize_file(f, 0); }},
+        {"cut short", [](const fs::path& f) { fs::resize_file(f, fs::file_size(f) / 2); }},
+        {"random", [](const fs::path& f) { std::ofstream(f, std::ios::binary | std::ios::trunc) << std::string(4096, 'Z'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::copy_file(saved, def1, fs::copy_options::overwrite_existing);
+        c.damage(def1);
+        const Result r = Enginectl("scan --mode quick --memory --files");
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST_F(EnginectlTest, AnUnregisteredEngineOrABadCommandIsAnError) {

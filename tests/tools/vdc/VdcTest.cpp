@@ -129,7 +129,7 @@ TEST(Vdc, SealsTextsByteForByteAndDumpsMalformedOnesUpToTheFault) {
     vantrell::DefinitionsCipher cipher;
     ASSERT_TRUE(cipher.SetKey(vantrell::kDefaultDefinitionsPassPhrase));
     std::string back, error;
-    ASSERT_TRUE(cipher.DecipherFile(m.Folder() / "Bad.vd1", back, error)) << error;
+    ASSERT_TRUE(cipher.Decipher(Read(m.Folder() / "Bad.vd1"), back, error)) << error;
     EXPECT_EQ(back, plain);
 
     run = Vdc(m, {"dump", (m.Folder() / "Bad.vd1").string()});

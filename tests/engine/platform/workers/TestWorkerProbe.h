@@ -6,8 +6,8 @@
 
 #include "os/ComBase.h"
 
-inline constexpr win::CLSID CLSID_TestWorker = win::MakeGuid("7D0E3B2A-5C41-4F8E-9A6B-1F2E3D4C5B6A");
-inline constexpr win::CLSID CLSID_TestNotAWorker = win::MakeGuid("7D0E3B2A-5C41-4F8E-9A6B-1F2E3D4C5B6B");
+inline constexpr win::CLSID kClsidTestWorker = win::MakeGuid("{7D0E3B2A-5C41-4F8E-9A6B-1F2E3D4C5B6A}");
+inline constexpr win::CLSID kClsidTestNotAWorker = win::MakeGuid("{7D0E3B2A-5C41-4F8E-9A6B-1F2E3D4C5B6B}");
 
 struct TestWorkerProbe {
     // Set by the test: the worker's Go returns once it is set ("hold"), or also once the

@@ -50,8 +50,8 @@ public:
 
 std::vector<ServerClass>& Classes() {
     static std::vector<ServerClass> classes{
-        {CLSID_TestWorker, "TestWorker", "", true, []() -> IUnknown* { return new TestWorker(); }},
-        {CLSID_TestNotAWorker, "TestNotAWorker", "", true, []() -> IUnknown* { return new NotAWorker(); }},
+        {kClsidTestWorker, "TestWorker", "", true, []() -> IUnknown* { return new TestWorker(); }},
+        {kClsidTestNotAWorker, "TestNotAWorker", "", true, []() -> IUnknown* { return new NotAWorker(); }},
     };
     return classes;
 }

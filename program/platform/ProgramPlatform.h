@@ -1,0 +1,37 @@
+#pragma once
+// What the program sets up around its windows before the start-up runs: the machine it is
+// installed on, Qt's loop draining the os/ queue, the screen size os/ reports, the automation.
+#include <QApplication>
+#include <memory>
+
+#include "components/popups/PopupMenu.h"
+#include "components/popups/TrayIcon.h"
+#include "program/platform/Automation.h"
+#include "program/platform/frmMain.h"
+
+namespace vantrell::program {
+
+// Before the QApplication: the machine of the program's own image when it lies in one (and no
+// machine was chosen), and the Qt settings the platform needs.
+void PrepareProcess();
+
+class ProgramPlatform {
+public:
+    explicit ProgramPlatform(QApplication& app);
+    ~ProgramPlatform();
+    // Offers the main window's movies (and the popups') to the automation and starts it.
+    bool StartAutomation(frmMain& main, std::function<void()> quit);
+    AutomationHooks& Hooks() { return hooks_; }
+    // Lets the automation click the tray icon and choose the tray menu's items. Call before
+    // StartAutomation.
+    void OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu);
+    // Shows the main window. With VANTRELL_EXIT_WHEN_SHOWN=1 (the launch benchmark) the program
+    // ends as soon as the main movie's first frame is drawn.
+    void Show(frmMain& main);
+
+private:
+    AutomationHooks hooks_;
+    std::unique_ptr<AutomationServer> automation_;
+};
+
+}  // namespace vantrell::program

@@ -1,0 +1,83 @@
+#include "program/platform/frmMain.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include "os/Paths.h"
+
+namespace vantrell::program {
+
+namespace {
+constexpr int kWidth = 640;
+constexpr int kHeight = 420;
+// The work area of the main movie, where the scan movie is shown over it.
+const QRect kScanArea(150, 36, 490, 384);
+}  // namespace
+
+frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Vantrell"));
+    setFixedSize(kWidth, kHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kWidth / 2, kHeight / 2));
+    }
+    hosted_ = std::make_unique<ui::HostedWindow>(this, "VantrellMainForm", 0, "Vantrell");
+    if (const auto icon = win::HostPath(folder_ + "\\Vantrell.png")) setWindowIcon(QIcon(QString::fromStdString(icon->string())));
+
+    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
+    flash_->Widget()->setGeometry(0, 0, kWidth, kHeight);
+
+    scanning_ = new QWidget(this);
+    scanning_->setGeometry(kScanArea);
+    scanningHosted_ = std::make_unique<ui::HostedWindow>(scanning_, "VantrellFrame", hosted_->Hwnd(), "");
+    flash2_ = std::make_unique<player::QuickPlayer>(scanning_, scanningHosted_->Hwnd());
+    flash2_->Widget()->setGeometry(0, 0, kScanArea.width(), kScanArea.height());
+    scanning_->hide();
+
+    monitorBox_ = new QLineEdit(this);
+    monitorBox_->hide();
+    monitor_ = std::make_unique<ui::HostedWindow>(monitorBox_, "Edit", hosted_->Hwnd(), "");
+}
+
+frmMain::~frmMain() {
+    // Players and their windows before the form's own window.
+    flash2_.reset();
+    flash_.reset();
+    monitor_.reset();
+    scanningHosted_.reset();
+}
+
+bool frmMain::LoadMovies() {
+    const bool main = flash_->LoadMovie(0, folder_ + "\\Main.swf");
+    // The scan movie stays hidden until a scan: it loads once the main movie is on screen, so the
+    // window shows sooner. What the program sets on it meanwhile is kept for it.
+    if (isVisible()) return flash2_->LoadMovie(0, folder_ + "\\scan.swf") && main;
+    auto* window = flash_->Widget()->quickWindow();
+    scanPending_ = QObject::connect(window, &QQuickWindow::afterRendering, this, [this] {
+        QObject::disconnect(scanPending_);
+        LoadScanMovie();
+    }, Qt::QueuedConnection);
+    // A window started hidden draws nothing: the scan movie then loads a little later anyway.
+    QTimer::singleShot(1000, this, [this] { LoadScanMovie(); });
+    return main;
+}
+
+bool frmMain::LoadScanMovie() {
+    QObject::disconnect(scanPending_);
+    if (flash2_->Movie() == folder_ + "\\scan.swf") return flash2_->Error().isEmpty();
+    return flash2_->LoadMovie(0, folder_ + "\\scan.swf");
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    // The window closes only through the program's orderly exit.
+    event->ignore();
+    emit closeRequested();
+}
+
+}  // namespace vantrell::program

@@ -1,0 +1,99 @@
+// The machine tool: carrying out a restart and installing the built program.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "os/Files.h"
+#include "os/Machine.h"
+#include "tests/support/TestMachine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::test::TestMachine;
+
+// Runs a program with its arguments (no shell) and gives what it wrote to `stream` (1 or 2) and
+// its exit code.
+std::string RunProgram(const std::vector<std::string>& args, int& exitCode, int stream = 1) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], stream);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(got));
+    close(fds[0]);
+    exitCode = -1;
+    if (rc != 0) return out;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+TEST(MachineTool, RebootPrintsEachOperationDone) {
+    TestMachine m;
+    m.WriteFile("C:\\Bad\\spy.dll", "spy");
+    m.WriteFile("C:\\Bad\\a.tmp", "a");
+    ASSERT_TRUE(win::MoveFileEx("C:\\Bad\\spy.dll", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    ASSERT_TRUE(win::MoveFileEx("C:\\Bad\\a.tmp", "C:\\Bad\\a.dll", win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    int code = 0;
+    const std::string out = RunProgram({vantrell::test::BuiltProgram("machine").string(), "reboot", m.Folder().string()}, code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(out, "deleted C:\\Bad\\spy.dll\nrenamed C:\\Bad\\a.tmp to C:\\Bad\\a.dll\n");
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Bad\\spy.dll")));
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\a.dll"), "a");
+}
+
+// A build folder of its own: the tool installs what lies beside it.
+TEST(MachineTool, InstallCopiesTheBuiltFilesAndRegistersTheEngine) {
+    TestMachine m;
+    const fs::path bin = m.Folder() / "build-bin";
+    fs::create_directories(bin);
+    fs::copy_file(vantrell::test::BuiltProgram("machine"), bin / "machine");
+    std::ofstream(bin / "libEngine.so") << "engine";
+    std::ofstream(bin / "Vantrell") << "program";
+    const fs::path log = m.Folder() / "regsvr32.log";
+    std::ofstream(bin / "regsvr32") << "#!/bin/sh\necho \"$1 $VANTRELL_MACHINE\" > '" << log.string() << "'\n";
+    fs::permissions(bin / "regsvr32", fs::perms::owner_all);
+
+    int code = 0;
+    const std::string out = RunProgram({(bin / "machine").string(), "install", m.Folder().string()}, code);
+    EXPECT_EQ(code, 0) << out;
+    EXPECT_EQ(m.ReadFile("C:\\Program Files\\Vantrell\\Engine.dll"), "engine");
+    EXPECT_EQ(m.ReadFile("C:\\Program Files\\Vantrell\\Vantrell.exe"), "program");
+    EXPECT_NE(m.ReadFile("C:\\Program Files\\Vantrell\\English.inf").find("[Messages]"), std::string::npos);
+    std::ifstream registered(log);
+    std::string line;
+    std::getline(registered, line);
+    EXPECT_EQ(line, "C:\\Program Files\\Vantrell\\Engine.dll " + fs::absolute(m.Folder()).string());
+    EXPECT_NE(out.find("installed C:\\Program Files\\Vantrell\\Engine.dll"), std::string::npos) << out;
+}
+
+TEST(MachineTool, UsageNamesEveryCommand) {
+    int code = 0;
+    const std::string err = RunProgram({vantrell::test::BuiltProgram("machine").string()}, code, 2);
+    EXPECT_EQ(code, 2);
+    for (const char* command : {"machine init", "machine install", "machine reboot"})
+        EXPECT_NE(err.find(command), std::string::npos) << command;
+}
+
+}  // namespace
