@@ -80,9 +80,34 @@ public:
 
 // Records from the reader's position while it stands before the last character of the text:
 // the end-of-record character of the last record, or one stray character after it, ends the text.
-void ParseRecords(Reader& reader, char separator, std::int64_t highestField, std::vector<DB_THREAT>& records) {
+void AddRecord(std::vector<DB_THREAT>& records, const DB_THREAT& record) { records.push_back(record); }
+void AddRecord(Definitions& records, const DB_THREAT& record) { records.Append(record); }
+
+void ReserveTexts(std::vector<DB_THREAT>&, std::size_t) {}
+void ReserveTexts(Definitions& records, std::size_t textBytes) { records.ReserveTexts(textBytes); }
+
+// Every field seeded with its empty element 0, the texts empty; the storage is kept for reuse.
+void ResetRecord(DB_THREAT& record, std::size_t fieldCount) {
+    record.Name.clear();
+    record.type.clear();
+    record.Level.clear();
+    record.Action.clear();
+    record.Desc.clear();
+    record.Fields.resize(fieldCount);
+    for (auto& field : record.Fields) {
+        field.sValues.resize(1);
+        field.sValues[0].clear();
+    }
+}
+
+template <class Records>
+void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Records& records) {
     std::vector<std::string_view> elements;
     const std::size_t fieldCount = static_cast<std::size_t>(std::max<std::int64_t>(highestField, 0)) + 1;
+    // One record is read at a time and then added: a store of compact records never holds the
+    // seeded fields of more than this one.
+    DB_THREAT record;
+    ReserveTexts(records, reader.text_.size() - reader.pos);
     while (reader.pos + 1 < reader.text_.size()) {
         const std::size_t recordStart = reader.pos;
         const auto r = static_cast<std::int64_t>(records.size());
@@ -92,10 +117,8 @@ void ParseRecords(Reader& reader, char separator, std::int64_t highestField, std
         const std::size_t textStart = recordStart + kLengthDigits;
 
         SplitInto(*recordText, separator, elements);
-        DB_THREAT& record = records.emplace_back();
+        ResetRecord(record, fieldCount);
         ++reader.result_.RecordsAdded;
-        record.Fields.resize(fieldCount);
-        for (auto& field : record.Fields) field.sValues.emplace_back();
 
         std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
         for (std::size_t i = 1; i <= 5 && i < elements.size(); ++i) texts[i - 1]->assign(elements[i]);
@@ -127,6 +150,7 @@ void ParseRecords(Reader& reader, char separator, std::int64_t highestField, std
             }
             record.Fields[static_cast<std::size_t>(n)].sValues.emplace_back(elements[d]);
         }
+        AddRecord(records, record);
     }
 }
 
@@ -181,8 +205,10 @@ std::string DefinitionsIssue::Describe() const {
     return text;
 }
 
-DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
-                                                 std::vector<DB_THREAT>& records) {
+namespace {
+
+template <class Records>
+DefinitionsParseResult ParseFirst(std::string_view text, DefinitionsHeader& header, Records& records) {
     DefinitionsParseResult result;
     Reader reader(text, result);
     header = DefinitionsHeader{};
@@ -207,12 +233,34 @@ DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, Definiti
     return result;
 }
 
-DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
-                                                  std::vector<DB_THREAT>& records) {
+template <class Records>
+DefinitionsParseResult ParseSecond(std::string_view text, char separator, std::int64_t highestField, Records& records) {
     DefinitionsParseResult result;
     Reader reader(text, result);
     ParseRecords(reader, separator, highestField, records);
     return result;
+}
+
+}  // namespace
+
+DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
+                                                 std::vector<DB_THREAT>& records) {
+    return ParseFirst(text, header, records);
+}
+
+DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
+                                                 Definitions& records) {
+    return ParseFirst(text, header, records);
+}
+
+DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
+                                                  std::vector<DB_THREAT>& records) {
+    return ParseSecond(text, separator, highestField, records);
+}
+
+DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
+                                                  Definitions& records) {
+    return ParseSecond(text, separator, highestField, records);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/DefinitionRecords.h"
+#include "common/Definitions.h"
 
 namespace vantrell {
 
@@ -58,10 +59,14 @@ struct DefinitionsParseResult {
 // Reads the first file's header and records; records are appended to `records`.
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
                                                  std::vector<DB_THREAT>& records);
+DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
+                                                 Definitions& records);
 
 // Reads a second file: records only, under the first file's separator and highest field.
 DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
                                                   std::vector<DB_THREAT>& records);
+DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
+                                                  Definitions& records);
 
 // What a writer puts into one file. Record values come from Fields(n).sValues from element 1 on;
 // element 0 of each field is the loader's placeholder and is not written.

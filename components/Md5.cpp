@@ -22,23 +22,12 @@ struct DigestContextFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
-// Lower-case hexadecimal digits of a finished digest; empty when it cannot be finished.
-std::string HexDigest(EVP_MD_CTX* ctx) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx, digest, &length) != 1) return {};
-
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(2 * length);
-    for (unsigned int i = 0; i < length; ++i) {
-        text.push_back(kHex[digest[i] >> 4]);
-        text.push_back(kHex[digest[i] & 0x0F]);
-    }
-    return text;
+// Fetched once: naming the algorithm at every start looks it up again, which costs more than
+// digesting a small file.
+const EVP_MD* Md5Algorithm() {
+    static EVP_MD* const md = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return md != nullptr ? md : EVP_md5();
 }
-
-using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextFree>;
 
 }  // namespace
 
@@ -50,17 +39,18 @@ std::string MDFile(std::string_view windowsPath) {
                                              win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,
                                              win::OPEN_EXISTING, 0, nullptr);
     if (file == win::INVALID_HANDLE_VALUE) return {};
-    DigestContext ctx(EVP_MD_CTX_new());
-    bool ok = ctx && EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) == 1;
+    Md5Digest digest;
     std::vector<unsigned char> buffer(256 * 1024);
-    while (ok) {
+    bool ok = true;
+    for (;;) {
         win::DWORD got = 0;
         ok = win::ReadFile(file, buffer.data(), static_cast<win::DWORD>(buffer.size()), &got, nullptr) &&
-             EVP_DigestUpdate(ctx.get(), buffer.data(), got) == 1;
-        if (got == 0) break;
+             digest.Update(buffer.data(), got);
+        if (!ok || got == 0) break;
     }
     win::CloseHandle(file);
-    return ok ? HexDigest(ctx.get()) : std::string();
+    std::string text = digest.Final();
+    return ok ? text : std::string();
 }
 
 std::string Md5OfHostFile(const std::filesystem::path& hostPath) {
@@ -70,8 +60,7 @@ std::string Md5OfHostFile(const std::filesystem::path& hostPath) {
     struct stat info {};
     if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
 
-    DigestContext ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) return {};
+    Md5Digest digest;
     unsigned char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = read(file.Get(), buffer, sizeof buffer);
@@ -80,9 +69,40 @@ std::string Md5OfHostFile(const std::filesystem::path& hostPath) {
             if (errno == EINTR) continue;
             return {};
         }
-        if (EVP_DigestUpdate(ctx.get(), buffer, static_cast<std::size_t>(got)) != 1) return {};
+        if (!digest.Update(buffer, static_cast<std::size_t>(got))) return {};
     }
-    return HexDigest(ctx.get());
+    return digest.Final();
+}
+
+struct Md5Digest::Context {
+    std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx{EVP_MD_CTX_new()};
+};
+
+Md5Digest::Md5Digest() : context_(std::make_unique<Context>()) {
+    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), Md5Algorithm(), nullptr) != 1;
+}
+
+Md5Digest::~Md5Digest() = default;
+
+bool Md5Digest::Update(const void* bytes, std::size_t count) {
+    if (!failed_ && EVP_DigestUpdate(context_->ctx.get(), bytes, count) != 1) failed_ = true;
+    return !failed_;
+}
+
+std::string Md5Digest::Final() {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool ok = !failed_ && EVP_DigestFinal_ex(context_->ctx.get(), digest, &length) == 1;
+    failed_ = !context_->ctx || EVP_DigestInit_ex(context_->ctx.get(), Md5Algorithm(), nullptr) != 1;
+    if (!ok) return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(2 * length);
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(kHex[digest[i] >> 4]);
+        text.push_back(kHex[digest[i] & 0x0F]);
+    }
+    return text;
 }
 
 }  // namespace vantrell

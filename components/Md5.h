@@ -1,7 +1,9 @@
 #pragma once
 // The MD5 digest of a file, as the scanners compare it with the definitions: 32 lower-case
 // hexadecimal digits.
+#include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,24 @@ std::string MDFile(std::string_view windowsPath);
 
 // The same for a host path.
 std::string Md5OfHostFile(const std::filesystem::path& hostPath);
+
+// A digest fed with the bytes as they are read, so a caller reads each file once, through its own
+// open handle.
+class Md5Digest {
+public:
+    Md5Digest();
+    ~Md5Digest();
+    Md5Digest(const Md5Digest&) = delete;
+    Md5Digest& operator=(const Md5Digest&) = delete;
+    // False once anything failed; the digest is then empty.
+    bool Update(const void* bytes, std::size_t count);
+    // 32 lower-case hexadecimal digits; empty after a failure. Starts a new digest.
+    std::string Final();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> context_;
+    bool failed_ = false;
+};
 
 }  // namespace vantrell

@@ -13,7 +13,8 @@ namespace win {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath, bool mustExist,
-                                        DWORD& error) {
+                                        DWORD& error, std::optional<struct stat>* lastStat) {
+    if (lastStat != nullptr) lastStat->reset();
     if (windowsPath.find('\0') != std::string_view::npos) {
         // The host would see a shorter path than the caller named.
         error = ERROR_INVALID_NAME;
@@ -40,7 +41,10 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
     fs::path host = machine.DriveC();
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        const auto found = FindEntryNoCase(host, parts[i]);
+        // The name as written first: its one lookup also answers whether it is a real folder.
+        struct stat st {};
+        const bool asWritten = lstat((host / parts[i]).c_str(), &st) == 0;
+        const auto found = asWritten ? std::optional<std::string>(parts[i]) : FindEntryNoCase(host, parts[i]);
         if (!found) {
             if (!last) {
                 error = ERROR_PATH_NOT_FOUND;
@@ -54,9 +58,9 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
             break;
         }
         host /= *found;
+        if (last && asWritten && lastStat != nullptr) *lastStat = st;
         if (!last) {
-            struct stat st {};
-            if (lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            if ((!asWritten && lstat(host.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
                 error = ERROR_PATH_NOT_FOUND;
                 return std::nullopt;
             }

@@ -17,8 +17,11 @@ namespace win {
 // folders (a symlink on the way is not followed: ERROR_PATH_NOT_FOUND); the last component may
 // be missing unless `mustExist` (ERROR_FILE_NOT_FOUND). A name Windows could not hold gives
 // ERROR_INVALID_NAME. On failure `error` is set and nullopt returned.
+// `lastStat`, when given, receives the lstat of the last component when the walk took it (else
+// it is left empty), so the caller need not look the path up again.
 std::optional<std::filesystem::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath,
-                                                     bool mustExist, DWORD& error);
+                                                     bool mustExist, DWORD& error,
+                                                     std::optional<struct stat>* lastStat = nullptr);
 
 // The Windows code for a failed host call's errno.
 DWORD ErrorFromErrno(int error);

@@ -58,10 +58,12 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
         return fail(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
     DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, fileName, false, error);
+    std::optional<struct stat> known;
+    const auto host = ResolveFilePath(machine, fileName, false, error, &known);
     if (!host) return fail(error);
     struct stat st {};
-    const bool exists = lstat(host->c_str(), &st) == 0;
+    if (known) st = *known;
+    const bool exists = known.has_value() || lstat(host->c_str(), &st) == 0;
     const bool writing = (desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 || creationDisposition == CREATE_ALWAYS ||
                          creationDisposition == TRUNCATE_EXISTING;
     if (exists) {

@@ -27,10 +27,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A search keeps the names it picked and fills each entry's data when it is handed out, so a
+// folder of many files costs its names, not a full record per entry, while it is listed.
 class FileSearch : public KernelObject {
 public:
-    std::vector<WIN32_FIND_DATA> entries;
+    explicit FileSearch(int folder) : folderHandle(folder) {}
+    std::vector<WIN32_FIND_DATA> dotEntries;
+    // The picked names: long and short ones, or (basic searches of every name) long ones alone.
+    std::vector<std::pair<std::string, std::string>> picked;
+    std::vector<std::string> pickedBasic;
+    std::unordered_map<std::string, std::uint32_t> stored;
+    fs::path host;
+    FileDescriptor folderHandle;  // entries are looked up relative to it
+    bool basic = false;
     size_t next = 0;
+
+    size_t Count() const { return dotEntries.size() + picked.size() + pickedBasic.size(); }
 };
 
 void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
@@ -96,9 +108,22 @@ WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, const std::st
     return data;
 }
 
-}  // namespace
+// Entry `index` of the search: the dots first, then the picked names.
+WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
+    if (index < search.dotEntries.size()) return search.dotEntries[index];
+    index -= search.dotEntries.size();
+    const bool alone = !search.pickedBasic.empty();
+    const std::string& name = alone ? search.pickedBasic[index] : search.picked[index].first;
+    const std::string& alternate = alone || search.basic ? name : search.picked[index].second;
+    const int folderFd = search.folderHandle.Get();
+    return folderFd >= 0 ? EntryData(folderFd, name, name, alternate, search.stored)
+                         : EntryData(AT_FDCWD, (search.host / name).string(), name, alternate, search.stored);
+}
 
-HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) {
+// A pattern every name matches: its search needs no short names.
+bool MatchesEveryName(const std::string& pattern) { return pattern == "*" || pattern == "*.*"; }
+
+HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic) {
     if (fileName == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -120,49 +145,59 @@ HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) {
         SetLastError(error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    auto search = std::make_shared<FileSearch>(::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    search->host = *host;
+    search->basic = basic;
     // What the pattern picks, first: the flags of all of it are then read in one query.
     std::vector<std::pair<fs::path, const char*>> dots;
     if (*host != machine.DriveC()) {
         if (MatchDosPattern(pattern, ".")) dots.emplace_back(*host, ".");
         if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
     }
-    std::vector<std::pair<std::string, std::string>> picked;
-    for (auto& [name, shortName] : ShortNamesOfFolder(*host)) {
-        if (IsForbiddenName(name)) continue;
-        if (!MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, shortName)) continue;
-        picked.emplace_back(std::move(name), std::move(shortName));
+    // The folder's names are filtered where they stand: a folder of many files is held once.
+    if (basic && MatchesEveryName(pattern)) {
+        search->pickedBasic = SortedNamesOfFolder(*host);
+        std::erase_if(search->pickedBasic, [](const std::string& name) { return IsForbiddenName(name); });
+    } else {
+        search->picked = ShortNamesOfFolder(*host);
+        std::erase_if(search->picked, [&](const std::pair<std::string, std::string>& entry) {
+            return IsForbiddenName(entry.first) ||
+                   (!MatchDosPattern(pattern, entry.first) && !MatchDosPattern(pattern, entry.second));
+        });
     }
-    if (dots.empty() && picked.empty()) {
+    if (dots.empty() && search->picked.empty() && search->pickedBasic.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     std::vector<std::string> dotPaths;
     for (const auto& dot : dots) dotPaths.push_back(dot.first.string());
-    const auto stored = StoredAttributesInFolder(machine, host->string(), dotPaths);
-    auto search = std::make_shared<FileSearch>();
-    search->entries.reserve(dots.size() + picked.size());
-    for (const auto& [dotHost, name] : dots) search->entries.push_back(DotEntryData(dotHost, name, stored));
-    // Entries are looked up relative to the open folder, so the kernel walks no full path for each.
-    const FileDescriptor folderHandle(::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    const int folderFd = folderHandle.Get();
-    for (const auto& [name, shortName] : picked) {
-        search->entries.push_back(folderFd >= 0 ? EntryData(folderFd, name, name, shortName, stored)
-                                                : EntryData(AT_FDCWD, (*host / name).string(), name, shortName, stored));
-    }
-    if (search->entries.empty()) {
-        SetLastError(ERROR_FILE_NOT_FOUND);
-        return INVALID_HANDLE_VALUE;
-    }
-    *data = search->entries[0];
+    search->stored = StoredAttributesInFolder(machine, host->string(), dotPaths);
+    for (const auto& [dotHost, name] : dots) search->dotEntries.push_back(DotEntryData(dotHost, name, search->stored));
+    *data = EntryAt(*search, 0);
     search->next = 1;
     return RegisterHandle(std::move(search));
+}
+
+}  // namespace
+
+HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) { return StartSearch(fileName, data, false); }
+
+HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
+                       LPVOID searchFilter, DWORD additionalFlags) {
+    const bool knownLevel = infoLevel == FindExInfoStandard || infoLevel == FindExInfoBasic;
+    const bool knownOp = searchOp == FindExSearchNameMatch || searchOp == FindExSearchLimitToDirectories;
+    if (!knownLevel || !knownOp || searchFilter != nullptr || (additionalFlags & ~FIND_FIRST_EX_LARGE_FETCH) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return StartSearch(fileName, static_cast<WIN32_FIND_DATA*>(findData), infoLevel == FindExInfoBasic);
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
     const auto search = LookupHandleAs<FileSearch>(find);
     if (!search || data == nullptr) return FailWith(ERROR_INVALID_HANDLE);
-    if (search->next >= search->entries.size()) return FailWith(ERROR_NO_MORE_FILES);
-    *data = search->entries[search->next++];
+    if (search->next >= search->Count()) return FailWith(ERROR_NO_MORE_FILES);
+    *data = EntryAt(*search, search->next++);
     return TRUE;
 }
 

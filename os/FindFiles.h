@@ -24,6 +24,19 @@ using WIN32_FIND_DATAA = WIN32_FIND_DATA;
 // INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND
 // when the folder does not exist.
 HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data);
+
+enum FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
+enum FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0, FindExSearchLimitToDirectories = 1 };
+constexpr DWORD FIND_FIRST_EX_CASE_SENSITIVE = 0x1;
+constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x2;
+
+// FindFirstFile with the same rules for names, links and attributes. FindExInfoBasic leaves
+// cAlternateFileName empty (and skips working out the short names where the pattern needs none),
+// FIND_FIRST_EX_LARGE_FETCH is accepted; FindExSearchLimitToDirectories is only advice, as on
+// Windows. `searchFilter` must be null and case-sensitive searches are not supported
+// (ERROR_INVALID_PARAMETER). `findData` points to a WIN32_FIND_DATA.
+HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
+                       LPVOID searchFilter, DWORD additionalFlags);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);

@@ -40,6 +40,10 @@ bool MessageQueue::TimerDue(Clock::time_point now) const {
 
 void MessageQueue::SyncFds() {
     const bool work = HasWork();
+    Clock::rep next = kNoTimerDue;
+    for (const Timer& t : timers) next = std::min(next, t.due.time_since_epoch().count());
+    mayHaveWork_.store(work, std::memory_order_release);
+    nextTimerDue_.store(next, std::memory_order_release);
     if (work != fdSignaled_) {
         if (work) {
             const std::uint64_t one = 1;
@@ -83,6 +87,8 @@ struct QueueOwner {
     }
 };
 thread_local QueueOwner tQueueOwner;
+// The calling thread's queue while it is in gQueues; only its own thread removes it.
+thread_local MessageQueue* tOwnQueue = nullptr;
 
 }  // namespace
 
@@ -100,6 +106,7 @@ std::shared_ptr<MessageQueue> CurrentQueue() {
         slot = std::make_shared<MessageQueue>(id);
         tQueueOwner.threadId = id;
     }
+    tOwnQueue = slot.get();
     return slot;
 }
 
@@ -113,6 +120,7 @@ void DropThreadQueue(DWORD threadId) {
         if (it == gQueues.end()) return;
         queue = it->second;
         gQueues.erase(it);
+        if (tOwnQueue == queue.get()) tOwnQueue = nullptr;
     }
     ChangeState([&] {
         queue->closed = true;
@@ -349,6 +357,8 @@ void DoEvents() {
 }
 
 void DispatchQueuedMessages() {
+    // A scan yields between every two probes: with nothing to handle that must cost no lock.
+    if (const MessageQueue* own = tOwnQueue; own != nullptr && own->LooksIdle()) return;
     auto queue = CurrentQueue();
     MSG msg;
     // Timers re-armed while dispatching are due again only after their interval, so this ends.

@@ -1,8 +1,10 @@
 #pragma once
 // A thread's message queue: posted and sent messages, timers, and the descriptor that tells a
 // toolkit's event loop when to pump. Shared by the window functions of os/; not for product code.
+#include <atomic>
 #include <chrono>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +54,13 @@ public:
 
     int PollFd() const { return pollFd_; }
 
+    // Read without the wait lock by the owning thread: nothing posted, sent or quitting and no
+    // timer due, as of the last change.
+    bool LooksIdle() const {
+        if (mayHaveWork_.load(std::memory_order_acquire)) return false;
+        const Clock::rep next = nextTimerDue_.load(std::memory_order_acquire);
+        return next == kNoTimerDue || Clock::now().time_since_epoch().count() < next;
+    }
 
     const DWORD threadId;
     std::deque<MSG> posted;
@@ -67,6 +76,9 @@ private:
     bool timerArmed_ = true;
     int pollFd_ = -1;
     bool fdSignaled_ = false;
+    static constexpr Clock::rep kNoTimerDue = std::numeric_limits<Clock::rep>::max();
+    std::atomic<bool> mayHaveWork_{false};
+    std::atomic<Clock::rep> nextTimerDue_{kNoTimerDue};
 };
 
 // Signalled while a queue holds a message sent to it, so a sender can serve its own while it waits.

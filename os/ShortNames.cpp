@@ -105,6 +105,8 @@ std::optional<std::string> FindByShortName(const fs::path& hostFolder, std::stri
     return std::nullopt;
 }
 
+std::vector<std::string> SortedNamesOfFolder(const fs::path& hostFolder) { return SortedNames(hostFolder); }
+
 std::vector<std::pair<std::string, std::string>> ShortNamesOfFolder(const fs::path& hostFolder) {
     const auto names = SortedNames(hostFolder);
     std::vector<std::pair<std::string, std::string>> out;

@@ -19,4 +19,7 @@ std::optional<std::string> FindByShortName(const std::filesystem::path& hostFold
 // one read of the folder, for listings.
 std::vector<std::pair<std::string, std::string>> ShortNamesOfFolder(const std::filesystem::path& hostFolder);
 
+// Every entry of a host folder in the same order, without the short names.
+std::vector<std::string> SortedNamesOfFolder(const std::filesystem::path& hostFolder);
+
 }  // namespace win

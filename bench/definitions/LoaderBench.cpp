@@ -51,7 +51,7 @@ void BM_IntializeDB(benchmark::State& state) {
     for (auto _ : state) {
         engine.IntializeDB();
         if (ModuleState().DBThreats.size() != records) state.SkipWithError("records lost");
-        benchmark::DoNotOptimize(ModuleState().DBThreats.data());
+        benchmark::DoNotOptimize(&ModuleState().DBThreats);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

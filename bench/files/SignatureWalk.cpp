@@ -79,7 +79,7 @@ int Walk(const fs::path& machine, long count) {
     win::UseMachine(machine);
     modFileFolder::InitDirPaths();
     auto& threats = ModuleState().DBThreats;
-    for (long i = 0; i < count; ++i) threats.push_back(Definition(i, count));
+    for (long i = 0; i < count; ++i) threats.Append(Definition(i, count));
     double best = 1e9;
     size_t found = 0;
     for (int run = 0; run < 4; ++run) {

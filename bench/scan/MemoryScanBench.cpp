@@ -48,7 +48,7 @@ vantrell::PROCESS_INFO MakeProcess() {
 }
 
 void MatchOneProcess(benchmark::State& state) {
-    const auto defs = MakeDefinitions(state.range(0));
+    const vantrell::Definitions defs(MakeDefinitions(state.range(0)));
     const MemoryMatcher matcher(defs);
     const auto process = MakeProcess();
     // The size of one definition's file: the checksum is read for it, and does not match.
@@ -67,7 +67,7 @@ BENCHMARK(MatchOneProcess)->Arg(50)->Arg(32768);
 
 // Building the tables, once per scan.
 void BuildTables(benchmark::State& state) {
-    const auto defs = MakeDefinitions(state.range(0));
+    const vantrell::Definitions defs(MakeDefinitions(state.range(0)));
     for (auto _ : state) {
         MemoryMatcher matcher(defs);
         benchmark::DoNotOptimize(matcher);

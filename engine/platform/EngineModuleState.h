@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/DefinitionRecords.h"
+#include "common/Definitions.h"
 #include "engine/platform/ErrorLogger.h"
 #include "os/FileSystemObject.h"
 #include "os/ToolHelp.h"
@@ -24,7 +24,7 @@ struct EngineModuleState {
     // load found the first file missing (never cleared).
     std::string DataBasePath;
     std::string NormalLogFilePath;
-    std::vector<vantrell::DB_THREAT> DBThreats;
+    vantrell::Definitions DBThreats;
     bool bDBNotFound = false;
 };
 

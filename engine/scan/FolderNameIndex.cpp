@@ -1,18 +1,16 @@
 #include "engine/scan/FolderNameIndex.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-#include <system_error>
+#include <cstring>
 
 #include "engine/platform/EngineModuleState.h"
-#include "os/Machine.h"
-#include "os/Paths.h"
+#include "os/FileAttributes.h"
+#include "os/FindFiles.h"
 #include "os/Text.h"
-
-namespace fs = std::filesystem;
+#include "os/WinError.h"
 
 namespace {
+
+using Kind = FolderNameIndex::Kind;
 
 // Names the path mapping treats specially (separators, short-name forms, dots and blanks that
 // Windows folds, wildcards, characters Windows forbids) are left to the file system.
@@ -28,67 +26,148 @@ bool NeedsFileSystem(const std::string& sName) {
     return false;
 }
 
+// What FileExists and FolderExists would say of a listed entry. A link to a file and an empty
+// file (which may be a host device or pipe rather than a file) are left to the file system; a
+// link to a folder is neither.
+Kind KindOf(const win::WIN32_FIND_DATA& data) {
+    const win::DWORD a = data.dwFileAttributes;
+    const bool folder = (a & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if ((a & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return folder ? Kind::Other : Kind::Ambiguous;
+    if (folder) return Kind::Folder;
+    return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0 ? Kind::Ambiguous : Kind::File;
+}
+
+// Whether a folder that cannot be listed holds nothing at all for FileExists and FolderExists:
+// nothing is there, not even through a link.
+bool NothingThere(const std::string& sFolder) {
+    if (win::GetFileAttributes(sFolder.c_str()) != win::INVALID_FILE_ATTRIBUTES) return false;
+    const win::DWORD error = win::GetLastError();
+    if (error != win::ERROR_FILE_NOT_FOUND && error != win::ERROR_PATH_NOT_FOUND) return false;
+    return !FSO().FolderExists(sFolder) && !FSO().FileExists(sFolder);
+}
+
 }  // namespace
 
-const FolderNameIndex::Listing& FolderNameIndex::ListingOf(const std::string& sFolder) {
-    auto found = Listings.find(sFolder);
-    if (found != Listings.end()) return found->second;
-    Listing& listing = Listings[sFolder];
+std::uint32_t FolderNameIndex::Hash(std::string_view upperName) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : upperName) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+const FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_view upperName) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.length == 0) return &slot;
+        if (slot.hash == hash && slot.length == upperName.size() &&
+            std::memcmp(texts_.data() + slot.offset, upperName.data(), upperName.size()) == 0)
+            return &slot;
+    }
+}
+
+FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_view upperName) {
+    return const_cast<Slot*>(static_cast<const FolderNameIndex*>(this)->Locate(hash, upperName));
+}
+
+void FolderNameIndex::Grow() {
+    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.length == 0) continue;
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].length != 0) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+}
+
+void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kind kind) {
+    if (upperName.empty()) return;
+    if ((names_ + 1) * 2 > slots_.size()) Grow();
+    const std::uint32_t hash = Hash(upperName);
+    Slot* slot = Locate(hash, upperName);
+    if (slot->length == 0) {
+        slot->hash = hash;
+        slot->offset = static_cast<std::uint32_t>(texts_.size());
+        slot->length = static_cast<std::uint32_t>(upperName.size());
+        texts_.append(upperName);
+        ++names_;
+    } else if (slot->head != kNoEntry && entries_[slot->head].listing == listing) {
+        // Two entries of one folder under one name (they differ in case): ask when they differ.
+        Entry& same = entries_[slot->head];
+        if (same.kind != kind) same.kind = Kind::Ambiguous;
+        return;
+    }
+    entries_.push_back(Entry{listing, slot->head, kind});
+    slot->head = static_cast<std::uint32_t>(entries_.size() - 1);
+}
+
+void FolderNameIndex::KindsOf(const Name& name, std::vector<Kind>& kinds) const {
+    kinds.assign(usable_.size(), Kind::None);
+    const Slot* slot = Locate(name.hash, name.sUpper);
+    if (slot == nullptr || slot->length == 0) return;
+    for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next) kinds[entries_[e].listing] = entries_[e].kind;
+}
+
+FolderNameIndex::Kind FolderNameIndex::KindIn(const Name& name, std::uint32_t listing) const {
+    const Slot* slot = Locate(name.hash, name.sUpper);
+    if (slot == nullptr || slot->length == 0) return Kind::None;
+    for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next)
+        if (entries_[e].listing == listing) return entries_[e].kind;
+    return Kind::None;
+}
+
+std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
+    const auto found = listings_.find(sFolder);
+    if (found != listings_.end()) return found->second;
+    const auto listing = static_cast<std::uint32_t>(usable_.size());
+    listings_.emplace(sFolder, listing);
+    usable_.push_back(false);
     if (sFolder.find_first_of("*?") != std::string::npos) return listing;
-    const auto host = win::HostPath(sFolder + "\\");
-    if (!host) return listing;
-    struct stat st {};
-    if (lstat(host->c_str(), &st) != 0) {
-        // A folder that is not there holds nothing.
-        if (errno == ENOENT || errno == ENOTDIR) listing.bUsable = true;
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFileEx((sFolder + "\\*").c_str(), win::FindExInfoBasic, &data,
+                                                  win::FindExSearchNameMatch, nullptr, win::FIND_FIRST_EX_LARGE_FETCH);
+    if (find == win::INVALID_HANDLE_VALUE) {
+        // A folder that is not there holds nothing; anything else is asked probe by probe.
+        usable_[listing] = win::GetLastError() != win::ERROR_INVALID_NAME && NothingThere(sFolder);
         return listing;
     }
-    if (!S_ISDIR(st.st_mode)) {
-        listing.bUsable = !S_ISLNK(st.st_mode);
-        return listing;
-    }
-    std::error_code ec;
-    fs::directory_iterator it(*host, ec);
-    if (ec) return listing;
-    auto add = [&](const std::string& key, Kind kind) {
-        auto [at, inserted] = listing.Names.emplace(key, kind);
-        if (!inserted && at->second != kind) at->second = Kind::Ambiguous;
-    };
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) {
-            listing.Names.clear();
-            return listing;
-        }
-        const std::string name = it->path().filename().string();
-        if (win::IsForbiddenName(name)) continue;
-        Kind kind = Kind::Other;
-        std::error_code typeError;
-        const auto linkStatus = it->symlink_status(typeError);
-        if (fs::is_directory(linkStatus)) {
-            kind = Kind::Folder;
-        } else if (fs::is_regular_file(linkStatus)) {
-            kind = Kind::File;
-        } else if (fs::is_symlink(linkStatus)) {
-            // A link to a file reads as that file; a link to a folder is not followed.
-            kind = fs::is_regular_file(it->status(typeError)) ? Kind::File : Kind::Other;
-        }
-        add(win::ToUpper(name), kind);
-    }
-    listing.bUsable = true;
+    std::string upper;
+    do {
+        const char* name = data.cFileName;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        upper.assign(name);
+        for (char& c : upper) c = win::ToUpperAscii(c);
+        Add(listing, upper, KindOf(data));
+    } while (win::FindNextFile(find, &data));
+    const bool complete = win::GetLastError() == win::ERROR_NO_MORE_FILES;
+    win::FindClose(find);
+    // A listing cut short answers nothing itself: its names stay but every probe asks.
+    usable_[listing] = complete;
     return listing;
 }
 
 FolderNameIndex::Name::Name(const std::string& sNameIn)
-    : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), bAsk(NeedsFileSystem(sNameIn)) {}
+    : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), hash(Hash(sUpper)), bAsk(NeedsFileSystem(sNameIn)) {}
 
-bool FolderNameIndex::Exists(const Listing& listing, const std::string& sFolder, const Name& name, bool bFolder) {
-    const auto ask = [&] {
+bool FolderNameIndex::Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind,
+                             bool bFolder) const {
+    if (name.bAsk || !usable_[listing] || kind == Kind::Ambiguous) {
         const std::string sPath = sFolder + "\\" + name.sName;
         return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
-    };
-    if (name.bAsk || !listing.bUsable) return ask();
-    const auto found = listing.Names.find(name.sUpper);
-    if (found == listing.Names.end()) return false;
-    if (found->second == Kind::Ambiguous) return ask();
-    return found->second == (bFolder ? Kind::Folder : Kind::File);
+    }
+    return kind == (bFolder ? Kind::Folder : Kind::File);
+}
+
+bool FolderNameIndex::FileExists(const std::string& sFolder, const std::string& sName) {
+    const std::uint32_t listing = ListingOf(sFolder);
+    const Name name(sName);
+    return Exists(listing, sFolder, name, KindIn(name, listing), false);
+}
+
+bool FolderNameIndex::FolderExists(const std::string& sFolder, const std::string& sName) {
+    const std::uint32_t listing = ListingOf(sFolder);
+    const Name name(sName);
+    return Exists(listing, sFolder, name, KindIn(name, listing), true);
 }

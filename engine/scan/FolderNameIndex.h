@@ -1,39 +1,71 @@
 #pragma once
 // One listing per folder for the name pass: a scan probes thousands of definition names in every
 // folder of its list, and asking the file system once per probe costs far more than listing each
-// folder once and looking the names up without regard to case.
+// folder once and looking the names up without regard to case. All listings go into one table of
+// names, so a name is looked up once for every folder (KindsOf) and each probe then reads one
+// byte: a probe builds no string, takes no lock and allocates nothing.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class FolderNameIndex {
 public:
-    enum class Kind : std::uint8_t { File, Folder, Other, Ambiguous };
-    struct Listing {
-        bool bUsable = false;  // false: every probe goes to the file system
-        std::unordered_map<std::string, Kind> Names;  // upper-case names
-    };
+    // What a listing holds under a name. None: nothing; Ambiguous: ask the file system.
+    enum class Kind : std::uint8_t { None, File, Folder, Other, Ambiguous };
 
     // One name, prepared once for probing it in many folders.
     struct Name {
         explicit Name(const std::string& sName);
         const std::string& sName;
         std::string sUpper;
+        std::uint32_t hash;
         bool bAsk;  // the path mapping treats it specially: ask the file system
     };
 
-    // The folder's listing, made at its first use; it stays valid as long as the index.
-    const Listing& ListingOf(const std::string& sFolder);
+    // The number of the folder's listing, made at its first use.
+    std::uint32_t ListingOf(const std::string& sFolder);
+    std::uint32_t ListingCount() const { return static_cast<std::uint32_t>(usable_.size()); }
+    // False: the folder could not be listed and every probe in it goes to the file system.
+    bool Usable(std::uint32_t listing) const { return usable_[listing]; }
 
-    // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + the name.
-    static bool Exists(const Listing& listing, const std::string& sFolder, const Name& name, bool bFolder);
-    bool FileExists(const std::string& sFolder, const std::string& sName) {
-        return Exists(ListingOf(sFolder), sFolder, Name(sName), false);
-    }
-    bool FolderExists(const std::string& sFolder, const std::string& sName) {
-        return Exists(ListingOf(sFolder), sFolder, Name(sName), true);
-    }
+    // Adds a name to a listing (upper case, not empty).
+    void Add(std::uint32_t listing, std::string_view upperName, Kind kind);
+    // The name's kind in every listing made so far, by listing number.
+    void KindsOf(const Name& name, std::vector<Kind>& kinds) const;
+    // The name's kind in one listing.
+    Kind KindIn(const Name& name, std::uint32_t listing) const;
+
+    // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + the name, given the
+    // name's kind in the folder's listing.
+    bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const;
+    bool FileExists(const std::string& sFolder, const std::string& sName);
+    bool FolderExists(const std::string& sFolder, const std::string& sName);
+
+    static std::uint32_t Hash(std::string_view upperName);
 
 private:
-    std::unordered_map<std::string, Listing> Listings;
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;  // 0: empty slot (names are never empty)
+        std::uint32_t head = kNoEntry;  // the name's latest entry
+    };
+    struct Entry {
+        std::uint32_t listing;
+        std::uint32_t next;  // the entry of an earlier listing, or kNoEntry
+        Kind kind;
+    };
+    const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
+    Slot* Locate(std::uint32_t hash, std::string_view upperName);
+    void Grow();
+
+    std::unordered_map<std::string, std::uint32_t> listings_;
+    std::vector<bool> usable_;
+    std::string texts_;        // the upper-case names, one after the other
+    std::vector<Slot> slots_;  // power-of-two size, at most half full
+    std::size_t names_ = 0;
+    std::vector<Entry> entries_;
 };

@@ -111,7 +111,7 @@ bool LoadingEngine::IntializeDB() {
 
     // The one deciphered copy of each file: in memory, wiped as soon as it is parsed.
     std::string text;
-    std::vector<vantrell::DB_THREAT> records;
+    vantrell::Definitions records;
     vantrell::DefinitionsHeader header;
     bool headerRead = false;
     // Why a file that is there cannot be used; such a load ends as a missing first file does, since

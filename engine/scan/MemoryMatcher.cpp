@@ -6,8 +6,6 @@
 #include "common/VBRuntime.h"
 #include "os/Text.h"
 
-using vantrell::DB_THREAT;
-
 namespace {
 
 constexpr int kName = vantrell::FIELD_PROCESS_NAME;
@@ -15,10 +13,11 @@ constexpr int kFragment = vantrell::FIELD_PROCESS_FRAGMENT;
 constexpr int kFirstVersion = vantrell::FIELD_PROCESS_COMPANY_NAME;
 constexpr int kChecksum = vantrell::FIELD_PROCESS_CHECKSUM_SIZE;
 
-const std::vector<std::string>* ValuesOf(const DB_THREAT& def, int field) {
-    if (field >= static_cast<int>(def.Fields.size())) return nullptr;
-    const auto& values = def.Fields[static_cast<std::size_t>(field)].sValues;
-    return values.empty() ? nullptr : &values;
+std::optional<vantrell::Definitions::ValueList> ValuesOf(const vantrell::Definitions& definitions, std::size_t r,
+                                                        int field) {
+    const auto values = definitions.Values(r, static_cast<std::size_t>(field));
+    if (values.empty()) return std::nullopt;
+    return values;
 }
 
 // A whole number the way the definitions' numbers are converted: blanks around it allowed;
@@ -39,13 +38,12 @@ long ReadWholeNumber(const std::string& piece, long lo, long hi) {
 
 }  // namespace
 
-MemoryMatcher::MemoryMatcher(const std::vector<DB_THREAT>& DBThreats) {
+MemoryMatcher::MemoryMatcher(const vantrell::Definitions& DBThreats) {
     std::optional<MemoryMatch> lastName, lastVersion, lastFragment;
     for (std::size_t r = 0; r < DBThreats.size(); ++r) {
-        const DB_THREAT& def = DBThreats[r];
         const long iRecord = static_cast<long>(r);
         auto add = [&](TextTable& table, int field, std::optional<MemoryMatch>& last) {
-            const auto* values = ValuesOf(def, field);
+            const auto values = ValuesOf(DBThreats, r, field);
             if (!values) return;
             last = MemoryMatch{iRecord, field, static_cast<long>(values->size()) - 1};
             for (std::size_t i = 1; i < values->size(); ++i) {
@@ -56,10 +54,10 @@ MemoryMatcher::MemoryMatcher(const std::vector<DB_THREAT>& DBThreats) {
         add(names_, kName, lastName);
         for (int f = 0; f < 4; ++f) add(version_[f], kFirstVersion + f, lastVersion);
 
-        if (const auto* values = ValuesOf(def, kChecksum)) {
+        if (const auto values = ValuesOf(DBThreats, r, kChecksum)) {
             lastVersion = MemoryMatch{iRecord, kChecksum, static_cast<long>(values->size()) - 1};
             for (std::size_t i = 1; i < values->size(); ++i) {
-                const std::string& value = (*values)[i];
+                const std::string_view value = (*values)[i];
                 if (value.empty()) continue;
                 try {
                     const auto pieces = win::Split(value, vantrell::FIELD_PART_SEPARATOR);
@@ -75,10 +73,10 @@ MemoryMatcher::MemoryMatcher(const std::vector<DB_THREAT>& DBThreats) {
             }
         }
 
-        if (const auto* values = ValuesOf(def, kFragment)) {
+        if (const auto values = ValuesOf(DBThreats, r, kFragment)) {
             lastFragment = MemoryMatch{iRecord, kFragment, static_cast<long>(values->size()) - 1};
             for (std::size_t i = 1; i < values->size(); ++i) {
-                const std::string& value = (*values)[i];
+                const std::string_view value = (*values)[i];
                 if (value.empty() || (value.front() != '*' && value.back() != '*')) continue;
                 std::string pattern;
                 for (char c : value)

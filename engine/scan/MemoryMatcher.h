@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/DefinitionRecords.h"
+#include "common/Definitions.h"
 #include "engine/platform/ProcessInfo.h"
 #include "os/RuntimeError.h"
 
@@ -32,7 +32,7 @@ struct MemoryValueError {
 
 class MemoryMatcher {
 public:
-    explicit MemoryMatcher(const std::vector<vantrell::DB_THREAT>& DBThreats);
+    explicit MemoryMatcher(const vantrell::Definitions& DBThreats);
 
     // Field 15: equal to the process's name or to its OriginalFileName, without regard to case.
     std::vector<MemoryMatch> MatchNames(const vantrell::PROCESS_INFO& process) const;

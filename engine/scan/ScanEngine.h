@@ -102,6 +102,8 @@ public:
     void RaiseSpyFileFolderFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
     void RaiseSpyCookieFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
     void RaiseScanFinished();
+    // Whether any sink listens now: a caller may skip building an event's argument without one.
+    bool HasEventSinks() const { return EventPoint != nullptr && EventPoint->HasSinks(); }
     // ScanError is part of the event interface; nothing raises it.
 
     // ---- Member variables, in declared order ----

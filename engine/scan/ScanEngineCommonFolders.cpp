@@ -6,7 +6,6 @@
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
 #include "engine/scan/ScanEngine.h"
-#include "engine/scan/ScanEngineSignatureIndex.h"
 #include "os/RuntimeError.h"
 #include "os/Text.h"
 
@@ -21,7 +20,6 @@ struct Slot {
 }  // namespace
 
 void ScanEngine::InitCommonFolderPaths() {
-    ForgetSignatureIndex();
     vantrell::ErrorTrap trap("InitCommonFolderPaths");
     // Every slot starts empty, so a slot of an earlier scan of another mode is never walked again.
     CommonFolders.assign(18, CommonFolder{});

@@ -17,7 +17,7 @@ namespace {
 
 // The name a cookie value stands for: the text after its first "|", lower case, without the
 // word "cookie" (one pass, so two halves joined by a removal stay), trimmed of blanks.
-std::string CookieWord(const std::string& value) {
+std::string CookieWord(std::string_view value) {
     const size_t bar = value.find('|');
     const std::string word = win::ToLower(bar == std::string::npos ? value : value.substr(bar + 1));
     return VBRuntime::Trim(VBRuntime::Replace(word, "cookie", ""));
@@ -52,8 +52,8 @@ long ScanEngine::ScanCookies(Threats& Infected) {
             trap.SetExtra("Error while scanning Record#:" + std::to_string(i));
             for (size_t j = 0;; ++j) {
                 const auto& defs = ModuleState().DBThreats;
-                if (i >= defs.size() || defs[i].Fields.size() <= vantrell::FIELD_COOKIE) break;
-                const auto& values = defs[i].Fields[vantrell::FIELD_COOKIE].sValues;
+                if (i >= defs.size()) break;
+                const auto values = defs.Values(i, vantrell::FIELD_COOKIE);
                 if (j >= values.size()) break;
                 if (bStopScan) return count;
                 const std::string word = CookieWord(values[j]);

@@ -15,6 +15,7 @@
 #include "engine/platform/modMain.h"
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScannedFile.h"
 #include "os/Text.h"
 #include "os/Windows.h"
 
@@ -29,19 +30,16 @@ constexpr const char* kProcedure = "ScanFilesFolders";
 size_t ValueCount(size_t iRecord, int iField) {
     const auto& DBThreats = ModuleState().DBThreats;
     if (iRecord >= DBThreats.size()) return 0;
-    const auto& fields = DBThreats[iRecord].Fields;
-    if (static_cast<size_t>(iField) >= fields.size() || fields[static_cast<size_t>(iField)].sValues.empty())
-        win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
-    return fields[static_cast<size_t>(iField)].sValues.size();
+    const size_t count = DBThreats.Values(iRecord, static_cast<size_t>(iField)).size();
+    if (count == 0) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
+    return count;
 }
 
 std::string ValueAt(size_t iRecord, int iField, size_t iIndex) {
     const auto& DBThreats = ModuleState().DBThreats;
     if (iRecord >= DBThreats.size()) return "";
-    const auto& fields = DBThreats[iRecord].Fields;
-    if (static_cast<size_t>(iField) >= fields.size()) return "";
-    const auto& values = fields[static_cast<size_t>(iField)].sValues;
-    return iIndex < values.size() ? values[iIndex] : "";
+    const auto values = DBThreats.Values(iRecord, static_cast<size_t>(iField));
+    return iIndex < values.size() ? std::string(values[iIndex]) : "";
 }
 
 // Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
@@ -117,28 +115,39 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // 2. Names in every listed folder: odd fields are files, even ones folders. Each folder is
     // listed once for the whole pass, each probe answered from that listing.
     FolderNameIndex names;
-    std::vector<const FolderNameIndex::Listing*> listings;
+    constexpr std::uint32_t kUnlisted = 0xFFFFFFFF;
+    std::vector<std::uint32_t> listings;  // by position in the folder list
+    std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
+    std::string sProbed;  // built only for a finding or a listener
     const bool pass2 = pass(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                             [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
         const bool bFolder = f % 2 == 0;
+        names.KindsOf(name, kinds);
+        const std::uint32_t known = names.ListingCount();
         for (size_t p = 0; p < sPaths.size(); ++p) {
             const std::string& sFolder = sPaths[p];
-            const std::string sProbed = sFolder + "\\" + value;
             bool hit = false;
             trap.step([&] {
-                if (p >= listings.size()) listings.resize(sPaths.size(), nullptr);
-                if (!listings[p]) listings[p] = &names.ListingOf(sFolder);
-                hit = FolderNameIndex::Exists(*listings[p], sFolder, name, bFolder);
+                if (p >= listings.size()) listings.resize(sPaths.size(), kUnlisted);
+                if (listings[p] == kUnlisted) listings[p] = names.ListingOf(sFolder);
+                const std::uint32_t listing = listings[p];
+                // A folder listed since the name was looked up is looked up on its own.
+                const auto kind = listing < known ? kinds[listing] : names.KindIn(name, listing);
+                hit = names.Exists(listing, sFolder, name, kind, bFolder);
             });
+            const bool bListened = HasEventSinks();
+            if (hit || bListened) sProbed.assign(sFolder).append("\\").append(value);
             if (hit) record(r, f, i, sProbed);
-            trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
+            if (bListened) trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
             yield();
         }
     });
     if (!pass2) return lFound;
 
-    // 3. Size-and-digest entries: "path|length|MD5".
+    // 3. Size-and-digest entries: "path|length|MD5". Each file is opened once: sized, then read
+    // once through large buffers.
+    std::vector<char> buffer;
     const bool pass3 = pass(vantrell::FIELD_FILE_PATH_SIZE_MD5, vantrell::FIELD_FILE_PATH_SIZE_MD5, false,
                             [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
@@ -147,11 +156,15 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         trap.step([&] {
             const std::vector<std::string> parts = win::Split(sExpanded, '|');
             const std::string sPath = VBRuntime::Trim(parts[0]);
-            if (!FSO().FileExists(sPath)) return;
+            ScannedFile file(sPath);
+            // Nothing there, a folder or a link (never followed) is no file to check.
+            if (!file.IsOpen() && !ScannedFile::IsPlainFile(sPath)) return;
             if (parts.size() < 3) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
             const std::int64_t lSize = ReadSize(parts[1]);
-            if (VBRuntime::FileLen(sPath) != lSize) return;
-            const std::string sDigest = modFileFolder::GetFileMd5(sPath);
+            const std::int64_t lLength = file.Size();
+            if (lLength < 0) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
+            if (lLength != lSize) return;
+            const std::string sDigest = file.Md5(buffer);
             if (sDigest.empty()) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
             hit = win::EqualsNoCase(sDigest, VBRuntime::Trim(parts[2]));
         });

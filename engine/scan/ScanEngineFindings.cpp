@@ -47,7 +47,14 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     const auto& DBThreats = ModuleState().DBThreats;
     // An index outside the definitions reads nothing and records nothing.
     if (iRecord < 0 || iRecord >= static_cast<long>(DBThreats.size())) return;
-    const DB_THREAT& def = DBThreats[static_cast<size_t>(iRecord)];
+    // Copies of what is used: the steps below write logs and rows, and the definitions may change
+    // meanwhile.
+    const size_t r = static_cast<size_t>(iRecord);
+    struct {
+        std::string Name, type, Level, Action, Desc;
+    } const def{std::string(DBThreats.Name(r)), std::string(DBThreats.Type(r)), std::string(DBThreats.Level(r)),
+                std::string(DBThreats.Action(r)), std::string(DBThreats.Desc(r))};
+    const size_t defFieldCount = DBThreats.FieldCount(r);
 
     // One trap for the whole procedure: a failing step is logged and the next one runs. A missing
     // element (subscript out of range) is passed over silently.
@@ -63,9 +70,9 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
             win::Raise(win::vbErrObjectVariableNotSet, "AddItem2InfectedList", "Object variable or With block variable not set");
     };
 
-    const bool hasValue = iField >= 0 && iField < static_cast<long>(def.Fields.size()) && iIndex >= 0 &&
-                          iIndex < static_cast<long>(def.Fields[static_cast<size_t>(iField)].sValues.size());
-    const std::string value = hasValue ? def.Fields[static_cast<size_t>(iField)].sValues[static_cast<size_t>(iIndex)] : "";
+    const auto values = iField >= 0 ? DBThreats.Values(r, static_cast<size_t>(iField)) : vantrell::Definitions::ValueList();
+    const bool hasValue = iIndex >= 0 && iIndex < static_cast<long>(values.size());
+    const std::string value = hasValue ? std::string(values[static_cast<size_t>(iIndex)]) : "";
 
     // 1. The threat's record: the last one of the same name, or element 0 while it is empty.
     long index = -1;
@@ -138,7 +145,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         stored = value + kPartMarker + sPath;
         subItem = Shown(sPath);
     }
-    if (threat.Fields.size() < def.Fields.size()) threat.Fields.resize(def.Fields.size());
+    if (threat.Fields.size() < defFieldCount) threat.Fields.resize(defFieldCount);
     const bool fieldExists = iField >= 0 && iField < static_cast<long>(threat.Fields.size());
     // A field the definition does not have stores nothing (and leaves iItem as it was).
     std::vector<std::string>* items = fieldExists ? &threat.Fields[static_cast<size_t>(iField)].sValues : nullptr;

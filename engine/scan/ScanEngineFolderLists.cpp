@@ -12,7 +12,6 @@
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "engine/scan/ScanEngineSignatureIndex.h"
 #include "os/Text.h"
 
 namespace {
@@ -103,7 +102,6 @@ void ScanEngine::Add2Paths(const std::string& sPath, std::vector<std::string>& P
 }
 
 void ScanEngine::ConvertDB2DirectQuick(std::vector<std::string>& sPaths) {
-    ForgetSignatureIndex();
     vantrell::ErrorTrap trap("ConvertDB2DirectQuick");
     Begin(sPaths);
     const Step alone{nullptr, true, false, true};
@@ -116,7 +114,6 @@ void ScanEngine::ConvertDB2DirectQuick(std::vector<std::string>& sPaths) {
 }
 
 void ScanEngine::ConvertDB2DirectDeep(std::vector<std::string>& sPaths) {
-    ForgetSignatureIndex();
     vantrell::ErrorTrap trap("ConvertDB2DirectDeep");
     Begin(sPaths);
     const Step alone{nullptr, true, false, true};
@@ -134,7 +131,6 @@ void ScanEngine::ConvertDB2DirectDeep(std::vector<std::string>& sPaths) {
 }
 
 void ScanEngine::ConvertDB2DirectCustom(std::vector<std::string>& sPaths) {
-    ForgetSignatureIndex();
     vantrell::ErrorTrap trap("ConvertDB2DirectCustom");
     Begin(sPaths);
     for (const std::string& folder : CustomFolders) RunText(trap, folder, Step{nullptr, false, false, false}, sPaths);

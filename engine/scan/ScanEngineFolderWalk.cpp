@@ -22,13 +22,14 @@ namespace {
 
 constexpr std::int64_t kFolderSizeLimit = 5000000;
 
-// The values of one field of one definition as they are now; none when the field is missing.
-std::vector<std::string> ValuesOf(size_t iRecord, int iField) {
+// The values of one field of one definition as they are now, into `out`; none when the field is
+// missing.
+void ValuesOf(size_t iRecord, int iField, std::vector<std::string>& out) {
+    out.clear();
     const auto& DBThreats = ModuleState().DBThreats;
-    if (iRecord >= DBThreats.size()) return {};
-    const auto& fields = DBThreats[iRecord].Fields;
-    if (static_cast<size_t>(iField) >= fields.size()) return {};
-    return fields[static_cast<size_t>(iField)].sValues;
+    if (iRecord >= DBThreats.size()) return;
+    const auto values = DBThreats.Values(iRecord, static_cast<size_t>(iField));
+    for (size_t i = 0; i < values.size(); ++i) out.emplace_back(values[i]);
 }
 
 }  // namespace
@@ -104,10 +105,11 @@ void ScanEngine::CheckThreatFileFolder(const std::string& sPathIn, const std::st
     };
 
     // One group: the fields in order for every definition; false when a stop request ended it.
+    std::vector<std::string> values;
     auto group = [&](std::initializer_list<int> fields, auto&& test) {
         for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
             for (int f : fields) {
-                const std::vector<std::string> values = ValuesOf(r, f);
+                ValuesOf(r, f, values);
                 for (size_t i = 0; i < values.size(); ++i) {
                     if (bStopScan) return false;
                     if (values[i].empty()) continue;

@@ -1,10 +1,10 @@
 // The memory phase of a scan and the start-up memory check: running processes against the process
 // definitions (name, version texts, size and checksum, name fragments).
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
 #include "common/ErrorTrap.h"
-#include "common/VBRuntime.h"
 #include "common/modFileFolderInfo.h"
 #include "common/modMain.h"
 #include "engine/platform/EngineModuleState.h"
@@ -12,6 +12,7 @@
 #include "engine/platform/modProcess.h"
 #include "engine/scan/MemoryMatcher.h"
 #include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScannedFile.h"
 #include "os/KernelObject.h"
 #include "os/Processes.h"
 #include "os/Text.h"
@@ -35,6 +36,11 @@ void BuildProcessList(std::vector<PROCESS_INFO>& Processes) {
         modProcess::BuildProcessList9x(Processes);
     else
         modProcess::BuildProcessListNT(Processes);
+}
+
+// The memory tables of the loaded definitions, made once for them.
+std::shared_ptr<const MemoryMatcher> MatcherOf(const vantrell::Definitions& definitions) {
+    return definitions.IndexOf<MemoryMatcher>([](const vantrell::Definitions& d) { return MemoryMatcher(d); });
 }
 
 // Whether the process still runs the image the snapshot listed, with that thread among its own:
@@ -85,7 +91,8 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     for (PROCESS_INFO& process : Processes)
         if (process.sPath != kSystemPath) step([&] { modFileFolder::GetFileInformation(process.sPath, process.FileInfo); });
 
-    const MemoryMatcher matcher(ModuleState().DBThreats);
+    const std::shared_ptr<const MemoryMatcher> matcherOfLoad = MatcherOf(ModuleState().DBThreats);
+    const MemoryMatcher& matcher = *matcherOfLoad;
     for (const MemoryValueError& bad : matcher.BadValues()) {
         iRecord = bad.iRecord;
         step([&] { throw bad.error; });
@@ -141,7 +148,7 @@ long ScanEngine::ScanMemory(Threats& Infected) {
                 std::optional<std::int64_t> size;
                 auto fileSize = [&]() -> std::optional<std::int64_t> {
                     iRecord = matcher.FirstChecksumRecord();
-                    step([&] { size = VBRuntime::FileLen(process.sPath); });
+                    step([&] { size = ScannedFile::LengthOf(process.sPath, "ScanMemory"); });
                     return size;
                 };
                 auto checksum = [&] { return modFileFolder::GetFileXorChecksum(process.sPath); };
@@ -178,8 +185,8 @@ bool ScanEngine::CheckMemory() {
     trap.SetExtra(RecordText(0));
     Processes.clear();
     trap.step([&] { BuildProcessList(Processes); });
-    std::optional<MemoryMatcher> matcher;
-    trap.step([&] { matcher.emplace(ModuleState().DBThreats); });
+    std::shared_ptr<const MemoryMatcher> matcher;
+    trap.step([&] { matcher = MatcherOf(ModuleState().DBThreats); });
     if (matcher) {
         for (const PROCESS_INFO& process : Processes) {
             if (process.sPath == kSystemPath || process.lProcessID == -1) continue;
@@ -194,10 +201,11 @@ bool ScanEngine::IsSpyMemProcess(const std::string& pName, long, std::optional<l
     if (pName.empty()) return false;
     vantrell::ErrorTrap trap("IsSpyMemProcess");
     return trap.guard(false, [&] {
-        for (const vantrell::DB_THREAT& def : ModuleState().DBThreats) {
-            if (def.Fields.size() <= vantrell::FIELD_PROCESS_NAME) continue;
-            for (const std::string& value : def.Fields[vantrell::FIELD_PROCESS_NAME].sValues)
-                if (win::EqualsNoCase(pName, value)) return true;
+        const auto& definitions = ModuleState().DBThreats;
+        for (size_t r = 0; r < definitions.size(); ++r) {
+            const auto values = definitions.Values(r, vantrell::FIELD_PROCESS_NAME);
+            for (size_t i = 0; i < values.size(); ++i)
+                if (win::EqualsNoCase(pName, values[i])) return true;
         }
         return false;
     });

@@ -25,18 +25,16 @@ const std::string kPartSeparator(1, vantrell::FIELD_PART_SEPARATOR);
 // The wildcard result is walked with a 16-bit index; a longer one cannot be counted.
 constexpr size_t kMaxWalkedElements = 32768;
 
-// The values of field `n` of definition `i` as they stand now; null when there is no such list.
+// The values of field `n` of definition `i` as they stand now; none when there is no such list.
 // Fetched again after every yield: a handler may have reloaded the definitions meanwhile.
-const std::vector<std::string>* FieldValues(size_t i, int n) {
-    const auto& defs = ModuleState().DBThreats;
-    if (i >= defs.size() || static_cast<size_t>(n) >= defs[i].Fields.size()) return nullptr;
-    return &defs[i].Fields[static_cast<size_t>(n)].sValues;
+vantrell::Definitions::ValueList FieldValues(size_t i, int n) {
+    return ModuleState().DBThreats.Values(i, static_cast<size_t>(n));
 }
 
 bool ValueAt(size_t i, int n, size_t j, std::string& out) {
-    const auto* values = FieldValues(i, n);
-    if (values == nullptr || j >= values->size()) return false;
-    out = (*values)[j];
+    const auto values = FieldValues(i, n);
+    if (j >= values.size()) return false;
+    out = values[j];
     return true;
 }
 
@@ -44,10 +42,8 @@ bool ValueAt(size_t i, int n, size_t j, std::string& out) {
 // root in full, a trailing "\" removed); the rewritten text stays in the loaded definitions.
 void StoreValue(size_t i, int n, size_t j, const std::string& before, const std::string& after) {
     if (before == after) return;
-    auto& defs = ModuleState().DBThreats;
-    if (i >= defs.size() || static_cast<size_t>(n) >= defs[i].Fields.size()) return;
-    auto& values = defs[i].Fields[static_cast<size_t>(n)].sValues;
-    if (j < values.size() && values[j] == before) values[j] = after;
+    const auto values = FieldValues(i, n);
+    if (j < values.size() && values[j] == before) ModuleState().DBThreats.SetValue(i, static_cast<size_t>(n), j, after);
 }
 
 // The non-empty elements of a wildcard result, or none when it has more than its walk can count.
@@ -208,12 +204,11 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
         std::vector<Pattern> order;
         std::vector<std::string> upper;
         for (size_t i = 0; i < definitions(); ++i) {
-            const auto* values = FieldValues(i, vantrell::FIELD_REG_STRING);
-            if (values == nullptr) continue;
-            for (size_t j = 0; j < values->size(); ++j) {
-                if ((*values)[j].empty()) continue;
+            const auto values = FieldValues(i, vantrell::FIELD_REG_STRING);
+            for (size_t j = 0; j < values.size(); ++j) {
+                if (values[j].empty()) continue;
                 order.push_back({i, j});
-                upper.push_back(win::ToUpper((*values)[j]));
+                upper.push_back(win::ToUpper(values[j]));
             }
         }
         vantrell::MultiPatternMatcher matcher(upper);

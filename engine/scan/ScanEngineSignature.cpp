@@ -21,7 +21,7 @@
 #include "common/modFileFolderInfo.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "engine/scan/ScanEngineSignatureIndex.h"
+#include "engine/scan/ScannedFile.h"
 #include "os/FileAttributes.h"
 #include "os/FindFiles.h"
 #include "os/Text.h"
@@ -272,7 +272,7 @@ struct SignatureIndex {
     }
 };
 
-SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
+SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats) {
     SignatureIndex index;
     // A definition has mostly one value in each field it uses.
     for (int f = kFirstField; f < kLastField; ++f)
@@ -284,15 +284,14 @@ SignatureIndex BuildSignatureIndex(const std::vector<DB_THREAT>& threats) {
     }
     std::string upper;
     for (long r = 0; r < static_cast<long>(threats.size()); ++r) {
-        const auto& fields = threats[r].Fields;
         for (int f = kFirstField; f <= kLastField; ++f) {
-            if (static_cast<int>(fields.size()) <= f || fields[f].sValues.empty()) {
+            const auto values = threats.Values(static_cast<size_t>(r), static_cast<size_t>(f));
+            if (values.empty()) {
                 index.firstError = Position{r, f, -1};
                 index.error = win::RuntimeError(win::vbErrSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
                 index.SortSizes();
                 return index;
             }
-            const auto& values = fields[f].sValues;
             for (long i = 0; i < static_cast<long>(values.size()); ++i) {
                 if (values[i].empty()) continue;
                 const Position at{r, f, i};
@@ -343,7 +342,7 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     }
     if (!info.CompanyName.empty()) best = std::min(best, index.FirstPart(win::ToUpper(info.CompanyName)));
     if (!index.bySize.empty()) {
-        const std::int64_t length = knownLength >= 0 ? knownLength : VBRuntime::FileLen(sFile);
+        const std::int64_t length = knownLength >= 0 ? knownLength : ScannedFile::LengthOf(sFile, "CheckThreatFile");
         best = std::min(best, index.FirstSized(length, [&] {
             return static_cast<std::int64_t>(modFileFolder::GetFileXorChecksum(sFile));
         }));
@@ -411,29 +410,13 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     }
 }
 
-// The index of the scan under way on this thread. A scan that reaches the content walk has built
-// its folder list first, and a scan that is not custom has filled its common folders: both drop
-// the index, so each scan indexes the definitions it finds loaded, once.
-struct ScanIndexCache {
-    const ScanEngine* owner = nullptr;
-    const void* threats = nullptr;
-    size_t count = 0;
-    std::shared_ptr<const SignatureIndex> index;
-};
-thread_local ScanIndexCache scanIndex;
-
-std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine& engine) {
-    const auto& threats = ModuleState().DBThreats;
-    if (!engine.bScanInProgress) return std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats));
-    ScanIndexCache& c = scanIndex;
-    if (!c.index || c.owner != &engine || c.threats != threats.data() || c.count != threats.size())
-        c = {&engine, threats.data(), threats.size(), std::make_shared<const SignatureIndex>(BuildSignatureIndex(threats))};
-    return c.index;
+// The index of the loaded definitions, made once for them.
+std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine&) {
+    return ModuleState().DBThreats.IndexOf<SignatureIndex>(
+        [](const vantrell::Definitions& definitions) { return BuildSignatureIndex(definitions); });
 }
 
 }  // namespace
-
-void ForgetSignatureIndex() { scanIndex = {}; }
 
 void ScanEngine::AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
                                               bool bCheckFolderSize) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,10 +33,9 @@ struct Found {
     win::DWORD attributes;
 };
 
-std::vector<Found> Find(const std::string& pattern) {
+// Every entry of a search that `find` started, or none when it did not start.
+std::vector<Found> Drain(win::HANDLE find, win::WIN32_FIND_DATA& data) {
     std::vector<Found> out;
-    win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFile(pattern.c_str(), &data);
     if (find == win::INVALID_HANDLE_VALUE) return out;
     do {
         out.push_back({data.cFileName, data.cAlternateFileName, data.dwFileAttributes});
@@ -43,6 +43,23 @@ std::vector<Found> Find(const std::string& pattern) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_NO_MORE_FILES);
     EXPECT_TRUE(win::FindClose(find));
     return out;
+}
+
+// A FindFirstFile search, or with `level` a FindFirstFileEx one; `error` is the last error when it
+// does not start, else 0.
+std::vector<Found> Search(const std::string& pattern, win::DWORD& error,
+                          std::optional<win::FINDEX_INFO_LEVELS> level = std::nullopt) {
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = level ? win::FindFirstFileEx(pattern.c_str(), *level, &data, win::FindExSearchNameMatch,
+                                                          nullptr, win::FIND_FIRST_EX_LARGE_FETCH)
+                                   : win::FindFirstFile(pattern.c_str(), &data);
+    error = find == win::INVALID_HANDLE_VALUE ? win::GetLastError() : 0;
+    return Drain(find, data);
+}
+
+std::vector<Found> Find(const std::string& pattern) {
+    win::DWORD error = 0;
+    return Search(pattern, error);
 }
 
 std::vector<std::string> Names(const std::vector<Found>& found) {
@@ -224,6 +241,50 @@ TEST_F(FindFilesTest, AFolderOfThousandsOfEntries) {
     EXPECT_EQ(std::set<std::string>(shortNames.begin(), shortNames.end()).size(), static_cast<size_t>(kEntries))
         << "short names stay unique";
     EXPECT_EQ(Find("C:\\Tree\\Sub\\*").size(), static_cast<size_t>(kEntries) + 3) << "., .. and inner.dll";
+}
+
+// The bulk listing keeps every rule of FindFirstFile: the same entries, in the same order, with the
+// same flags and failures; the basic level only leaves the short names out.
+TEST_F(FindFilesTest, FindFirstFileExListsWhatFindFirstFileLists) {
+    std::ofstream(tree / "what?.txt") << "x";
+    std::ofstream(tree / "Sub" / "tab\there") << "x";
+    fs::create_directory_symlink(tree, tree / "Sub" / "Loop");
+    fs::create_symlink(tree / "README.TXT", tree / "Sub" / "readme link");
+    fs::create_symlink(tree / "gone", tree / "Sub" / "dangling");
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Tree\\notes.txt.bak", win::FILE_ATTRIBUTE_HIDDEN));
+    const std::vector<std::string> patterns = {
+        "C:\\Tree\\*",      "c:\\tree\\*.*",      "C:\\Tree\\*.HTM", "C:\\Tree\\longfi~1.htm",
+        "C:\\Tree\\Sub\\*", "C:\\Tree\\Sub\\Loop\\*", "C:\\NoSuchFolder\\*", "C:\\Tree\\*.zip",
+        "C:\\*",           "C:\\Tree\\",         "C:\\Tree\\what?.txt"};
+    for (const std::string& pattern : patterns) {
+        win::DWORD expectedError = 0;
+        const auto expected = Search(pattern, expectedError);
+        for (const auto level : {win::FindExInfoStandard, win::FindExInfoBasic}) {
+            win::DWORD error = 0;
+            const auto got = Search(pattern, error, level);
+            EXPECT_EQ(error, expectedError) << pattern;
+            ASSERT_EQ(got.size(), expected.size()) << pattern;
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].name, expected[i].name) << pattern;
+                EXPECT_EQ(got[i].attributes, expected[i].attributes) << pattern << " " << got[i].name;
+                EXPECT_EQ(got[i].shortName, level == win::FindExInfoBasic ? "" : expected[i].shortName) << pattern;
+            }
+        }
+    }
+    // What it does not do is refused.
+    win::WIN32_FIND_DATA data;
+    int filter = 0;
+    EXPECT_EQ(win::FindFirstFileEx("C:\\Tree\\*", win::FindExInfoBasic, &data, win::FindExSearchNameMatch, &filter, 0),
+              win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(win::FindFirstFileEx("C:\\Tree\\*", win::FindExInfoBasic, &data, win::FindExSearchNameMatch, nullptr,
+                                   win::FIND_FIRST_EX_CASE_SENSITIVE),
+              win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(win::FindFirstFileEx("C:\\Tree\\*", static_cast<win::FINDEX_INFO_LEVELS>(7), &data,
+                                   win::FindExSearchNameMatch, nullptr, 0),
+              win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

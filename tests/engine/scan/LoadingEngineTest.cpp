@@ -81,7 +81,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (const auto& record : ModuleState().DBThreats) names.push_back(record.Name);
+    for (const auto& record : ModuleState().DBThreats.Records()) names.push_back(record.Name);
     return names;
 }
 
@@ -216,7 +216,7 @@ TEST_F(LoadingEngineTest, WorkedCasesOfTheTextThroughTheLoader) {
         Seal(kDef2, c.second);
         Load();
         EXPECT_EQ(Names(), c.names);
-        for (const auto& record : ModuleState().DBThreats) {
+        for (const auto& record : ModuleState().DBThreats.Records()) {
             ASSERT_EQ(record.Fields.size(), 21u);
             for (const auto& field : record.Fields) ASSERT_FALSE(field.sValues.empty());
             EXPECT_EQ(record.type, "01 Spyware");
@@ -226,7 +226,7 @@ TEST_F(LoadingEngineTest, WorkedCasesOfTheTextThroughTheLoader) {
             ASSERT_LT(f.record, ModuleState().DBThreats.size());
             std::vector<std::string> expected = {""};
             expected.insert(expected.end(), f.values.begin(), f.values.end());
-            EXPECT_EQ(ModuleState().DBThreats[f.record].Fields[static_cast<size_t>(f.field)].sValues, expected)
+            EXPECT_EQ(ModuleState().DBThreats.Record(f.record).Fields[static_cast<size_t>(f.field)].sValues, expected)
                 << "field " << f.field;
         }
         const auto lines = Lines(Read(kErrorLog));
@@ -254,8 +254,8 @@ TEST_F(LoadingEngineTest, ShortHeaderNumbersAndTheTablesKept) {
     EXPECT_EQ(structures[4].sValues, (std::vector<std::string>{"field type", "104one", "two"}));
     EXPECT_EQ(structures[12].sValues, std::vector<std::string>{"12"});
     ASSERT_EQ(Names(), std::vector<std::string>{"A"});
-    EXPECT_EQ(ModuleState().DBThreats[0].Fields.size(), 3u);
-    EXPECT_EQ(ModuleState().DBThreats[0].Fields[2].sValues, (std::vector<std::string>{"", "v"}));
+    EXPECT_EQ(ModuleState().DBThreats.Record(0).Fields.size(), 3u);
+    EXPECT_EQ(ModuleState().DBThreats.Record(0).Fields[2].sValues, (std::vector<std::string>{"", "v"}));
     EXPECT_NE(Read(kErrorLog).find("Error Number: 9, Description: Subscript out of range - Def1.vd1"),
               std::string::npos);
 }
@@ -432,7 +432,7 @@ TEST_F(LoadingEngineTest, TheShippedDefinitionsLoadWithoutAnError) {
     fs::copy_file(resources / "Def2.vd1", m.Host(kDef2));
     Load();
     EXPECT_FALSE(ModuleState().DBThreats.empty());
-    EXPECT_EQ(ModuleState().DBThreats[0].Fields.size(), 51u);
+    EXPECT_EQ(ModuleState().DBThreats.Record(0).Fields.size(), 51u);
     EXPECT_FALSE(fs::exists(m.Host(kErrorLog))) << Read(kErrorLog);
 }
 

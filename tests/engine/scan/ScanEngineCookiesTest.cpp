@@ -85,8 +85,9 @@ TEST_F(CookieScanTest, AnEntryMatchingTwoValuesIsRecordedTwiceThenReportedOnce) 
 
 TEST_F(CookieScanTest, WithoutValuesEveryEntryIsStillReported) {
     Cookies({"a.txt", "b.txt"});
-    ModuleState().DBThreats = {Definition("Threat", {})};
-    ModuleState().DBThreats[0].Fields.resize(10);  // no cookie field at all
+    vantrell::DB_THREAT threat = Definition("Threat", {});
+    threat.Fields.resize(10);  // no cookie field at all
+    ModuleState().DBThreats = {threat};
     EXPECT_EQ(engine().ScanCookies(Infected), 0);
     std::vector<std::string> events = sink->events;
     std::sort(events.begin() + 1, events.end());

@@ -140,7 +140,7 @@ TEST_F(ScanPhaseTest, AShortRootInAKeyValueIsWrittenInFullIntoTheLoadedDefinitio
     Import(kStore);
     ModuleState().DBThreats = {Definition("Threat", {{14, {"HKLM\\SOFTWARE\\Evil"}}, {42, {"HKLM\\SOFTWARE\\Ab*\\"}}})};
     engine().ScanRegistry(Infected);
-    const auto& defs = ModuleState().DBThreats;
+    const auto defs = ModuleState().DBThreats.Records();
     EXPECT_EQ(defs[0].Fields[14].sValues[1], "HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil");
     // The pattern loses its trailing backslash only; its root is not opened by that name.
     EXPECT_EQ(defs[0].Fields[42].sValues[1], "HKLM\\SOFTWARE\\Ab*");

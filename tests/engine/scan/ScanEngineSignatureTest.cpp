@@ -313,7 +313,7 @@ TEST_F(SignatureWalkTest, EachScanChecksAgainstTheDefinitionsLoadedWhenItBegins)
     Walk("C:\\S");
     EXPECT_EQ(Found(), Texts{"Spy 25 C:\\S\\spy.exe"});
     // Same number of definitions in the same place, other values: a new scan must see them.
-    ModuleState().DBThreats[0].Fields[25].sValues[1] = "Something Else";
+    ModuleState().DBThreats.SetValue(0, 25, 1, "Something Else");
     Infected.clear();
     e().InitCommonFolderPaths();
     Walk("C:\\S");

@@ -1,0 +1,126 @@
+#include "common/Definitions.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace vantrell {
+
+std::string_view Definitions::ValueList::operator[](std::size_t i) const {
+    if (i >= count_) throw std::out_of_range("definition value");
+    if (seeded_) return i == 0 ? std::string_view() : owner_->TextOf(owner_->values_[first_ + i - 1]);
+    return owner_->TextOf(owner_->values_[first_ + i]);
+}
+
+std::vector<std::string> Definitions::ValueList::Copy() const {
+    std::vector<std::string> out;
+    out.reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) out.emplace_back((*this)[i]);
+    return out;
+}
+
+Definitions::Definitions(const std::vector<DB_THREAT>& records) {
+    for (const DB_THREAT& record : records) Append(record);
+}
+
+Definitions::Definitions(std::initializer_list<DB_THREAT> records) {
+    for (const DB_THREAT& record : records) Append(record);
+}
+
+Definitions::Text Definitions::AddText(std::string_view text) {
+    if (text.empty()) return {};
+    if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("definitions text");
+    const Text t{static_cast<std::uint32_t>(texts_.size()), static_cast<std::uint32_t>(text.size())};
+    texts_.append(text);
+    return t;
+}
+
+Definitions::Text Definitions::AddRepeatedText(std::string_view text, int kind) {
+    if (!records_.empty() && TextOf(records_.back().texts[kind]) == text) return records_.back().texts[kind];
+    return AddText(text);
+}
+
+void Definitions::Append(const DB_THREAT& record) {
+    indexes_.clear();
+    Entry entry;
+    const std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
+    for (int i = 0; i < 5; ++i) entry.texts[i] = i >= 1 && i <= 3 ? AddRepeatedText(*texts[i], i) : AddText(*texts[i]);
+    entry.firstField = static_cast<std::uint32_t>(fields_.size());
+    entry.fieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(record.Fields.size(), 0xFFFF));
+    for (std::size_t f = 0; f < entry.fieldCount; ++f) {
+        const auto& values = record.Fields[f].sValues;
+        // Only the seeded placeholder: nothing to keep.
+        if (values.size() == 1 && values[0].empty()) continue;
+        Field field;
+        field.first = static_cast<std::uint32_t>(values_.size());
+        field.count = static_cast<std::uint32_t>(values.size());
+        field.number = static_cast<std::uint16_t>(f);
+        field.seeded = !values.empty() && values[0].empty();
+        for (std::size_t i = field.seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
+        fields_.push_back(field);
+        ++entry.listedFields;
+    }
+    records_.push_back(entry);
+}
+
+const Definitions::Field* Definitions::Listed(std::size_t r, std::size_t f) const {
+    const Entry& entry = records_[r];
+    const Field* first = fields_.data() + entry.firstField;
+    for (const Field* field = first; field != first + entry.listedFields; ++field)
+        if (field->number == f) return field;
+    return nullptr;
+}
+
+Definitions::ValueList Definitions::Values(std::size_t r, std::size_t f) const {
+    ValueList list;
+    list.owner_ = this;
+    if (r >= records_.size() || f >= records_[r].fieldCount) return list;
+    if (const Field* field = Listed(r, f)) {
+        list.first_ = field->first;
+        list.count_ = field->count;
+        list.seeded_ = field->seeded;
+    } else {
+        list.count_ = 1;
+        list.seeded_ = true;
+    }
+    return list;
+}
+
+void Definitions::SetValue(std::size_t r, std::size_t f, std::size_t i, std::string_view text) {
+    if (r >= records_.size() || f >= records_[r].fieldCount) throw std::out_of_range("definition field");
+    const Field* field = Listed(r, f);
+    const std::size_t count = field != nullptr ? field->count : 1;
+    if (i >= count) throw std::out_of_range("definition value");
+    const bool placeholder = field == nullptr || (field->seeded && i == 0);
+    if (placeholder && text.empty()) return;
+    if (placeholder) {
+        // The unstored placeholder gets a text: the definitions are stored again with it.
+        DB_THREAT whole = Record(r);
+        whole.Fields[f].sValues[0] = std::string(text);
+        Definitions copy;
+        for (std::size_t k = 0; k < records_.size(); ++k) copy.Append(k == r ? whole : Record(k));
+        *this = std::move(copy);
+        return;
+    }
+    indexes_.clear();
+    values_[field->first + (field->seeded ? i - 1 : i)] = AddText(text);
+}
+
+DB_THREAT Definitions::Record(std::size_t r) const {
+    DB_THREAT record;
+    const Entry& entry = records_.at(r);
+    std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
+    for (int i = 0; i < 5; ++i) texts[i]->assign(TextOf(entry.texts[i]));
+    record.Fields.resize(entry.fieldCount);
+    for (std::size_t f = 0; f < entry.fieldCount; ++f) record.Fields[f].sValues = Values(r, f).Copy();
+    return record;
+}
+
+std::vector<DB_THREAT> Definitions::Records() const {
+    std::vector<DB_THREAT> out;
+    out.reserve(records_.size());
+    for (std::size_t r = 0; r < records_.size(); ++r) out.push_back(Record(r));
+    return out;
+}
+
+}  // namespace vantrell

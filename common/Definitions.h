@@ -1,0 +1,114 @@
+#pragma once
+// The loaded definitions, kept compact: every text in one shared block, each record's five texts
+// and the fields it uses as ranges into one table of values. A field a record does not list holds
+// only its empty element 0, as the loader seeds every field up to the highest. Indexes derived
+// from the definitions (the scanners' lookup tables) are built once, at first use, and dropped
+// whenever a value changes.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "common/DefinitionRecords.h"
+
+namespace vantrell {
+
+class Definitions {
+public:
+    // The values of one field of one record, element 0 first. Views stay valid until the
+    // definitions change.
+    class ValueList {
+    public:
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        std::string_view operator[](std::size_t i) const;
+        std::vector<std::string> Copy() const;
+
+    private:
+        friend class Definitions;
+        const Definitions* owner_ = nullptr;
+        std::uint32_t first_ = 0;
+        std::uint32_t count_ = 0;
+        bool seeded_ = false;  // element 0 is the empty placeholder, not stored
+    };
+
+    Definitions() = default;
+    // Whole records, as tests and tools build them.
+    Definitions(const std::vector<DB_THREAT>& records);  // NOLINT: implicit on purpose
+    Definitions(std::initializer_list<DB_THREAT> records);
+
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
+    void clear() { *this = Definitions(); }
+
+    // Adds a record; its fields are copied, its field list kept as long as it is.
+    void Append(const DB_THREAT& record);
+    // Room for `textBytes` more characters of texts: a parse reserves its whole text's worth, so
+    // the shared block is never copied to grow (pages never written are never used).
+    void ReserveTexts(std::size_t textBytes) { texts_.reserve(texts_.size() + textBytes); }
+
+    std::string_view Name(std::size_t r) const { return TextOf(records_[r].texts[0]); }
+    std::string_view Type(std::size_t r) const { return TextOf(records_[r].texts[1]); }
+    std::string_view Level(std::size_t r) const { return TextOf(records_[r].texts[2]); }
+    std::string_view Action(std::size_t r) const { return TextOf(records_[r].texts[3]); }
+    std::string_view Desc(std::size_t r) const { return TextOf(records_[r].texts[4]); }
+    // The number of fields (as Fields.size() of a whole record).
+    std::size_t FieldCount(std::size_t r) const { return records_[r].fieldCount; }
+    // Field `f` of record `r`; empty when the record has no such field.
+    ValueList Values(std::size_t r, std::size_t f) const;
+
+    // Rewrites value `i` of field `f` of record `r` (which must exist).
+    void SetValue(std::size_t r, std::size_t f, std::size_t i, std::string_view text);
+
+    // A whole copy of one record, of all of them.
+    DB_THREAT Record(std::size_t r) const;
+    std::vector<DB_THREAT> Records() const;
+
+    // The index `Index` built by `build(*this)` at its first use since the last change.
+    template <class Index, class Build>
+    std::shared_ptr<const Index> IndexOf(Build&& build) const {
+        for (const auto& [type, index] : indexes_)
+            if (type == std::type_index(typeid(Index))) return std::static_pointer_cast<const Index>(index);
+        auto made = std::make_shared<const Index>(std::forward<Build>(build)(*this));
+        indexes_.emplace_back(std::type_index(typeid(Index)), made);
+        return made;
+    }
+
+private:
+    struct Text {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    struct Field {
+        std::uint32_t first = 0;  // in values_: element 0, or element 1 of a seeded field
+        std::uint32_t count = 0;  // element 0 included
+        std::uint16_t number = 0;
+        bool seeded = false;      // element 0 is the empty placeholder, not stored
+    };
+    struct Entry {
+        Text texts[5];
+        std::uint32_t firstField = 0;  // in fields_
+        std::uint16_t listedFields = 0;
+        std::uint16_t fieldCount = 0;
+    };
+
+    std::string_view TextOf(Text t) const { return std::string_view(texts_).substr(t.offset, t.length); }
+    Text AddText(std::string_view text);
+    // The text of the same kind of the record before when it reads the same (types, levels and
+    // actions repeat from record to record), else a new one.
+    Text AddRepeatedText(std::string_view text, int kind);
+    const Field* Listed(std::size_t r, std::size_t f) const;
+
+    std::string texts_;
+    std::vector<Text> values_;
+    std::vector<Field> fields_;
+    std::vector<Entry> records_;
+    mutable std::vector<std::pair<std::type_index, std::shared_ptr<const void>>> indexes_;
+};
+
+}  // namespace vantrell

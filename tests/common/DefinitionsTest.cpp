@@ -1,0 +1,121 @@
+#include "common/Definitions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/DefinitionsText.h"
+
+namespace {
+
+using vantrell::DB_THREAT;
+using vantrell::Definitions;
+using Values = std::vector<std::string>;
+
+DB_THREAT Record(const std::string& name, size_t fields) {
+    DB_THREAT t;
+    t.Name = name;
+    t.type = "01 Spyware";
+    t.Level = "02 High";
+    t.Action = "Remove";
+    t.Desc = "About " + name;
+    t.Fields.assign(fields, vantrell::SINGLE_STRUCT{{""}});
+    return t;
+}
+
+void ExpectSame(const Definitions& definitions, const std::vector<DB_THREAT>& records) {
+    ASSERT_EQ(definitions.size(), records.size());
+    for (size_t r = 0; r < records.size(); ++r) {
+        const DB_THREAT back = definitions.Record(r);
+        EXPECT_EQ(back.Name, records[r].Name);
+        EXPECT_EQ(back.type, records[r].type);
+        EXPECT_EQ(back.Level, records[r].Level);
+        EXPECT_EQ(back.Action, records[r].Action);
+        EXPECT_EQ(back.Desc, records[r].Desc);
+        ASSERT_EQ(back.Fields.size(), records[r].Fields.size()) << r;
+        EXPECT_EQ(definitions.FieldCount(r), records[r].Fields.size());
+        for (size_t f = 0; f < back.Fields.size(); ++f) {
+            EXPECT_EQ(back.Fields[f].sValues, records[r].Fields[f].sValues) << r << " " << f;
+            EXPECT_EQ(definitions.Values(r, f).size(), records[r].Fields[f].sValues.size());
+        }
+        EXPECT_TRUE(definitions.Values(r, back.Fields.size()).empty()) << "no field past the last";
+    }
+}
+
+// The compact form gives back every record exactly as it was given: seeded fields, fields with no
+// element at all, a non-empty element 0, records of different field counts, empty texts.
+TEST(DefinitionsTest, KeepsEveryRecordAsGiven) {
+    std::vector<DB_THREAT> records;
+    records.push_back(Record("First", 51));
+    records.back().Fields[1].sValues.push_back("a.exe");
+    records.back().Fields[1].sValues.push_back("");
+    records.back().Fields[50].sValues.push_back("C:\\x|1|abc");
+    records.push_back(Record("", 3));
+    records.back().Desc.clear();
+    records.back().Fields[2].sValues.clear();
+    records.back().Fields[0].sValues = {"not empty"};
+    records.push_back(Record("None", 0));
+    records.push_back(Record("Same", 51));
+    records.back().Fields[1].sValues.push_back("a.exe");
+    const Definitions definitions(records);
+    ExpectSame(definitions, records);
+    ExpectSame(Definitions(definitions.Records()), records);
+    const Definitions copy = definitions;
+    ExpectSame(copy, records);
+}
+
+// A rewritten value is seen by every reader and drops the indexes made from the old values.
+TEST(DefinitionsTest, ARewrittenValueIsSeenAndDropsTheIndexes) {
+    std::vector<DB_THREAT> records = {Record("A", 51), Record("B", 51)};
+    records[0].Fields[14].sValues.push_back("HKLM\\Software\\Evil\\");
+    Definitions definitions(records);
+    int built = 0;
+    const auto firstValue = [&](const Definitions& d) {
+        ++built;
+        return std::string(d.Values(0, 14)[1]);
+    };
+    EXPECT_EQ(*definitions.IndexOf<std::string>(firstValue), "HKLM\\Software\\Evil\\");
+    EXPECT_EQ(*definitions.IndexOf<std::string>(firstValue), "HKLM\\Software\\Evil\\");
+    EXPECT_EQ(built, 1) << "an index is made once";
+
+    definitions.SetValue(0, 14, 1, "HKEY_LOCAL_MACHINE\\Software\\Evil");
+    EXPECT_EQ(*definitions.IndexOf<std::string>(firstValue), "HKEY_LOCAL_MACHINE\\Software\\Evil");
+    EXPECT_EQ(built, 2);
+    // A field that held only its placeholder can be written too.
+    definitions.SetValue(1, 7, 0, "zero");
+    records[0].Fields[14].sValues[1] = "HKEY_LOCAL_MACHINE\\Software\\Evil";
+    records[1].Fields[7].sValues[0] = "zero";
+    ExpectSame(definitions, records);
+    EXPECT_THROW(definitions.SetValue(0, 51, 0, "x"), std::out_of_range);
+    EXPECT_THROW(definitions.SetValue(0, 14, 2, "x"), std::out_of_range);
+}
+
+// The loader's parse into the compact form reads the same records as the parse into whole ones.
+TEST(DefinitionsTest, ParsingIntoTheCompactFormReadsTheSameRecords) {
+    vantrell::DefinitionsTextFile file;
+    file.DefinitionTables.resize(4);
+    file.DefinitionTables[3].sValues.assign(21, "field");
+    file.DefinitionTables[3].sValues[0] = "field type";
+    for (int r = 0; r < 50; ++r) {
+        DB_THREAT t = Record("Threat " + std::to_string(r), 21);
+        for (int v = 0; v < r % 6; ++v) t.Fields[static_cast<size_t>(1 + (r + v) % 20)].sValues.push_back("v" + std::to_string(v));
+        file.Records.push_back(t);
+    }
+    std::string text, error;
+    ASSERT_TRUE(vantrell::WriteDefinitionsText(file, text, error)) << error;
+    // A cut record at the end: both read the records before it and note the same issue.
+    text += "00099abc";
+    vantrell::DefinitionsHeader header;
+    std::vector<DB_THREAT> whole;
+    const auto wholeResult = vantrell::ParseFirstDefinitionsText(text, header, whole);
+    Definitions compact;
+    const auto compactResult = vantrell::ParseFirstDefinitionsText(text, header, compact);
+    EXPECT_EQ(compactResult.RecordsAdded, wholeResult.RecordsAdded);
+    ASSERT_EQ(compactResult.Issues.size(), wholeResult.Issues.size());
+    for (size_t i = 0; i < wholeResult.Issues.size(); ++i)
+        EXPECT_EQ(compactResult.Issues[i].Describe(), wholeResult.Issues[i].Describe());
+    ExpectSame(compact, whole);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#include "engine/scan/FolderNameIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/platform/EngineModuleState.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The index answers every probe as FSO's FileExists and FolderExists would, whatever the folder
+// holds: links of each kind, empty files, names Windows forbids, names the path mapping folds.
+TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
+    ModuleState() = EngineModuleState{};
+    vantrell::test::TestMachine m;
+    m.WriteFile("C:\\Box\\file.exe", "x");
+    m.WriteFile("C:\\Box\\Empty.txt", "");
+    m.WriteFile("C:\\Box\\Long Name File.html", "x");
+    m.WriteFile("C:\\Box\\Sub\\inner.dll", "x");
+    m.WriteFile("C:\\Outside.txt", "x");
+    m.WriteFile("C:\\Plain.txt", "x");
+    const fs::path box = m.Host("C:\\Box");
+    fs::create_symlink(m.Host("C:\\Outside.txt"), box / "linked.exe");
+    fs::create_directory_symlink(box / "Sub", box / "LinkedDir");
+    fs::create_symlink(box / "nowhere", box / "dangling.exe");
+    std::ofstream(box / "what?.exe") << "x";
+    fs::create_directory_symlink(box, m.Host("C:\\") / "BoxLink");
+
+    const std::vector<std::string> folders = {"C:\\Box", "c:\\box", "C:\\Box\\Sub", "C:\\NoSuch", "C:\\Plain.txt",
+                                              "C:\\BoxLink", "C:\\Box\\LinkedDir", "C:\\B*x"};
+    const std::vector<std::string> names = {"file.exe", "FILE.EXE", "empty.txt", "Long Name File.html", "LONGNA~1.HTM",
+                                            "sub", "inner.dll", "linked.exe", "LinkedDir", "dangling.exe",
+                                            "what?.exe", "missing.exe", "file.exe.", " file.exe", "..", "."};
+    FolderNameIndex index;
+    std::vector<FolderNameIndex::Kind> kinds;
+    for (const std::string& folder : folders) {
+        const std::uint32_t listing = index.ListingOf(folder);
+        for (const std::string& name : names) {
+            const FolderNameIndex::Name probe(name);
+            index.KindsOf(probe, kinds);
+            ASSERT_EQ(kinds.size(), index.ListingCount());
+            EXPECT_EQ(kinds[listing], index.KindIn(probe, listing));
+            const std::string path = folder + "\\" + name;
+            EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], false), FSO().FileExists(path)) << path;
+            EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], true), FSO().FolderExists(path)) << path;
+            EXPECT_EQ(index.FileExists(folder, name), FSO().FileExists(path)) << path;
+        }
+    }
+    EXPECT_TRUE(index.Usable(index.ListingOf("C:\\Box")));
+    EXPECT_EQ(index.ListingOf("c:\\box"), index.ListingOf("c:\\box")) << "each folder is listed once";
+    EXPECT_TRUE(index.Usable(index.ListingOf("C:\\NoSuch"))) << "a missing folder holds nothing";
+    EXPECT_FALSE(index.Usable(index.ListingOf("C:\\BoxLink"))) << "a link is left to the file system";
+    ModuleState() = EngineModuleState{};
+}
+
+// Many folders of many names: every name is found in its own folders only, under any case, and
+// two entries of one folder under one name that differ in kind are left to the file system.
+TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
+    using Kind = FolderNameIndex::Kind;
+    vantrell::test::TestMachine m;
+    FolderNameIndex index;
+    constexpr std::uint32_t kFolders = 50;
+    for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
+        const std::uint32_t listing = index.ListingOf("C:\\Folder" + std::to_string(folder));
+        ASSERT_EQ(listing, folder);
+        for (int i = 0; i < 200; ++i)
+            if (static_cast<std::uint32_t>(i) % kFolders == folder || i % 7 == 0)
+                index.Add(listing, "NAME" + std::to_string(i) + ".EXE", i % 2 == 0 ? Kind::File : Kind::Folder);
+        if (folder == 3) index.Add(listing, "NAME3.EXE", Kind::File);
+    }
+    std::vector<Kind> kinds;
+    for (int i = 0; i < 201; ++i) {
+        const std::string name = "name" + std::to_string(i) + ".exe";
+        const FolderNameIndex::Name probe(name);
+        index.KindsOf(probe, kinds);
+        ASSERT_EQ(kinds.size(), kFolders);
+        for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
+            Kind expected = Kind::None;
+            if (i < 200 && (static_cast<std::uint32_t>(i) % kFolders == folder || i % 7 == 0))
+                expected = i % 2 == 0 ? Kind::File : Kind::Folder;
+            if (i == 3 && folder == 3) expected = Kind::Ambiguous;
+            EXPECT_EQ(kinds[folder], expected) << name << " in " << folder;
+            EXPECT_EQ(index.KindIn(probe, folder), expected) << name << " in " << folder;
+        }
+    }
+}
+
+}  // namespace
