@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/VBRuntime.h"
-#include "os/Text.h"
+#include "os/types/Text.h"
 
 namespace vantrell {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 
 namespace vantrell {
 

@@ -1,7 +1,7 @@
 #include "common/ScanEngineFormatters.h"
 
 #include "common/DefinitionRecords.h"
-#include "os/Text.h"
+#include "os/types/Text.h"
 
 namespace ScanEngineFormat {
 

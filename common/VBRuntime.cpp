@@ -5,12 +5,12 @@
 #include <limits>
 #include <optional>
 
-#include "os/ComError.h"
-#include "os/FileAttributes.h"
-#include "os/FindFiles.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
-#include "os/Threads.h"
+#include "os/com/ComError.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/FindFiles.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
+#include "os/processes/Threads.h"
 
 namespace VBRuntime {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace VBRuntime {
 

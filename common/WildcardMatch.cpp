@@ -1,6 +1,6 @@
 #include "common/WildcardMatch.h"
 
-#include "os/Text.h"
+#include "os/types/Text.h"
 
 namespace vantrell {
 namespace {

@@ -7,14 +7,14 @@
 #include "common/VBRuntime.h"
 #include "common/modMain.h"
 #include "common/modReg.h"
-#include "os/FileSystemObject.h"
-#include "os/RuntimeError.h"
-#include "os/CsidlFolders.h"
-#include "os/SystemInfo.h"
-#include "os/Text.h"
-#include "os/Threads.h"
-#include "os/UserProfile.h"
-#include "os/WinError.h"
+#include "os/files/FileSystemObject.h"
+#include "os/types/RuntimeError.h"
+#include "os/shell/CsidlFolders.h"
+#include "os/processes/SystemInfo.h"
+#include "os/types/Text.h"
+#include "os/processes/Threads.h"
+#include "os/shell/UserProfile.h"
+#include "os/types/WinError.h"
 
 namespace modFileFolder {
 

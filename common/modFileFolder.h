@@ -5,7 +5,7 @@
 // one table for the process (namespace modFileFolder::Program).
 #include <string>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace modFileFolder {
 

@@ -5,11 +5,11 @@
 
 #include "common/ErrorTrap.h"
 #include "components/Md5.h"
-#include "os/FileHandles.h"
-#include "os/FileSystemObject.h"
-#include "os/KernelObject.h"
-#include "os/RuntimeError.h"
-#include "os/VersionInfo.h"
+#include "os/files/FileHandles.h"
+#include "os/files/FileSystemObject.h"
+#include "os/processes/KernelObject.h"
+#include "os/types/RuntimeError.h"
+#include "os/files/VersionInfo.h"
 
 namespace modFileFolder {
 namespace {

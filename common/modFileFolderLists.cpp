@@ -5,9 +5,9 @@
 #include "common/VBRuntime.h"
 #include "common/WildcardMatch.h"
 #include "common/modMain.h"
-#include "os/FileAttributes.h"
-#include "os/FindFiles.h"
-#include "os/WinTypes.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/FindFiles.h"
+#include "os/types/WinTypes.h"
 
 namespace modFileFolder {
 namespace {

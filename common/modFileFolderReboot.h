@@ -3,7 +3,7 @@
 // delete at the next start of Windows 9x, the target of a shortcut, and unregistering a server.
 #include <string>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace modFileFolder {
 

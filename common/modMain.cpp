@@ -1,8 +1,8 @@
 #include "common/modMain.h"
 
 #include "common/VBRuntime.h"
-#include "os/PrivateProfile.h"
-#include "os/SystemInfo.h"
+#include "os/files/PrivateProfile.h"
+#include "os/processes/SystemInfo.h"
 
 namespace modMain {
 

@@ -4,7 +4,7 @@
 // deliverables' GetLangMessage.
 #include <string>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace modMain {
 

@@ -5,9 +5,9 @@
 
 #include "common/ErrorTrap.h"
 #include "common/modMain.h"
-#include "os/Registry.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/registry/Registry.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 
 namespace modReg {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <utility>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 
 #include "common/ErrorTrap.h"
 #include "common/modMain.h"
 #include "common/modReg.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
-#include "os/Windows.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 
 namespace modReg {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/RegEntry.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace modReg {
 

@@ -10,7 +10,7 @@
 
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::backupkit {
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "components/BackupKitStatus.h"
-#include "os/SafeWrite.h"
+#include "os/files/SafeWrite.h"
 
 namespace vantrell::backupkit {
 

@@ -8,12 +8,12 @@
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
 #include "components/Md5.h"
-#include "os/FileAttributes.h"
-#include "os/Machine.h"
-#include "os/Paths.h"
-#include "os/RegFile.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/machine/Machine.h"
+#include "os/machine/Paths.h"
+#include "os/registry/RegFile.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 
 namespace vantrell::backupkit {
 

@@ -1,7 +1,7 @@
 #include "components/BackupKitJobs.h"
 
-#include "os/Paths.h"
-#include "os/Text.h"
+#include "os/machine/Paths.h"
+#include "os/types/Text.h"
 
 namespace vantrell::backupkit {
 

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <set>
 
-#include "os/Paths.h"
-#include "os/Registry.h"
-#include "os/Text.h"
+#include "os/machine/Paths.h"
+#include "os/registry/Registry.h"
+#include "os/types/Text.h"
 
 namespace vantrell::backupkit {
 

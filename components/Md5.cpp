@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "os/FileDescriptor.h"
-#include "os/FileHandles.h"
-#include "os/KernelObject.h"
+#include "os/files/FileDescriptor.h"
+#include "os/files/FileHandles.h"
+#include "os/processes/KernelObject.h"
 
 namespace vantrell {
 

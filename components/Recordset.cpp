@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace ADODB {
 

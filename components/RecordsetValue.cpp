@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace ADODB {
 

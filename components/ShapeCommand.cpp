@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace ADODB {
 

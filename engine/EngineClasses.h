@@ -6,7 +6,7 @@
 // library links the engine's folders whole, so no entry is dropped by the linker.
 #include <vector>
 
-#include "os/ComServer.h"
+#include "os/com/ComServer.h"
 
 namespace engine {
 

@@ -15,8 +15,8 @@
 #include "components/BackupKit.h"
 #include "components/BackupKitJobs.h"
 #include "components/RecordsetValue.h"
-#include "os/ComBase.h"
-#include "os/ComError.h"
+#include "os/com/ComBase.h"
+#include "os/com/ComError.h"
 
 namespace engine {
 

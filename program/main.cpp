@@ -3,13 +3,13 @@
 #include <QSessionManager>
 #include <memory>
 
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 #include "common/ErrorTrap.h"
 #include "components/qtui/UiLoop.h"
-#include "os/ComApartment.h"
-#include "os/Shell.h"
-#include "os/WindowServer.h"
+#include "os/com/ComApartment.h"
+#include "os/shell/Shell.h"
+#include "os/windows/WindowServer.h"
 #include "program/platform/ProgramFolder.h"
 #include "program/platform/ProgramPlatform.h"
 #include "program/platform/SplashWindow.h"

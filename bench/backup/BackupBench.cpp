@@ -16,8 +16,8 @@
 
 #include "bench/support/BenchMachine.h"
 #include "components/BackupKit.h"
-#include "os/MachineSetup.h"
-#include "os/Paths.h"
+#include "os/machine/MachineSetup.h"
+#include "os/machine/Paths.h"
 
 namespace {
 

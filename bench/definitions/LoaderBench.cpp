@@ -13,8 +13,8 @@
 #include "components/DefinitionsCipher.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/LoadingEngine.h"
-#include "os/Paths.h"
-#include "os/SafeWrite.h"
+#include "os/machine/Paths.h"
+#include "os/files/SafeWrite.h"
 
 namespace {
 

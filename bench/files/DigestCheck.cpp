@@ -19,7 +19,7 @@
 #include "components/Md5.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace {
 

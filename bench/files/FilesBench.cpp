@@ -17,9 +17,9 @@
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/FindFiles.h"
-#include "os/MachineSetup.h"
-#include "os/Paths.h"
+#include "os/files/FindFiles.h"
+#include "os/machine/MachineSetup.h"
+#include "os/machine/Paths.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/Machine.h"
-#include "os/MachineSetup.h"
+#include "os/machine/Machine.h"
+#include "os/machine/MachineSetup.h"
 #include "tests/support/PeBuilder.h"
 
 namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/UiLoop.h"
-#include "os/Machine.h"
-#include "os/MachineSetup.h"
+#include "os/machine/Machine.h"
+#include "os/machine/MachineSetup.h"
 
 namespace {
 

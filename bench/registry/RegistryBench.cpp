@@ -16,11 +16,11 @@
 #include <string>
 
 #include "bench/support/BenchMachine.h"
-#include "os/KernelObject.h"
-#include "os/MachineSetup.h"
-#include "os/RegFile.h"
-#include "os/Registry.h"
-#include "os/Text.h"
+#include "os/processes/KernelObject.h"
+#include "os/machine/MachineSetup.h"
+#include "os/registry/RegFile.h"
+#include "os/registry/Registry.h"
+#include "os/types/Text.h"
 
 namespace fs = std::filesystem;
 using namespace win;

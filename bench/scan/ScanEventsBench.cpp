@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/scan/ScanEngineObject.h"
-#include "os/ComEvents.h"
+#include "os/com/ComEvents.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "bench/support/BenchMachine.h"
 #include "engine/protect/ShieldSnapshots.h"
-#include "os/MachineSetup.h"
-#include "os/RegFile.h"
-#include "os/Registry.h"
+#include "os/machine/MachineSetup.h"
+#include "os/registry/RegFile.h"
+#include "os/registry/Registry.h"
 
 namespace fs = std::filesystem;
 using namespace win;

@@ -23,12 +23,12 @@
 
 #include "bench/support/BenchMachine.h"
 #include "engine/platform/ThreadControl.h"
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
-#include "os/MachineSetup.h"
-#include "os/Paths.h"
-#include "os/Registry.h"
-#include "os/Windows.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComRegistration.h"
+#include "os/machine/MachineSetup.h"
+#include "os/machine/Paths.h"
+#include "os/registry/Registry.h"
+#include "os/windows/Windows.h"
 
 namespace fs = std::filesystem;
 using namespace win;

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "os/MachineSetup.h"
+#include "os/machine/MachineSetup.h"
 
 namespace vantrell::bench {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::player {
 

@@ -11,7 +11,7 @@
 #include <map>
 
 #include "components/player/MovieClip.h"
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::player {
 

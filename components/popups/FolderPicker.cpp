@@ -8,10 +8,10 @@
 #include <map>
 #include <sstream>
 
-#include "os/FileAttributes.h"
-#include "os/FindFiles.h"
-#include "os/ItemIdList.h"
-#include "os/Paths.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/FindFiles.h"
+#include "os/shell/ItemIdList.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::popups {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "components/qtui/HostedWindow.h"
-#include "os/ShellUi.h"
+#include "os/shell/ShellUi.h"
 
 namespace vantrell::popups {
 

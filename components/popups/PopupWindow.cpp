@@ -4,7 +4,7 @@
 
 #include "components/popups/Skin.h"
 #include "components/qtui/UiLoop.h"
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::popups {
 

@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "os/WindowServer.h"
+#include "os/windows/WindowServer.h"
 
 namespace vantrell::ui {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::ui {
 

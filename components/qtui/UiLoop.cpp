@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::ui {
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace DeclaredFunctions {
 

@@ -5,7 +5,7 @@
 #include <exception>
 #include <system_error>
 
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 
 #include "common/Definitions.h"
 #include "engine/platform/ErrorLogger.h"
-#include "os/FileSystemObject.h"
-#include "os/ToolHelp.h"
+#include "os/files/FileSystemObject.h"
+#include "os/processes/ToolHelp.h"
 
 struct EngineModuleState {
     std::string ErrLogPath;

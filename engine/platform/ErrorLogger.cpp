@@ -8,8 +8,8 @@
 #include "common/modReg.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/Text.h"
-#include "os/Threads.h"
+#include "os/types/Text.h"
+#include "os/processes/Threads.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // "Log Files Path" names. It never reports its own failures and never raises.
 #include <string>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 
 class ErrorLogger {
 public:

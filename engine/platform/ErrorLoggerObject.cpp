@@ -2,7 +2,7 @@
 #include "engine/EngineClasses.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/platform/ErrorLogger.h"
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/FileVersionInfo.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell {
 

@@ -5,10 +5,10 @@
 
 #include "engine/EngineClasses.h"
 #include "engine/platform/ThreadOlePump.h"
-#include "os/ComApartment.h"
-#include "os/ComError.h"
-#include "os/ComRegistration.h"
-#include "os/RuntimeError.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
+#include "os/types/RuntimeError.h"
 
 using namespace win;
 

@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "engine/platform/ThreadLaunch.h"
-#include "os/ComBase.h"
-#include "os/ComMarshal.h"
-#include "os/Threads.h"
+#include "os/com/ComBase.h"
+#include "os/com/ComMarshal.h"
+#include "os/processes/Threads.h"
 
 class ThreadControl;
 

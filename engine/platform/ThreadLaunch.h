@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 
 // What a creator hands to its thread: a text, or nothing (Empty).
 using ThreadStartData = std::optional<std::string>;

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "os/ComApartment.h"
-#include "os/Messages.h"
-#include "os/SystemInfo.h"
-#include "os/Threads.h"
-#include "os/Windows.h"
+#include "os/com/ComApartment.h"
+#include "os/windows/Messages.h"
+#include "os/processes/SystemInfo.h"
+#include "os/processes/Threads.h"
+#include "os/windows/Windows.h"
 
 using namespace win;
 

@@ -2,7 +2,7 @@
 // Finds the calling thread's hidden OLE window, through which calls that other threads make on
 // this thread's objects arrive, and drains its messages once without waiting for the thread's
 // own message loop. Each thread picks its own finder (per-thread module state).
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 // The class of the hidden component-manager window that MatchCompMgrWindow looks for when an
 // NT-family thread has no OLE window.

@@ -5,10 +5,10 @@
 
 #include "common/ErrorTrap.h"
 #include "common/VBRuntime.h"
-#include "os/Environment.h"
-#include "os/Registry.h"
-#include "os/RuntimeError.h"
-#include "os/WinError.h"
+#include "os/processes/Environment.h"
+#include "os/registry/Registry.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/WinError.h"
 
 namespace {
 

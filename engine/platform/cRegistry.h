@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 // What Value reads and writes: empty, text, a 32-bit or 16-bit integer, or bytes.
 using RegVariant = std::variant<std::monostate, std::string, std::int32_t, std::int16_t, std::vector<win::BYTE>>;

@@ -7,8 +7,8 @@
 #include "common/modMain.h"
 #include "engine/platform/DeclaredFunctions.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/KernelObject.h"
-#include "os/Processes.h"
+#include "os/processes/KernelObject.h"
+#include "os/processes/Processes.h"
 
 namespace modProcess {
 

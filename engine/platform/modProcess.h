@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/platform/ProcessInfo.h"
-#include "os/ToolHelp.h"
+#include "os/processes/ToolHelp.h"
 
 namespace modProcess {
 

@@ -7,8 +7,8 @@
 #include "common/ErrorTrap.h"
 #include "common/WildcardMatch.h"
 #include "engine/platform/cRegistry.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace modReg {
 

@@ -9,11 +9,11 @@
 #include "common/modReg.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/FileAttributes.h"
-#include "os/Paths.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/machine/Paths.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 
 namespace {
 

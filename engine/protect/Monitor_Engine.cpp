@@ -5,8 +5,8 @@
 
 #include "engine/EngineClasses.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/ComError.h"
-#include "os/ComRegistration.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
 
 using namespace vantrell;
 

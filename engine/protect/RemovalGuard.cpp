@@ -5,11 +5,11 @@
 
 #include "engine/EngineClasses.h"
 #include "engine/platform/EngineFolder.h"
-#include "os/ComBase.h"
-#include "os/FileAttributes.h"
-#include "os/Files.h"
-#include "os/Registry.h"
-#include "os/Text.h"
+#include "os/com/ComBase.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/Files.h"
+#include "os/registry/Registry.h"
+#include "os/types/Text.h"
 
 namespace RemovalGuard {
 

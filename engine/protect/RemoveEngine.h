@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/platform/ProcessInfo.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 class RemoveEngine {
 public:

@@ -3,7 +3,7 @@
 #include "engine/EngineClasses.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/protect/RemoveEngine.h"
-#include "os/ComError.h"
+#include "os/com/ComError.h"
 
 namespace {
 

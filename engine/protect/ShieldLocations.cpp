@@ -5,9 +5,9 @@
 #include "common/modFileFolder.h"
 #include "common/modMain.h"
 #include "engine/platform/EngineFolder.h"
-#include "os/CsidlFolders.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/shell/CsidlFolders.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace shields {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace shields {
 

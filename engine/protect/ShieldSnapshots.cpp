@@ -9,9 +9,9 @@
 #include "common/modFileFolderLists.h"
 #include "common/modRegEnum.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/FileSystemObject.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/files/FileSystemObject.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace shields {
 

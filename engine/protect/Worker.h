@@ -10,7 +10,7 @@
 
 #include "engine/platform/ThreadLaunch.h"
 #include "engine/protect/ShieldLocations.h"
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 
 class _Worker : public win::IUnknown {
 public:

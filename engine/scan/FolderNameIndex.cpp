@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "engine/platform/EngineModuleState.h"
-#include "os/FileAttributes.h"
-#include "os/FindFiles.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/FindFiles.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
-#include "os/FileHandles.h"
-#include "os/WinError.h"
-#include "os/RuntimeError.h"
-#include "os/Threads.h"
+#include "os/files/FileHandles.h"
+#include "os/types/WinError.h"
+#include "os/types/RuntimeError.h"
+#include "os/processes/Threads.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "common/Definitions.h"
 #include "engine/platform/ProcessInfo.h"
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 
 // One value of one definition: DBThreats(iRecord).Fields(iField).sValues(iIndex).
 struct MemoryMatch {

@@ -5,8 +5,8 @@
 #include "common/ErrorTrap.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
-#include "os/ShellUi.h"
-#include "os/Windows.h"
+#include "os/shell/ShellUi.h"
+#include "os/windows/Windows.h"
 
 using modMain::GetLangMessage;
 

@@ -18,7 +18,7 @@
 #include "engine/EngineInterfaces.h"
 #include "engine/platform/ProcessInfo.h"
 #include "engine/scan/ScanSessionLog.h"
-#include "os/ComEvents.h"
+#include "os/com/ComEvents.h"
 
 // One slot of the table of common folders of the content walk.
 struct CommonFolder {

@@ -6,8 +6,8 @@
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace {
 

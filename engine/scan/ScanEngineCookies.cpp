@@ -9,9 +9,9 @@
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/CsidlFolders.h"
-#include "os/Text.h"
-#include "os/Windows.h"
+#include "os/shell/CsidlFolders.h"
+#include "os/types/Text.h"
+#include "os/windows/Windows.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
-#include "os/Text.h"
-#include "os/Windows.h"
+#include "os/types/Text.h"
+#include "os/windows/Windows.h"
 
 using modMain::GetLangMessage;
 

@@ -10,7 +10,7 @@
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/Text.h"
+#include "os/types/Text.h"
 
 using modMain::GetLangMessage;
 using vantrell::DB_THREAT;

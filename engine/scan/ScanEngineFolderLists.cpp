@@ -12,7 +12,7 @@
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/Text.h"
+#include "os/types/Text.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "common/modMain.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/FileAttributes.h"
-#include "os/FindFiles.h"
-#include "os/Text.h"
-#include "os/Windows.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/FindFiles.h"
+#include "os/types/Text.h"
+#include "os/windows/Windows.h"
 
 using namespace vantrell;
 

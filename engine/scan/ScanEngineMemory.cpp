@@ -13,12 +13,12 @@
 #include "engine/scan/MemoryMatcher.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
-#include "os/KernelObject.h"
-#include "os/Processes.h"
-#include "os/Text.h"
-#include "os/Threads.h"
-#include "os/ToolHelp.h"
-#include "os/Windows.h"
+#include "os/processes/KernelObject.h"
+#include "os/processes/Processes.h"
+#include "os/types/Text.h"
+#include "os/processes/Threads.h"
+#include "os/processes/ToolHelp.h"
+#include "os/windows/Windows.h"
 
 using modMain::GetLangMessage;
 using vantrell::PROCESS_INFO;

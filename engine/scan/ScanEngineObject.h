@@ -3,8 +3,8 @@
 // connection point of __ScanEngine through which its events reach the advised sinks.
 #include "engine/EngineInterfaces.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/ComBase.h"
-#include "os/ComEvents.h"
+#include "os/com/ComBase.h"
+#include "os/com/ComEvents.h"
 
 class ScanEngineObject final : public win::ComObject<engine::_ScanEngine, win::IConnectionPointContainer> {
 public:

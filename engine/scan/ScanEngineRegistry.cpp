@@ -13,8 +13,8 @@
 #include "engine/platform/modRegWildcard.h"
 #include "engine/scan/MultiPatternMatcher.h"
 #include "engine/scan/ScanEngine.h"
-#include "os/Text.h"
-#include "os/Windows.h"
+#include "os/types/Text.h"
+#include "os/windows/Windows.h"
 
 using modMain::GetLangMessage;
 

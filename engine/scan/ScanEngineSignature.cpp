@@ -22,10 +22,10 @@
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
-#include "os/FileAttributes.h"
-#include "os/FindFiles.h"
-#include "os/Text.h"
-#include "os/Windows.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/FindFiles.h"
+#include "os/types/Text.h"
+#include "os/windows/Windows.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include "common/modReg.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/ErrorLogger.h"
-#include "os/FileHandles.h"
-#include "os/KernelObject.h"
-#include "os/Paths.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/files/FileHandles.h"
+#include "os/processes/KernelObject.h"
+#include "os/machine/Paths.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 
 namespace {
 

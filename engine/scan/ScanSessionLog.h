@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 // The open session log of a scan. Every line goes to the end of the file in one write at the
 // moment it is written, so the lines of the logger appended meanwhile stay in their order.

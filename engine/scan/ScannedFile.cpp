@@ -1,10 +1,10 @@
 #include "engine/scan/ScannedFile.h"
 
 #include "components/Md5.h"
-#include "os/FileAttributes.h"
-#include "os/FileHandles.h"
-#include "os/KernelObject.h"
-#include "os/RuntimeError.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/FileHandles.h"
+#include "os/processes/KernelObject.h"
+#include "os/types/RuntimeError.h"
 
 ScannedFile::ScannedFile(const std::string& sPath)
     : handle_(win::CreateFile(sPath.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ | win::FILE_SHARE_WRITE, nullptr,

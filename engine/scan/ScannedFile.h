@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 class ScannedFile {
 public:

@@ -25,7 +25,7 @@
 
 #include "components/popups/PopupWindow.h"
 #include "components/qtui/HostedWindow.h"
-#include "os/Machine.h"
+#include "os/machine/Machine.h"
 
 namespace vantrell::program {
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "os/ComApartment.h"
-#include "os/FileAttributes.h"
-#include "os/Files.h"
-#include "os/ItemIdList.h"
-#include "os/Windows.h"
+#include "os/com/ComApartment.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/Files.h"
+#include "os/shell/ItemIdList.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::program {
 

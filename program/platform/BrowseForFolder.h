@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "os/ShellUi.h"
+#include "os/shell/ShellUi.h"
 
 namespace vantrell::program {
 

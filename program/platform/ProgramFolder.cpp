@@ -1,6 +1,6 @@
 #include "program/platform/ProgramFolder.h"
 
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::program {
 

@@ -7,7 +7,7 @@
 
 #include "components/popups/PopupWindow.h"
 #include "components/qtui/UiLoop.h"
-#include "os/Machine.h"
+#include "os/machine/Machine.h"
 #include "program/platform/ProgramFolder.h"
 
 namespace vantrell::program {

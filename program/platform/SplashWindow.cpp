@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::program {
 

@@ -8,7 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::program {
 

@@ -3,7 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::program {
 

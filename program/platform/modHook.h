@@ -1,7 +1,7 @@
 #pragma once
 // The main movie's player window hook: it keeps the user away from the player's own context
 // menu by turning a right click and the context-menu key into a message that does nothing.
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::program {
 

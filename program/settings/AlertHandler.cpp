@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "common/ErrorTrap.h"
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 #include "program/settings/BlockAlert.h"
 #include "program/settings/ExtractAlert.h"
 #include "program/settings/FilterAlerts.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/ShieldRecords.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 #include "program/settings/ShieldMonitor.h"
 
 namespace modSheilds {

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/ErrorTrap.h"
-#include "os/Text.h"
+#include "os/types/Text.h"
 #include "program/shell/LanguageTexts.h"
 #include "program/shell/modMain.h"
 #include "program/shell/modReg.h"

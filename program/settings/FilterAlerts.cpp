@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/ErrorTrap.h"
-#include "os/FileSystemObject.h"
-#include "os/Text.h"
+#include "os/files/FileSystemObject.h"
+#include "os/types/Text.h"
 
 namespace modSheilds {
 

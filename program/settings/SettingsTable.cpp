@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::settings {

@@ -1,8 +1,8 @@
 #include "program/settings/ShieldMonitor.h"
 
 #include "engine/EngineInterfaces.h"
-#include "os/ComError.h"
-#include "os/RuntimeError.h"
+#include "os/com/ComError.h"
+#include "os/types/RuntimeError.h"
 
 namespace modSheilds {
 

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "common/ErrorTrap.h"
-#include "os/FileSystemObject.h"
-#include "os/ShowCommands.h"
-#include "os/Text.h"
+#include "os/files/FileSystemObject.h"
+#include "os/windows/ShowCommands.h"
+#include "os/types/Text.h"
 #include "program/settings/modLists.h"
 #include "program/shell/modMain.h"
 

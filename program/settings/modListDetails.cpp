@@ -1,8 +1,8 @@
 #include "program/settings/modListDetails.h"
 
 #include "common/ErrorTrap.h"
-#include "os/FileSystemObject.h"
-#include "os/Registry.h"
+#include "os/files/FileSystemObject.h"
+#include "os/registry/Registry.h"
 #include "program/settings/SettingsTable.h"
 #include "program/settings/modLists.h"
 #include "program/shell/CRegister.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 #include "program/settings/SettingsRecord.h"
 #include "program/settings/SettingsTable.h"
 #include "program/shell/SettingsFront.h"

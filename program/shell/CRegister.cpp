@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "common/modMain.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "program/shell/OpenedKey.h"
 
 namespace {

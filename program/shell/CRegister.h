@@ -5,7 +5,7 @@
 // instance per use.
 #include <string>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 class CRegister {
 public:

@@ -3,7 +3,7 @@
 // program's thread (which must have entered its apartment).
 #include "engine/EngineInterfaces.h"
 #include "engine/EngineInterfaces.h"
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 #include "program/shell/ShellEngine.h"
 
 namespace vantrell::shell {

@@ -1,7 +1,7 @@
 #include "program/shell/DragWindow.h"
 
-#include "os/Messages.h"
-#include "os/Windows.h"
+#include "os/windows/Messages.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::shell {
 

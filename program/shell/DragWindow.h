@@ -1,5 +1,5 @@
 #pragma once
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::shell {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/ErrorTrap.h"
-#include "os/PrivateProfile.h"
+#include "os/files/PrivateProfile.h"
 #include "program/shell/modMain.h"
 #include "program/shell/modSchedule.h"
 

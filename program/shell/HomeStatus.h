@@ -6,7 +6,7 @@
 #include <string>
 
 #include "components/player/MoviePlayer.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 #include "program/shell/SettingsFront.h"
 
 namespace vantrell::shell {

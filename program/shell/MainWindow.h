@@ -5,7 +5,7 @@
 #include <string>
 
 #include "components/player/MoviePlayer.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::shell {
 

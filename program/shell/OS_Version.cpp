@@ -1,6 +1,6 @@
 #include "program/shell/OS_Version.h"
 
-#include "os/SystemInfo.h"
+#include "os/processes/SystemInfo.h"
 
 namespace OS_Version {
 

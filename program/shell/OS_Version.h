@@ -1,7 +1,7 @@
 #pragma once
 // A number for the Windows version the program runs on; the main window's close tells Windows ME
 // by it.
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace OS_Version {
 

@@ -2,7 +2,7 @@
 // An open registry key that is closed on every way out of the routine that opened it.
 #include <memory>
 
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 
 struct RegKeyCloser {
     void operator()(win::HKEY key) const { win::RegCloseKey(key); }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 
 namespace vantrell::shell {
 

@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "os/Registry.h"
-#include "os/Text.h"
+#include "os/registry/Registry.h"
+#include "os/types/Text.h"
 #include "program/shell/CRegister.h"
 
 namespace vantrell {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/ShieldRecords.h"
-#include "os/RuntimeError.h"
-#include "os/WinTypes.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::shell {
 

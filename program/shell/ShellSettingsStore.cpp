@@ -6,11 +6,11 @@
 #include <fstream>
 
 #include "common/modMain.h"
-#include "os/FileSystemObject.h"
-#include "os/FindFiles.h"
-#include "os/FileAttributes.h"
-#include "os/Paths.h"
-#include "os/Registry.h"
+#include "os/files/FileSystemObject.h"
+#include "os/files/FindFiles.h"
+#include "os/files/FileAttributes.h"
+#include "os/machine/Paths.h"
+#include "os/registry/Registry.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/modMain.h"
 

@@ -6,7 +6,7 @@
 // no shield at load.
 #include "program/shell/SettingsFront.h"
 #include "program/shell/ShellEngine.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::shell {
 

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "os/Machine.h"
-#include "os/Messages.h"
-#include "os/Registry.h"
-#include "os/Threads.h"
-#include "os/Windows.h"
+#include "os/machine/Machine.h"
+#include "os/windows/Messages.h"
+#include "os/registry/Registry.h"
+#include "os/processes/Threads.h"
+#include "os/windows/Windows.h"
 #include "program/shell/CRegister.h"
 
 namespace vantrell::shell {

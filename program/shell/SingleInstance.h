@@ -6,7 +6,7 @@
 // the first instance.
 #include <string>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::shell {
 

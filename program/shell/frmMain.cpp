@@ -4,10 +4,10 @@
 #include <cctype>
 
 #include "common/ErrorTrap.h"
-#include "os/FileSystemObject.h"
-#include "os/Registry.h"
-#include "os/Shell.h"
-#include "os/Threads.h"
+#include "os/files/FileSystemObject.h"
+#include "os/registry/Registry.h"
+#include "os/shell/Shell.h"
+#include "os/processes/Threads.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/HomeStatus.h"
 #include "program/shell/ProgramVersion.h"

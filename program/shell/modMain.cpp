@@ -7,11 +7,11 @@
 #include <utility>
 
 #include "common/ErrorTrap.h"
-#include "os/Messages.h"
-#include "os/Paths.h"
-#include "os/RuntimeError.h"
-#include "os/WinError.h"
-#include "os/Windows.h"
+#include "os/windows/Messages.h"
+#include "os/machine/Paths.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 
 namespace modMain {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/modMain.h"
-#include "os/Threads.h"
-#include "os/WinTypes.h"
+#include "os/processes/Threads.h"
+#include "os/types/WinTypes.h"
 #include "program/shell/LanguageTexts.h"
 
 namespace modMain {

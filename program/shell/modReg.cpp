@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "common/ErrorTrap.h"
-#include "os/Registry.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/registry/Registry.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 #include "program/shell/OpenedKey.h"
 #include "program/shell/modMain.h"
 

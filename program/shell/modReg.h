@@ -8,7 +8,7 @@
 #include "common/RegEntry.h"
 #include "common/modReg.h"
 #include "common/modRegEnum.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace modReg {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 #include "program/shell/SettingsFront.h"
 
 namespace vantrell::shell {

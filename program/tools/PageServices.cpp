@@ -1,8 +1,8 @@
 #include "program/tools/PageServices.h"
 
 #include "common/ErrorTrap.h"
-#include "os/Shell.h"
-#include "os/ShowCommands.h"
+#include "os/shell/Shell.h"
+#include "os/windows/ShowCommands.h"
 #include "program/tools/ProgramPageServices.h"
 
 namespace modTools {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/ShieldRecords.h"
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace modTools {
 

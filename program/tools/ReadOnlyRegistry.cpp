@@ -1,7 +1,7 @@
 #include "program/tools/ReadOnlyRegistry.h"
 
 #include "common/modReg.h"
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "program/shell/modReg.h"
 
 namespace modTools {

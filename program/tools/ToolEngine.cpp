@@ -2,9 +2,9 @@
 
 #include "engine/EngineInterfaces.h"
 #include "engine/EngineInterfaces.h"
-#include "os/ComApartment.h"
-#include "os/ComError.h"
-#include "os/ComRegistration.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
 
 namespace modTools {
 

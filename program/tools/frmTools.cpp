@@ -2,7 +2,7 @@
 
 #include "common/ErrorTrap.h"
 #include "common/ShieldRecords.h"
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 #include "program/shell/LanguageTexts.h"
 #include "program/shell/modMain.h"
 #include "program/tools/PageServices.h"

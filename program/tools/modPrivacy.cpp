@@ -3,8 +3,8 @@
 #include <map>
 
 #include "common/modMain.h"
-#include "os/Registry.h"
-#include "os/Text.h"
+#include "os/registry/Registry.h"
+#include "os/types/Text.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/LanguageTexts.h"
 #include "program/shell/modMain.h"

@@ -3,7 +3,7 @@
 // toolbar's module that the shields' block action uses too.
 #include <string>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 #include "program/tools/ToolRecords.h"
 
 namespace modTools {

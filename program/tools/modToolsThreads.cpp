@@ -1,10 +1,10 @@
 #include "program/tools/modToolsThreads.h"
 
 #include "common/ErrorTrap.h"
-#include "os/KernelObject.h"
-#include "os/Processes.h"
-#include "os/RuntimeError.h"
-#include "os/WinError.h"
+#include "os/processes/KernelObject.h"
+#include "os/processes/Processes.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/WinError.h"
 
 namespace modTools {
 

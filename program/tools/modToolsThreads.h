@@ -1,7 +1,7 @@
 #pragma once
 // Suspending and resuming one thread by its id. Suspension is counted by the system: a thread
 // suspended twice needs two resumptions. A thread that cannot be opened is skipped silently.
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace modTools {
 

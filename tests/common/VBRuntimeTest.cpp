@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "os/RuntimeError.h"
-#include "os/Threads.h"
+#include "os/types/RuntimeError.h"
+#include "os/processes/Threads.h"
 #include "tests/support/RaisedError.h"
 #include "tests/support/TestMachine.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/TestMachine.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

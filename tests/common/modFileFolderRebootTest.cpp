@@ -10,12 +10,12 @@
 #include <thread>
 
 #include "common/ErrorTrap.h"
-#include "os/ComBase.h"
-#include "os/FileAttributes.h"
-#include "os/Files.h"
-#include "os/RebootOperations.h"
-#include "os/Registry.h"
-#include "os/RuntimeError.h"
+#include "os/com/ComBase.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/Files.h"
+#include "os/files/RebootOperations.h"
+#include "os/registry/Registry.h"
+#include "os/types/RuntimeError.h"
 #include "tests/os/com_server/TestInterfaces.h"
 #include "tests/support/LinkBuilder.h"
 #include "tests/support/TestMachine.h"

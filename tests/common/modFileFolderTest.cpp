@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/Registry.h"
-#include "os/CsidlFolders.h"
+#include "os/registry/Registry.h"
+#include "os/shell/CsidlFolders.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

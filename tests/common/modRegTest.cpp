@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

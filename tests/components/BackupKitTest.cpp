@@ -17,10 +17,10 @@
 
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
-#include "os/FileAttributes.h"
-#include "os/RegFile.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/registry/RegFile.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 #include "tests/support/RaisedError.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "components/Recordset.h"
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 #include "tests/support/RaisedError.h"
 
 namespace {

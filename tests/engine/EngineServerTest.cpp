@@ -10,8 +10,8 @@
 #include <iterator>
 #include <set>
 
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComRegistration.h"
 #include "tests/support/InstalledEngine.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "os/ShellLink.h"
+#include "os/shell/ShellLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     win::ShellLinkInfo info;

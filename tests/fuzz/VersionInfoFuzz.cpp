@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os/VersionResource.h"
+#include "os/files/internal/VersionResource.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "os/Machine.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/machine/Machine.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) return 2;

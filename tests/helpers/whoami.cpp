@@ -1,8 +1,8 @@
 // vantrell_whoami: prints GetModuleFileName(nullptr) of itself, or "error N".
 #include <cstdio>
 
-#include "os/Processes.h"
-#include "os/WinError.h"
+#include "os/processes/Processes.h"
+#include "os/types/WinError.h"
 
 int main() {
     char path[win::MAX_PATH];

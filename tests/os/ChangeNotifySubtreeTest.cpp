@@ -8,9 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "os/ChangeNotify.h"
-#include "os/KernelObject.h"
-#include "os/Threads.h"
+#include "os/files/ChangeNotify.h"
+#include "os/processes/KernelObject.h"
+#include "os/processes/Threads.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;

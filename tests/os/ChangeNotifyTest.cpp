@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "os/ChangeNotify.h"
-#include "os/KernelObject.h"
-#include "os/Threads.h"
-#include "os/WinError.h"
+#include "os/files/ChangeNotify.h"
+#include "os/processes/KernelObject.h"
+#include "os/processes/Threads.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "os/ProcFs.h"
+#include "os/processes/internal/ProcFs.h"
 #include "tests/support/TestMachine.h"
 
 extern char** environ;

@@ -1,15 +1,15 @@
 // Apartments, their hidden windows, and calls through interfaces marshalled to other threads.
-#include "os/ComApartment.h"
+#include "os/com/ComApartment.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "os/ComError.h"
-#include "os/ComMarshal.h"
-#include "os/Threads.h"
-#include "os/Windows.h"
+#include "os/com/ComError.h"
+#include "os/com/ComMarshal.h"
+#include "os/processes/Threads.h"
+#include "os/windows/Windows.h"
 
 namespace {
 

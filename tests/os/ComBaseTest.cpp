@@ -1,8 +1,8 @@
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 
 #include <gtest/gtest.h>
 
-#include "os/ComEvents.h"
+#include "os/com/ComEvents.h"
 
 namespace {
 

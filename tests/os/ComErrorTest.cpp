@@ -1,4 +1,4 @@
-#include "os/ComError.h"
+#include "os/com/ComError.h"
 
 #include <gtest/gtest.h>
 

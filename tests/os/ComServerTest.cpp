@@ -8,12 +8,12 @@
 
 #include <filesystem>
 
-#include "os/ComApartment.h"
-#include "os/ComError.h"
-#include "os/ComEvents.h"
-#include "os/ComRegistration.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComEvents.h"
+#include "os/com/ComRegistration.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "tests/os/com_server/TestInterfaces.h"
 #include "tests/support/TestMachine.h"
 

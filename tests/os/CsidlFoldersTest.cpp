@@ -1,11 +1,11 @@
-#include "os/CsidlFolders.h"
+#include "os/shell/CsidlFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "os/Paths.h"
-#include "os/WinError.h"
+#include "os/machine/Paths.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "os/DosPattern.h"
+#include "os/files/internal/DosPattern.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "os/FileHandles.h"
+#include "os/files/FileHandles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "os/FileAttributes.h"
-#include "os/KernelObject.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/processes/KernelObject.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

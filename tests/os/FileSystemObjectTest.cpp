@@ -1,4 +1,4 @@
-#include "os/FileSystemObject.h"
+#include "os/files/FileSystemObject.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "os/Files.h"
+#include "os/files/Files.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "os/FileAttributes.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 extern char** environ;

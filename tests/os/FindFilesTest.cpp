@@ -1,4 +1,4 @@
-#include "os/FindFiles.h"
+#include "os/files/FindFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "os/FileAttributes.h"
-#include "os/Machine.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/machine/Machine.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/TestMachine.h"
 

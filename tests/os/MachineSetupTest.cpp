@@ -1,4 +1,4 @@
-#include "os/MachineSetup.h"
+#include "os/machine/MachineSetup.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "os/FileAttributes.h"
-#include "os/Machine.h"
-#include "os/Registry.h"
+#include "os/files/FileAttributes.h"
+#include "os/machine/Machine.h"
+#include "os/registry/Registry.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
-#include "os/Threads.h"
-#include "os/WinError.h"
-#include "os/Windows.h"
+#include "os/processes/Threads.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

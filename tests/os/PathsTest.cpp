@@ -1,8 +1,8 @@
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 
 #include <gtest/gtest.h>
 
-#include "os/ShortNames.h"
+#include "os/files/ShortNames.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "os/PrivateProfile.h"
+#include "os/files/PrivateProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-#include "os/WinError.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

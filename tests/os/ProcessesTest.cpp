@@ -1,4 +1,4 @@
-#include "os/Processes.h"
+#include "os/processes/Processes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "os/KernelObject.h"
-#include "os/WinError.h"
+#include "os/processes/KernelObject.h"
+#include "os/types/WinError.h"
 #include "tests/os/ChildProcess.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "os/RebootOperations.h"
+#include "os/files/RebootOperations.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "os/Files.h"
-#include "os/WinError.h"
+#include "os/files/Files.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "os/RegFile.h"
+#include "os/registry/RegFile.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "os/CodePage1252.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/types/CodePage1252.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

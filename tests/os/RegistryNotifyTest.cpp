@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "os/KernelObject.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/processes/KernelObject.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;

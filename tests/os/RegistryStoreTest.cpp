@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "os/Machine.h"
-#include "os/Registry.h"
-#include "os/WinError.h"
+#include "os/machine/Machine.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/TestMachine.h"
 

@@ -1,4 +1,4 @@
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/WinError.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;

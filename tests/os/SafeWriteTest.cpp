@@ -1,4 +1,4 @@
-#include "os/SafeWrite.h"
+#include "os/files/SafeWrite.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -4,11 +4,11 @@
 #include <string>
 #include <thread>
 
-#include "os/KernelObject.h"
-#include "os/Messages.h"
-#include "os/Threads.h"
-#include "os/WinError.h"
-#include "os/Windows.h"
+#include "os/processes/KernelObject.h"
+#include "os/windows/Messages.h"
+#include "os/processes/Threads.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;

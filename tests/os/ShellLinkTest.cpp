@@ -1,4 +1,4 @@
-#include "os/ShellLink.h"
+#include "os/shell/ShellLink.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 #include "tests/support/LinkBuilder.h"
 #include "tests/support/TestMachine.h"
 

@@ -1,4 +1,4 @@
-#include "os/Shell.h"
+#include "os/shell/Shell.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "os/KernelObject.h"
-#include "os/Processes.h"
-#include "os/WinError.h"
+#include "os/processes/KernelObject.h"
+#include "os/processes/Processes.h"
+#include "os/types/WinError.h"
 #include "tests/os/ChildProcess.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "os/ShellUi.h"
+#include "os/shell/ShellUi.h"
 
 #include <gtest/gtest.h>
 

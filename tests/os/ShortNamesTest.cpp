@@ -1,4 +1,4 @@
-#include "os/ShortNames.h"
+#include "os/files/ShortNames.h"
 
 #include <gtest/gtest.h>
 

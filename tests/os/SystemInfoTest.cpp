@@ -1,12 +1,12 @@
-#include "os/SystemInfo.h"
+#include "os/processes/SystemInfo.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "os/Environment.h"
-#include "os/UserProfile.h"
-#include "os/WinError.h"
+#include "os/processes/Environment.h"
+#include "os/shell/UserProfile.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

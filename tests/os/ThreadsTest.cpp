@@ -1,4 +1,4 @@
-#include "os/Threads.h"
+#include "os/processes/Threads.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "os/WinError.h"
+#include "os/types/WinError.h"
 
 namespace {
 

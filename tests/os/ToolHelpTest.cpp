@@ -1,4 +1,4 @@
-#include "os/ToolHelp.h"
+#include "os/processes/ToolHelp.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "os/KernelObject.h"
-#include "os/Processes.h"
-#include "os/WinError.h"
+#include "os/processes/KernelObject.h"
+#include "os/processes/Processes.h"
+#include "os/types/WinError.h"
 #include "tests/os/ChildProcess.h"
 
 namespace {

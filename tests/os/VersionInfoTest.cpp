@@ -1,4 +1,4 @@
-#include "os/VersionInfo.h"
+#include "os/files/VersionInfo.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "os/VersionResource.h"
-#include "os/WinError.h"
+#include "os/files/internal/VersionResource.h"
+#include "os/types/WinError.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/TestMachine.h"
 

@@ -1,4 +1,4 @@
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "os/Machine.h"
-#include "os/Threads.h"
-#include "os/WinError.h"
+#include "os/machine/Machine.h"
+#include "os/processes/Threads.h"
+#include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
 extern char** environ;

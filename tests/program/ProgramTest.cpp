@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "os/Machine.h"
+#include "os/machine/Machine.h"
 #include "tests/program/RunningProgram.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/TestMachine.h"

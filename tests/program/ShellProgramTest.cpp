@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "program/shell/CRegister.h"
 #include "tests/program/RunningProgram.h"
 

@@ -4,7 +4,7 @@
 
 #include <QImage>
 
-#include "os/Paths.h"
+#include "os/machine/Paths.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "os/CodePage1252.h"
+#include "os/types/CodePage1252.h"
 #include "tests/support/LittleEndian.h"
 
 namespace vantrell::test {

@@ -2,7 +2,7 @@
 // The run-time error a call raises, for tables of calls and the errors they must raise.
 #include <functional>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 
 namespace vantrell::test {
 

@@ -6,11 +6,11 @@
 
 #include <filesystem>
 
-#include "os/Machine.h"
-#include "os/RegFile.h"
-#include "os/Registry.h"
-#include "os/RegistryStore.h"
-#include "os/Text.h"
+#include "os/machine/Machine.h"
+#include "os/registry/RegFile.h"
+#include "os/registry/Registry.h"
+#include "os/registry/internal/RegistryStore.h"
+#include "os/types/Text.h"
 
 namespace vantrell::test {
 

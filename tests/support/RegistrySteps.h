@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {

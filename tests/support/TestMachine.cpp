@@ -5,8 +5,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "os/MachineSetup.h"
-#include "os/Paths.h"
+#include "os/machine/MachineSetup.h"
+#include "os/machine/Paths.h"
 
 namespace vantrell::test {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "os/Machine.h"
+#include "os/machine/Machine.h"
 
 namespace vantrell::test {
 

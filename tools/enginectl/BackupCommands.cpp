@@ -9,9 +9,9 @@
 #include <map>
 
 #include "engine/EngineInterfaces.h"
-#include "os/ComApartment.h"
-#include "os/ComError.h"
-#include "os/ComRegistration.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
 
 namespace {
 

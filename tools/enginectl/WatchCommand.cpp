@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "engine/EngineInterfaces.h"
-#include "os/ComError.h"
-#include "os/ComRegistration.h"
-#include "os/Messages.h"
-#include "os/Windows.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
+#include "os/windows/Messages.h"
+#include "os/windows/Windows.h"
 
 namespace {
 

@@ -19,11 +19,11 @@
 
 #include "components/Recordset.h"
 #include "engine/EngineInterfaces.h"
-#include "os/ComApartment.h"
-#include "os/ComError.h"
-#include "os/ComEvents.h"
-#include "os/ComRegistration.h"
-#include "os/Machine.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComEvents.h"
+#include "os/com/ComRegistration.h"
+#include "os/machine/Machine.h"
 #include "tools/enginectl/BackupCommands.h"
 #include "tools/enginectl/RemoveCommands.h"
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "os/FileAttributes.h"
-#include "os/Files.h"
-#include "os/Machine.h"
-#include "os/MachineSetup.h"
-#include "os/Paths.h"
-#include "os/RebootOperations.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/Files.h"
+#include "os/machine/Machine.h"
+#include "os/machine/MachineSetup.h"
+#include "os/machine/Paths.h"
+#include "os/files/RebootOperations.h"
+#include "os/types/WinError.h"
 
 extern char** environ;
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "os/Machine.h"
-#include "os/RegFile.h"
-#include "os/Registry.h"
-#include "os/Text.h"
-#include "os/WinError.h"
+#include "os/machine/Machine.h"
+#include "os/registry/RegFile.h"
+#include "os/registry/Registry.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
 
 namespace {
 

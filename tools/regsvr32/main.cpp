@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "os/ComApartment.h"
-#include "os/ComError.h"
-#include "os/ComRegistration.h"
-#include "os/Machine.h"
-#include "os/Paths.h"
-#include "os/Text.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
+#include "os/machine/Machine.h"
+#include "os/machine/Paths.h"
+#include "os/types/Text.h"
 
 namespace {
 

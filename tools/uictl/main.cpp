@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Machine.h"
+#include "os/machine/Machine.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "os/Text.h"
+#include "os/types/Text.h"
 
 namespace vantrell::vdc {
 

@@ -11,8 +11,8 @@
 #include "common/DefinitionsText.h"
 #include "common/EngineConfig.h"
 #include "components/DefinitionsCipher.h"
-#include "os/SafeWrite.h"
-#include "os/Text.h"
+#include "os/files/SafeWrite.h"
+#include "os/types/Text.h"
 #include "tools/vdc/DefinitionsSource.h"
 
 namespace fs = std::filesystem;

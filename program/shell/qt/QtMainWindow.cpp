@@ -1,6 +1,6 @@
 #include "program/shell/qt/QtMainWindow.h"
 
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 #include "program/shell/DragWindow.h"
 
 namespace vantrell::shell {

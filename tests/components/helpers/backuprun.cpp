@@ -5,7 +5,7 @@
 #include <string>
 
 #include "components/BackupKit.h"
-#include "os/Machine.h"
+#include "os/machine/Machine.h"
 
 int main(int argc, char** argv) {
     if (argc < 6) {

@@ -6,7 +6,7 @@
 
 #include <QTimer>
 
-#include "os/ItemIdList.h"
+#include "os/shell/ItemIdList.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 

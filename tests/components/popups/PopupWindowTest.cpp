@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "os/Threads.h"
+#include "os/processes/Threads.h"
 #include "tests/components/popups/PopupsFixture.h"
 
 namespace vantrell::popups {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "components/qtui/HostedWindow.h"
-#include "os/Threads.h"
+#include "os/processes/Threads.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"

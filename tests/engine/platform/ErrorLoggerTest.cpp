@@ -11,7 +11,7 @@
 #include "common/modReg.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/engine/platform/RegistryFault.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

@@ -1,6 +1,6 @@
 #include "tests/engine/platform/RegistryCallLog.h"
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::test {
 

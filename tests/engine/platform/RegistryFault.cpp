@@ -1,8 +1,8 @@
 #include "tests/engine/platform/RegistryFault.h"
 
-#include "os/Registry.h"
-#include "os/RuntimeError.h"
-#include "os/Text.h"
+#include "os/registry/Registry.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/Text.h"
 
 namespace vantrell::test {
 

@@ -8,10 +8,10 @@
 
 #include "engine/platform/ThreadControl.h"
 #include "engine/platform/ThreadOlePump.h"
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
-#include "os/Threads.h"
-#include "os/Windows.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComRegistration.h"
+#include "os/processes/Threads.h"
+#include "os/windows/Windows.h"
 #include "tests/engine/platform/workers/TestWorkerProbe.h"
 #include "tests/support/TestMachine.h"
 

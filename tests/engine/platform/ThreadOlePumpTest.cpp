@@ -4,10 +4,10 @@
 #include <thread>
 
 #include "engine/platform/ThreadOlePump.h"
-#include "os/ComApartment.h"
-#include "os/Messages.h"
-#include "os/Threads.h"
-#include "os/Windows.h"
+#include "os/com/ComApartment.h"
+#include "os/windows/Messages.h"
+#include "os/processes/Threads.h"
+#include "os/windows/Windows.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;

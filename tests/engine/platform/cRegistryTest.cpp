@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/Environment.h"
-#include "os/Registry.h"
+#include "os/processes/Environment.h"
+#include "os/registry/Registry.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

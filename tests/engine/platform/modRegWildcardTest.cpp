@@ -10,8 +10,8 @@
 
 #include "common/ErrorTrap.h"
 #include "engine/platform/cRegistry.h"
-#include "os/Registry.h"
-#include "os/Windows.h"
+#include "os/registry/Registry.h"
+#include "os/windows/Windows.h"
 #include "tests/engine/platform/RegistryCallLog.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

@@ -15,8 +15,8 @@
 #include "components/BackupKitStatus.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/ErrorLogger.h"
-#include "os/RegFile.h"
-#include "os/Text.h"
+#include "os/registry/RegFile.h"
+#include "os/types/Text.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

@@ -1,8 +1,8 @@
 #include "tests/engine/protect/FileCallLog.h"
 
-#include "os/Text.h"
-#include "os/WinError.h"
-#include "os/WinTypes.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::test {
 

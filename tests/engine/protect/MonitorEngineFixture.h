@@ -8,10 +8,10 @@
 #include <string>
 
 #include "engine/EngineInterfaces.h"
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
-#include "os/Messages.h"
-#include "os/Windows.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComRegistration.h"
+#include "os/windows/Messages.h"
+#include "os/windows/Windows.h"
 #include "tests/engine/protect/ShieldFixture.h"
 #include "tests/support/InstalledEngine.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
-#include "os/Registry.h"
-#include "os/RuntimeError.h"
-#include "os/WinError.h"
+#include "os/registry/Registry.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/WinError.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

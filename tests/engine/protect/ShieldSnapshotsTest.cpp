@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "os/FileAttributes.h"
+#include "os/files/FileAttributes.h"
 #include "tests/engine/protect/ShieldFixture.h"
 
 namespace {

@@ -13,13 +13,13 @@
 
 #include "engine/platform/ThreadControl.h"
 #include "engine/protect/Worker.h"
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
-#include "os/Registry.h"
-#include "os/CsidlFolders.h"
-#include "os/Threads.h"
-#include "os/WinError.h"
-#include "os/Windows.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComRegistration.h"
+#include "os/registry/Registry.h"
+#include "os/shell/CsidlFolders.h"
+#include "os/processes/Threads.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 #include "tests/support/InstalledEngine.h"
 
 using namespace win;

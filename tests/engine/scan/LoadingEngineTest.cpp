@@ -18,7 +18,7 @@
 #include "common/modFileFolder.h"
 #include "components/DefinitionsCipher.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/CsidlFolders.h"
+#include "os/shell/CsidlFolders.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/platform/EngineModuleState.h"
-#include "os/Windows.h"
+#include "os/windows/Windows.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 
 namespace {

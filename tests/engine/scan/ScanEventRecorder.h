@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/EngineInterfaces.h"
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 
 class ScanEventRecorder final : public win::ComObject<engine::__ScanEngine> {
 public:

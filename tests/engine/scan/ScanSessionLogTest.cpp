@@ -8,7 +8,7 @@
 
 #include "common/ErrorTrap.h"
 #include "engine/platform/EngineModuleState.h"
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

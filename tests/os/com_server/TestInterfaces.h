@@ -1,6 +1,6 @@
 #pragma once
 // Interfaces of the test server library, shared by the library and the tests.
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 
 namespace comtest {
 

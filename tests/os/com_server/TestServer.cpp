@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "os/ComEvents.h"
-#include "os/ComServer.h"
+#include "os/com/ComEvents.h"
+#include "os/com/ComServer.h"
 #include "tests/os/com_server/TestInterfaces.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "os/Machine.h"
-#include "os/WinError.h"
-#include "os/Windows.h"
+#include "os/machine/Machine.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <exception>
 
-#include "os/FileAttributes.h"
-#include "os/Machine.h"
-#include "os/WinError.h"
+#include "os/files/FileAttributes.h"
+#include "os/machine/Machine.h"
+#include "os/types/WinError.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/Registry.h"
-#include "os/Windows.h"
+#include "os/registry/Registry.h"
+#include "os/windows/Windows.h"
 #include "program/settings/ExtractAlert.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

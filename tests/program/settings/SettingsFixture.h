@@ -8,7 +8,7 @@
 
 #include "common/ErrorTrap.h"
 #include "components/player/RecordingPlayer.h"
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "program/settings/modSettings.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/modMain.h"

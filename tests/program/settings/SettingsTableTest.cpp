@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "os/RuntimeError.h"
+#include "os/types/RuntimeError.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "engine/EngineInterfaces.h"
-#include "os/ComApartment.h"
-#include "os/ComRegistration.h"
-#include "os/FileSystemObject.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComRegistration.h"
+#include "os/files/FileSystemObject.h"
 #include "tests/support/InstalledEngine.h"
 #include "tests/program/settings/SettingsFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "os/Text.h"
+#include "os/types/Text.h"
 #include "program/settings/modLists.h"
 #include "tests/program/settings/SettingsFixture.h"
 #include "tests/support/ChildProgram.h"

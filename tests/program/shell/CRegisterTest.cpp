@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/program/shell/RawValue.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

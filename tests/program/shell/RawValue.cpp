@@ -1,6 +1,6 @@
 #include "tests/program/shell/RawValue.h"
 
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 
 namespace vantrell::test {
 

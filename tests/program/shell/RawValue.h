@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "os/WinTypes.h"
+#include "os/types/WinTypes.h"
 
 namespace vantrell::test {
 

@@ -2,8 +2,8 @@
 // instance with and without it, a stale "txtHwnd", and the memory and definitions offers.
 #include <gtest/gtest.h>
 
-#include "os/Registry.h"
-#include "os/Windows.h"
+#include "os/registry/Registry.h"
+#include "os/windows/Windows.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/SingleInstance.h"
 #include "tests/program/shell/ShellFixture.h"

@@ -4,7 +4,7 @@
 
 #include "program/shell/CRegister.h"
 #include "program/shell/ShellSettingsStore.h"
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/program/shell/ShellFixture.h"
 
 namespace vantrell::test {

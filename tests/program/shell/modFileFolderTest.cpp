@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/FileAttributes.h"
+#include "os/files/FileAttributes.h"
 #include "program/shell/ProgramConfig.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

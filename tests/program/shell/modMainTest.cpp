@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/Messages.h"
-#include "os/Threads.h"
-#include "os/Windows.h"
+#include "os/windows/Messages.h"
+#include "os/processes/Threads.h"
+#include "os/windows/Windows.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
-#include "os/CsidlFolders.h"
+#include "os/shell/CsidlFolders.h"
 #include "program/shell/modMain.h"
 #include "program/tools/ToolRecords.h"
 #include "tests/support/RegistrySteps.h"
@@ -59,7 +59,7 @@ protected:
 
 }  // namespace vantrell::test
 
-#include "os/ComApartment.h"
+#include "os/com/ComApartment.h"
 #include "program/tools/ToolEngine.h"
 #include "tests/support/InstalledEngine.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "os/Text.h"
+#include "os/types/Text.h"
 #include "program/tools/ToolEngine.h"
 #include "program/tools/modToolsLists.h"
 #include "tests/program/tools/ToolsFixture.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "os/Files.h"
-#include "os/Machine.h"
+#include "os/files/Files.h"
+#include "os/machine/Machine.h"
 #include "tests/support/TestMachine.h"
 
 extern char** environ;

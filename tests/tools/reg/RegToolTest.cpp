@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "os/Registry.h"
+#include "os/registry/Registry.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

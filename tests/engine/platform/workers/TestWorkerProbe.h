@@ -4,7 +4,7 @@
 #include <atomic>
 #include <string>
 
-#include "os/ComBase.h"
+#include "os/com/ComBase.h"
 
 inline constexpr win::CLSID kClsidTestWorker = win::MakeGuid("{7D0E3B2A-5C41-4F8E-9A6B-1F2E3D4C5B6A}");
 inline constexpr win::CLSID kClsidTestNotAWorker = win::MakeGuid("{7D0E3B2A-5C41-4F8E-9A6B-1F2E3D4C5B6B}");

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/platform/ThreadLaunch.h"
-#include "os/ComServer.h"
-#include "os/Threads.h"
+#include "os/com/ComServer.h"
+#include "os/processes/Threads.h"
 #include "tests/engine/platform/workers/TestWorkerProbe.h"
 
 namespace {

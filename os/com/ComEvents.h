@@ -1,0 +1,139 @@
+#pragma once
+// Connection-point events: a source offers one connection point per event interface; clients
+// Advise a sink and get a cookie back, and the source raises each event on every sink in the
+// order they were advised.
+#include <utility>
+#include <vector>
+
+#include "os/com/ComBase.h"
+#include "os/com/ComError.h"
+
+namespace win {
+
+class IConnectionPoint : public IUnknown {
+public:
+    static constexpr IID kIid = MakeGuid("{B196B286-BAB4-101A-B69C-00AA00341D07}");
+    virtual HRESULT GetConnectionInterface(IID* iid) = 0;
+    virtual HRESULT Advise(IUnknown* sink, DWORD* cookie) = 0;
+    virtual HRESULT Unadvise(DWORD cookie) = 0;
+
+protected:
+    ~IConnectionPoint() = default;
+};
+
+class IConnectionPointContainer : public IUnknown {
+public:
+    static constexpr IID kIid = MakeGuid("{B196B284-BAB4-101A-B69C-00AA00341D07}");
+    virtual HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) = 0;
+
+protected:
+    ~IConnectionPointContainer() = default;
+};
+
+// A connection point for the event interface `Sink`, kept as a member of its source object; its
+// references count on the source, so the point lives exactly as long as the source.
+template <class Sink>
+class ConnectionPoint final : public IConnectionPoint {
+public:
+    explicit ConnectionPoint(IUnknown* source) : source_(source) {}
+    ConnectionPoint(const ConnectionPoint&) = delete;
+    ConnectionPoint& operator=(const ConnectionPoint&) = delete;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid != IID_IUnknown && iid != IConnectionPoint::kIid) return E_NOINTERFACE;
+        *object = static_cast<IConnectionPoint*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return source_->AddRef(); }
+    ULONG Release() override { return source_->Release(); }
+
+    HRESULT GetConnectionInterface(IID* iid) override {
+        if (!iid) return E_POINTER;
+        *iid = IidOf<Sink>();
+        return S_OK;
+    }
+    HRESULT Advise(IUnknown* sink, DWORD* cookie) override {
+        if (!sink || !cookie) return E_POINTER;
+        *cookie = 0;
+        ComPtr<Sink> typed;
+        if (FAILED(sink->QueryInterface(IidOf<Sink>(), typed.Out()))) return CONNECT_E_CANNOTCONNECT;
+        *cookie = ++lastCookie_;
+        sinks_.push_back({*cookie, std::move(typed)});
+        return S_OK;
+    }
+    HRESULT Unadvise(DWORD cookie) override {
+        for (auto it = sinks_.begin(); it != sinks_.end(); ++it) {
+            if (it->cookie == cookie) {
+                ComPtr<Sink> gone = std::move(it->sink);
+                sinks_.erase(it);
+                return S_OK;  // `gone` is released after the list is consistent again
+            }
+        }
+        return CONNECT_E_NOCONNECTION;
+    }
+
+    // Calls `event(Sink*)` on every sink advised when the event is raised, in order; a sink
+    // advised or unadvised by a handler takes effect from the next event.
+    template <class Event>
+    void Raise(Event&& event) {
+        if (sinks_.empty()) return;
+        std::vector<ComPtr<Sink>> now;
+        now.reserve(sinks_.size());
+        for (const auto& s : sinks_) now.push_back(s.sink);
+        for (const auto& s : now) event(s.Get());
+    }
+    bool HasSinks() const { return !sinks_.empty(); }
+
+private:
+    struct Connection {
+        DWORD cookie;
+        ComPtr<Sink> sink;
+    };
+    IUnknown* source_;
+    DWORD lastCookie_ = 0;
+    std::vector<Connection> sinks_;
+};
+
+// FindConnectionPoint over a source's connection points.
+template <class... Points>
+HRESULT FindConnectionPointIn(REFIID iid, IConnectionPoint** point, Points&... points) {
+    if (!point) return E_POINTER;
+    *point = nullptr;
+    auto match = [&](auto& p) {
+        IID its;
+        p.GetConnectionInterface(&its);
+        if (its != iid) return false;
+        *point = &p;
+        p.AddRef();
+        return true;
+    };
+    return (match(points) || ...) ? S_OK : CONNECT_E_NOCONNECTION;
+}
+
+// The client's side: subscribe `sink` to the events `iid` of `source`.
+inline HRESULT AdviseSink(IUnknown* source, REFIID iid, IUnknown* sink, DWORD* cookie) {
+    if (!source) return E_POINTER;
+    ComPtr<IConnectionPointContainer> container;
+    HRESULT hr = source->QueryInterface(IConnectionPointContainer::kIid, container.Out());
+    if (FAILED(hr)) return hr;
+    ComPtr<IConnectionPoint> point;
+    hr = container->FindConnectionPoint(iid, point.OutTyped());
+    if (FAILED(hr)) return hr;
+    return point->Advise(sink, cookie);
+}
+
+inline HRESULT UnadviseSink(IUnknown* source, REFIID iid, DWORD cookie) {
+    if (!source) return E_POINTER;
+    ComPtr<IConnectionPointContainer> container;
+    HRESULT hr = source->QueryInterface(IConnectionPointContainer::kIid, container.Out());
+    if (FAILED(hr)) return hr;
+    ComPtr<IConnectionPoint> point;
+    hr = container->FindConnectionPoint(iid, point.OutTyped());
+    if (FAILED(hr)) return hr;
+    return point->Unadvise(cookie);
+}
+
+}  // namespace win

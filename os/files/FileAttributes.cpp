@@ -1,0 +1,90 @@
+#include "os/files/FileAttributes.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "os/files/internal/FileCommon.h"
+#include "os/machine/internal/MachineDatabase.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace {
+
+// Flags that live in the database. A folder's read-only flag is kept there too: taking the
+// write bit off a Linux folder would stop files being made in it, which Windows does not.
+constexpr DWORD kStoredFileFlags = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+constexpr DWORD kStoredFolderFlags = kStoredFileFlags | FILE_ATTRIBUTE_READONLY;
+
+}  // namespace
+
+DWORD HostFileAttributes(const Machine& machine, const std::filesystem::path& hostPath) {
+    struct stat st {};
+    if (lstat(hostPath.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    bool linkToFolder = false;
+    if (S_ISLNK(st.st_mode)) {
+        struct stat target {};
+        linkToFolder = stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    }
+    return AttributesFromStat(st, linkToFolder, StoredAttributes(machine, hostPath.string()));
+}
+
+DWORD AttributesFromStat(const struct stat& st, bool linkToFolder, std::optional<std::uint32_t> stored) {
+    DWORD attributes = 0;
+    bool folder = S_ISDIR(st.st_mode);
+    if (S_ISLNK(st.st_mode)) {
+        attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+        folder = linkToFolder;
+    }
+    if (folder) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (folder) {
+        if (stored) attributes |= *stored & kStoredFolderFlags;
+    } else {
+        // A file nobody set flags on carries the archive flag, as a newly written file does.
+        attributes |= stored ? (*stored & kStoredFileFlags) : FILE_ATTRIBUTE_ARCHIVE;
+        if (S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+}
+
+bool IsReadOnlyHostFile(const Machine& machine, const std::filesystem::path& hostPath) {
+    const DWORD attributes = HostFileAttributes(machine, hostPath);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+DWORD GetFileAttributes(LPCSTR fileName) {
+    if (fileName == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, fileName, true, error);
+    if (!host) {
+        SetLastError(error);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const DWORD attributes = HostFileAttributes(machine, *host);
+    if (attributes == INVALID_FILE_ATTRIBUTES) SetLastError(ErrorFromErrno(errno));
+    return attributes;
+}
+
+BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes) {
+    if (fileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, fileName, true, error);
+    if (!host) return FailWith(error);
+    struct stat st {};
+    if (lstat(host->c_str(), &st) != 0) return FailWith(ErrorFromErrno(errno));
+    const bool folder = S_ISDIR(st.st_mode);
+    if (S_ISREG(st.st_mode)) {
+        const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
+        if (chmod(host->c_str(), mode & 07777) != 0) return FailWith(ErrorFromErrno(errno));
+    }
+    StoreAttributes(machine, host->string(), attributes & (folder ? kStoredFolderFlags : kStoredFileFlags));
+    return TRUE;
+}
+
+}  // namespace win

@@ -1,0 +1,115 @@
+#include "os/files/internal/FileCommon.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "os/machine/Paths.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath, bool mustExist,
+                                        DWORD& error, std::optional<struct stat>* lastStat) {
+    if (lastStat != nullptr) lastStat->reset();
+    if (windowsPath.find('\0') != std::string_view::npos) {
+        // The host would see a shorter path than the caller named.
+        error = ERROR_INVALID_NAME;
+        return std::nullopt;
+    }
+    const auto normal = NormalizeWindowsPath(windowsPath);
+    if (!normal) {
+        error = ERROR_PATH_NOT_FOUND;
+        return std::nullopt;
+    }
+    if ((*normal)[0] != 'C') {
+        error = ERROR_PATH_NOT_FOUND;
+        return std::nullopt;
+    }
+    std::vector<std::string> parts;
+    for (auto& part : Split(std::string_view(*normal).substr(3), '\\')) {
+        if (part.empty()) continue;
+        if (IsForbiddenName(part)) {
+            error = ERROR_INVALID_NAME;
+            return std::nullopt;
+        }
+        parts.push_back(std::move(part));
+    }
+    fs::path host = machine.DriveC();
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        // The name as written first: its one lookup also answers whether it is a real folder.
+        struct stat st {};
+        const bool asWritten = lstat((host / parts[i]).c_str(), &st) == 0;
+        const auto found = asWritten ? std::optional<std::string>(parts[i]) : FindEntryNoCase(host, parts[i]);
+        if (!found) {
+            if (!last) {
+                error = ERROR_PATH_NOT_FOUND;
+                return std::nullopt;
+            }
+            if (mustExist) {
+                error = ERROR_FILE_NOT_FOUND;
+                return std::nullopt;
+            }
+            host /= parts[i];
+            break;
+        }
+        host /= *found;
+        if (last && asWritten && lastStat != nullptr) *lastStat = st;
+        if (!last) {
+            if ((!asWritten && lstat(host.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
+                error = ERROR_PATH_NOT_FOUND;
+                return std::nullopt;
+            }
+        }
+    }
+    error = ERROR_SUCCESS;
+    return host;
+}
+
+DWORD ErrorFromErrno(int error) {
+    switch (error) {
+        case 0: return ERROR_SUCCESS;
+        case ENOENT: return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case EACCES: case EPERM: case EROFS: return ERROR_ACCESS_DENIED;
+        case EEXIST: return ERROR_ALREADY_EXISTS;
+        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+        case ETXTBSY: case EBUSY: return ERROR_SHARING_VIOLATION;
+        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+        case ENOSPC: case EDQUOT: return ERROR_DISK_FULL;
+        case EXDEV: return ERROR_NOT_SAME_DEVICE;
+        case EISDIR: return ERROR_ACCESS_DENIED;
+        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+        case EINVAL: return ERROR_INVALID_PARAMETER;
+        default: return ERROR_ACCESS_DENIED;
+    }
+}
+
+BOOL FailWith(DWORD error) {
+    SetLastError(error);
+    return FALSE;
+}
+
+FILETIME FileTimeFromUnix(const struct timespec& time) {
+    // 100-nanosecond ticks since 1601-01-01.
+    constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;
+    const std::uint64_t ticks = kEpochDifference + static_cast<std::uint64_t>(time.tv_sec) * 10000000ULL +
+                                static_cast<std::uint64_t>(time.tv_nsec) / 100;
+    FILETIME out;
+    out.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFULL);
+    out.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return out;
+}
+
+DWORD CopyToBuffer(const std::string& text, LPSTR buffer, DWORD size) {
+    if (buffer == nullptr || size <= text.size()) return static_cast<DWORD>(text.size() + 1);
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return static_cast<DWORD>(text.size());
+}
+
+}  // namespace win

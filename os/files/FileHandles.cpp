@@ -1,0 +1,184 @@
+#include "os/files/FileHandles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <algorithm>
+#include <memory>
+
+#include "os/files/FileAttributes.h"
+#include "os/files/internal/FileCommon.h"
+#include "os/processes/KernelObject.h"
+#include "os/machine/Machine.h"
+#include "os/machine/internal/MachineDatabase.h"
+#include "os/processes/RunningImages.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace {
+
+class OpenFile : public KernelObject {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    ~OpenFile() override { close(fd_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+bool FileSize(HANDLE file, std::uint64_t& size) {
+    const auto open = LookupHandleAs<OpenFile>(file);
+    if (!open) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    struct stat st {};
+    if (fstat(open->Fd(), &st) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return false;
+    }
+    size = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+}  // namespace
+
+HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD creationDisposition, DWORD, HANDLE) {
+    auto fail = [](DWORD error) {
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    };
+    if (fileName == nullptr || creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
+        return fail(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    std::optional<struct stat> known;
+    const auto host = ResolveFilePath(machine, fileName, false, error, &known);
+    if (!host) return fail(error);
+    struct stat st {};
+    if (known) st = *known;
+    const bool exists = known.has_value() || lstat(host->c_str(), &st) == 0;
+    const bool writing = (desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 || creationDisposition == CREATE_ALWAYS ||
+                         creationDisposition == TRUNCATE_EXISTING;
+    if (exists) {
+        if (creationDisposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
+        if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+        if (writing && IsReadOnlyHostFile(machine, *host)) return fail(ERROR_ACCESS_DENIED);
+        if (writing && IsImageOfRunningProcess(*host)) return fail(ERROR_SHARING_VIOLATION);
+    } else if (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING) {
+        return fail(ERROR_FILE_NOT_FOUND);
+    }
+    int flags = O_CLOEXEC | O_NOFOLLOW;
+    if ((desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0) {
+        flags |= (desiredAccess & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY;
+        if ((desiredAccess & GENERIC_WRITE) == 0) flags |= O_APPEND;
+    } else {
+        flags |= O_RDONLY;
+    }
+    if (creationDisposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
+    if (creationDisposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
+    if (creationDisposition == OPEN_ALWAYS) flags |= O_CREAT;
+    if (creationDisposition == TRUNCATE_EXISTING) flags |= O_TRUNC;
+    if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_WRONLY;
+    const int fd = open(host->c_str(), flags, 0666);
+    if (fd < 0) return fail(ErrorFromErrno(errno));
+    if (!exists) ForgetAttributes(machine, host->string());
+    const HANDLE handle = RegisterHandle(std::make_shared<OpenFile>(fd));
+    const bool reported = exists && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);
+    SetLastError(reported ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return handle;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, void*) {
+    if (bytesRead != nullptr) *bytesRead = 0;
+    const auto open = LookupHandleAs<OpenFile>(file);
+    if (!open) return FailWith(ERROR_INVALID_HANDLE);
+    DWORD total = 0;
+    auto* bytes = static_cast<char*>(buffer);
+    while (total < bytesToRead) {
+        const ssize_t got = read(open->Fd(), bytes + total, bytesToRead - total);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return FailWith(ErrorFromErrno(errno));
+        }
+        if (got == 0) break;
+        total += static_cast<DWORD>(got);
+    }
+    if (bytesRead != nullptr) *bytesRead = total;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, void*) {
+    if (bytesWritten != nullptr) *bytesWritten = 0;
+    const auto open = LookupHandleAs<OpenFile>(file);
+    if (!open) return FailWith(ERROR_INVALID_HANDLE);
+    DWORD total = 0;
+    const auto* bytes = static_cast<const char*>(buffer);
+    while (total < bytesToWrite) {
+        const ssize_t wrote = write(open->Fd(), bytes + total, bytesToWrite - total);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            if (bytesWritten != nullptr) *bytesWritten = total;
+            return FailWith(ErrorFromErrno(errno));
+        }
+        total += static_cast<DWORD>(wrote);
+    }
+    if (bytesWritten != nullptr) *bytesWritten = total;
+    return TRUE;
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+    std::uint64_t size = 0;
+    if (!FileSize(file, size)) return INVALID_FILE_SIZE;
+    if (sizeHigh != nullptr) *sizeHigh = static_cast<DWORD>(size >> 32);
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(size & 0xFFFFFFFFULL);
+}
+
+BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
+    if (size == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    std::uint64_t bytes = 0;
+    if (!FileSize(file, bytes)) return FALSE;
+    size->QuadPart = static_cast<LONGLONG>(bytes);
+    return TRUE;
+}
+
+BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
+    content.clear();
+    const HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    LARGE_INTEGER size{};
+    BOOL ok = GetFileSizeEx(file, &size);
+    if (ok && static_cast<ULONGLONG>(size.QuadPart) > maxSize) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        ok = FALSE;
+    }
+    if (ok) {
+        content.resize(static_cast<std::size_t>(size.QuadPart));
+        std::size_t total = 0;
+        // ReadFile takes at most a DWORD per call.
+        while (ok && total < content.size()) {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - total, 1u << 30));
+            DWORD got = 0;
+            ok = ReadFile(file, content.data() + total, want, &got, nullptr);
+            if (ok && got == 0) break;  // shortened while being read
+            total += got;
+        }
+        content.resize(total);
+    }
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(file);
+    if (!ok) {
+        content.clear();
+        SetLastError(error);
+    }
+    return ok;
+}
+
+}  // namespace win

@@ -1,0 +1,221 @@
+#include "os/files/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "os/files/FileAttributes.h"
+#include "os/files/internal/FileCommon.h"
+#include "os/files/FileDescriptor.h"
+#include "os/machine/Machine.h"
+#include "os/machine/internal/MachineDatabase.h"
+#include "os/machine/Paths.h"
+#include "os/processes/RunningImages.h"
+#include "os/files/ShortNames.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why an existing file may not be replaced or removed, or ERROR_SUCCESS.
+DWORD ReasonNotToOverwrite(const Machine& machine, const fs::path& host, const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return ERROR_ACCESS_DENIED;
+    if (IsReadOnlyHostFile(machine, host)) return ERROR_ACCESS_DENIED;
+    if (IsImageOfRunningProcess(host)) return ERROR_SHARING_VIOLATION;
+    return ERROR_SUCCESS;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Copies an open file into a new temporary file beside `target` and renames it into place.
+DWORD CopyThroughTemporary(int source, const struct stat& sourceStat, const fs::path& target) {
+    std::string temporary = (target.parent_path() / ".copy-XXXXXX").string();
+    FileDescriptor out(mkstemp(temporary.data()));
+    if (out.Get() < 0) return ErrorFromErrno(errno);
+    auto fail = [&](int error) {
+        unlink(temporary.c_str());
+        return ErrorFromErrno(error);
+    };
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(source, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(errno);
+        }
+        if (got == 0) break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t wrote = write(out.Get(), buffer + done, static_cast<size_t>(got - done));
+            if (wrote < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            done += wrote;
+        }
+    }
+    const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
+    if (fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 || futimens(out.Get(), times) != 0) return fail(errno);
+    if (close(out.Release()) != 0) return fail(errno);
+    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+    return ERROR_SUCCESS;
+}
+
+BOOL MoveNow(LPCSTR existingFileName, LPCSTR newFileName, bool replace) {
+    if (existingFileName == nullptr || newFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto source = ResolveFilePath(machine, existingFileName, true, error);
+    if (!source) return FailWith(error);
+    auto target = ResolveFilePath(machine, newFileName, false, error);
+    if (!target) return FailWith(error);
+    struct stat sourceStat {}, targetStat {};
+    if (lstat(source->c_str(), &sourceStat) != 0) return FailWith(ErrorFromErrno(errno));
+    if (lstat(target->c_str(), &targetStat) == 0) {
+        if (SameFile(sourceStat, targetStat)) {
+            // A change of case only: the target keeps the name as given.
+            const auto normal = NormalizeWindowsPath(newFileName);
+            target = target->parent_path() / normal->substr(normal->find_last_of('\\') + 1);
+        } else {
+            if (!replace) return FailWith(ERROR_ALREADY_EXISTS);
+            if (S_ISDIR(sourceStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+            if (const DWORD why = ReasonNotToOverwrite(machine, *target, targetStat); why != ERROR_SUCCESS)
+                return FailWith(why);
+        }
+    }
+    if (rename(source->c_str(), target->c_str()) != 0) return FailWith(ErrorFromErrno(errno));
+    MoveAttributes(machine, source->string(), target->string());
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL CreateDirectory(LPCSTR pathName, void*) {
+    if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, pathName, false, error);
+    if (!host) return FailWith(error);
+    if (mkdir(host->c_str(), 0777) != 0) return FailWith(ErrorFromErrno(errno));
+    return TRUE;
+}
+
+BOOL RemoveDirectory(LPCSTR pathName) {
+    if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, pathName, true, error);
+    if (!host) return FailWith(error);
+    if (*host == machine.DriveC()) return FailWith(ERROR_ACCESS_DENIED);
+    const DWORD attributes = HostFileAttributes(machine, *host);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return FailWith(ErrorFromErrno(errno));
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FailWith(ERROR_DIRECTORY);
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return FailWith(ERROR_ACCESS_DENIED);
+    // A linked folder goes as a link: what it points to is left alone.
+    const int rc = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? unlink(host->c_str()) : rmdir(host->c_str());
+    if (rc != 0) return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
+    ForgetAttributes(machine, host->string());
+    return TRUE;
+}
+
+BOOL DeleteFile(LPCSTR fileName) {
+    if (fileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, fileName, true, error);
+    if (!host) return FailWith(error);
+    struct stat st {};
+    if (lstat(host->c_str(), &st) != 0) return FailWith(ErrorFromErrno(errno));
+    if (const DWORD why = ReasonNotToOverwrite(machine, *host, st); why != ERROR_SUCCESS) return FailWith(why);
+    if (unlink(host->c_str()) != 0) return FailWith(ErrorFromErrno(errno));
+    ForgetAttributes(machine, host->string());
+    return TRUE;
+}
+
+BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
+    if (existingFileName == nullptr || newFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto source = ResolveFilePath(machine, existingFileName, true, error);
+    if (!source) return FailWith(error);
+    const auto target = ResolveFilePath(machine, newFileName, false, error);
+    if (!target) return FailWith(error);
+    // A link is not followed: it could lead out of the machine.
+    FileDescriptor in(open(source->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.Get() < 0) return FailWith(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+    struct stat sourceStat {};
+    if (fstat(in.Get(), &sourceStat) != 0) return FailWith(ErrorFromErrno(errno));
+    if (!S_ISREG(sourceStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    struct stat targetStat {};
+    if (lstat(target->c_str(), &targetStat) == 0) {
+        if (failIfExists) return FailWith(ERROR_FILE_EXISTS);
+        if (SameFile(sourceStat, targetStat)) return FailWith(ERROR_SHARING_VIOLATION);
+        if (const DWORD why = ReasonNotToOverwrite(machine, *target, targetStat); why != ERROR_SUCCESS)
+            return FailWith(why);
+    } else if (errno != ENOENT) {
+        return FailWith(ErrorFromErrno(errno));
+    }
+    if (const DWORD copied = CopyThroughTemporary(in.Get(), sourceStat, *target); copied != ERROR_SUCCESS)
+        return FailWith(copied);
+    const DWORD flags = HostFileAttributes(machine, *source);
+    StoreAttributes(machine, target->string(),
+                    (flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE);
+    return TRUE;
+}
+
+BOOL MoveFile(LPCSTR existingFileName, LPCSTR newFileName) { return MoveNow(existingFileName, newFileName, false); }
+
+BOOL MoveFileEx(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
+    const Machine& machine = CurrentMachine();
+    if (machine.Is9x()) return FailWith(ERROR_CALL_NOT_IMPLEMENTED);
+    if (existingFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    if ((flags & MOVEFILE_DELAY_UNTIL_REBOOT) == 0) {
+        return MoveNow(existingFileName, newFileName, (flags & MOVEFILE_REPLACE_EXISTING) != 0);
+    }
+    const auto source = NormalizeWindowsPath(existingFileName);
+    if (!source) return FailWith(ERROR_PATH_NOT_FOUND);
+    PendingOperation operation;
+    operation.source = *source;
+    operation.flags = flags;
+    if (newFileName != nullptr && *newFileName != '\0') {
+        const auto target = NormalizeWindowsPath(newFileName);
+        if (!target) return FailWith(ERROR_PATH_NOT_FOUND);
+        operation.target = *target;
+    }
+    AddPendingOperation(machine, operation);
+    return TRUE;
+}
+
+DWORD GetShortPathName(LPCSTR longPath, LPSTR shortPath, DWORD size) {
+    if (longPath == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, longPath, true, error);
+    if (!host) {
+        SetLastError(error);
+        return 0;
+    }
+    std::string out = "C:";
+    fs::path folder = machine.DriveC();
+    for (const auto& part : host->lexically_relative(machine.DriveC())) {
+        if (part.empty() || part == ".") continue;
+        out += '\\';
+        out += ShortNameOf(folder, part.string());
+        folder /= part;
+    }
+    if (out == "C:") out += '\\';
+    return CopyToBuffer(out, shortPath, size);
+}
+
+}  // namespace win

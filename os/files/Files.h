@@ -1,0 +1,32 @@
+#pragma once
+// Creating, deleting, copying and moving files and folders of the machine, and their short
+// paths. A file that is the image of a running process is neither deleted nor overwritten
+// (ERROR_SHARING_VIOLATION); a read-only file is neither (ERROR_ACCESS_DENIED).
+#include "os/types/WinTypes.h"
+
+namespace win {
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+BOOL CreateDirectory(LPCSTR pathName, void* securityAttributes);
+// The folder must be empty (ERROR_DIR_NOT_EMPTY).
+BOOL RemoveDirectory(LPCSTR pathName);
+BOOL DeleteFile(LPCSTR fileName);
+// Copies content, last write time and attributes (the copy gets the archive flag). With
+// `failIfExists` an existing target gives ERROR_FILE_EXISTS. The target is written under a
+// temporary name and renamed into place.
+BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
+// Renames a file or folder; an existing target gives ERROR_ALREADY_EXISTS.
+BOOL MoveFile(LPCSTR existingFileName, LPCSTR newFileName);
+// MOVEFILE_REPLACE_EXISTING lets a file replace another; MOVEFILE_DELAY_UNTIL_REBOOT only
+// records the operation in the machine's pending list (a null target deletes the file at the
+// next restart). Windows 9x has no MoveFileEx: ERROR_CALL_NOT_IMPLEMENTED.
+BOOL MoveFileEx(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
+
+// The 8.3 form of an existing path ("C:\PROGRA~1\..."); the usual buffer rule.
+DWORD GetShortPathName(LPCSTR longPath, LPSTR shortPath, DWORD size);
+
+}  // namespace win

@@ -1,0 +1,209 @@
+#include "os/files/FindFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "os/files/internal/DosPattern.h"
+#include "os/files/FileAttributes.h"
+#include "os/files/internal/FileCommon.h"
+#include "os/files/FileDescriptor.h"
+#include "os/processes/KernelObject.h"
+#include "os/machine/Machine.h"
+#include "os/machine/internal/MachineDatabase.h"
+#include "os/machine/Paths.h"
+#include "os/files/ShortNames.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A search keeps the names it picked and fills each entry's data when it is handed out, so a
+// folder of many files costs its names, not a full record per entry, while it is listed.
+class FileSearch : public KernelObject {
+public:
+    explicit FileSearch(int folder) : folderHandle(folder) {}
+    std::vector<WIN32_FIND_DATA> dotEntries;
+    // The picked names: long and short ones, or (basic searches of every name) long ones alone.
+    std::vector<std::pair<std::string, std::string>> picked;
+    std::vector<std::string> pickedBasic;
+    std::unordered_map<std::string, std::uint32_t> stored;
+    fs::path host;
+    FileDescriptor folderHandle;  // entries are looked up relative to it
+    bool basic = false;
+    size_t next = 0;
+
+    size_t Count() const { return dotEntries.size() + picked.size() + pickedBasic.size(); }
+};
+
+void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
+    data.ftCreationTime = FileTimeFromUnix(st.st_mtim);
+    data.ftLastAccessTime = FileTimeFromUnix(st.st_atim);
+    data.ftLastWriteTime = FileTimeFromUnix(st.st_mtim);
+    if (S_ISREG(st.st_mode)) {
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+        data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);
+    }
+}
+
+void FillNames(WIN32_FIND_DATA& data, const std::string& name, const std::string& shortName) {
+    std::strncpy(data.cFileName, name.c_str(), sizeof(data.cFileName) - 1);
+    if (shortName != name) std::strncpy(data.cAlternateFileName, shortName.c_str(), sizeof(data.cAlternateFileName) - 1);
+}
+
+// The stored flags found for `key`, if any.
+std::optional<std::uint32_t> StoredFor(const std::unordered_map<std::string, std::uint32_t>& stored,
+                                       const std::string& key) {
+    const auto it = stored.find(key);
+    return it != stored.end() ? std::optional<std::uint32_t>(it->second) : std::nullopt;
+}
+
+// "." and "..": looked up by path, as they are not entries of the listed folder; their flags
+// come with the folder's, by full path.
+WIN32_FIND_DATA DotEntryData(const fs::path& host, const std::string& name,
+                             const std::unordered_map<std::string, std::uint32_t>& stored) {
+    WIN32_FIND_DATA data;
+    data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    struct stat st {};
+    if (lstat(host.c_str(), &st) == 0) {
+        bool linkToFolder = false;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            linkToFolder = stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+        }
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, host.string()));
+        FillFromStat(data, st);
+    }
+    FillNames(data, name, name);
+    return data;
+}
+
+// An entry of the listed folder: one lstat, relative to the open folder, and the flags read for
+// the whole folder at once.
+WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, const std::string& name,
+                          const std::string& shortName, const std::unordered_map<std::string, std::uint32_t>& stored) {
+    WIN32_FIND_DATA data;
+    data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
+    struct stat st {};
+    if (fstatat(folder, statPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        bool linkToFolder = false;
+        if (S_ISLNK(st.st_mode)) {
+            struct stat target {};
+            linkToFolder = fstatat(folder, statPath.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+        }
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, name));
+        FillFromStat(data, st);
+    }
+    FillNames(data, name, shortName);
+    return data;
+}
+
+// Entry `index` of the search: the dots first, then the picked names.
+WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
+    if (index < search.dotEntries.size()) return search.dotEntries[index];
+    index -= search.dotEntries.size();
+    const bool alone = !search.pickedBasic.empty();
+    const std::string& name = alone ? search.pickedBasic[index] : search.picked[index].first;
+    const std::string& alternate = alone || search.basic ? name : search.picked[index].second;
+    const int folderFd = search.folderHandle.Get();
+    return folderFd >= 0 ? EntryData(folderFd, name, name, alternate, search.stored)
+                         : EntryData(AT_FDCWD, (search.host / name).string(), name, alternate, search.stored);
+}
+
+// A pattern every name matches: its search needs no short names.
+bool MatchesEveryName(const std::string& pattern) { return pattern == "*" || pattern == "*.*"; }
+
+HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic) {
+    if (fileName == nullptr || data == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::string path = fileName;
+    const size_t cut = path.find_last_of("\\/");
+    const std::string pattern = cut == std::string::npos ? "" : path.substr(cut + 1);
+    if (cut == std::string::npos || pattern.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const Machine& machine = CurrentMachine();
+    std::string folder = path.substr(0, cut);
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, folder, true, error);
+    struct stat st {};
+    if (!host || lstat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    auto search = std::make_shared<FileSearch>(::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    search->host = *host;
+    search->basic = basic;
+    // What the pattern picks, first: the flags of all of it are then read in one query.
+    std::vector<std::pair<fs::path, const char*>> dots;
+    if (*host != machine.DriveC()) {
+        if (MatchDosPattern(pattern, ".")) dots.emplace_back(*host, ".");
+        if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
+    }
+    // The folder's names are filtered where they stand: a folder of many files is held once.
+    if (basic && MatchesEveryName(pattern)) {
+        search->pickedBasic = SortedNamesOfFolder(*host);
+        std::erase_if(search->pickedBasic, [](const std::string& name) { return IsForbiddenName(name); });
+    } else {
+        search->picked = ShortNamesOfFolder(*host);
+        std::erase_if(search->picked, [&](const std::pair<std::string, std::string>& entry) {
+            return IsForbiddenName(entry.first) ||
+                   (!MatchDosPattern(pattern, entry.first) && !MatchDosPattern(pattern, entry.second));
+        });
+    }
+    if (dots.empty() && search->picked.empty() && search->pickedBasic.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::vector<std::string> dotPaths;
+    for (const auto& dot : dots) dotPaths.push_back(dot.first.string());
+    search->stored = StoredAttributesInFolder(machine, host->string(), dotPaths);
+    for (const auto& [dotHost, name] : dots) search->dotEntries.push_back(DotEntryData(dotHost, name, search->stored));
+    *data = EntryAt(*search, 0);
+    search->next = 1;
+    return RegisterHandle(std::move(search));
+}
+
+}  // namespace
+
+HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data) { return StartSearch(fileName, data, false); }
+
+HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
+                       LPVOID searchFilter, DWORD additionalFlags) {
+    const bool knownLevel = infoLevel == FindExInfoStandard || infoLevel == FindExInfoBasic;
+    const bool knownOp = searchOp == FindExSearchNameMatch || searchOp == FindExSearchLimitToDirectories;
+    if (!knownLevel || !knownOp || searchFilter != nullptr || (additionalFlags & ~FIND_FIRST_EX_LARGE_FETCH) != 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    return StartSearch(fileName, static_cast<WIN32_FIND_DATA*>(findData), infoLevel == FindExInfoBasic);
+}
+
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
+    const auto search = LookupHandleAs<FileSearch>(find);
+    if (!search || data == nullptr) return FailWith(ERROR_INVALID_HANDLE);
+    if (search->next >= search->Count()) return FailWith(ERROR_NO_MORE_FILES);
+    *data = EntryAt(*search, search->next++);
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE find) {
+    if (!LookupHandleAs<FileSearch>(find)) return FailWith(ERROR_INVALID_HANDLE);
+    return CloseHandle(find);
+}
+
+}  // namespace win

@@ -1,0 +1,44 @@
+#pragma once
+// Directory searches: FindFirstFile / FindNextFile / FindClose.
+#include "os/types/WinTypes.h"
+
+namespace win {
+
+struct WIN32_FIND_DATA {
+    DWORD dwFileAttributes = 0;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    DWORD dwReserved0 = 0;
+    DWORD dwReserved1 = 0;
+    char cFileName[MAX_PATH] = {};
+    char cAlternateFileName[14] = {};  // the 8.3 name; empty when the long name is already one
+};
+using WIN32_FIND_DATAA = WIN32_FIND_DATA;
+
+// `fileName` is a folder and a last segment that may hold DOS wildcards, matched against the
+// long and the short names without regard to case. Entries come in name order, "." and ".."
+// first in any folder but a drive's root. Names Windows could not hold are not listed.
+// INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND
+// when the folder does not exist.
+HANDLE FindFirstFile(LPCSTR fileName, WIN32_FIND_DATA* data);
+
+enum FINDEX_INFO_LEVELS { FindExInfoStandard = 0, FindExInfoBasic = 1 };
+enum FINDEX_SEARCH_OPS { FindExSearchNameMatch = 0, FindExSearchLimitToDirectories = 1 };
+constexpr DWORD FIND_FIRST_EX_CASE_SENSITIVE = 0x1;
+constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x2;
+
+// FindFirstFile with the same rules for names, links and attributes. FindExInfoBasic leaves
+// cAlternateFileName empty (and skips working out the short names where the pattern needs none),
+// FIND_FIRST_EX_LARGE_FETCH is accepted; FindExSearchLimitToDirectories is only advice, as on
+// Windows. `searchFilter` must be null and case-sensitive searches are not supported
+// (ERROR_INVALID_PARAMETER). `findData` points to a WIN32_FIND_DATA.
+HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
+                       LPVOID searchFilter, DWORD additionalFlags);
+// FALSE with ERROR_NO_MORE_FILES after the last entry.
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
+BOOL FindClose(HANDLE find);
+
+}  // namespace win

@@ -1,0 +1,153 @@
+#include "os/files/RebootOperations.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "os/files/internal/FileCommon.h"
+#include "os/files/Files.h"
+#include "os/machine/internal/MachineDatabase.h"
+#include "os/machine/Paths.h"
+#include "os/shell/CsidlFolders.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Nothing runs yet at a restart, so read-only flags and running images do not stand in the way.
+// A folder goes only when it is empty, as Windows does it.
+RebootOperationResult Delete(const Machine& machine, const std::string& windowsPath) {
+    RebootOperationResult result{windowsPath, "", false, ERROR_SUCCESS};
+    const auto host = ResolveFilePath(machine, windowsPath, true, result.error);
+    if (!host) return result;
+    std::error_code ec;
+    fs::remove(*host, ec);
+    if (ec) {
+        result.error = ErrorFromErrno(ec.value());
+        return result;
+    }
+    ForgetAttributes(machine, host->string());
+    result.done = true;
+    return result;
+}
+
+RebootOperationResult Rename(const Machine& machine, const std::string& from, const std::string& to, bool replace) {
+    RebootOperationResult result{from, to, false, ERROR_SUCCESS};
+    const auto source = ResolveFilePath(machine, from, true, result.error);
+    if (!source) return result;
+    const auto target = ResolveFilePath(machine, to, false, result.error);
+    if (!target) return result;
+    struct stat st {};
+    if (lstat(target->c_str(), &st) == 0 && *target != *source) {
+        if (!replace || S_ISDIR(st.st_mode)) {
+            result.error = ERROR_ALREADY_EXISTS;
+            return result;
+        }
+    }
+    if (rename(source->c_str(), target->c_str()) != 0) {
+        result.error = ErrorFromErrno(errno);
+        return result;
+    }
+    MoveAttributes(machine, source->string(), target->string());
+    result.done = true;
+    return result;
+}
+
+// The lines of the file, without their line ends.
+std::vector<std::string> ReadLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string Trim(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+bool IsSectionLine(const std::string& line) {
+    const std::string trimmed = Trim(line);
+    return !trimmed.empty() && trimmed.front() == '[';
+}
+
+void WriteThroughTemporary(const fs::path& file, const std::string& content) {
+    std::string temporary = (file.parent_path() / ".wininit-XXXXXX").string();
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) throw std::runtime_error("cannot write " + file.string());
+    bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ok = fchmod(fd, 0644) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (!ok || rename(temporary.c_str(), file.c_str()) != 0) {
+        unlink(temporary.c_str());
+        throw std::runtime_error("cannot write " + file.string());
+    }
+}
+
+// Windows 9x: "NUL=path" (and "DIRNUL=path") deletes, "new=old" renames over the new name.
+void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& results) {
+    DWORD error = ERROR_SUCCESS;
+    const auto file = ResolveFilePath(machine, LayoutOf(machine).windows + "\\WinInit.ini", true, error);
+    if (!file) return;
+    const auto lines = ReadLines(*file);
+    std::string kept;
+    bool inRename = false;
+    bool changed = false;
+    for (const auto& line : lines) {
+        if (IsSectionLine(line)) {
+            inRename = EqualsNoCase(Trim(line), "[Rename]");
+        } else if (inRename) {
+            changed = true;
+            const size_t eq = line.find('=');
+            const std::string trimmed = Trim(line);
+            if (eq == std::string::npos || trimmed.empty() || trimmed[0] == ';') continue;
+            const std::string key = Trim(line.substr(0, eq));
+            const std::string value = Trim(line.substr(eq + 1));
+            if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) {
+                results.push_back(Delete(machine, value));
+            } else {
+                results.push_back(Rename(machine, value, key, true));
+            }
+            continue;
+        }
+        kept += line + "\r\n";
+    }
+    if (changed) WriteThroughTemporary(*file, kept);
+}
+
+}  // namespace
+
+std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine) {
+    std::vector<RebootOperationResult> results;
+    std::int64_t lastId = 0;
+    for (const auto& op : PendingOperations(machine)) {
+        lastId = op.id;
+        if (op.target) {
+            results.push_back(Rename(machine, op.source, *op.target, (op.flags & MOVEFILE_REPLACE_EXISTING) != 0));
+        } else {
+            results.push_back(Delete(machine, op.source));
+        }
+    }
+    ClearPendingOperations(machine, lastId);
+    if (machine.Is9x()) ApplyWinInit(machine, results);
+    return results;
+}
+
+}  // namespace win

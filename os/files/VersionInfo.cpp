@@ -1,0 +1,189 @@
+#include "os/files/VersionInfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "os/files/FileDescriptor.h"
+#include "os/machine/Paths.h"
+#include "os/types/Text.h"
+#include "os/files/internal/VersionResource.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace {
+
+// Reads go through a few cached blocks: finding the resource takes many small reads close together
+// (headers, section table, directory entries), which would otherwise cost a system call each.
+class FileImage : public version::ImageReader {
+public:
+    explicit FileImage(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    bool Read(std::uint64_t offset, void* out, std::size_t count) const override {
+        if (offset > size_ || count > size_ - offset) return false;
+        auto* bytes = static_cast<char*>(out);
+        if (count > kBlockSize) return ReadDirect(offset, bytes, count);
+        while (count > 0) {
+            const Block* block = BlockAt(offset / kBlockSize);
+            if (block == nullptr) return false;
+            const std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
+            if (within >= block->size) return false;
+            const std::size_t take = std::min(count, block->size - within);
+            std::memcpy(bytes, block->bytes.data() + within, take);
+            bytes += take;
+            offset += take;
+            count -= take;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kBlockSize = 16 * 1024;
+    static constexpr std::size_t kBlocks = 4;
+    struct Block {
+        std::uint64_t index = 0;
+        std::size_t size = 0;
+        std::vector<char> bytes;
+    };
+
+    bool ReadDirect(std::uint64_t offset, char* bytes, std::size_t count) const {
+        while (count > 0) {
+            const ssize_t got = ::pread(fd_, bytes, count, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            bytes += got;
+            offset += static_cast<std::uint64_t>(got);
+            count -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+
+    const Block* BlockAt(std::uint64_t index) const {
+        for (const Block& block : blocks_)
+            if (block.index == index) return &block;
+        const std::uint64_t start = index * kBlockSize;
+        const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
+        Block block{index, 0, std::vector<char>(size)};
+        // A file cut short since it was measured keeps what it still has: reads past that fail.
+        while (block.size < size) {
+            const ssize_t got = ::pread(fd_, block.bytes.data() + block.size, size - block.size,
+                                        static_cast<off_t>(start + block.size));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            block.size += static_cast<std::size_t>(got);
+        }
+        if (blocks_.size() == kBlocks) blocks_.erase(blocks_.begin());
+        blocks_.push_back(std::move(block));
+        return &blocks_.back();
+    }
+
+    int fd_;
+    std::uint64_t size_;
+    mutable std::vector<Block> blocks_;
+};
+
+// The host path of a Windows path taken as written, without looking for entries by case.
+// The raw version tree of a file of the machine, or an error code.
+DWORD LoadRawVersion(LPCSTR fileName, std::string& raw) {
+    if (fileName == nullptr) return ERROR_INVALID_PARAMETER;
+    // Non-blocking, so that a FIFO planted under an executable's name cannot hang the caller.
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+    // A file named exactly as it is stored opens at once; only a miss needs the search by case.
+    int opened = -1;
+    if (const auto written = WrittenHostPath(fileName)) opened = ::open(written->c_str(), kFlags);
+    if (opened < 0) {
+        const auto host = HostPath(fileName);
+        if (!host) return ERROR_PATH_NOT_FOUND;
+        opened = ::open(host->c_str(), kFlags);
+    }
+    const FileDescriptor fd(opened);
+    if (fd.Get() < 0) {
+        if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
+        if (errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+        return ERROR_ACCESS_DENIED;
+    }
+    struct stat info {};
+    DWORD result = ERROR_BAD_EXE_FORMAT;
+    if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode)) {
+        const FileImage image(fd.Get(), static_cast<std::uint64_t>(info.st_size));
+        result = version::FindVersionResource(image, raw);
+    } else if (S_ISDIR(info.st_mode)) {
+        result = ERROR_ACCESS_DENIED;
+    }
+    return result;
+}
+
+}  // namespace
+
+DWORD GetFileVersionInfoSize(LPCSTR fileName, LPDWORD handle) {
+    if (handle != nullptr) *handle = 0;
+    std::string raw;
+    const DWORD error = LoadRawVersion(fileName, raw);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return 0;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return static_cast<DWORD>(version::BlockSizeFor(raw.size()));
+}
+
+BOOL GetFileVersionInfo(LPCSTR fileName, DWORD, DWORD length, LPVOID data) {
+    if (data == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string raw;
+    const DWORD error = LoadRawVersion(fileName, raw);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    // The file may have changed since its size was asked.
+    if (version::BlockSizeFor(raw.size()) > length) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    version::BuildBlock(raw, static_cast<BYTE*>(data));
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block) {
+    block.clear();
+    std::string raw;
+    const DWORD error = LoadRawVersion(fileName, raw);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    block.resize(version::BlockSizeFor(raw.size()));
+    version::BuildBlock(raw, block.data());
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL VerQueryValue(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) {
+    if (buffer == nullptr || subBlock == nullptr) return FALSE;
+    const void* value = nullptr;
+    UINT size = 0;
+    if (!version::QueryBlock(static_cast<const BYTE*>(block), subBlock, &value, &size)) {
+        if (length != nullptr) *length = 0;
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return FALSE;
+    }
+    // The interface hands out writable pointers into the caller's own block.
+    *buffer = const_cast<void*>(value);
+    if (length != nullptr) *length = size;
+    return TRUE;
+}
+
+}  // namespace win

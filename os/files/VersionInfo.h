@@ -1,0 +1,42 @@
+#pragma once
+// Version resources of executables on the machine, read from the PE file itself.
+#include <vector>
+
+#include "os/types/WinTypes.h"
+
+namespace win {
+
+struct VS_FIXEDFILEINFO {
+    DWORD dwSignature;  // 0xFEEF04BD
+    DWORD dwStrucVersion;
+    DWORD dwFileVersionMS;
+    DWORD dwFileVersionLS;
+    DWORD dwProductVersionMS;
+    DWORD dwProductVersionLS;
+    DWORD dwFileFlagsMask;
+    DWORD dwFileFlags;
+    DWORD dwFileOS;
+    DWORD dwFileType;
+    DWORD dwFileSubtype;
+    DWORD dwFileDateMS;
+    DWORD dwFileDateLS;
+};
+
+// Bytes needed for GetFileVersionInfo; 0 with the last error when the file has no readable version
+// resource (ERROR_FILE_NOT_FOUND, ERROR_BAD_EXE_FORMAT, ERROR_RESOURCE_TYPE_NOT_FOUND, ...).
+// `handle` (may be null) is set to 0.
+DWORD GetFileVersionInfoSize(LPCSTR fileName, LPDWORD handle);
+
+// Loads the version resource into `data` (`length` bytes, as GetFileVersionInfoSize gave).
+BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD length, LPVOID data);
+
+// GetFileVersionInfoSize and GetFileVersionInfo in one read of the file: `block` gets the version
+// block (empty on failure, with the last error those give).
+BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block);
+
+// "\" gives the VS_FIXEDFILEINFO, "\VarFileInfo\Translation" the language and code-page pairs
+// (16-bit each), "\StringFileInfo\<lang+cp>\<name>" the text in Windows-1252 (length counts the
+// NUL). FALSE when the block has no such value.
+BOOL VerQueryValue(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length);
+
+}  // namespace win

@@ -1,0 +1,38 @@
+#pragma once
+// What the file services share: finding the host path behind a Windows path without following
+// symlinks, and turning host failures into Windows error codes.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os/machine/Machine.h"
+#include "os/types/WinTypes.h"
+
+namespace win {
+
+// The host path of a Windows path on `machine`. Folders on the way must exist and be real
+// folders (a symlink on the way is not followed: ERROR_PATH_NOT_FOUND); the last component may
+// be missing unless `mustExist` (ERROR_FILE_NOT_FOUND). A name Windows could not hold gives
+// ERROR_INVALID_NAME. On failure `error` is set and nullopt returned.
+// `lastStat`, when given, receives the lstat of the last component when the walk took it (else
+// it is left empty), so the caller need not look the path up again.
+std::optional<std::filesystem::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath,
+                                                     bool mustExist, DWORD& error,
+                                                     std::optional<struct stat>* lastStat = nullptr);
+
+// The Windows code for a failed host call's errno.
+DWORD ErrorFromErrno(int error);
+
+// Sets the last error and gives FALSE, the usual way out of a failed call.
+BOOL FailWith(DWORD error);
+
+FILETIME FileTimeFromUnix(const struct timespec& time);
+
+// Copies `text` into a caller's buffer of `size` characters, as Windows does: the length without
+// the NUL when it fits, else the size needed with the NUL (and nothing written).
+DWORD CopyToBuffer(const std::string& text, LPSTR buffer, DWORD size);
+
+}  // namespace win

@@ -1,0 +1,133 @@
+#include "os/machine/Paths.h"
+
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "os/machine/Machine.h"
+#include "os/files/ShortNames.h"
+#include "os/types/Text.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath) {
+    // The host would read a NUL as the end of the path: such a text names no file.
+    if (windowsPath.find('\0') != std::string_view::npos) return std::nullopt;
+    if (windowsPath.size() < 2 || windowsPath[1] != ':') return std::nullopt;
+    const char drive = ToUpperAscii(windowsPath[0]);
+    if (drive < 'A' || drive > 'Z') return std::nullopt;
+    std::vector<std::string_view> parts;
+    size_t pos = 2;
+    while (pos <= windowsPath.size()) {
+        size_t end = windowsPath.find_first_of("\\/", pos);
+        if (end == std::string_view::npos) end = windowsPath.size();
+        const std::string_view part = windowsPath.substr(pos, end - pos);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        pos = end + 1;
+    }
+    std::string out(1, drive);
+    out += ':';
+    if (parts.empty()) return out + '\\';
+    for (const auto& part : parts) {
+        out += '\\';
+        out += part;
+    }
+    return out;
+}
+
+namespace {
+
+// The host path of a normalized path on drive C:, each component as written.
+fs::path AsWritten(std::string_view normal) {
+    fs::path host = CurrentMachine().DriveC();
+    for (const auto& part : Split(normal.substr(3), '\\'))
+        if (!part.empty()) host /= part;
+    return host;
+}
+
+}  // namespace
+
+std::optional<fs::path> WrittenHostPath(std::string_view windowsPath) {
+    const auto normal = NormalizeWindowsPath(windowsPath);
+    if (!normal || (*normal)[0] != 'C') return std::nullopt;
+    return AsWritten(*normal);
+}
+
+std::optional<fs::path> HostPath(std::string_view windowsPath) {
+    const auto normal = NormalizeWindowsPath(windowsPath);
+    if (!normal || (*normal)[0] != 'C') return std::nullopt;
+    // A path that exists exactly as written needs no search by case: one lookup of the whole path
+    // stands for the lookups of each of its components.
+    const fs::path exact = AsWritten(*normal);
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return exact;
+    fs::path host = CurrentMachine().DriveC();
+    bool walking = true;  // false once a component is missing: the rest cannot exist either
+    for (const auto& part : Split(std::string_view(*normal).substr(3), '\\')) {
+        if (part.empty()) continue;
+        if (walking) {
+            if (auto found = FindEntryNoCase(host, part)) {
+                host /= *found;
+                continue;
+            }
+            walking = false;
+        }
+        host /= part;
+    }
+    return host;
+}
+
+std::optional<std::string> WindowsPath(const fs::path& hostPath) {
+    const fs::path root = CurrentMachine().DriveC().lexically_normal();
+    const fs::path path = hostPath.lexically_normal();
+    auto rootIt = root.begin();
+    auto pathIt = path.begin();
+    for (; rootIt != root.end(); ++rootIt, ++pathIt) {
+        if (rootIt->empty()) break;  // trailing separator of the root
+        if (pathIt == path.end() || *rootIt != *pathIt) return std::nullopt;
+    }
+    std::string out = "C:";
+    for (; pathIt != path.end(); ++pathIt) {
+        if (pathIt->empty()) continue;
+        out += '\\';
+        out += pathIt->string();
+    }
+    if (out == "C:") out += '\\';
+    return out;
+}
+
+bool IsForbiddenName(std::string_view name) {
+    for (const char c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code >= 1 && code <= 31) return true;
+        switch (c) {
+            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> FindEntryNoCase(const fs::path& hostFolder, std::string_view name) {
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(hostFolder / std::string(name), ec))) return std::string(name);
+    fs::directory_iterator it(hostFolder, ec);
+    if (ec) return std::nullopt;
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        if (ec) return std::nullopt;
+        const std::string entry = it->path().filename().string();
+        if (EqualsNoCase(entry, name)) return entry;
+    }
+    if (name.find('~') != std::string_view::npos) return FindByShortName(hostFolder, name);
+    return std::nullopt;
+}
+
+}  // namespace win
