@@ -47,3 +47,9 @@ function(vantrell_test_folder name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VANTRELL_BUILD=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# A library of a folder whose classes use Qt: moc runs on its headers.
+function(vantrell_qt_library name)
+  vantrell_folder_library(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+endfunction()

@@ -27,6 +27,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::mutex gPeerCheckMutex;
+std::function<bool(long)> gPeerCheck;
+
 constexpr std::uint32_t kMagic = 0x314D5756;  // "VWM1"
 constexpr std::uint32_t kStatusOk = 0;
 constexpr std::uint32_t kStatusNoWindow = 1;
@@ -189,11 +192,17 @@ private:
         }
     }
 
+    static bool PeerAccepted(long pid) {
+        std::lock_guard lock(gPeerCheckMutex);
+        return !gPeerCheck || gPeerCheck(pid);
+    }
+
     // One request at a time, as a window's thread handles one sent message at a time.
     static void Serve(int client) {
         ucred peer{};
         socklen_t size = sizeof peer;
-        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
+        if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid() ||
+            !PeerAccepted(peer.pid)) {
             const Reply reply{kStatusRefused, 0, 0};
             WriteAll(client, &reply, sizeof reply);
             return;
@@ -231,6 +240,11 @@ private:
 Server gServer;
 
 }  // namespace
+
+void SetWindowServerPeerCheck(std::function<bool(long pid)> check) {
+    std::lock_guard lock(gPeerCheckMutex);
+    gPeerCheck = std::move(check);
+}
 
 HWND AllocateWindowHandle(const std::function<bool(HWND)>& inUse) {
     std::lock_guard lock(gAllocMutex);

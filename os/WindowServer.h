@@ -13,6 +13,9 @@ namespace win {
 HWND AllocateWindowHandle(const std::function<bool(HWND)>& inUse);
 // Listens on "wnd-<pid>.sock" in the current machine's run folder (no-op without a machine).
 void StartWindowServer();
+// Further narrows who may send to our windows: called with the peer's process id; nullptr
+// accepts every process of the same user.
+void SetWindowServerPeerCheck(std::function<bool(long pid)> check);
 // Sends WM_SETTEXT (or WM_NULL, to test a handle) to a window of another process and waits for
 // its handler. False at once when the handle belongs to no living process or window
 // (ERROR_INVALID_WINDOW_HANDLE), or when that process refuses us (ERROR_ACCESS_DENIED).

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "os/Messages.h"
+#include "os/ShowCommands.h"
 #include "os/WinTypes.h"
 
 namespace win {
@@ -105,14 +106,6 @@ constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 
-constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOWMINIMIZED = 2;
-constexpr int SW_SHOWMAXIMIZED = 3;
-constexpr int SW_SHOWNOACTIVATE = 4;
-constexpr int SW_SHOW = 5;
-constexpr int SW_MINIMIZE = 6;
-constexpr int SW_RESTORE = 9;
 
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
@@ -206,8 +199,14 @@ DWORD GetQueueStatus(UINT flags);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-// Dispatches everything pending on the calling thread (sent and posted messages, due timers).
+// Dispatches everything pending on the calling thread (sent and posted messages, due timers), and
+// the events of the toolkit that owns the thread's loop when one is set.
 void DoEvents();
+// Dispatches what the calling thread's os/ queue holds, and nothing else.
+void DispatchQueuedMessages();
+// Set by a toolkit (Qt) that runs the calling thread's event loop and drains the queue from it:
+// DoEvents then calls `pump`, which must process the toolkit's events and the queue. Empty: none.
+void SetThreadEventPump(std::function<void()> pump);
 // Readable while the calling thread's queue has input or a timer is due: lets a toolkit's event
 // loop know when to call DoEvents. Owned by the queue.
 int GetQueueEventFd();

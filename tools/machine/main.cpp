@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -36,8 +37,11 @@ const ProgramFile kProgramFiles[] = {
     {{"Engine.so", "libEngine.so"}, "Engine.dll"},
     {{"Vantrell"}, "Vantrell.exe"},
 };
-// Files the build makes beside bin/ in resources/ (the enciphered definitions), installed as named.
-const char* const kBuiltResources[] = {"Def1.vd1", "Def2.vd1"};
+// Files the build makes beside bin/ in resources/ (the enciphered definitions and their date),
+// installed as named.
+const char* const kBuiltResources[] = {"Def1.vd1", "Def2.vd1", "db.ini"};
+// Folders of resources/ whose content goes into the program folder itself.
+const char* const kBesideProgram[] = {"movies", "program"};
 
 int Usage() {
     std::cerr << "usage: machine init DIR [--os xp|2000|nt4|98|me] [--user NAME]\n"
@@ -177,7 +181,18 @@ int InstallProgram(int argc, char** argv) {
         if (fs::is_regular_file(built)) ok = Install(built, std::string(kInstallFolder) + "\\" + name) && ok;
     }
     const fs::path resources = fs::path(VANTRELL_SOURCE_DIR) / "resources";
-    if (fs::is_directory(resources)) ok = InstallTree(resources, kInstallFolder) && ok;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(resources, ec)) {
+        const std::string name = entry.path().filename().string();
+        // The movies, the language file, the skin and the icons sit beside the program itself.
+        const bool beside = std::find(std::begin(kBesideProgram), std::end(kBesideProgram), name) != std::end(kBesideProgram);
+        const std::string target = beside ? std::string(kInstallFolder) : std::string(kInstallFolder) + "\\" + name;
+        if (entry.is_directory()) {
+            ok = InstallTree(entry.path(), target) && ok;
+        } else if (entry.is_regular_file()) {
+            ok = Install(entry.path(), target) && ok;
+        }
+    }
     const std::string engine = std::string(kInstallFolder) + "\\Engine.dll";
     if (fs::is_regular_file(bin / "regsvr32") && win::GetFileAttributes(engine.c_str()) != win::INVALID_FILE_ATTRIBUTES) {
         const int rc = RunRegsvr32(bin / "regsvr32", engine, machineFolder);

@@ -1,0 +1,149 @@
+#include "components/player/QuickPlayer.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "components/player/MovieClip.h"
+#include "os/Paths.h"
+
+namespace vantrell::player {
+
+namespace {
+
+std::map<win::HWND, QuickPlayer*>& Players() {
+    static std::map<win::HWND, QuickPlayer*> players;
+    return players;
+}
+
+QString FromAnsi(const std::string& text) { return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())); }
+std::string ToAnsi(const QString& text) { return text.toLatin1().toStdString(); }
+
+}  // namespace
+
+QuickPlayer::QuickPlayer(QWidget* form, win::HWND formHwnd) : runtime_(std::make_unique<MovieRuntime>()) {
+    RegisterMovieTypes();
+    widget_ = new QQuickWidget(form);
+    widget_->setResizeMode(QQuickWidget::SizeRootObjectToView);
+    widget_->setClearColor(QColor(0x1b, 0x22, 0x30));
+    widget_->rootContext()->setContextProperty(QStringLiteral("movie"), runtime_.get());
+    widget_->installEventFilter(this);
+    widget_->setContextMenuPolicy(Qt::PreventContextMenu);
+    hosted_ = new ui::HostedWindow(widget_, kPlayerClassName, formHwnd, "", &QuickPlayer::PlayerWndProc);
+    Players()[hosted_->Hwnd()] = this;
+    runtime_->onCommand = [this](const QString& command, const QString& argument) {
+        RaiseFSCommand(ToAnsi(command), ToAnsi(argument));
+    };
+    error_ = new QLabel(widget_);
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setStyleSheet(QStringLiteral("QLabel { background: #2b1b1f; color: #ffd7d7; font-size: 13px; padding: 16px; }"));
+    error_->hide();
+}
+
+QuickPlayer::~QuickPlayer() {
+    Players().erase(Hwnd());
+    // The movie's clips go before the runtime they are registered with.
+    delete widget_;
+}
+
+bool QuickPlayer::LoadMovie(int, const std::string& url) {
+    movie_ = url;
+    runtime_->Reset();
+    const std::string qml = QmlPathOf(url);
+    const auto host = win::HostPath(qml);
+    if (!host || !std::filesystem::is_regular_file(*host)) {
+        ShowError(QStringLiteral("Cannot play the movie %1: the file %2 is missing.").arg(FromAnsi(url), FromAnsi(qml)));
+        widget_->setSource(QUrl());
+        return false;
+    }
+    error_->hide();
+    errorText_.clear();
+    widget_->setSource(QUrl::fromLocalFile(QString::fromStdString(host->string())));
+    if (widget_->status() != QQuickWidget::Ready) {
+        QString why;
+        for (const auto& e : widget_->errors()) why += QStringLiteral("\n") + e.toString();
+        ShowError(QStringLiteral("Cannot play the movie %1:%2").arg(FromAnsi(qml), why));
+        return false;
+    }
+    runtime_->Flush();
+    return true;
+}
+
+void QuickPlayer::ShowError(const QString& text) {
+    std::cerr << "player: " << text.toStdString() << "\n";
+    errorText_ = text;
+    error_->setText(text);
+    error_->setGeometry(widget_->rect());
+    error_->show();
+    error_->raise();
+}
+
+void QuickPlayer::SetVariable(const std::string& name, const std::string& value) {
+    runtime_->SetVariable(FromAnsi(VariableKey(name)), FromAnsi(value));
+}
+
+std::string QuickPlayer::GetVariable(const std::string& name) const {
+    return ToAnsi(runtime_->Variable(FromAnsi(VariableKey(name))));
+}
+
+void QuickPlayer::TGotoFrame(const std::string& target, int frame) {
+    runtime_->GotoFrame(FromAnsi(ClipPath(target)), frame);
+}
+
+void QuickPlayer::TPlay(const std::string& target) { runtime_->Play(FromAnsi(ClipPath(target))); }
+
+int QuickPlayer::TCurrentFrame(const std::string& target) const {
+    return runtime_->CurrentFrame(FromAnsi(ClipPath(target)));
+}
+
+bool QuickPlayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != widget_) return false;
+    if (event->type() == QEvent::Resize && error_->isVisible()) error_->setGeometry(widget_->rect());
+    // The right button and the menu key go to the window procedure chain, as on the os/ side.
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            lastClick_ = mouse->position().toPoint();
+            win::SendMessage(Hwnd(), win::WM_RBUTTONDOWN, 0x0002,
+                             win::MAKELPARAM(static_cast<win::WORD>(lastClick_.x()), static_cast<win::WORD>(lastClick_.y())));
+        }
+    } else if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Menu) {
+        lastClick_ = QPoint(widget_->width() / 2, widget_->height() / 2);
+        win::SendMessage(Hwnd(), win::WM_KEYDOWN, win::VK_APPS, 0);
+        return true;
+    }
+    return false;
+}
+
+win::LRESULT QuickPlayer::PlayerWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    const auto it = Players().find(hwnd);
+    if (it != Players().end() &&
+        (msg == win::WM_RBUTTONDOWN || (msg == win::WM_KEYDOWN && wParam == win::VK_APPS))) {
+        it->second->ShowContextMenu();
+        return 0;
+    }
+    return ui::HostedWindow::HostedWindowProc(hwnd, msg, wParam, lParam);
+}
+
+void QuickPlayer::ShowContextMenu() {
+    ++contextMenus_;
+    if (menu_ == nullptr) {
+        menu_ = new QMenu(widget_);
+        menu_->addAction(QStringLiteral("Vantrell Movie Player"))->setEnabled(false);
+        menu_->addSeparator();
+        menu_->addAction(QStringLiteral("Reload Movie"), this, [this] {
+            const std::string movie = movie_;
+            LoadMovie(0, movie);
+        });
+    }
+    menu_->popup(widget_->mapToGlobal(lastClick_));
+}
+
+}  // namespace vantrell::player

@@ -1,0 +1,117 @@
+#include "components/popups/PopupWindow.h"
+
+#include <iostream>
+
+#include "components/popups/Skin.h"
+#include "components/qtui/UiLoop.h"
+#include "os/Paths.h"
+
+namespace vantrell::popups {
+
+namespace {
+
+std::vector<PopupWindow*>& OpenList() {
+    static std::vector<PopupWindow*> open;
+    return open;
+}
+
+int NextId() {
+    static int next = 0;
+    return ++next;
+}
+
+}  // namespace
+
+PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
+    : kind_(kind), id_(NextId()), folder_(programFolder) {
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    const QSize size = kind == PopupKind::Message ? QSize(335, 140) : QSize(231, 233);
+    resize(size);
+    const std::string title = kind == PopupKind::Alert ? "Alerts" : "";
+    hosted_ = std::make_unique<ui::HostedWindow>(this, kind == PopupKind::Alert ? "VantrellAlert" : "VantrellMessage", 0, title);
+    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
+    flash_->Widget()->setGeometry(0, 0, size.width(), size.height());
+    slide_.setInterval(10);
+    connect(&slide_, &QTimer::timeout, this, &PopupWindow::SlideStep);
+    OpenList().push_back(this);
+}
+
+PopupWindow::~PopupWindow() {
+    std::erase(OpenList(), this);
+    flash_.reset();
+    hosted_.reset();
+}
+
+bool PopupWindow::LoadMovie() {
+    return flash_->LoadMovie(0, folder_ + (kind_ == PopupKind::Message ? "\\Message.swf" : "\\Alert.swf"));
+}
+
+bool PopupWindow::ApplySkin(const std::string& skinFile, const std::string& region) {
+    const auto host = win::HostPath(skinFile);
+    const auto skin = host ? Skin::Load(host->string()) : std::nullopt;
+    if (!skin) {
+        std::cerr << "popup: cannot read the skin " << skinFile << "\n";
+        return false;
+    }
+    for (const auto& problem : skin->Problems()) std::cerr << "popup: " << skinFile << ", " << problem << "\n";
+    const auto shape = skin->Region(region);
+    if (!shape) {
+        std::cerr << "popup: the skin " << skinFile << " has no region " << region << "\n";
+        return false;
+    }
+    setMask(*shape);
+    return true;
+}
+
+void PopupWindow::CenterOn(win::HWND owner) {
+    win::RECT area{0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+    if (owner != 0) win::GetWindowRect(owner, &area);
+    const int x = area.left + (area.right - area.left - width()) / 2;
+    const int y = area.top + (area.bottom - area.top - height()) / 2;
+    move(x, y);
+}
+
+void PopupWindow::PlaceBottomRight() {
+    move(win::GetSystemMetrics(win::SM_CXFULLSCREEN) - width(), win::GetSystemMetrics(win::SM_CYFULLSCREEN));
+}
+
+void PopupWindow::StartSlideIn() {
+    slide_.setInterval(10);
+    slide_.start();
+}
+
+void PopupWindow::SlideStep() {
+    slide_.setInterval(20);
+    if (y() + height() - 30 >= win::GetSystemMetrics(win::SM_CYFULLSCREEN)) {
+        move(x(), y() - 10);
+        return;
+    }
+    slide_.stop();
+    if (!modal_) raise();
+}
+
+void PopupWindow::ShowModeless() {
+    modal_ = false;
+    show();
+    raise();
+}
+
+void PopupWindow::ShowModal(const std::function<bool()>& done) {
+    modal_ = true;
+    QPointer<PopupWindow> self(this);
+    show();
+    raise();
+    ui::RunNestedLoop([&] { return self.isNull() || !self->isVisible() || done(); });
+}
+
+std::vector<PopupWindow*> PopupWindow::Open() { return OpenList(); }
+
+PopupWindow* PopupWindow::Topmost(PopupKind kind) {
+    const auto& open = OpenList();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if ((*it)->kind_ == kind) return *it;
+    return nullptr;
+}
+
+}  // namespace vantrell::popups

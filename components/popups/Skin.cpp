@@ -1,0 +1,123 @@
+#include "components/popups/Skin.h"
+
+#include <QPainterPath>
+#include <QPolygon>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace vantrell::popups {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+// Comma-separated integers within a sane range; nullopt otherwise.
+std::optional<std::vector<int>> Numbers(const std::string& text, std::size_t count) {
+    std::vector<int> values;
+    std::stringstream in(text);
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        part = Trim(part);
+        if (part.empty() || part.size() > 6) return std::nullopt;
+        for (char c : part)
+            if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-') return std::nullopt;
+        try {
+            values.push_back(std::stoi(part));
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    if (values.size() != count) return std::nullopt;
+    return values;
+}
+
+QRegion RoundedRegion(int x, int y, int w, int h, int r) {
+    QPainterPath path;
+    path.addRoundedRect(QRectF(x, y, w, h), r, r);
+    return QRegion(path.toFillPolygon().toPolygon());
+}
+
+}  // namespace
+
+std::optional<Skin> Skin::Load(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string text;
+    // A skin is small; anything past 1 MB is not one.
+    text.resize(1 << 20);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return Parse(text);
+}
+
+Skin Skin::Parse(const std::string& text) {
+    Skin skin;
+    std::stringstream in(text);
+    std::string line;
+    std::string section;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        line = Trim(line);
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        const auto problem = [&](const std::string& what) {
+            skin.problems_.push_back("line " + std::to_string(number) + ": " + what);
+        };
+        if (line.front() == '[') {
+            if (line.back() != ']' || line.size() < 3) {
+                problem("bad section");
+                section.clear();
+                continue;
+            }
+            section = Lower(Trim(line.substr(1, line.size() - 2)));
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (section.empty() || eq == std::string::npos) {
+            problem("a shape outside a region");
+            continue;
+        }
+        const std::string key = Lower(Trim(line.substr(0, eq)));
+        const std::string value = line.substr(eq + 1);
+        QRegion shape;
+        if (key == "rect" || key == "ellipse") {
+            const auto v = Numbers(value, 4);
+            if (!v || (*v)[2] <= 0 || (*v)[3] <= 0) {
+                problem("bad " + key);
+                continue;
+            }
+            shape = QRegion((*v)[0], (*v)[1], (*v)[2], (*v)[3], key == "rect" ? QRegion::Rectangle : QRegion::Ellipse);
+        } else if (key == "round") {
+            const auto v = Numbers(value, 5);
+            if (!v || (*v)[2] <= 0 || (*v)[3] <= 0 || (*v)[4] < 0) {
+                problem("bad round");
+                continue;
+            }
+            shape = RoundedRegion((*v)[0], (*v)[1], (*v)[2], (*v)[3], (*v)[4]);
+        } else {
+            problem("unknown shape " + key);
+            continue;
+        }
+        skin.regions_[section] = skin.regions_[section].united(shape);
+    }
+    return skin;
+}
+
+std::optional<QRegion> Skin::Region(const std::string& name) const {
+    const auto it = regions_.find(Lower(name));
+    if (it == regions_.end() || it->second.isEmpty()) return std::nullopt;
+    return it->second;
+}
+
+}  // namespace vantrell::popups

@@ -1,0 +1,64 @@
+#include "os/WindowTable.h"
+
+#include <cctype>
+
+#include "os/WinError.h"
+#include "os/WindowServer.h"
+
+namespace win {
+
+std::mutex gWindowsMutex;
+std::unordered_map<HWND, std::shared_ptr<Window>> gWindows;
+std::vector<HWND> gTopLevel;  // creation order
+std::map<std::string, WindowClass> gClasses;  // by lower-case name
+
+std::string LowerName(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::shared_ptr<Window> FindWindowRecord(HWND hwnd) {
+    std::lock_guard lock(gWindowsMutex);
+    const auto it = gWindows.find(hwnd);
+    return it == gWindows.end() ? nullptr : it->second;
+}
+
+void DropThreadWindows(DWORD threadId) {
+    std::lock_guard lock(gWindowsMutex);
+    for (auto it = gWindows.begin(); it != gWindows.end();) {
+        if (it->second->threadId == threadId) {
+            std::erase(gTopLevel, it->first);
+            it = gWindows.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+LRESULT CallProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto window = FindWindowRecord(hwnd);
+    if (!window) return 0;
+    WNDPROC proc;
+    {
+        std::lock_guard lock(gWindowsMutex);
+        proc = window->proc;
+    }
+    return proc != nullptr ? proc(hwnd, msg, wParam, lParam) : DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+bool IsSelfOrDescendant(HWND hwnd, HWND ancestor) {
+    // Called with gWindowsMutex held.
+    while (hwnd != 0) {
+        if (hwnd == ancestor) return true;
+        const auto it = gWindows.find(hwnd);
+        if (it == gWindows.end()) return false;
+        hwnd = it->second->parent;
+    }
+    return false;
+}
+
+void SetLastInvalidWindow() { SetLastError(ERROR_INVALID_WINDOW_HANDLE); }
+
+bool IsLocalWindow(HWND hwnd) { return FindWindowRecord(hwnd) != nullptr; }
+
+}  // namespace win

@@ -1,0 +1,55 @@
+#include "program/platform/ProgramPlatform.h"
+
+#include <QQuickWindow>
+#include <QScreen>
+#include <cstdlib>
+#include <filesystem>
+
+#include "components/popups/PopupWindow.h"
+#include "components/qtui/UiLoop.h"
+#include "os/Machine.h"
+#include "program/platform/ProgramFolder.h"
+
+namespace vantrell::program {
+
+void PrepareProcess() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && std::getenv("VANTRELL_MACHINE") == nullptr) {
+        const auto machine = MachineOfImage(self);
+        if (!machine.empty()) win::UseMachine(machine);
+    }
+    // Without a GPU (offscreen, a bare X server) the movies are drawn by Qt Quick's software
+    // renderer, which also lets a window be pictured.
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && std::string(platform) == "offscreen")
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+ProgramPlatform::ProgramPlatform(QApplication& app) {
+    app.setApplicationName(QStringLiteral("Vantrell"));
+    app.setQuitOnLastWindowClosed(false);
+    ui::AttachMessageQueue();
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        win::SetScreenSize(screen->geometry().width(), screen->geometry().height());
+}
+
+ProgramPlatform::~ProgramPlatform() { automation_.reset(); }
+
+bool ProgramPlatform::StartAutomation(frmMain& main, std::function<void()> quit) {
+    if (!hooks_.movie) {
+        hooks_.movie = [&main](const std::string& name) -> player::MoviePlayer* {
+            if (name == "main") return main.Flash();
+            if (name == "scan") return main.Flash2();
+            popups::PopupWindow* popup = nullptr;
+            if (name == "message") popup = popups::PopupWindow::Topmost(popups::PopupKind::Message);
+            if (name == "alert") popup = popups::PopupWindow::Topmost(popups::PopupKind::Alert);
+            return popup != nullptr ? popup->Flash() : nullptr;
+        };
+    }
+    if (!hooks_.quit) hooks_.quit = std::move(quit);
+    automation_ = std::make_unique<AutomationServer>(hooks_);
+    return automation_->Start();
+}
+
+}  // namespace vantrell::program

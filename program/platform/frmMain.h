@@ -1,0 +1,48 @@
+#pragma once
+// The main window: 640 x 420, frameless, its own title bar in the main movie. It holds the main
+// movie's player `Flash`, the frame `frmScanning` with the scan movie's player `Flash2`, and the
+// hidden text box `txtMonitor` whose window handle is the program's message channel.
+#include <QWidget>
+#include <memory>
+
+#include "components/player/QuickPlayer.h"
+#include "components/qtui/HostedWindow.h"
+
+namespace vantrell::program {
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMain(const std::string& programFolder);
+    ~frmMain() override;
+
+    win::HWND Hwnd() const { return hosted_->Hwnd(); }
+    player::QuickPlayer* Flash() const { return flash_.get(); }
+    player::QuickPlayer* Flash2() const { return flash2_.get(); }
+    QWidget* frmScanning() const { return scanning_; }
+    win::HWND txtMonitor() const { return monitor_->Hwnd(); }
+    const std::string& ProgramFolder() const { return folder_; }
+
+    // Loads "\Main.swf" and "\scan.swf" of the program folder; false when either failed (its
+    // player then shows the error).
+    bool LoadMovies();
+
+signals:
+    // The user or the system asked the window to close.
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    std::string folder_;
+    std::unique_ptr<ui::HostedWindow> hosted_;
+    std::unique_ptr<player::QuickPlayer> flash_;
+    QWidget* scanning_ = nullptr;
+    std::unique_ptr<ui::HostedWindow> scanningHosted_;
+    std::unique_ptr<player::QuickPlayer> flash2_;
+    QWidget* monitorBox_ = nullptr;
+    std::unique_ptr<ui::HostedWindow> monitor_;
+};
+
+}  // namespace vantrell::program

@@ -1,0 +1,91 @@
+#include "program/shell/ComShellEngine.h"
+
+#include <iostream>
+
+#include "os/ComApartment.h"
+#include "os/ComError.h"
+#include "os/ComRegistration.h"
+
+namespace vantrell::shell {
+
+namespace {
+
+template <class I>
+win::ComPtr<I> Create(const win::CLSID& clsid) {
+    win::ComPtr<I> object;
+    win::CheckHResult(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IidOf<I>(), object.Out()));
+    return object;
+}
+
+}  // namespace
+
+void ComShellEngine::CreateObjects() {
+    loadingEng_ = Create<engine::_LoadingEngine>(engine::kClsidLoadingEngine);
+    errLogger_ = Create<engine::_ErrorLogger>(engine::kClsidErrorLogger);
+    monitorEng_ = Create<_Monitor_Engine>(CLSID_Monitor_Engine);
+}
+
+void ComShellEngine::SetErrLogPath(const std::string& sPath) {
+    if (!errLogger_) throw win::RuntimeError(91, "Vantrell", "Object variable not set");
+    std::string path = sPath;
+    win::CheckHResult(errLogger_->put_ErrLogPath(&path));
+}
+
+void ComShellEngine::LoadDefinitions(const std::string& sFolder) {
+    if (!loadingEng_) throw win::RuntimeError(91, "Vantrell", "Object variable not set");
+    std::string folder = sFolder;
+    win::CheckHResult(loadingEng_->put_DataBasePath(&folder));
+    win::VARIANT_BOOL ignored = 0;
+    win::CheckHResult(loadingEng_->IntializeDB(&ignored));
+}
+
+bool ComShellEngine::CheckMemory() {
+    auto scan = Create<engine::_ScanEngine>(engine::kClsidScanEngine);
+    win::VARIANT_BOOL found = 0;
+    win::CheckHResult(scan->CheckMemory(&found));
+    return found != 0;
+}
+
+_Monitor_Engine& ComShellEngine::Monitor() {
+    if (!monitorEng_) throw win::RuntimeError(91, "Vantrell", "Object variable not set");
+    return *monitorEng_.Get();
+}
+
+void ComShellEngine::StartPreDefiendSheild(SHEILD_TYPE iSheild, win::HWND hTextBox) {
+    auto box = static_cast<win::LONG>(hTextBox);
+    win::CheckHResult(Monitor().StartPreDefiendSheild(&iSheild, &box));
+}
+
+void ComShellEngine::StopPreDefiendSheild(SHEILD_TYPE iSheild, win::HWND hTextBox) {
+    auto box = static_cast<win::LONG>(hTextBox);
+    win::CheckHResult(Monitor().StopPreDefiendSheild(&iSheild, &box));
+}
+
+void ComShellEngine::LoggError(const win::RuntimeError& error, const std::string& sMethod, const std::string& sExtra) {
+    if (!errLogger_) {
+        std::cerr << "Vantrell: " << sMethod << ": " << error.Number << " " << error.Description << " " << sExtra << "\n";
+        return;
+    }
+    win::ErrorInfo info{error.Number, error.Source, error.Description};
+    std::string method = sMethod;
+    std::string extra = sExtra;
+    errLogger_->LoggError(&info, &method, &extra);
+}
+
+void ComShellEngine::LoggString(const std::string& sLine) {
+    if (!errLogger_) {
+        std::cerr << "Vantrell: " << sLine << "\n";
+        return;
+    }
+    std::string line = sLine;
+    errLogger_->LoggString(&line);
+}
+
+void ComShellEngine::ReleaseLoaders() {
+    loadingEng_ = {};
+    errLogger_ = {};
+}
+
+void ComShellEngine::ReleaseMonitor() { monitorEng_ = {}; }
+
+}  // namespace vantrell::shell

@@ -1,0 +1,32 @@
+#pragma once
+// The shell's engine objects made through COM from the machine's registered Engine, on the
+// program's thread (which must have entered its apartment).
+#include "engine/EngineInterfaces.h"
+#include "engine/protect/MonitorEngineInterface.h"
+#include "os/ComBase.h"
+#include "program/shell/ShellEngine.h"
+
+namespace vantrell::shell {
+
+class ComShellEngine : public ShellEngine {
+public:
+    void CreateObjects() override;
+    void SetErrLogPath(const std::string& sPath) override;
+    void LoadDefinitions(const std::string& sFolder) override;
+    bool CheckMemory() override;
+    void StartPreDefiendSheild(SHEILD_TYPE iSheild, win::HWND hTextBox) override;
+    void StopPreDefiendSheild(SHEILD_TYPE iSheild, win::HWND hTextBox) override;
+    void LoggError(const win::RuntimeError& error, const std::string& sMethod, const std::string& sExtra) override;
+    void LoggString(const std::string& sLine) override;
+    void ReleaseLoaders() override;
+    void ReleaseMonitor() override;
+
+private:
+    _Monitor_Engine& Monitor();
+
+    win::ComPtr<engine::_LoadingEngine> loadingEng_;
+    win::ComPtr<engine::_ErrorLogger> errLogger_;
+    win::ComPtr<_Monitor_Engine> monitorEng_;
+};
+
+}  // namespace vantrell::shell

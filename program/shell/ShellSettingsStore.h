@@ -1,0 +1,53 @@
+#pragma once
+// The settings front end as far as the shell itself needs it, until the settings model takes
+// over: the values the start-up, the schedule, the home page and the tray read and write, kept
+// under "HKEY_CURRENT_USER\Software\Vantrell\Settings" as texts, and the allowed, blocked and
+// quarantine lists read from their files and folders. It writes no movie variables and starts
+// no shield at load.
+#include "program/shell/SettingsFront.h"
+#include "program/shell/ShellEngine.h"
+#include "os/WinTypes.h"
+
+namespace vantrell::shell {
+
+class ShellSettingsStore : public SettingsFront {
+public:
+    // `hTextBox` is the window the shields report to.
+    ShellSettingsStore(ShellEngine& engine, win::HWND hTextBox) : engine_(engine), hTextBox_(hTextBox) {}
+
+    ShellSettings& ProgramSettings() override { return settings_; }
+    ShieldRunningFlags& ShieldRunning() override { return running_; }
+
+    void LoadSettings(bool bStartUp) override;
+    void SaveSettings() override;
+    void SetSettingsIntoFlash() override {}
+    void LoadPrivacySettings() override {}
+    void LoadLanguages() override {}
+
+    std::vector<std::string> ReadList(LIST_TYPE iList) override;
+    void AddItemToList(LIST_TYPE iList, const std::string& sItem) override;
+    void RemoveItemFromList(LIST_TYPE iList, const std::string& sItem) override;
+    std::string GetItemByIndex(const std::string& sIndex, LIST_TYPE iList) override;
+    std::string GetFullItemByIndex(const std::string& sIndex, LIST_TYPE iList) override;
+    void ClearList(LIST_TYPE iList) override;
+
+    void BlockAlert(const ALERT_INFO&, bool) override {}
+    void AddToShieldData(const ALERT_INFO&) override {}
+    void RemoveFromShownAlerts(const std::string&) override {}
+    void Thread_Resume(long) override {}
+
+    void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override;
+
+    // "\AList.lst" or "\BList.lst" of the program folder; "" for the other lists.
+    static std::string ListFile(LIST_TYPE iList);
+
+private:
+    void WriteList(LIST_TYPE iList, const std::vector<std::string>& items);
+
+    ShellEngine& engine_;
+    win::HWND hTextBox_;
+    ShellSettings settings_;
+    ShieldRunningFlags running_;
+};
+
+}  // namespace vantrell::shell

@@ -1,0 +1,76 @@
+#include "program/shell/SingleInstance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "os/Machine.h"
+#include "os/Messages.h"
+#include "os/Registry.h"
+#include "os/Threads.h"
+#include "os/Windows.h"
+#include "program/shell/CRegister.h"
+
+namespace vantrell::shell {
+
+namespace {
+const char kSettingsKey[] = "Software\\Vantrell\\Settings";
+}
+
+SingleInstance::~SingleInstance() {
+    if (fd_ >= 0) close(fd_);
+}
+
+bool SingleInstance::Acquire() {
+    if (fd_ >= 0) return true;
+    if (!win::HasCurrentMachine()) return true;
+    std::error_code ec;
+    const auto folder = win::CurrentMachine().RunFolder();
+    std::filesystem::create_directories(folder, ec);
+    const auto path = folder / "Vantrell.lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void SingleInstance::Publish(win::HWND hTextBox) {
+    CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, kSettingsKey, "txtHwnd", std::to_string(hTextBox));
+}
+
+win::HWND SingleInstance::ReadTxtHwnd() {
+    const std::string text = CRegister().REGGetSetting(win::HKEY_CURRENT_USER, kSettingsKey, "txtHwnd", "");
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const unsigned long value = std::stoul(text);
+    return value > 0xFFFFFFFFul ? 0 : static_cast<win::HWND>(value);
+}
+
+bool SingleInstance::SendToRunning(const std::string& sText, int waitMs) {
+    const win::DWORD start = win::GetTickCount();
+    for (;;) {
+        const win::HWND hwnd = ReadTxtHwnd();
+        if (hwnd != 0 && win::IsWindow(hwnd)) {
+            win::SendMessage(hwnd, win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>(sText.c_str()));
+            return true;
+        }
+        if (static_cast<int>(win::GetTickCount() - start) >= waitMs) return false;
+        win::Sleep(25);
+    }
+}
+
+bool IsSameProgram(long lProcessId) {
+    std::error_code ec;
+    const auto mine = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(lProcessId) + "/exe", ec);
+    if (ec) return false;
+    return std::filesystem::equivalent(mine, theirs, ec) && !ec;
+}
+
+}  // namespace vantrell::shell

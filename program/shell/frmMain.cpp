@@ -1,0 +1,543 @@
+#include "program/shell/frmMain.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/ErrorTrap.h"
+#include "os/FileSystemObject.h"
+#include "os/Registry.h"
+#include "os/Shell.h"
+#include "os/Threads.h"
+#include "program/shell/CRegister.h"
+#include "program/shell/HomeStatus.h"
+#include "program/shell/ProgramVersion.h"
+#include "program/shell/modFileFolder.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::shell {
+
+namespace {
+
+constexpr char kSettingsKey[] = "Software\\Vantrell\\Settings";
+// The longest command or text a log line repeats.
+constexpr size_t kLoggedTextMax = 200;
+
+// A command or text as a log line may show it: control characters escaped, cut when huge.
+std::string Loggable(const std::string& text) {
+    std::string out;
+    for (const char c : text.substr(0, kLoggedTextMax)) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char* const hex = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out += c;
+        }
+    }
+    if (text.size() > kLoggedTextMax) out += "...";
+    return out;
+}
+
+win::SYSTEMTIME SystemNow() {
+    win::SYSTEMTIME t;
+    win::GetLocalTime(&t);
+    return t;
+}
+
+const ALERT_INFO kEmptyAlert{};
+
+}  // namespace
+
+frmMain::frmMain(ShellParts parts)
+    : parts_(std::move(parts)),
+      popups_(parts_.popups, *parts_.timers, *parts_.settings,
+              PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { SetMainVar(n, v); },
+                                    [this] {
+                                        MainWindow& w = *parts_.window;
+                                        w.Flash().TGotoFrame("_root.largForm", 88);
+                                        w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
+                                        w.Flash().TPlay("_root.smallForm");
+                                        pages_.ShowPage(kHomePage);
+                                    }}),
+      menu_(*parts_.tray, *parts_.settings,
+            frmMenu::MainCalls{
+                [this] { return parts_.window->IsVisible(); },
+                [this] { parts_.window->SetVisible(true); },
+                [this] { parts_.window->SetForeground(); },
+                [this] { parts_.timers->SetEnabled(ShellTimer::QuickScan1, true); },
+                [this] { parts_.timers->SetEnabled(ShellTimer::End, true); },
+                [this] {
+                    MainWindow& w = *parts_.window;
+                    w.Flash().TGotoFrame("_root.largForm", 94);
+                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
+                    w.Flash().TPlay("_root.smallForm");
+                    pages_.ShowPage(kHomePage);
+                },
+                [this] {
+                    MainWindow& w = *parts_.window;
+                    w.Flash().TGotoFrame("_root", 1);
+                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
+                    w.Flash().TPlay("_root.largForm");
+                    w.Flash().TPlay("_root.smallForm");
+                    pages_.ShowPage(kHomePage);
+                },
+                [this](const std::string& sMessage) {
+                    ShowMessage(1, 3, sMessage, modMain::GetLangMessage(LangText::ProgramTitle), "",
+                                modMain::GetLangMessage(LangText::Ok), "");
+                }}) {
+    if (!parts_.now) parts_.now = SystemNow;
+    if (!parts_.run) {
+        parts_.run = [this](const std::string& file, const std::string& args, const std::string& folder, int show) {
+            win::ShellExecute(parts_.window->Hwnd(), "open", file.c_str(), args.c_str(), folder.c_str(), show);
+        };
+    }
+    parts_.timers->onTick = [this](ShellTimer timer) { Tick(timer); };
+}
+
+frmMain::~frmMain() {
+    parts_.timers->onTick = nullptr;
+    popups_.UnloadAll();
+}
+
+void frmMain::Log(const std::string& sLine) { parts_.engine->LoggString(sLine); }
+
+void frmMain::Yield(int iTimes) {
+    for (int i = 0; i < iTimes; ++i) modMain::PumpMessages();
+}
+
+void frmMain::SetMainVar(const std::string& sName, const std::string& sValue) {
+    parts_.window->Flash().SetVariable(sName, sValue);
+}
+
+void frmMain::SetScanVar(const std::string& sName, const std::string& sValue) {
+    parts_.window->Flash2().SetVariable(sName, sValue);
+}
+
+long frmMain::ShowMessage(long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
+                          const std::string& sLeft, const std::string& sMiddle, const std::string& sRight) {
+    std::string returned;
+    return popups_.ShowMessage(1, 1, iNumberOfButtons, miTYpe, sMessage, sTitle, sLeft, sMiddle, sRight,
+                               parts_.window->Hwnd(), returned);
+}
+
+long frmMain::ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
+                        const std::string& sMessage, const std::string& sTitle, const std::string& sLeft,
+                        const std::string& sMiddle, const std::string& sRight, const std::string& sAlertString,
+                        const std::string& sAlertItem) {
+    return popups_.ShowAlert(ShowType, 1, alert, iNumberOfButtons, miTYpe, sMessage, sTitle, sLeft, sMiddle, sRight,
+                             sAlertString, sAlertItem, 0);
+}
+
+void frmMain::StartUpdater(const std::string& sArgs) {
+    const std::string updater = modMain::AppPath() + "\\update.exe";
+    if (!win::FileSystemObject().FileExists(updater)) {
+        Log("The updater is not installed: " + updater);
+        return;
+    }
+    parts_.run(updater, sArgs, modMain::AppPath(), win::SW_SHOWNORMAL);
+}
+
+// ---- Start-up ----
+
+bool frmMain::Form_Load(const std::string& sCommandLine) {
+    // The single instance is settled before anything is touched.
+    if (parts_.instance != nullptr && !parts_.instance->Acquire()) {
+        if (sCommandLine == "SCAN_DEEP") {
+            SingleInstance::SendToRunning("SCAN_DEEP");
+        } else {
+            SingleInstance::SendToRunning("SHOW_IF_IN_TRAY");
+            ShowMessage(1, 2, modMain::GetLangMessage(LangText::AnotherInstanceRunning),
+                        modMain::GetLangMessage(LangText::ProgramTitleWithoutDot), "",
+                        modMain::GetLangMessage(LangText::Ok), "");
+        }
+        ended_ = true;
+        if (parts_.endProcess) parts_.endProcess(0);
+        return false;
+    }
+    parts_.window->OnMonitorText([this](const std::string& text) { txtMonitor_Change(text); });
+    if (parts_.instance != nullptr) SingleInstance::Publish(parts_.window->txtMonitor());
+
+    ErrorTrap trap("Form_Load");
+    trap.step([&] { parts_.window->ShowSplash(modMain::AppPath() + "\\splash.spl"); });
+    Yield(15);
+    InitGui();
+    trap.step([&] {
+        const std::string logs = CRegister().REGGetSetting(win::HKEY_CURRENT_USER,
+                                                           std::string(kSettingsKey) + "\\General Settings",
+                                                           "Log Files Path", "");
+        if (logs.empty()) return;
+        win::FileSystemObject fso;
+        for (const char* name : {"\\SessionLog.txt", "\\ErrorLog.txt"}) {
+            if (fso.FileExists(logs + name)) fso.DeleteFile(logs + name, true);
+        }
+    });
+    trap.step([&] { InitEngine(); });
+    if (pages_.ActivePageName().empty()) pages_.ShowPage(kHomePage);
+
+    SettingsFront& settings = *parts_.settings;
+    trap.step([&] { settings.LoadSettings(true); });
+    trap.step([&] {
+        if (settings.WantsSchedule()) {
+            if (!clock_.Started()) clock_.Start(parts_.now());
+            parts_.timers->SetEnabled(ShellTimer::Schedule, true);
+        }
+    });
+    trap.step([&] { settings.LoadPrivacySettings(); });
+    trap.step([&] { settings.LoadLanguages(); });
+
+    const ShellSettings& s = settings.ProgramSettings();
+    trap.step([&] {
+        const std::pair<const char*, bool> flags[] = {
+            {"_root.CurrentAm", s.Am},         {"_root.CurrentPm", s.PM},
+            {"_root.MUD", s.IsUpdateManual},   {"_root.UAPS", s.IsUpdateUpdateAtStartUp},
+            {"_root.TTLU", s.IsUpdateAtTime},  {"_root.CurrentAm_LU", s.IsUpdateAM},
+            {"_root.CurrentPm_LU", s.IsUpdatePM},
+        };
+        for (const auto& [name, on] : flags)
+            if (on) SetMainVar(name, "1");
+        SetMainVar("_root.Version", std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + ".0." +
+                                        std::to_string(kVersionRevision));
+        SetMainVar("_root.TFrameNo", "1");
+        SetMainVar("_root.TFrameNoo", "true");
+    });
+    RefreshStatus(settings, parts_.window->Flash(), modMain::AppPath());
+    trap.step([&] { modFileFolder::Program::FixHostsFile(); });
+
+    if (sCommandLine == "SCAN_DEEP") parts_.timers->SetEnabled(ShellTimer::Command, true);
+
+    trap.step([&] {
+        if (parts_.hook) parts_.hook(true);
+    });
+    MemoryCheck(sCommandLine);
+
+    trap.step([&] {
+        if (!IsDefinitionsOld(modMain::AppPath(), parts_.now())) return;
+        parts_.window->HideSplash();
+        parts_.window->SetVisible(true);
+        modMain::WaitMs(500);
+        if (ended_) return;
+        const long answer = ShowMessage(2, 3, modMain::GetLangMessage(LangText::DefinitionsOld),
+                                        modMain::GetLangMessage(LangText::DefinitionsOldTitle),
+                                        modMain::GetLangMessage(LangText::Yes), "",
+                                        modMain::GetLangMessage(LangText::No));
+        if (answer == 6) StartUpdater();
+    });
+    if (ended_) return true;
+    trap.step([&] { parts_.tray->SetInTray(true); });
+    trap.step([&] { parts_.window->HideSplash(); });
+    const bool hidden = sCommandLine == "/STARTUP" || s.IsStartMinimized;
+    parts_.window->SetVisible(!hidden);
+    return true;
+}
+
+void frmMain::InitGui() {
+    ErrorTrap trap("InitGui");
+    trap.step([&] {
+        parts_.tray->SetTip("Vantrell");
+        menu_.Load(parts_.windows9x);
+        if (!parts_.window->LoadMovies()) throw win::RuntimeError(53, "Vantrell", "File not found: a movie is missing");
+    });
+}
+
+void frmMain::InitEngine() {
+    ShellEngine& engine = *parts_.engine;
+    engine.CreateObjects();
+    engine.SetErrLogPath(modMain::AppPath() + "\\ErrorLog.txt");
+    if (!win::FileSystemObject().FileExists(modMain::AppPath() + "\\Def1.vd1")) {
+        ShowMessage(1, 0, modMain::GetLangMessage(LangText::DefinitionsMissing),
+                    modMain::GetLangMessage(LangText::ProgramTitle), "", modMain::GetLangMessage(LangText::Ok), "");
+    }
+    engine.LoadDefinitions(modMain::AppPath() + "\\");
+    pages_.ShowPage(kHomePage);
+}
+
+void frmMain::MemoryCheck(const std::string& sCommandLine) {
+    bool threat = false;
+    try {
+        threat = parts_.engine->CheckMemory();
+    } catch (const win::RuntimeError& error) {
+        // The answer is unknown: no offer is made on it.
+        parts_.engine->LoggError(error, "IsThreatInMemory", "The memory check failed; no scan is offered");
+        return;
+    } catch (const std::exception& error) {
+        parts_.engine->LoggError(win::RuntimeError(51, "Vantrell", error.what()), "IsThreatInMemory",
+                                 "The memory check failed; no scan is offered");
+        return;
+    }
+    // The offer compares without case: "/startup" is offered a scan, though it does not hide the window.
+    std::string upper = sCommandLine;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (!threat || (!upper.empty() && upper != "/STARTUP")) return;
+    parts_.window->SetVisible(true);
+    modMain::WaitMs(500);
+    if (ended_) return;
+    const long answer =
+        ShowMessage(2, 0, modMain::GetLangMessage(LangText::SpywareInMemory),
+                    modMain::GetLangMessage(LangText::SpywareInMemoryTitle), modMain::GetLangMessage(LangText::Yes),
+                    "", modMain::GetLangMessage(LangText::No));
+    if (answer == 6) parts_.timers->SetEnabled(ShellTimer::Command, true);
+}
+
+// ---- The end ----
+
+void frmMain::ConfirmExit() {
+    const bool visible = parts_.window->IsVisible();
+    const std::string middle = modMain::GetLangMessage(visible ? LangText::Minimize : LangText::Keep);
+    const std::string text = modMain::GetLangMessage(LangText::ReallyQuit) + " " + middle + " " +
+                             modMain::GetLangMessage(LangText::ToSystemTray);
+    const long answer = ShowMessage(3, 3, text, modMain::GetLangMessage(LangText::ReallyQuitTitle),
+                                    modMain::GetLangMessage(LangText::End), middle,
+                                    modMain::GetLangMessage(LangText::Cancel));
+    if (ended_) return;
+    if (answer == 6) {
+        EndByUser();
+    } else if (answer != 2) {
+        parts_.window->SetVisible(false);
+    }
+}
+
+void frmMain::EndByUser() {
+    if (ended_) return;
+    ErrorTrap trap("EndPogram");
+    trap.step([&] {
+        if (parts_.hook) parts_.hook(false);
+    });
+    trap.step([&] { parts_.settings->SaveSettings(); });
+    Unload();
+}
+
+void frmMain::QueryUnload() {
+    if (ended_) return;
+    ErrorTrap trap("Form_QueryUnload");
+    if (parts_.windowsMe) {
+        trap.step([&] {
+            const std::string agent = modMain::AppPath() + "\\agent.exe";
+            if (win::FileSystemObject().FileExists(agent)) parts_.run(agent, "0", modMain::AppPath(), win::SW_SHOWNORMAL);
+        });
+    }
+    trap.step([&] { parts_.settings->SaveSettings(); });
+    Unload();
+}
+
+void frmMain::Unload() {
+    if (ended_) return;
+    ended_ = true;
+    for (const ShellTimer timer : kShellTimers) parts_.timers->SetEnabled(timer, false);
+    ReleaseEngine();
+    if (parts_.endProcess) parts_.endProcess(0);
+}
+
+void frmMain::ReleaseEngine() {
+    // The process ends whatever fails here.
+    ErrorTrap trap("ReleaseEngine");
+    trap.step([&] { parts_.tray->SetInTray(false); });
+    trap.step([&] { parts_.engine->ReleaseLoaders(); });
+    trap.step([&] { pages_.UnloadActive(); });
+    ShieldRunningFlags& running = parts_.settings->ShieldRunning();
+    const win::HWND box = parts_.window->txtMonitor();
+    if (running.StartUp) trap.step([&] { parts_.engine->StopPreDefiendSheild(STARTUP_MONITOR, box); });
+    if (running.Hijack) trap.step([&] { parts_.engine->StopPreDefiendSheild(IEHIJACK, box); });
+    if (running.Favorites) trap.step([&] { parts_.engine->StopPreDefiendSheild(FAVORITES_MONITOR, box); });
+    if (parts_.settings->ProgramSettings().IsMemoryShieldEnabled && running.Memory)
+        trap.step([&] { parts_.settings->StopMemoryShield(); });
+    trap.step([&] { parts_.engine->ReleaseMonitor(); });
+    trap.step([&] { popups_.UnloadAll(); });
+}
+
+// ---- Router ----
+
+void frmMain::Flash_FSCommand(const std::string& sCommand, const std::string& sArgs) {
+    if (ended_) return;
+    const std::string command = sCommand == "IDC_FS_DeepQuick" ? "IDC_FS_ScanDeep" : sCommand;
+    RouteCommand(command, sArgs);
+    if (!ended_) RefreshStatus(*parts_.settings, parts_.window->Flash(), modMain::AppPath());
+}
+
+void frmMain::RouteCommand(const std::string& command, const std::string& args) {
+    ErrorTrap trap("Flash_FSCommand event");
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + Loggable(command) + "]" +
+                  ": Current Form:" + pages_.ActivePageName());
+    SettingsFront& settings = *parts_.settings;
+    MainWindow& window = *parts_.window;
+    if (command == "IDC_FS_Start") {
+        trap.step([&] { pages_.ShowPage(kHomePage); });
+    } else if (command == "IDC_FS_Drag") {
+        trap.step([&] { window.Drag(); });
+    } else if (command == "IDC_FS_Close") {
+        trap.step([&] { ConfirmExit(); });
+    } else if (command == "IDC_FS_Reset") {
+        trap.step([&] { ResetStatus(settings, window.Flash(), modMain::AppPath()); });
+    } else if (command == "IDC_FS_LiveUpdate") {
+        trap.step([&] { StartUpdater(); });
+    } else if (command == "IDC_FS_Minimize") {
+        trap.step([&] { window.SetVisible(false); });
+    } else if (command == "IDC_FS_Alerts") {
+        trap.step([&] { settings.SetSettingsIntoFlash(); });
+        trap.step([&] { SetMainVar("_root.RefreshAlerts", "1"); });
+    } else if (command == "IDC_FS_Help") {
+        trap.step([&] {
+            // The help ships as a web page beside the place of the compiled help file.
+            const std::string chm = modMain::AppPath() + "\\Help.chm";
+            const std::string html = modMain::AppPath() + "\\Help.html";
+            const bool useChm = win::FileSystemObject().FileExists(chm);
+            parts_.run(useChm ? chm : html, "0", modMain::AppPath(), win::SW_SHOWMAXIMIZED);
+        });
+    } else if (command == "IDC_FS_RemoveAllowed") {
+        trap.step([&] { RemoveListEntry(ALLOWED_LIST, args); });
+        trap.step([&] { settings.SetSettingsIntoFlash(); });
+    } else if (command == "IDC_FS_RemoveBlocked") {
+        trap.step([&] { RemoveListEntry(BLOCKED_LIST, args); });
+        trap.step([&] { settings.SetSettingsIntoFlash(); });
+    } else if (command == "IDC_FS_ClearAll_Allow") {
+        trap.step([&] { settings.ClearList(ALLOWED_LIST); });
+        trap.step([&] { settings.SetSettingsIntoFlash(); });
+    } else if (command == "IDC_FS_ClearAll_Blocked") {
+        trap.step([&] { settings.ClearList(BLOCKED_LIST); });
+        trap.step([&] { settings.SetSettingsIntoFlash(); });
+    } else if (command == "IDC_FS_AllowedItemClick") {
+        trap.step([&] { ShowListEntry(ALLOWED_LIST, args); });
+    } else if (command == "IDC_FS_BlockedItemClick") {
+        trap.step([&] { ShowListEntry(BLOCKED_LIST, args); });
+    } else if (command == "IDC_FS_Scan") {
+        trap.step([&] { pages_.ShowPage("frmScan"); });
+    } else if (command == "IDC_FS_Settings" || command == "IDC_FS_SystemShields") {
+        trap.step([&] { pages_.ShowPage("frmSettings"); });
+    } else if (command == "IDC_FS_ManageLists" || command == "IDC_ManageLists") {
+        trap.step([&] { pages_.ShowPage("frmSettings"); });
+        trap.step([&] { pages_.ParseFSCommand(command, args); });
+    } else if (command == "IDC_FS_ToolsSection") {
+        trap.step([&] { pages_.ShowPage("frmTools"); });
+    } else if (command == "ID_FS_xpPrivolt") {
+        trap.step([&] { settings.LoadPrivacySettings(); });
+        trap.step([&] { pages_.ShowPage("frmXPPrivolt"); });
+    } else if (command == "IDC_FS_AboutUS") {
+    } else {
+        trap.step([&] { pages_.ParseFSCommand(command, args); });
+    }
+}
+
+void frmMain::RemoveListEntry(LIST_TYPE iList, const std::string& sArgs) {
+    // Only an index of a row of the list is taken.
+    const auto items = parts_.settings->ReadList(iList);
+    std::string index = sArgs;
+    index.erase(0, index.find_first_not_of(' '));
+    index.erase(index.find_last_not_of(' ') + 1);
+    const bool digits = !index.empty() && index.size() <= 9 && index.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || std::stoul(index) >= items.size())
+        throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no row " + Loggable(sArgs));
+    parts_.settings->RemoveItemFromList(iList, parts_.settings->GetItemByIndex(index, iList));
+}
+
+void frmMain::ShowListEntry(LIST_TYPE iList, const std::string& sArgs) {
+    if (sArgs == "undefined") return;
+    const std::string text = parts_.settings->GetFullItemByIndex(sArgs, iList);
+    ShowAlert(1, kEmptyAlert, 1, 2, text, modMain::GetLangMessage(LangText::DetailsTitle), "",
+              modMain::GetLangMessage(LangText::Ok), "", "", "");
+}
+
+void frmMain::Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs) {
+    if (ended_ || sCommand != "IDC_FS_Abort") return;
+    ErrorTrap trap("Flash2_FSCommand event");
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + Loggable(sCommand) + "]" +
+                  ": Current Form:" + pages_.ActivePageName());
+    trap.step([&] { pages_.ParseFSCommand(sCommand, sArgs); });
+}
+
+// ---- Text box, timers ----
+
+void frmMain::txtMonitor_Change(const std::string& sText) {
+    if (ended_) return;
+    if (sText.empty()) return;
+    if (sText == "SHOW_IF_IN_TRAY") {
+        parts_.timers->SetEnabled(ShellTimer::Show, true);
+    } else if (sText == "SCAN_DEEP") {
+        if (ScanRunning())
+            Log("A deep scan was asked for while a scan runs; the request is ignored.");
+        else
+            parts_.timers->SetEnabled(ShellTimer::Command, true);
+    } else if (sText.size() <= 3 && sText.find_first_not_of("-0123456789") == std::string::npos) {
+        ErrorTrap("txtMonitor_Change").step([&] { parts_.settings->ShieldChanged(sText); });
+    } else {
+        Log("txtMonitor: refused the text [" + Loggable(sText) + "]");
+    }
+}
+
+void frmMain::MainMovieTo(int iLargForm, bool bRoot) {
+    player::MoviePlayer& flash = parts_.window->Flash();
+    if (bRoot) flash.TGotoFrame("_root", 0);
+    flash.TGotoFrame("_root.largForm", iLargForm);
+    if (bRoot) {
+        SetMainVar("_root.startBtns", "0");
+        SetMainVar("_root.startBtnStatus", "1");
+    }
+}
+
+void frmMain::LaunchScan(bool bDeep, int iStage) {
+    const char* what = bDeep ? "deep" : "quick";
+    if (ScanRunning()) {
+        Log(std::string("A ") + what + " scan is due while a scan runs; it is not started.");
+        return;
+    }
+    ErrorTrap trap(bDeep ? (iStage == 1 ? "tmrCommand" : "tmrCommand2")
+                         : (iStage == 1 ? "tmrQuickScan1" : "tmrQuickScan2"));
+    if (iStage == 1) {
+        trap.step([&] { MainMovieTo(75, bDeep); });
+        Yield(9);
+        parts_.timers->SetEnabled(bDeep ? ShellTimer::Command2 : ShellTimer::QuickScan2, true);
+        return;
+    }
+    trap.step([&] { pages_.ShowPage("frmScan"); });
+    Yield(9);
+    if (ended_) return;
+    trap.step([&] { pages_.ParseFSCommand(bDeep ? "IDC_FS_ScanDeep" : "IDC_FS_ScanQuick", ""); });
+}
+
+void frmMain::Tick(ShellTimer timer) {
+    if (ended_) return;
+    if (timer != ShellTimer::Schedule) parts_.timers->SetEnabled(timer, false);
+    switch (timer) {
+    case ShellTimer::Schedule: {
+        const ShellSettings& s = parts_.settings->ProgramSettings();
+        if (s.ScheduleType == 0 && !s.IsUpdateAtTime) parts_.timers->SetEnabled(ShellTimer::Schedule, false);
+        const auto due = clock_.Tick(s, parts_.now());
+        if (due.scan) {
+            if (ScanRunning()) {
+                Log("A scheduled scan is due while a scan runs; it is not started.");
+            } else {
+                if (!parts_.window->IsVisible()) parts_.window->SetVisible(true);
+                parts_.timers->SetEnabled(ShellTimer::Command, true);
+            }
+        }
+        if (due.update) {
+            if (!parts_.window->IsVisible()) parts_.window->SetVisible(true);
+            StartUpdater();
+        }
+        break;
+    }
+    case ShellTimer::Command: LaunchScan(true, 1); break;
+    case ShellTimer::Command2: LaunchScan(true, 2); break;
+    case ShellTimer::QuickScan1: LaunchScan(false, 1); break;
+    case ShellTimer::QuickScan2: LaunchScan(false, 2); break;
+    case ShellTimer::Show: parts_.window->SetVisible(true); break;
+    case ShellTimer::End: EndByUser(); break;
+    case ShellTimer::Unload: popups_.UnloadPending(); break;
+    }
+}
+
+const char* NameOf(ShellTimer timer) {
+    switch (timer) {
+    case ShellTimer::Schedule: return "tmr_Schedule";
+    case ShellTimer::Command: return "tmrCommand";
+    case ShellTimer::Command2: return "tmrCommand2";
+    case ShellTimer::QuickScan1: return "tmrQuickScan1";
+    case ShellTimer::QuickScan2: return "tmrQuickScan2";
+    case ShellTimer::Show: return "tmrShow";
+    case ShellTimer::End: return "tmrEnd";
+    case ShellTimer::Unload: return "tmrUnload";
+    }
+    return "";
+}
+
+}  // namespace vantrell::shell

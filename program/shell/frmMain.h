@@ -1,0 +1,112 @@
+#pragma once
+// The main window's logic: the start-up sequence and the three ways the program ends, the router
+// of the main and scan movies, the timers and their ticks, the hidden text box's instance
+// commands, the quit dialog and the popups' entry points. The window itself, its timers, popups
+// and tray come in through the interfaces of ShellParts, so the whole of it runs without a
+// screen in tests.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/ShieldRecords.h"
+#include "program/shell/MainWindow.h"
+#include "program/shell/PageSwitcher.h"
+#include "program/shell/PopupQueue.h"
+#include "program/shell/SettingsFront.h"
+#include "program/shell/ShellEngine.h"
+#include "program/shell/SingleInstance.h"
+#include "program/shell/TimerService.h"
+#include "program/shell/TrayView.h"
+#include "program/shell/frmMenu.h"
+#include "program/shell/modSchedule.h"
+
+namespace vantrell::shell {
+
+struct ShellParts {
+    MainWindow* window = nullptr;
+    TimerService* timers = nullptr;
+    PopupFactory popups;
+    ShellEngine* engine = nullptr;
+    SettingsFront* settings = nullptr;
+    TrayView* tray = nullptr;
+    // Ends the process (after the unload); the default does nothing.
+    std::function<void(int iExitCode)> endProcess;
+    // The local time (the schedule, the definitions' age); the default asks the system.
+    std::function<win::SYSTEMTIME()> now;
+    // Starts a program or opens a document through the shell; the default is ShellExecute.
+    std::function<void(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow)>
+        run;
+    // The player window hook on (true) or off; the default does nothing.
+    std::function<void(bool bOn)> hook;
+    // The lock of the single instance; null skips the question (tests of one instance).
+    SingleInstance* instance = nullptr;
+    bool windows9x = false;
+    bool windowsMe = false;
+};
+
+class frmMain {
+public:
+    explicit frmMain(ShellParts parts);
+    ~frmMain();
+
+    // The start-up. False when this start handed its command to a running instance and ends.
+    bool Form_Load(const std::string& sCommandLine);
+
+    // The main movie's router, and the scan movie's handler.
+    void Flash_FSCommand(const std::string& sCommand, const std::string& sArgs);
+    void Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs);
+    // A text arrived in `txtMonitor`.
+    void txtMonitor_Change(const std::string& sText);
+    void Tick(ShellTimer timer);
+
+    // The quit dialog.
+    void EndPogram() { ConfirmExit(); }
+    // The desktop session ends (or the window is closed from outside): the settings are saved and
+    // the program ends.
+    void QueryUnload();
+    bool Ended() const { return ended_; }
+
+    void ShowPage(const std::string& sForm) { pages_.ShowPage(sForm); }
+    long ShowMessage(long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
+                     const std::string& sLeft, const std::string& sMiddle, const std::string& sRight);
+    long ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
+                   const std::string& sMessage, const std::string& sTitle, const std::string& sLeft,
+                   const std::string& sMiddle, const std::string& sRight, const std::string& sAlertString,
+                   const std::string& sAlertItem);
+    void SetMainVar(const std::string& sName, const std::string& sValue);
+    void SetScanVar(const std::string& sName, const std::string& sValue);
+
+    PageSwitcher& Pages() { return pages_; }
+    PopupQueue& Popups() { return popups_; }
+    frmMenu& Menu() { return menu_; }
+    MainWindow& Window() { return *parts_.window; }
+    SettingsFront& Settings() { return *parts_.settings; }
+    // The updater "\update.exe" with the argument "0", when it is installed.
+    void StartUpdater(const std::string& sArgs = "0");
+
+private:
+    void InitGui();
+    void InitEngine();
+    void MemoryCheck(const std::string& sCommandLine);
+    void ConfirmExit();
+    void EndByUser();  // paths A and B
+    void Unload();
+    void ReleaseEngine();
+    void RouteCommand(const std::string& sCommand, const std::string& sArgs);
+    void RemoveListEntry(LIST_TYPE iList, const std::string& sArgs);
+    void ShowListEntry(LIST_TYPE iList, const std::string& sArgs);
+    void LaunchScan(bool bDeep, int iStage);
+    void Yield(int iTimes);
+    void Log(const std::string& sLine);
+    bool ScanRunning() { return pages_.ScanRunning(); }
+    void MainMovieTo(int iLargForm, bool bRoot);
+
+    ShellParts parts_;
+    PageSwitcher pages_;
+    PopupQueue popups_;
+    frmMenu menu_;
+    ScheduleClock clock_;
+    bool ended_ = false;
+};
+
+}  // namespace vantrell::shell

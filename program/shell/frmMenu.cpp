@@ -1,0 +1,110 @@
+#include "program/shell/frmMenu.h"
+
+#include "common/ErrorTrap.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::shell {
+
+void frmMenu::Load(bool bWindows9x) {
+    ErrorTrap trap("frmMenu Load");
+    trap.step([&] {
+        tray_.AddItem("mnuVantrell", "Vantrell", false);
+        tray_.AddSeparator("mnuSep1");
+        tray_.AddItem("mnuQuickScan", modMain::GetLangMessage(LangText::MenuQuickScan), false);
+        tray_.AddItem("mnuAlerts", modMain::GetLangMessage(LangText::MenuAlerts), false);
+        tray_.AddItem("mnuSettings", modMain::GetLangMessage(LangText::MenuSettings), false);
+        tray_.AddSeparator("mnuSep2");
+        tray_.AddItem("mnuEnableMemoryShield", modMain::GetLangMessage(LangText::MenuMemoryShield), true);
+        tray_.AddItem("mnuEnableStartupSheild", modMain::GetLangMessage(LangText::MenuStartupShield), true);
+        tray_.AddItem("mnuEnableHijackShield", modMain::GetLangMessage(LangText::MenuHijackShield), true);
+        tray_.AddItem("mnuEnableIEFavShield", modMain::GetLangMessage(LangText::MenuFavoritesShield), true);
+        tray_.AddSeparator("mnuSep4");
+        tray_.AddItem("mnuExit", modMain::GetLangMessage(LangText::MenuExit), false);
+    });
+    hijackEnabled_ = !bWindows9x;
+    trap.step([&] { tray_.SetEnabled("mnuEnableHijackShield", hijackEnabled_); });
+}
+
+void frmMenu::SysTray_RestoreClick(int iButton) {
+    if (iButton == 1 && !calls_.IsVisible()) calls_.Show();
+}
+
+void frmMenu::SetCheckMarks() {
+    const ShellSettings& s = settings_.ProgramSettings();
+    tray_.SetChecked("mnuEnableMemoryShield", s.IsMemoryShieldEnabled);
+    tray_.SetChecked("mnuEnableStartupSheild", s.IsStartUpShieldEnabled);
+    tray_.SetChecked("mnuEnableHijackShield", s.IsHijackShieldEnabled);
+    tray_.SetChecked("mnuEnableIEFavShield", s.IsFavoritesShieldEnabled);
+}
+
+void frmMenu::SysTray_MenuClick(int iButton) {
+    if (iButton != 2) return;
+    calls_.SetForeground();
+    SetCheckMarks();
+    const std::string chosen = tray_.Popup();
+    if (!chosen.empty()) Click(chosen);
+}
+
+bool frmMenu::Click(const std::string& sItem) {
+    auto showIfHidden = [&] {
+        if (!calls_.IsVisible()) calls_.Show();
+    };
+    if (sItem == "mnuVantrell") {
+        calls_.Show();
+    } else if (sItem == "mnuQuickScan") {
+        calls_.Show();
+        calls_.ArmQuickScan();
+    } else if (sItem == "mnuAlerts") {
+        showIfHidden();
+        calls_.ShowAlerts();
+    } else if (sItem == "mnuSettings") {
+        showIfHidden();
+        calls_.ShowSettings();
+    } else if (sItem == "mnuExit") {
+        calls_.ArmEnd();
+    } else if (sItem == "mnuEnableStartupSheild") {
+        ToggleShield(&ShellSettings::IsStartUpShieldEnabled, STARTUP_MONITOR, sItem);
+    } else if (sItem == "mnuEnableHijackShield") {
+        if (!hijackEnabled_) return false;
+        ToggleShield(&ShellSettings::IsHijackShieldEnabled, IEHIJACK, sItem);
+    } else if (sItem == "mnuEnableIEFavShield") {
+        ToggleShield(&ShellSettings::IsFavoritesShieldEnabled, FAVORITES_MONITOR, sItem);
+    } else if (sItem == "mnuEnableMemoryShield") {
+        ToggleMemoryShield();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void frmMenu::ToggleShield(bool ShellSettings::*setting, SHEILD_TYPE iSheild, const std::string& sItem) {
+    ShellSettings& s = settings_.ProgramSettings();
+    s.*setting = !(s.*setting);
+    ErrorTrap trap(sItem + " Click");
+    if (!trap.step([&] { settings_.SwitchShield(iSheild, s.*setting); })) {
+        // The shield did not follow: the setting goes back to what runs, and the user is told.
+        s.*setting = !(s.*setting);
+        if (calls_.Notify) {
+            const std::string caption = modMain::GetLangMessage(
+                iSheild == STARTUP_MONITOR ? LangText::MenuStartupShield
+                : iSheild == IEHIJACK      ? LangText::MenuHijackShield
+                                           : LangText::MenuFavoritesShield);
+            calls_.Notify("The shield could not be switched (" + caption + "): " + trap.LastError().Description);
+        }
+    }
+    trap.step([&] { settings_.SaveSettings(); });
+    trap.step([&] { settings_.SetSettingsIntoFlash(); });
+}
+
+void frmMenu::ToggleMemoryShield() {
+    ShellSettings& s = settings_.ProgramSettings();
+    s.IsMemoryShieldEnabled = !s.IsMemoryShieldEnabled;
+    ErrorTrap trap("mnuEnableMemoryShield Click");
+    const bool running = settings_.ShieldRunning().Memory;
+    if (s.IsMemoryShieldEnabled && !running) trap.step([&] { settings_.StartMemoryShield(); });
+    if (!s.IsMemoryShieldEnabled && running) trap.step([&] { settings_.StopMemoryShield(); });
+    trap.step([&] { settings_.SaveSettings(); });
+    trap.step([&] { settings_.SetSettingsIntoFlash(); });
+}
+
+}  // namespace vantrell::shell

@@ -1,0 +1,193 @@
+#include "program/shell/frmMessage.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/ErrorTrap.h"
+#include "program/shell/PopupQueue.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::shell {
+
+namespace {
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+std::string Lang(const LangText::Text& text) { return Upper(modMain::GetLangMessage(text)); }
+
+}  // namespace
+
+long MessageButtonCode(const std::string& sCommand, bool* bHideAtOnce) {
+    struct Row {
+        std::string caption;
+        long code;
+        bool hide;
+    };
+    const Row rows[] = {
+        {Lang(LangText::OkButton), 1, false},     {Lang(LangText::YesButton), 6, false},
+        {Lang(LangText::EndButton), 6, false},    {Lang(LangText::CancelButton), 2, true},
+        {Lang(LangText::MinimizeButton), 5, false}, {"ABORT", 3, true},
+        {"IGNORE", 5, true},                      {Lang(LangText::NoButton), 7, true},
+        {"RETRY", 4, true},
+    };
+    const std::string command = Upper(sCommand);
+    for (const Row& row : rows) {
+        if (command == row.caption) {
+            if (bHideAtOnce != nullptr) *bHideAtOnce = row.hide;
+            return row.code;
+        }
+    }
+    if (bHideAtOnce != nullptr) *bHideAtOnce = false;
+    return 0;
+}
+
+long AlertButtonCode(const std::string& sCommand) {
+    const std::string command = Upper(sCommand);
+    const std::pair<std::string, long> rows[] = {
+        {Lang(LangText::OkButton), 1}, {Lang(LangText::YesButton), 6},   {"CANCEL", 2},
+        {"ABORT", 3},                  {"IGNORE", 5},                    {Lang(LangText::NoButton), 7},
+        {"RETRY", 4},                  {Lang(LangText::BlockButton), 7}, {Lang(LangText::AllowButton), 6},
+    };
+    for (const auto& [caption, code] : rows)
+        if (command == caption) return code;
+    return 0;
+}
+
+frmPopup::~frmPopup() = default;
+
+void frmPopup::Wire() {
+    std::weak_ptr<frmPopup> weak = weak_from_this();
+    view_->Flash().SetFSCommandHandler([weak](const std::string& command, const std::string& args) {
+        if (auto self = weak.lock()) {
+            if (!self->closed_) self->FSCommand(command, args);
+        }
+    });
+}
+
+void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::string& sMessage,
+                    const std::string& sTitle, const std::string& sLeft, const std::string& sMiddle,
+                    const std::string& sRight) {
+    player::MoviePlayer& flash = view_->Flash();
+    flash.TGotoFrame("_root.msg", mType == 0 ? 1 : 0);
+    flash.TGotoFrame("_root.sign", mType == 0 ? 4 : static_cast<int>(miTYpe));
+    flash.TGotoFrame("_root.NumberOfButtons", static_cast<int>(std::clamp(iNumberOfButtons, 1L, 3L) - 1));
+    flash.SetVariable("_root.title", sTitle);
+    flash.SetVariable("_root.message", sMessage);
+    flash.SetVariable("_root.Left", sLeft);
+    flash.SetVariable("_root.Right", sRight);
+    flash.SetVariable("_root.Middle", sMiddle);
+}
+
+void frmPopup::Close(bool bHide) {
+    closed_ = true;
+    if (bHide && view_) view_->Hide();
+    queue_.Park(shared_from_this());
+}
+
+void frmPopup::RunModal() {
+    inModal_ = true;
+    std::shared_ptr<frmPopup> keep = shared_from_this();
+    view_->ShowModal([this] { return closed_ || unloadAfterModal_; });
+    inModal_ = false;
+    if (unloadAfterModal_) view_.reset();
+}
+
+void frmPopup::Unload() {
+    if (!view_) return;
+    if (inModal_) {
+        unloadAfterModal_ = true;
+        view_->Hide();
+        return;
+    }
+    view_.reset();
+}
+
+std::shared_ptr<frmMessage> frmMessage::Create(std::unique_ptr<PopupView> view, PopupQueue& queue) {
+    auto form = std::make_shared<frmMessage>(std::move(view), queue);
+    form->Wire();
+    return form;
+}
+
+long frmMessage::ShowMe(std::string& sReturnedString, win::HWND hOwner) {
+    view_->CenterOn(hOwner);
+    RunModal();
+    sReturnedString = returned_;
+    return result_;
+}
+
+void frmMessage::FSCommand(const std::string& sCommand, const std::string& sArgs) {
+    returned_ = sArgs;
+    std::string upper = sCommand;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (upper == "IDC_FS_DRAG") {
+        view_->Drag();
+        return;
+    }
+    bool hide = false;
+    const long code = MessageButtonCode(sCommand, &hide);
+    if (code != 0) result_ = code;
+    Close(hide);
+}
+
+std::shared_ptr<frmAlert> frmAlert::Create(std::unique_ptr<PopupView> view, PopupQueue& queue) {
+    auto form = std::make_shared<frmAlert>(std::move(view), queue);
+    form->Wire();
+    return form;
+}
+
+long frmAlert::ShowMe(long ShowType, const std::string& sAlertText, win::HWND) {
+    showType_ = ShowType;
+    alertText_ = sAlertText;
+    view_->PlaceBottomRight();
+    view_->StartSlideIn();
+    if (ShowType == 1) {
+        RunModal();
+        return result_;
+    }
+    view_->ShowModeless();
+    return 0;
+}
+
+void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) {
+    (void)sArgs;
+    std::string upper = sCommand;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (upper == "IDC_FS_DRAG") {
+        view_->Drag();
+        return;
+    }
+    SettingsFront& settings = queue_.Settings();
+    const auto& calls = queue_.Calls();
+    if (upper == "IDC_FS_MANAGE") {
+        ErrorTrap("Alert FSCommand").step([&] { if (calls.ManageAlerts) calls.ManageAlerts(); });
+        return;
+    }
+    const long code = AlertButtonCode(sCommand);
+    if (code != 0) result_ = code;
+    // A failing action is reported and the alert still closes.
+    ErrorTrap trap("Alert FSCommand");
+    // Which row matched decides the action: Block and Yes share 7 and 6 with No and Allow.
+    if (upper == Lang(LangText::YesButton)) {
+        trap.step([&] { settings.AddItemToList(BLOCKED_LIST, sAlertItem); });
+    } else if (upper == Lang(LangText::NoButton)) {
+        trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
+    } else if (upper == Lang(LangText::BlockButton)) {
+        trap.step([&] { settings.BlockAlert(alert_, true); });
+        trap.step([&] { settings.AddItemToList(BLOCKED_LIST, sAlertItem); });
+        trap.step([&] { settings.SetSettingsIntoFlash(); });
+        trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
+    } else if (upper == Lang(LangText::AllowButton)) {
+        trap.step([&] { settings.AddToShieldData(alert_); });
+        trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
+        trap.step([&] { settings.SetSettingsIntoFlash(); });
+        trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
+        if (alert_.Path_ID == 120) trap.step([&] { settings.Thread_Resume(std::stol(alert_.sOriginalItem)); });
+    }
+    trap.step([&] { settings.RemoveFromShownAlerts(alertText_); });
+    Close(false);
+}
+
+}  // namespace vantrell::shell

@@ -1,0 +1,34 @@
+#include "program/shell/qt/QtMainWindow.h"
+
+#include "os/Windows.h"
+#include "program/shell/DragWindow.h"
+
+namespace vantrell::shell {
+
+void QtMainWindow::SetVisible(bool bVisible) {
+    if (bVisible) {
+        form_.show();
+        form_.raise();
+    } else {
+        form_.hide();
+    }
+}
+
+void QtMainWindow::SetForeground() {
+    form_.raise();
+    form_.activateWindow();
+}
+
+void QtMainWindow::Drag() { DragWindow(form_.Hwnd()); }
+
+void QtMainWindow::OnMonitorText(std::function<void(const std::string&)> handler) {
+    win::SetEditChangeHandler(form_.txtMonitor(), [handler = std::move(handler)](win::HWND hwnd) {
+        const std::string text = win::WindowText(hwnd);
+        if (text.empty()) return;
+        handler(text);
+        // The box is emptied once the text is handled, so the same text counts again next time.
+        win::SetWindowText(hwnd, "");
+    });
+}
+
+}  // namespace vantrell::shell

@@ -1,0 +1,29 @@
+#pragma once
+// The main window of the platform as the shell drives it.
+#include "program/platform/frmMain.h"
+#include "program/shell/MainWindow.h"
+
+namespace vantrell::shell {
+
+class QtMainWindow : public MainWindow {
+public:
+    explicit QtMainWindow(program::frmMain& form) : form_(form) {}
+
+    player::MoviePlayer& Flash() override { return *form_.Flash(); }
+    player::MoviePlayer& Flash2() override { return *form_.Flash2(); }
+    win::HWND Hwnd() const override { return form_.Hwnd(); }
+    win::HWND txtMonitor() const override { return form_.txtMonitor(); }
+    bool LoadMovies() override { return form_.LoadMovies(); }
+    bool IsVisible() const override { return form_.isVisible(); }
+    void SetVisible(bool bVisible) override;
+    void SetForeground() override;
+    void Drag() override;
+    void ShowSplash(const std::string&) override {}
+    void HideSplash() override {}
+    void OnMonitorText(std::function<void(const std::string&)> handler) override;
+
+private:
+    program::frmMain& form_;
+};
+
+}  // namespace vantrell::shell

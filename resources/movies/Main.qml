@@ -1,0 +1,144 @@
+import QtQuick
+import Vantrell.Movie
+import "ui"
+
+// The main window's movie: title bar, navigation and one page at a time in the work area.
+// Clips the program drives: "_root" (frame 1 shows the settings), "_root.largForm" (its frame
+// picks the page; the spans after 10 and 40 fade the home page in), "_root.smallForm" with
+// "_root.smallForm.MainScanButton" (the navigation), "_root.afterscan_mc" (the end of a scan).
+Movie {
+    id: root
+    width: 640; height: 420
+    frames: 2
+    variables: ({
+        "ALogging_B": "", "ALogging_E": "", "AMSTWS": "", "ASLF": "", "AXI": "", "Advanced_S": "", "BHOSH": 
+        "", "CurrentAm": "", "CurrentAm_LU": "", "CurrentDayName": "", "CurrentDayNumber": "", 
+        "CurrentHour": "", "CurrentHour_LU": "", "CurrentMinute": "", "CurrentMinute_LU": "", "CurrentPm": 
+        "", "CurrentPm_LU": "", "CustomScanCheck": "", "DSSRF": "", "DeepScanCheck": "", "DefFile_N": "", 
+        "EBHS": "", "EIEFS": "", "EMAMPS": "", "ESS": "", "FCSharing_B": "", "HS": "", "IETS": "", 
+        "IgnoredItemsLevel": "", "LSPS": "", "LanguageLabel": "", "LastScan_D": "", "LastSelectedLang": "", 
+        "LogFilesPath": "", "MUD": "", "NamesOfAllowedItems": "", "NamesOfBlockedItems": "", 
+        "NamesOfIgnoredItems": "", "NamesOfQuarantinedItems": "", "NamesOfToolItems": "", 
+        "NoSupportedLanguage": "", "NumOfIgnItems_N": "", "NumOfInfItems_N": "", "NumOfQuarItems_N": "", 
+        "NumOfRemItems_N": "", "NumOfScans_N": "", "NumberOfAllowedItems": "", "NumberOfBlockedItems": "", 
+        "NumberOfIgnoredItems": "", "NumberOfQuarantinedItems": "", "NumberOfToolItems": "", 
+        "QuarantinedPath": "", "QuickScanCheck": "", "RRServ_B": "", "RefreshAlerts": "", "SAUA": "", "SC": 
+        "", "SDMPWS": "", "SM": "", "SM1": "", "SMFAF": "", "SPPH": "", "SR": "", "SS": "", "ScanningType": 
+        "", "TFiles_B": "", "TFrameNo": "", "TFrameNoo": "", "TOffRemote_B": "", "TTLU": "", 
+        "ThreatDescription": "", "ThreatLevel": "", "ThreatName": "", "ThreatRecommendedAction": "", 
+        "ThreatType": "", "ToolItemsDetails": "", "TypeOfSchedule": "", "UAPS": "", "UpdateTollsList": "", 
+        "Version": "", "_root.resultmsg": "", "acquireLic_B": "", "autoStart_B": "", "autoStart_E": "", 
+        "autoSuggest_B": "", "autoUpdate_B": "", "codecs_B": "", "currentD": "", "dailyBtn": "", 
+        "disErrReport_B": "", "enErrReport_B": "", "errServ_B": "", "fastShutDown_B": "", "integratWin_B": 
+        "", "limitBandWith_B": "", "limitBandWith_E": "", "maxConn_B": "", "messServ_B": "", "monthlyBtn": 
+        "", "msnInfo": "", "msnOLook_B": "", "noact_B": "", "noact_E": "", "noneBtn": "", "notifyReport_B": 
+        "", "officeXp_B": "", "onceDay_B": "", "onceWeek_B": "", "oncemonth_B": "", "outlookInfo": "", 
+        "regDone_B": "", "resultmsg": "", "scheduledUpdate_B": "", "schedulerServ_B": "", "selectMeTools": 
+        "", "shutDown_B": "", "startBtnStatus": "", "startBtns": "", "strLanguage": "", "synchronizeNet_B": 
+        "", "timeServ_B": "", "uninstall_E": "", "uniquelyID_B": "", "updateServ_B": "", "upunServ_B": "", 
+        "weeklyBtn": ""
+    })
+
+    readonly property string page: root.frame === 1 ? "Settings" : pageAt(largForm.frame)
+    function pageAt(f) {
+        if (f < 60) return "Home"
+        if (f < 70) return "Results"
+        if (f < 80) return "Scan"
+        if (f < 100) return "Alerts"
+        if (f < 110) return "Settings"
+        if (f < 115) return "Tools"
+        if (f < 118) return "Privacy"
+        return "About"
+    }
+    // A navigation click moves the movie as the program would, then tells the program.
+    function go(frame, command) {
+        root.gotoAndStop(0)
+        largForm.gotoAndStop(frame)
+        movie.fscommand(command, "")
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.work; border.color: Theme.frameDark }
+
+    TitleBar {
+        id: titleBar
+        width: parent.width
+        title: movie.vars.Version ? "Vantrell  " + movie.vars.Version : "Vantrell"
+        onDragStarted: movie.fscommand("IDC_FS_Drag", "")
+        onMinimizeClicked: movie.fscommand("IDC_FS_Minimize", "")
+        onCloseClicked: movie.fscommand("IDC_FS_Close", "")
+    }
+
+    Clip {
+        id: smallForm
+        name: "smallForm"
+        y: titleBar.height
+        width: 150; height: parent.height - titleBar.height
+        frames: 12; stops: [0, 11]
+
+        Rectangle { anchors.fill: parent; color: Theme.frame }
+        // The navigation settles in on play: the highlight slides to its place.
+        Rectangle {
+            width: 4; height: 40; color: Theme.accent
+            y: navColumn.y + 40 * (root.page === "Home" ? 0 : 1) - (11 - smallForm.frame) * 3
+            visible: smallForm.playing
+        }
+        Clip {
+            id: mainScanButton
+            name: "MainScanButton"
+            frames: 12
+        }
+        Column {
+            id: navColumn
+            y: 12
+            width: parent.width
+            NavButton { label: "Home"; glyph: "\u2302"; current: root.page === "Home"; onClicked: root.go(0, "IDC_FS_Start") }
+            NavButton { label: "Scan"; glyph: "\u25CE"; current: root.page === "Scan" || root.page === "Results"; onClicked: root.go(75, "IDC_FS_Scan") }
+            NavButton { label: "Alerts"; glyph: "\u26A0"; current: root.page === "Alerts"; onClicked: root.go(94, "IDC_FS_Alerts") }
+            NavButton {
+                label: "Settings"; glyph: "\u2699"; current: root.page === "Settings"
+                onClicked: { largForm.gotoAndStop(100); root.gotoAndStop(1); movie.fscommand("IDC_FS_Settings", "") }
+            }
+            NavButton { label: "Tools"; glyph: "\u2692"; current: root.page === "Tools"; onClicked: root.go(110, "IDC_FS_ToolsSection") }
+            NavButton { label: "Privacy"; glyph: "\u25D0"; current: root.page === "Privacy"; onClicked: root.go(115, "ID_FS_xpPrivolt") }
+        }
+        Column {
+            anchors.bottom: parent.bottom; anchors.bottomMargin: 10
+            width: parent.width
+            NavButton { label: "Update"; glyph: "\u21BB"; onClicked: movie.fscommand("IDC_FS_LiveUpdate", "") }
+            NavButton { label: "Help"; glyph: "?"; onClicked: movie.fscommand("IDC_FS_Help", "") }
+            NavButton { label: "About"; glyph: "i"; current: root.page === "About"; onClicked: root.go(118, "IDC_FS_AboutUS") }
+        }
+    }
+
+    Clip {
+        id: largForm
+        name: "largForm"
+        x: smallForm.width; y: titleBar.height
+        width: parent.width - x; height: parent.height - y
+        frames: 120
+        stops: [0, 20, 50, 60, 75, 88, 94, 100, 110, 115, 118]
+        clip: true
+
+        Loader {
+            anchors.fill: parent
+            source: "pages/" + root.page + "Page.qml"
+            // Frames 10-19 and 40-49 are the fade of a return to the home page.
+            opacity: (largForm.frame >= 10 && largForm.frame < 20) ? (largForm.frame - 10) / 10
+                   : (largForm.frame >= 40 && largForm.frame < 50) ? (largForm.frame - 40) / 10 : 1
+        }
+    }
+
+    Clip {
+        id: afterscan
+        name: "afterscan_mc"
+        anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 12
+        width: 200; height: 32
+        frames: 24; stops: [0, 23]
+        visible: frame > 0 && frame < 23
+        Rectangle {
+            anchors.fill: parent; radius: 4; color: Theme.frameDark
+            opacity: Math.min(1, afterscan.frame / 6)
+            Text { anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
+        }
+    }
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import "../ui"
+
+PagePlaceholder {
+    title: "About Vantrell"
+    summary: "Version and credits."
+}

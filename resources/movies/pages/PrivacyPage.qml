@@ -1,0 +1,7 @@
+import QtQuick
+import "../ui"
+
+PagePlaceholder {
+    title: "Privacy"
+    summary: "Windows settings that send information about you."
+}

@@ -1,0 +1,7 @@
+import QtQuick
+import "../ui"
+
+PagePlaceholder {
+    title: "Settings"
+    summary: "Scan options, schedule, shields, logs and quarantine."
+}

@@ -1,0 +1,99 @@
+import QtQuick
+import Vantrell.Movie
+import "ui"
+
+// The scan movie, shown over the main window's work area while a scan runs. Its only command is
+// "IDC_FS_Abort" (the Abort / Proceed button).
+Movie {
+    id: root
+    width: 490; height: 384
+    variables: ({
+        "SFF": "0", "SRI": "0", "SMP": "0", "IFF": "0", "IRI": "0", "IMP": "0",
+        "filesPath": "", "AbortScan": "Abort", "ScanNowTitle": "", "DisableAbort": "1"
+    })
+
+    Rectangle { anchors.fill: parent; color: Theme.work }
+
+    Clip {
+        name: "contents_mc"
+        anchors.fill: parent
+        Clip {
+            name: "start_form_mc"
+            anchors.fill: parent
+            Clip {
+                id: scanNow
+                name: "scan_now_mc"
+                anchors.fill: parent
+
+                // Frame 4 initialising, 1 memory, 2 registry, 3 files and folders, 0 finished.
+                Clip { id: phase; name: "ScanningMovie"; frames: 5 }
+                Clip { id: iconMemory; name: "spyIconMemory"; frames: 2 }
+                Clip { id: iconRegistry; name: "spyIconRegistry"; frames: 2 }
+                Clip { id: iconFiles; name: "spyIconFilesFolders"; frames: 2 }
+
+                Column {
+                    x: 28; y: 22; spacing: 10
+                    width: parent.width - 56
+                    Text {
+                        text: movie.vars.ScanNowTitle !== "" ? movie.vars.ScanNowTitle
+                              : ["Scan finished", "Scanning memory", "Scanning the registry", "Scanning files and folders", "Preparing the scan"][phase.frame]
+                        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
+                    }
+                    Rectangle { width: 48; height: 3; color: Theme.accent }
+                    // Moves while a phase runs, stands still when the scan is over.
+                    Rectangle {
+                        width: parent.width; height: 6; radius: 3; color: Theme.line
+                        Rectangle {
+                            id: runner
+                            width: 80; height: parent.height; radius: 3; color: Theme.accent
+                            visible: phase.frame !== 0
+                            SequentialAnimation on x {
+                                running: phase.frame !== 0
+                                loops: Animation.Infinite
+                                NumberAnimation { from: 0; to: 354; duration: 1400; easing.type: Easing.InOutQuad }
+                                NumberAnimation { from: 354; to: 0; duration: 1400; easing.type: Easing.InOutQuad }
+                            }
+                        }
+                    }
+                    Text {
+                        width: parent.width
+                        text: movie.vars.filesPath
+                        elide: Text.ElideMiddle
+                        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+                    }
+                    Grid {
+                        columns: 3; columnSpacing: 12; rowSpacing: 12
+                        Repeater {
+                            model: [
+                                ["Memory", "SMP", "IMP", iconMemory], ["Registry", "SRI", "IRI", iconRegistry],
+                                ["Files and folders", "SFF", "IFF", iconFiles]
+                            ]
+                            delegate: Rectangle {
+                                width: 135; height: 88; radius: 6
+                                color: Theme.card; border.color: modelData[3].frame === 1 ? Theme.danger : Theme.line
+                                Column {
+                                    x: 12; y: 10; spacing: 4
+                                    Text { text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
+                                    Text { text: movie.vars[modelData[1]] + " scanned"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true }
+                                    Text {
+                                        text: movie.vars[modelData[2]] + " found"
+                                        color: modelData[3].frame === 1 ? Theme.danger : Theme.muted
+                                        font.family: Theme.font; font.pixelSize: Theme.body
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    PushButton {
+        anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24
+        label: movie.vars.AbortScan
+        primary: true
+        opacity: movie.vars.DisableAbort === "1" ? 0.5 : 1
+        onClicked: if (movie.vars.DisableAbort !== "1") movie.fscommand("IDC_FS_Abort", "")
+    }
+}

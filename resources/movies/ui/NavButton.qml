@@ -1,0 +1,29 @@
+import QtQuick
+
+// One entry of the navigation column.
+Rectangle {
+    id: button
+    property string label
+    property string glyph
+    property bool current: false
+    signal clicked()
+
+    width: parent ? parent.width : 150
+    height: 40
+    color: current ? Theme.frameDark : (area.containsMouse ? Qt.lighter(Theme.frame, 1.15) : "transparent")
+
+    Rectangle { visible: button.current; width: 4; height: parent.height; color: Theme.accent }
+    Text {
+        x: 18; anchors.verticalCenter: parent.verticalCenter
+        text: button.glyph
+        color: button.current ? Theme.accent : Theme.frameMuted
+        font.family: Theme.font; font.pixelSize: 14
+    }
+    Text {
+        x: 42; anchors.verticalCenter: parent.verticalCenter
+        text: button.label
+        color: button.current ? "white" : Theme.frameText
+        font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.current
+    }
+    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: button.clicked() }
+}

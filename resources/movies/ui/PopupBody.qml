@@ -1,0 +1,58 @@
+import QtQuick
+
+// What a message box and an alert share: a title bar to drag by, the icon ("_root.sign"), the
+// text ("_root.msg" frame 0 beside the icon, frame 1 alone) and one to three buttons
+// ("_root.NumberOfButtons" frames 0 to 2). A button sends its caption as the command.
+Item {
+    id: body
+    property var signClip
+    property var msgClip
+    property var buttonsClip
+    property int textTop: 34
+
+    Rectangle { anchors.fill: parent; color: Theme.card; border.color: Theme.frameDark; radius: 6 }
+    Rectangle {
+        width: parent.width; height: 28; color: Theme.frameDark; radius: 6
+        Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 6; color: Theme.frameDark }
+        Text {
+            x: 12; anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - 24
+            text: movie.vars.title
+            elide: Text.ElideRight
+            color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+        }
+        MouseArea { anchors.fill: parent; onPressed: movie.fscommand("IDC_FS_DRAG", "") }
+    }
+    Sign {
+        id: icon
+        x: 14; y: body.textTop + 4
+        kind: body.signClip.frame
+        visible: body.msgClip.frame === 0 && kind > 0
+    }
+    Text {
+        x: icon.visible ? 66 : 16; y: body.textTop
+        width: body.width - x - 14
+        height: body.height - y - 44
+        text: movie.vars.message
+        wrapMode: Text.Wrap
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: icon.visible ? Text.AlignLeft : Text.AlignHCenter
+        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
+    }
+    Row {
+        anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 10
+        spacing: 8
+        // One button is the middle one; two are left and right; three are all.
+        Repeater {
+            model: body.buttonsClip.frame === 0 ? [movie.vars.Middle]
+                 : body.buttonsClip.frame === 1 ? [movie.vars.Left, movie.vars.Right]
+                 : [movie.vars.Left, movie.vars.Middle, movie.vars.Right]
+            PushButton {
+                label: modelData
+                primary: index === 0
+                onClicked: movie.fscommand(modelData, "")
+            }
+        }
+    }
+}

@@ -1,0 +1,24 @@
+import QtQuick
+
+// A command button; `primary` draws it in the accent colour.
+Rectangle {
+    id: button
+    property string label
+    property bool primary: false
+    signal clicked()
+
+    implicitWidth: Math.max(84, caption.implicitWidth + 28)
+    implicitHeight: 28
+    radius: 4
+    color: primary ? (area.pressed ? Theme.accentDark : Theme.accent) : (area.pressed ? Theme.line : Theme.card)
+    border.color: primary ? Theme.accentDark : Theme.line
+
+    Text {
+        id: caption
+        anchors.centerIn: parent
+        text: button.label
+        color: button.primary ? "white" : Theme.text
+        font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.primary
+    }
+    MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }
+}

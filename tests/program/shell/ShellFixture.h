@@ -1,0 +1,324 @@
+#pragma once
+// The shell without a screen: recording players for the main window and the popups, timers that
+// tick when the test says so, an engine and a settings front end that record what they are asked.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/ErrorTrap.h"
+#include "components/player/RecordingPlayer.h"
+#include "program/shell/MainWindow.h"
+#include "program/shell/PopupView.h"
+#include "program/shell/SettingsFront.h"
+#include "program/shell/ShellEngine.h"
+#include "program/shell/TimerService.h"
+#include "program/shell/TrayMenuModel.h"
+#include "program/shell/frmMain.h"
+#include "program/shell/modMain.h"
+#include "tests/support/TestMachine.h"
+
+namespace vantrell::test {
+
+inline constexpr const char* kAppFolder = "C:\\Program Files\\Vantrell";
+
+class FakeWindow : public shell::MainWindow {
+public:
+    player::MoviePlayer& Flash() override { return flash; }
+    player::MoviePlayer& Flash2() override { return flash2; }
+    win::HWND Hwnd() const override { return 0x4000; }
+    win::HWND txtMonitor() const override { return 0x4001; }
+    bool LoadMovies() override { return moviesLoad; }
+    bool IsVisible() const override { return visible; }
+    void SetVisible(bool b) override {
+        visible = b;
+        shows.push_back(b);
+    }
+    void SetForeground() override { ++foregrounds; }
+    void Drag() override { ++drags; }
+    void ShowSplash(const std::string&) override { splash = true; }
+    void HideSplash() override { splash = false; }
+    void OnMonitorText(std::function<void(const std::string&)> handler) override { monitor = std::move(handler); }
+
+    player::RecordingPlayer flash, flash2;
+    bool moviesLoad = true;
+    bool visible = false;
+    bool splash = false;
+    std::vector<bool> shows;
+    int foregrounds = 0, drags = 0;
+    std::function<void(const std::string&)> monitor;
+};
+
+class FakeTimers : public shell::TimerService {
+public:
+    void SetEnabled(shell::ShellTimer t, bool b) override {
+        if (b) on.insert(t);
+        else on.erase(t);
+    }
+    bool Enabled(shell::ShellTimer t) const override { return on.count(t) != 0; }
+    // Ticks an armed timer; false when it was off.
+    bool Fire(shell::ShellTimer t) {
+        if (!Enabled(t)) return false;
+        onTick(t);
+        return true;
+    }
+    std::set<shell::ShellTimer> on;
+};
+
+class FakePopup;
+
+// The popups the test made, and the buttons a modal popup presses when shown.
+struct PopupLog {
+    std::vector<FakePopup*> alive;
+    int made = 0;
+    // Each modal popup takes the next caption (sent as its movie's command); none: it stays open.
+    std::deque<std::string> presses;
+    // What the popup's movie showed when it was shown.
+    struct Shown {
+        shell::PopupType type;
+        bool modal;
+        std::string title, message, left, middle, right;
+        int buttonsFrame, signFrame;
+    };
+    std::vector<Shown> shown;
+};
+
+class FakePopup : public shell::PopupView {
+public:
+    FakePopup(shell::PopupType t, PopupLog& log) : type(t), log_(log) {
+        log_.alive.push_back(this);
+        ++log_.made;
+    }
+    ~FakePopup() override { std::erase(log_.alive, this); }
+    player::MoviePlayer& Flash() override { return flash; }
+    win::HWND Hwnd() const override { return 0x5000; }
+    bool LoadMovie() override { return true; }
+    bool ApplySkin(const std::string&, const std::string& region) override {
+        skinRegion = region;
+        return true;
+    }
+    void CenterOn(win::HWND owner) override { centeredOn = owner; }
+    void PlaceBottomRight() override { bottomRight = true; }
+    void StartSlideIn() override { sliding = true; }
+    void ShowModeless() override { Record(false); }
+    void ShowModal(const std::function<bool()>& done) override {
+        Record(true);
+        if (!log_.presses.empty()) {
+            const std::string caption = log_.presses.front();
+            log_.presses.pop_front();
+            flash.Inject(caption, "arg of " + caption);
+        }
+        returnedDone = done();
+    }
+    void Hide() override { hidden = true; }
+    void Drag() override { ++drags; }
+
+    shell::PopupType type;
+    player::RecordingPlayer flash;
+    std::string skinRegion;
+    win::HWND centeredOn = 0;
+    bool bottomRight = false, sliding = false, hidden = false, returnedDone = false;
+    int drags = 0;
+
+private:
+    void Record(bool modal) {
+        log_.shown.push_back({type, modal, flash.GetVariable("_root.title"), flash.GetVariable("_root.message"),
+                              flash.GetVariable("_root.Left"), flash.GetVariable("_root.Middle"),
+                              flash.GetVariable("_root.Right"), flash.TCurrentFrame("_root.NumberOfButtons"),
+                              flash.TCurrentFrame("_root.sign")});
+    }
+    PopupLog& log_;
+};
+
+inline shell::PopupFactory FakePopups(PopupLog& log) {
+    return [&log](shell::PopupType t) -> std::unique_ptr<shell::PopupView> { return std::make_unique<FakePopup>(t, log); };
+}
+
+class FakeEngine : public shell::ShellEngine {
+public:
+    void CreateObjects() override {
+        calls.push_back("CreateObjects");
+        if (failCreate) throw win::RuntimeError(429, "Vantrell", "ActiveX component can't create object");
+    }
+    void SetErrLogPath(const std::string& p) override { calls.push_back("ErrLogPath " + p); }
+    void LoadDefinitions(const std::string& f) override { calls.push_back("LoadDefinitions " + f); }
+    bool CheckMemory() override {
+        calls.push_back("CheckMemory");
+        if (failCheckMemory) throw win::RuntimeError(429, "Vantrell", "ActiveX component can't create object");
+        return threatInMemory;
+    }
+    void StartPreDefiendSheild(SHEILD_TYPE s, win::HWND h) override {
+        calls.push_back("Start " + std::to_string(s) + " " + std::to_string(h));
+        if (failShield.count(s)) throw win::RuntimeError(5, "Engine", "Access denied");
+    }
+    void StopPreDefiendSheild(SHEILD_TYPE s, win::HWND h) override {
+        calls.push_back("Stop " + std::to_string(s) + " " + std::to_string(h));
+        if (failShield.count(s)) throw win::RuntimeError(5, "Engine", "Access denied");
+    }
+    void LoggError(const win::RuntimeError& e, const std::string& method, const std::string& extra) override {
+        errors.push_back(method + "|" + std::to_string(e.Number) + "|" + extra);
+    }
+    void LoggString(const std::string& line) override { lines.push_back(line); }
+    void ReleaseLoaders() override { calls.push_back("ReleaseLoaders"); }
+    void ReleaseMonitor() override { calls.push_back("ReleaseMonitor"); }
+
+    bool failCreate = false, failCheckMemory = false, threatInMemory = false;
+    std::set<int> failShield;
+    std::vector<std::string> calls, errors, lines;
+};
+
+class FakeSettings : public shell::SettingsFront {
+public:
+    shell::ShellSettings& ProgramSettings() override { return s; }
+    shell::ShieldRunningFlags& ShieldRunning() override { return running; }
+    void LoadSettings(bool b) override { Call(std::string("LoadSettings ") + (b ? "True" : "False")); }
+    void SaveSettings() override {
+        Call("SaveSettings");
+        if (failSave) throw win::RuntimeError(5, "Vantrell", "Access denied");
+    }
+    void SetSettingsIntoFlash() override {
+        Call("SetSettingsIntoFlash");
+        if (failIntoFlash) throw win::RuntimeError(5, "Vantrell", "Access denied");
+    }
+    void LoadPrivacySettings() override { Call("LoadPrivacySettings"); }
+    void LoadLanguages() override { Call("LoadLanguages"); }
+    std::vector<std::string> ReadList(shell::LIST_TYPE l) override { return lists[l]; }
+    void AddItemToList(shell::LIST_TYPE l, const std::string& i) override {
+        Call("Add " + std::to_string(l) + " " + i);
+        lists[l].push_back(i);
+    }
+    void RemoveItemFromList(shell::LIST_TYPE l, const std::string& i) override {
+        Call("Remove " + std::to_string(l) + " " + i);
+        std::erase(lists[l], i);
+    }
+    std::string GetItemByIndex(const std::string& i, shell::LIST_TYPE l) override {
+        const auto& list = lists[l];
+        const size_t n = std::stoul(i);
+        return n < list.size() ? list[n] : "";
+    }
+    std::string GetFullItemByIndex(const std::string& i, shell::LIST_TYPE l) override {
+        return "Details of " + GetItemByIndex(i, l);
+    }
+    void ClearList(shell::LIST_TYPE l) override {
+        Call("Clear " + std::to_string(l));
+        if (lists[l].empty()) throw win::RuntimeError(53, "Vantrell", "File not found");
+        lists[l].clear();
+    }
+    void BlockAlert(const ALERT_INFO& a, bool b) override { Call("BlockAlert " + a.sAlertItem + (b ? " True" : " False")); }
+    void AddToShieldData(const ALERT_INFO& a) override { Call("AddToShieldData " + a.sAlertItem); }
+    void RemoveFromShownAlerts(const std::string& t) override { Call("RemoveFromShownAlerts " + t); }
+    void Thread_Resume(long id) override { Call("Thread_Resume " + std::to_string(id)); }
+    void SwitchShield(SHEILD_TYPE sh, bool on) override { Call("SwitchShield " + std::to_string(sh) + (on ? " on" : " off")); }
+    void ShieldChanged(const std::string& t) override { Call("ShieldChanged " + t); }
+
+    void Call(const std::string& c) { calls.push_back(c); }
+    shell::ShellSettings s;
+    shell::ShieldRunningFlags running;
+    std::map<int, std::vector<std::string>> lists;
+    bool failSave = false, failIntoFlash = false;
+    std::vector<std::string> calls;
+};
+
+// A page form that records its life and its commands; a command may run a hook (a scan).
+struct PageLog {
+    std::vector<std::string> events;
+    std::map<std::string, std::function<void(const std::string&)>> during;  // by command
+};
+
+class RecordingPage : public shell::PageForm {
+public:
+    RecordingPage(std::string name, PageLog& log) : name_(std::move(name)), log_(log) {}
+    std::string Name() const override { return name_; }
+    void Load() override { log_.events.push_back("Load " + name_); }
+    void Unload() override { log_.events.push_back("Unload " + name_); }
+    void ParseFSCommand(const std::string& c, const std::string& a) override {
+        log_.events.push_back(name_ + ".ParseFSCommand " + c + " " + a);
+        const auto hook = log_.during.find(c);
+        if (hook != log_.during.end()) hook->second(name_);
+        log_.events.push_back(name_ + " returned " + c);
+    }
+
+private:
+    std::string name_;
+    PageLog& log_;
+};
+
+// The whole shell on fakes, in a machine of its own.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        modMain::SetAppPath(kAppFolder);
+        m.WriteFile(std::string(kAppFolder) + "\\Def1.vd1", "x");
+        SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
+            engine.LoggError(e, method, extra);
+        });
+        for (const char* name : {"frmScan", "frmResults", "frmSettings", "frmTools", "frmXPPrivolt"})
+            shell::PageFactories()[name] = [this, name] { return std::make_unique<RecordingPage>(name, pages); };
+    }
+    void TearDown() override {
+        main.reset();
+        shell::PageFactories().clear();
+        SetErrorReporter(nullptr);
+        modMain::SetAppPath("");
+    }
+
+    shell::ShellParts Parts() {
+        shell::ShellParts parts;
+        parts.window = &window;
+        parts.timers = &timers;
+        parts.popups = FakePopups(popups);
+        parts.engine = &engine;
+        parts.settings = &settings;
+        parts.tray = &tray;
+        parts.endProcess = [this](int code) { exitCodes.push_back(code); };
+        parts.now = [this] { return now; };
+        parts.run = [this](const std::string& f, const std::string& a, const std::string& d, int show) {
+            runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
+        };
+        parts.hook = [this](bool on) { hooks.push_back(on); };
+        return parts;
+    }
+    shell::frmMain& Main() {
+        if (!main) main = std::make_unique<shell::frmMain>(Parts());
+        return *main;
+    }
+    // The start-up with no popup wanted: today's definitions.
+    void StartUp(const std::string& cmd = "") {
+        WriteDbDate(now);
+        ASSERT_TRUE(Main().Form_Load(cmd));
+    }
+    void WriteDbDate(const win::SYSTEMTIME& t) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%02u/%02u/%04u", t.wDay, t.wMonth, t.wYear);
+        m.WriteFile(std::string(kAppFolder) + "\\db.ini", std::string("[Database]\r\nDB_Date=") + text + "\r\n");
+    }
+    static win::SYSTEMTIME Time(int y, int mo, int d, int h = 10, int mi = 0) {
+        win::SYSTEMTIME t;
+        t.wYear = static_cast<win::WORD>(y);
+        t.wMonth = static_cast<win::WORD>(mo);
+        t.wDay = static_cast<win::WORD>(d);
+        t.wHour = static_cast<win::WORD>(h);
+        t.wMinute = static_cast<win::WORD>(mi);
+        return t;
+    }
+
+    TestMachine m;
+    FakeWindow window;
+    FakeTimers timers;
+    PopupLog popups;
+    FakeEngine engine;
+    FakeSettings settings;
+    shell::TrayMenuModel tray;
+    PageLog pages;
+    win::SYSTEMTIME now = Time(2006, 3, 5);
+    std::vector<int> exitCodes;
+    std::vector<std::string> runs;
+    std::vector<bool> hooks;
+    std::unique_ptr<shell::frmMain> main;
+};
+
+}  // namespace vantrell::test

@@ -1,0 +1,95 @@
+// uictl: drives the running program through its automation socket (the program started with
+// VANTRELL_AUTOMATION=1 on the same machine, by the same user).
+//   uictl [--machine DIR] fscommand main|scan|message|alert COMMAND [ARG]
+//   uictl [--machine DIR] var MOVIE NAME | frame MOVIE CLIP | wait MOVIE NAME VALUE [--timeout S]
+//   uictl [--machine DIR] popups | click ID CAPTION | grid | grid-action ID ACTION
+//   uictl [--machine DIR] tray left|right | menu ITEM | windows | snap FILE.png | quit
+// Exit code 0 on success, 1 when the answer is negative or a wait timed out, 2 on error.
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "os/Machine.h"
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: uictl [--machine DIR] COMMAND [ARG...]\n"
+                 "  fscommand MOVIE COMMAND [ARG]   MOVIE: main, scan, message or alert\n"
+                 "  var MOVIE NAME | frame MOVIE CLIP | wait MOVIE NAME VALUE [--timeout S]\n"
+                 "  popups | click ID CAPTION | grid | grid-action ID ACTION\n"
+                 "  tray left|right | menu ITEM | windows | snap FILE.png | quit\n";
+    return 2;
+}
+
+bool SendAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.size() >= 2 && args[0] == "--machine") {
+            win::UseMachine(args[1]);
+            args.erase(args.begin(), args.begin() + 2);
+        }
+        if (args.empty()) return Usage();
+        std::vector<std::string> words = args;
+        if (words[0] == "snap" && words.size() == 2) words[1] = std::filesystem::absolute(words[1]).string();
+        const std::string path = (win::CurrentMachine().RunFolder() / "automation.sock").string();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) {
+            std::cerr << "uictl: socket path too long: " << path << "\n";
+            return 2;
+        }
+        std::strcpy(address.sun_path, path.c_str());
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            std::cerr << "uictl: the program is not running with automation on (" << path << ")\n";
+            return 2;
+        }
+        std::string request = std::to_string(words.size()) + "\n";
+        for (const auto& word : words) request += std::to_string(word.size()) + "\n" + word;
+        if (!SendAll(fd, request)) {
+            std::cerr << "uictl: the program closed the connection\n";
+            return 2;
+        }
+        std::string reply;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            reply.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(fd);
+        const auto newline = reply.find('\n');
+        if (newline == std::string::npos || newline != 1 || reply[0] < '0' || reply[0] > '2') {
+            std::cerr << "uictl: no answer from the program\n";
+            return 2;
+        }
+        const int code = reply[0] - '0';
+        (code == 2 ? std::cerr : std::cout) << reply.substr(newline + 1);
+        return code;
+    } catch (const std::exception& e) {
+        std::cerr << "uictl: " << e.what() << "\n";
+        return 2;
+    }
+}
