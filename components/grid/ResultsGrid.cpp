@@ -2,36 +2,61 @@
 
 #include <algorithm>
 
+#include "os/RuntimeError.h"
+
 namespace vantrell::grid {
 
 void ResultsGrid::Bind(const ADODB::RecordsetPtr& rs,
                        const std::function<std::string(const std::string&)>& initialAction) {
     Unbind();
     if (!rs) return;
+    const auto& columns = rs->Columns();
+    const auto column = [&](const char* name) {
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (columns[i].Name == name) return static_cast<long>(i);
+        throw win::RuntimeError(3265, "ADODB.Recordset", std::string("Item cannot be found: ") + name);
+    };
+    const long id = column("ID"), name = column("Threat_Name"), level = column("Level"),
+               action = column("Recommended_Action"), chapter = column("Threat");
     std::vector<GridRow> rows;
-    if (!(rs->IsBOF() && rs->IsEOF())) {
-        for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
-            GridRow row;
-            row.ID = rs->Fields("ID").Value().AsLong();
-            row.Threat_Name = rs->Fields("Threat_Name").Value().AsText();
-            row.Level = rs->Fields("Level").Value().AsText();
-            row.Action = initialAction(rs->Fields("Recommended_Action").Value().AsText());
-            const ADODB::RecordsetPtr items = rs->Fields("Threat").Value().AsRecordset();
-            if (items && !(items->IsBOF() && items->IsEOF())) {
-                for (items->MoveFirst(); !items->IsEOF(); items->MoveNext())
-                    row.Items.push_back({items->Fields("ItemID").Value().AsText(), items->Fields("SubItem").Value().AsText()});
-            }
-            rows.push_back(std::move(row));
-        }
-        rs->MoveFirst();
+    const long count = rs->RecordCount();
+    rows.reserve(static_cast<size_t>(std::max(0L, count)));
+    for (long r = 0; r < count; ++r) {
+        GridRow row;
+        row.ID = rs->Cell(r, id).AsLong();
+        row.Threat_Name = rs->Cell(r, name).AsText();
+        row.Level = rs->Cell(r, level).AsText();
+        row.Action = initialAction(rs->Cell(r, action).AsText());
+        rows.push_back(std::move(row));
     }
     rows_ = std::move(rows);
+    rs_ = rs;
+    chapter_ = chapter;
+    items_.assign(rows_.size(), {});
+    itemsRead_.assign(rows_.size(), false);
     bound_ = true;
     Changed();
 }
 
+const std::vector<GridItem>& ResultsGrid::Items(size_t row) {
+    static const std::vector<GridItem> none;
+    if (row >= rows_.size() || !rs_) return none;
+    if (!itemsRead_[row]) {
+        itemsRead_[row] = true;
+        const ADODB::RecordsetPtr items = rs_->Cell(static_cast<long>(row), chapter_).AsRecordset();
+        if (items) {
+            const long count = items->RecordCount();
+            for (long i = 0; i < count; ++i) items_[row].push_back({items->Cell(i, 0).AsText(), items->Cell(i, 1).AsText()});
+        }
+    }
+    return items_[row];
+}
+
 void ResultsGrid::Unbind() {
     rows_.clear();
+    items_.clear();
+    itemsRead_.clear();
+    rs_.reset();
     bound_ = false;
     Changed();
 }
@@ -67,12 +92,13 @@ void ResultsGrid::Activate(size_t row, long item) {
     if (onActivate) onActivate(rows_[row].Threat_Name);
 }
 
-std::vector<std::string> ResultsGrid::Lines(const std::function<std::string(const std::string&)>& display) const {
+std::vector<std::string> ResultsGrid::Lines(const std::function<std::string(const std::string&)>& display) {
     std::vector<std::string> lines;
-    for (const GridRow& row : rows_) {
+    for (size_t r = 0; r < rows_.size(); ++r) {
+        const GridRow& row = rows_[r];
         if (row.Hidden) continue;
         lines.push_back(std::to_string(row.ID) + "\t" + row.Threat_Name + "\t" + row.Level + "\t" + display(row.Action));
-        for (const GridItem& item : row.Items) lines.push_back("\t" + item.ItemID + "\t" + item.SubItem);
+        for (const GridItem& item : Items(r)) lines.push_back("\t" + item.ItemID + "\t" + item.SubItem);
     }
     return lines;
 }

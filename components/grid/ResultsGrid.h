@@ -22,7 +22,6 @@ struct GridRow {
     std::string Level;
     std::string Action;  // the value of the action column
     bool Hidden = false;
-    std::vector<GridItem> Items;
 };
 
 struct ValueListItem {
@@ -38,6 +37,10 @@ public:
     void Bind(const ADODB::RecordsetPtr& rs, const std::function<std::string(const std::string&)>& initialAction);
     void Unbind();
     bool Bound() const { return bound_; }
+
+    // Band 1 under a row, read from the recordset when first asked for (a tree view asks when
+    // the row is expanded), so filling the grid does not walk every found item.
+    const std::vector<GridItem>& Items(size_t row);
 
     // Band 0, hidden rows included.
     std::vector<GridRow>& Rows() { return rows_; }
@@ -64,12 +67,16 @@ public:
 
     // One line per shown row: "ID<TAB>name<TAB>level<TAB>action", and "<TAB>item<TAB>SubItem" per
     // found item below it; `display` gives the action column's shown text.
-    std::vector<std::string> Lines(const std::function<std::string(const std::string&)>& display) const;
+    std::vector<std::string> Lines(const std::function<std::string(const std::string&)>& display);
 
 private:
     bool bound_ = false;
     bool visible_ = false;
     std::vector<GridRow> rows_;
+    ADODB::RecordsetPtr rs_;
+    long chapter_ = -1;
+    std::vector<std::vector<GridItem>> items_;
+    std::vector<bool> itemsRead_;
     std::vector<ValueListItem> valueList_;
 };
 
