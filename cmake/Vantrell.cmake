@@ -36,14 +36,18 @@ function(vantrell_add_child_folders)
 endfunction()
 
 # One GoogleTest executable per tests/ folder.
+# QT: the tests run Qt (tests/support/QtTestApp.h).
 function(vantrell_test_folder name)
-  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "LINK" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vantrell_testsupport ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  if(ARG_QT)
+    target_link_libraries(${name} PRIVATE vantrell_qttestsupport)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES ENVIRONMENT "VANTRELL_BUILD=${PROJECT_BINARY_DIR}")
 endfunction()

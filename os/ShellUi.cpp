@@ -28,6 +28,8 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     call.root = info->pidlRoot == nullptr ? std::string() : std::string(PathOf(info->pidlRoot));
     call.flags = info->ulFlags;
     call.hasCallback = info->lpfn != nullptr;
+    call.callback = info->lpfn;
+    call.callbackData = info->lParam;
     const auto answer = GetUiServices()->BrowseForFolder(call);
     if (!answer) return nullptr;
     LPITEMIDLIST chosen = ILCreateFromPath(answer->c_str());

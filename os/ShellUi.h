@@ -85,6 +85,9 @@ struct FolderPickerCall {
     std::string root;  // Windows path; empty for the desktop
     UINT flags = 0;
     bool hasCallback = false;
+    // The caller's callback and its data, for a picker that talks to it.
+    BFFCALLBACK callback = nullptr;
+    LPARAM callbackData = 0;
     std::optional<std::string> answer;  // the chosen folder; nullopt when cancelled
 };
 

@@ -1,6 +1,9 @@
 // Vantrell: the main window with its movies, started and ended by the shell.
 #include <QApplication>
 #include <QSessionManager>
+#include <memory>
+
+#include "os/Paths.h"
 
 #include "common/ErrorTrap.h"
 #include "components/qtui/UiLoop.h"
@@ -8,17 +11,19 @@
 #include "os/WindowServer.h"
 #include "program/platform/ProgramFolder.h"
 #include "program/platform/ProgramPlatform.h"
+#include "program/platform/SplashWindow.h"
 #include "program/platform/frmMain.h"
+#include "program/platform/modHook.h"
 #include "program/shell/ComShellEngine.h"
 #include "program/shell/OS_Version.h"
 #include "program/shell/ShellSettingsStore.h"
 #include "program/shell/SingleInstance.h"
-#include "program/shell/TrayMenuModel.h"
 #include "program/shell/frmMain.h"
 #include "program/shell/modMain.h"
 #include "program/shell/qt/QtMainWindow.h"
 #include "program/shell/qt/QtPopupView.h"
 #include "program/shell/qt/QtTimerService.h"
+#include "program/shell/qt/QtTrayView.h"
 
 namespace {
 
@@ -54,11 +59,24 @@ int main(int argc, char** argv) {
     win::SetWindowServerPeerCheck(shell::IsSameProgram);
 
     program::frmMain form(folder);
+    std::unique_ptr<program::SplashWindow> splash;
     shell::QtMainWindow window(form);
+    window.show = [&] { platform.Show(form); };
+    window.showSplash = [&] {
+        splash = std::make_unique<program::SplashWindow>(folder);
+        splash->show();
+    };
+    window.hideSplash = [&] {
+        if (splash) splash->deleteLater();
+        splash.release();
+    };
     shell::QtTimerService timers;
     shell::ComShellEngine engine;
     shell::ShellSettingsStore settings(engine, form.txtMonitor());
-    shell::TrayMenuModel tray;
+    popups::TrayIcon trayIcon;
+    popups::PopupMenu trayMenu;
+    if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
+    shell::QtTrayView tray(trayIcon, trayMenu);
     shell::SingleInstance instance;
     SetErrorReporter([&engine](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
         engine.LoggError(error, method, extra);
@@ -76,6 +94,7 @@ int main(int argc, char** argv) {
     parts.instance = &instance;
     parts.windows9x = modMain::GetOSPlatform() == 0;
     parts.windowsMe = OS_Version::OSVersionCode() == 4;
+    parts.hook = [&form](bool on) { program::HookFlashWindow(program::FindFlashWindow(form.Hwnd()), on); };
     parts.endProcess = [&](int code) {
         exitCode = code;
         ended = true;
@@ -92,17 +111,22 @@ int main(int argc, char** argv) {
     QObject::connect(&form, &program::frmMain::closeRequested, [&shell] { shell.QueryUnload(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, [&shell](QSessionManager&) { shell.QueryUnload(); });
 
-    program::AutomationHooks& hooks = platform.Hooks();
-    hooks.tray = [&shell](int button) {
-        if (button == 1) shell.Menu().SysTray_RestoreClick(1);
-        else shell.Menu().SysTray_MenuClick(2);
-        return true;
-    };
-    hooks.menu = [&shell](const std::string& item) { return shell.Menu().Click(item); };
-    hooks.quit = [&shell] { shell.Menu().Click("mnuExit"); };
+    QObject::connect(&trayIcon, &popups::TrayIcon::mouseEvent, [&shell](int button) {
+        shell.Menu().SysTray_RestoreClick(button);
+        shell.Menu().SysTray_MenuClick(button);
+    });
+    trayMenu.onChosen = [&shell](const std::string& item) { shell.Menu().Click(item); };
+    platform.OfferTray(trayIcon, trayMenu);
+    platform.Hooks().quit = [&shell] { shell.Menu().Click("mnuExit"); };
+    const std::string commandLine = CommandLine(argc, argv);
+    // A second start hands over and ends before it opens anything of its own.
+    if (!shell.SettleInstance(commandLine)) {
+        win::CoUninitialize();
+        return exitCode;
+    }
     platform.StartAutomation(form, [] {});
 
-    if (!shell.Form_Load(CommandLine(argc, argv)) || ended) {
+    if (!shell.Form_Load(commandLine) || ended) {
         win::CoUninitialize();
         return exitCode;
     }

@@ -36,6 +36,23 @@ ProgramPlatform::ProgramPlatform(QApplication& app) {
 
 ProgramPlatform::~ProgramPlatform() { automation_.reset(); }
 
+void ProgramPlatform::OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu) {
+    hooks_.tray = [&tray](int button) {
+        tray.Click(button);
+        return true;
+    };
+    hooks_.menu = [&menu](const std::string& item) { return menu.Choose(item); };
+}
+
+void ProgramPlatform::Show(frmMain& main) {
+    const char* exitWhenShown = std::getenv("VANTRELL_EXIT_WHEN_SHOWN");
+    if (exitWhenShown != nullptr && std::string(exitWhenShown) == "1") {
+        QObject::connect(main.Flash()->Widget()->quickWindow(), &QQuickWindow::afterRendering, qApp,
+                         &QApplication::quit, Qt::QueuedConnection);
+    }
+    main.show();
+}
+
 bool ProgramPlatform::StartAutomation(frmMain& main, std::function<void()> quit) {
     if (!hooks_.movie) {
         hooks_.movie = [&main](const std::string& name) -> player::MoviePlayer* {

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "components/popups/PopupMenu.h"
+#include "components/popups/TrayIcon.h"
 #include "program/platform/Automation.h"
 #include "program/platform/frmMain.h"
 
@@ -20,6 +22,12 @@ public:
     // Offers the main window's movies (and the popups') to the automation and starts it.
     bool StartAutomation(frmMain& main, std::function<void()> quit);
     AutomationHooks& Hooks() { return hooks_; }
+    // Lets the automation click the tray icon and choose the tray menu's items. Call before
+    // StartAutomation.
+    void OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu);
+    // Shows the main window. With VANTRELL_EXIT_WHEN_SHOWN=1 (the launch benchmark) the program
+    // ends as soon as the main movie's first frame is drawn.
+    void Show(frmMain& main);
 
 private:
     AutomationHooks hooks_;

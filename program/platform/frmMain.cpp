@@ -1,9 +1,14 @@
 #include "program/platform/frmMain.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
+
+#include "os/Paths.h"
 
 namespace vantrell::program {
 
@@ -23,6 +28,7 @@ frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
         move(area.center() - QPoint(kWidth / 2, kHeight / 2));
     }
     hosted_ = std::make_unique<ui::HostedWindow>(this, "VantrellMainForm", 0, "Vantrell");
+    if (const auto icon = win::HostPath(folder_ + "\\Vantrell.png")) setWindowIcon(QIcon(QString::fromStdString(icon->string())));
 
     flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
     flash_->Widget()->setGeometry(0, 0, kWidth, kHeight);
@@ -49,8 +55,23 @@ frmMain::~frmMain() {
 
 bool frmMain::LoadMovies() {
     const bool main = flash_->LoadMovie(0, folder_ + "\\Main.swf");
-    const bool scan = flash2_->LoadMovie(0, folder_ + "\\scan.swf");
-    return main && scan;
+    // The scan movie stays hidden until a scan: it loads once the main movie is on screen, so the
+    // window shows sooner. What the program sets on it meanwhile is kept for it.
+    if (isVisible()) return flash2_->LoadMovie(0, folder_ + "\\scan.swf") && main;
+    auto* window = flash_->Widget()->quickWindow();
+    scanPending_ = QObject::connect(window, &QQuickWindow::afterRendering, this, [this] {
+        QObject::disconnect(scanPending_);
+        LoadScanMovie();
+    }, Qt::QueuedConnection);
+    // A window started hidden draws nothing: the scan movie then loads a little later anyway.
+    QTimer::singleShot(1000, this, [this] { LoadScanMovie(); });
+    return main;
+}
+
+bool frmMain::LoadScanMovie() {
+    QObject::disconnect(scanPending_);
+    if (flash2_->Movie() == folder_ + "\\scan.swf") return flash2_->Error().isEmpty();
+    return flash2_->LoadMovie(0, folder_ + "\\scan.swf");
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

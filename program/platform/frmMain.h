@@ -23,9 +23,12 @@ public:
     win::HWND txtMonitor() const { return monitor_->Hwnd(); }
     const std::string& ProgramFolder() const { return folder_; }
 
-    // Loads "\Main.swf" and "\scan.swf" of the program folder; false when either failed (its
-    // player then shows the error).
+    // Loads "\Main.swf" of the program folder, and "\scan.swf" as soon as the main movie has
+    // been drawn (at once when the window is already shown); false when a movie it loaded failed
+    // (its player then shows the error).
     bool LoadMovies();
+    // Loads the scan movie now unless it is loaded already.
+    bool LoadScanMovie();
 
 signals:
     // The user or the system asked the window to close.
@@ -43,6 +46,7 @@ private:
     std::unique_ptr<player::QuickPlayer> flash2_;
     QWidget* monitorBox_ = nullptr;
     std::unique_ptr<ui::HostedWindow> monitor_;
+    QMetaObject::Connection scanPending_;
 };
 
 }  // namespace vantrell::program

@@ -20,6 +20,9 @@ public:
     // Loads "\Main.swf" and "\scan.swf"; false when one is missing (its player shows why).
     virtual bool LoadMovies() = 0;
     virtual bool IsVisible() const = 0;
+    // The frame `frmScanning` that holds the scan movie over the main movie.
+    virtual void SetScanFrameVisible(bool bVisible) = 0;
+    virtual bool ScanFrameVisible() const = 0;
     virtual void SetVisible(bool bVisible) = 0;
     // Brings the window to the front of the desktop.
     virtual void SetForeground() = 0;

@@ -29,6 +29,8 @@ public:
     virtual void ShowModal(const std::function<bool()>& done) = 0;
     virtual void Hide() = 0;
     virtual void Drag() = 0;
+    // Hands what was set to the movie now, so the window shows it from its first picture.
+    virtual void Flush() {}
 };
 
 using PopupFactory = std::function<std::unique_ptr<PopupView>(PopupType)>;

@@ -48,7 +48,23 @@ win::SYSTEMTIME SystemNow() {
 
 const ALERT_INFO kEmptyAlert{};
 
+frmMain* gCurrent = nullptr;
+
 }  // namespace
+
+frmMain* frmMain::Current() { return gCurrent; }
+
+void frmMain::StartHook() {
+    ErrorTrap("StartHook").step([&] {
+        if (parts_.hook) parts_.hook(true);
+    });
+}
+
+void frmMain::StopHook() {
+    ErrorTrap("StopHook").step([&] {
+        if (parts_.hook) parts_.hook(false);
+    });
+}
 
 frmMain::frmMain(ShellParts parts)
     : parts_(std::move(parts)),
@@ -94,9 +110,11 @@ frmMain::frmMain(ShellParts parts)
         };
     }
     parts_.timers->onTick = [this](ShellTimer timer) { Tick(timer); };
+    gCurrent = this;
 }
 
 frmMain::~frmMain() {
+    if (gCurrent == this) gCurrent = nullptr;
     parts_.timers->onTick = nullptr;
     popups_.UnloadAll();
 }
@@ -141,8 +159,9 @@ void frmMain::StartUpdater(const std::string& sArgs) {
 
 // ---- Start-up ----
 
-bool frmMain::Form_Load(const std::string& sCommandLine) {
-    // The single instance is settled before anything is touched.
+bool frmMain::SettleInstance(const std::string& sCommandLine) {
+    if (settled_) return !ended_;
+    settled_ = true;
     if (parts_.instance != nullptr && !parts_.instance->Acquire()) {
         if (sCommandLine == "SCAN_DEEP") {
             SingleInstance::SendToRunning("SCAN_DEEP");
@@ -158,6 +177,12 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
     }
     parts_.window->OnMonitorText([this](const std::string& text) { txtMonitor_Change(text); });
     if (parts_.instance != nullptr) SingleInstance::Publish(parts_.window->txtMonitor());
+    return true;
+}
+
+bool frmMain::Form_Load(const std::string& sCommandLine) {
+    // The single instance is settled before anything is touched.
+    if (!SettleInstance(sCommandLine)) return false;
 
     ErrorTrap trap("Form_Load");
     trap.step([&] { parts_.window->ShowSplash(modMain::AppPath() + "\\splash.spl"); });
@@ -207,9 +232,7 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
 
     if (sCommandLine == "SCAN_DEEP") parts_.timers->SetEnabled(ShellTimer::Command, true);
 
-    trap.step([&] {
-        if (parts_.hook) parts_.hook(true);
-    });
+    StartHook();
     MemoryCheck(sCommandLine);
 
     trap.step([&] {
@@ -301,9 +324,7 @@ void frmMain::ConfirmExit() {
 void frmMain::EndByUser() {
     if (ended_) return;
     ErrorTrap trap("EndPogram");
-    trap.step([&] {
-        if (parts_.hook) parts_.hook(false);
-    });
+    StopHook();
     trap.step([&] { parts_.settings->SaveSettings(); });
     Unload();
 }

@@ -51,6 +51,9 @@ public:
 
     // The start-up. False when this start handed its command to a running instance and ends.
     bool Form_Load(const std::string& sCommandLine);
+    // The single-instance question alone, before anything else is touched (Form_Load asks it
+    // when it was not asked yet). False when the command went to the running instance.
+    bool SettleInstance(const std::string& sCommandLine);
 
     // The main movie's router, and the scan movie's handler.
     void Flash_FSCommand(const std::string& sCommand, const std::string& sArgs);
@@ -75,6 +78,13 @@ public:
                    const std::string& sAlertItem);
     void SetMainVar(const std::string& sName, const std::string& sValue);
     void SetScanVar(const std::string& sName, const std::string& sValue);
+
+    // The player window hook, taken off and put back around work that needs the player's own menu.
+    void StartHook();
+    void StopHook();
+
+    // The program's one main window, for the page forms (nullptr before it exists).
+    static frmMain* Current();
 
     PageSwitcher& Pages() { return pages_; }
     PopupQueue& Popups() { return popups_; }
@@ -107,6 +117,7 @@ private:
     frmMenu menu_;
     ScheduleClock clock_;
     bool ended_ = false;
+    bool settled_ = false;
 };
 
 }  // namespace vantrell::shell

@@ -79,6 +79,7 @@ void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::s
     flash.SetVariable("_root.Left", sLeft);
     flash.SetVariable("_root.Right", sRight);
     flash.SetVariable("_root.Middle", sMiddle);
+    view_->Flush();
 }
 
 void frmPopup::Close(bool bHide) {

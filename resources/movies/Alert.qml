@@ -15,6 +15,7 @@ Movie {
         anchors.fill: parent
         signClip: sign; msgClip: msg; buttonsClip: buttons
         textTop: 40
+        centerText: false
     }
     Text {
         x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 50

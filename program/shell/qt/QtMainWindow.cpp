@@ -7,6 +7,8 @@ namespace vantrell::shell {
 
 void QtMainWindow::SetVisible(bool bVisible) {
     if (bVisible) {
+        if (!shownOnce_ && show) show();
+        shownOnce_ = true;
         form_.show();
         form_.raise();
     } else {

@@ -15,15 +15,25 @@ public:
     win::HWND txtMonitor() const override { return form_.txtMonitor(); }
     bool LoadMovies() override { return form_.LoadMovies(); }
     bool IsVisible() const override { return form_.isVisible(); }
+    void SetScanFrameVisible(bool bVisible) override { form_.frmScanning()->setVisible(bVisible); }
+    bool ScanFrameVisible() const override { return form_.frmScanning()->isVisible(); }
     void SetVisible(bool bVisible) override;
     void SetForeground() override;
     void Drag() override;
-    void ShowSplash(const std::string&) override {}
-    void HideSplash() override {}
+    void ShowSplash(const std::string&) override {
+        if (showSplash) showSplash();
+    }
+    void HideSplash() override {
+        if (hideSplash) hideSplash();
+    }
     void OnMonitorText(std::function<void(const std::string&)> handler) override;
+
+    // How the window is first shown (the platform's launch measure), and the splash screen.
+    std::function<void()> show, showSplash, hideSplash;
 
 private:
     program::frmMain& form_;
+    bool shownOnce_ = false;
 };
 
 }  // namespace vantrell::shell

@@ -25,6 +25,7 @@ public:
     void ShowModal(const std::function<bool()>& done) override { window_->ShowModal(done); }
     void Hide() override { window_->hide(); }
     void Drag() override;
+    void Flush() override { window_->Flash()->Flush(); }
 
     static PopupFactory Factory(const std::string& sProgramFolder);
 

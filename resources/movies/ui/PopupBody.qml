@@ -9,6 +9,7 @@ Item {
     property var msgClip
     property var buttonsClip
     property int textTop: 34
+    property bool centerText: true
 
     Rectangle { anchors.fill: parent; color: Theme.card; border.color: Theme.frameDark; radius: 6 }
     Rectangle {
@@ -34,21 +35,26 @@ Item {
         width: body.width - x - 14
         height: body.height - y - 44
         text: movie.vars.message
-        wrapMode: Text.Wrap
+        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         elide: Text.ElideRight
-        verticalAlignment: Text.AlignVCenter
+        verticalAlignment: body.centerText ? Text.AlignVCenter : Text.AlignTop
         horizontalAlignment: icon.visible ? Text.AlignLeft : Text.AlignHCenter
         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
     }
     Row {
+        id: buttonRow
         anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 10
         spacing: 8
+        readonly property int count: body.buttonsClip.frame + 1
+        // Buttons share the width when their captions would not fit side by side.
+        readonly property real widest: (body.width - 20 - spacing * (count - 1)) / count
         // One button is the middle one; two are left and right; three are all.
         Repeater {
             model: body.buttonsClip.frame === 0 ? [movie.vars.Middle]
                  : body.buttonsClip.frame === 1 ? [movie.vars.Left, movie.vars.Right]
                  : [movie.vars.Left, movie.vars.Middle, movie.vars.Right]
             PushButton {
+                width: Math.min(implicitWidth, buttonRow.widest)
                 label: modelData
                 primary: index === 0
                 onClicked: movie.fscommand(modelData, "")

@@ -16,6 +16,9 @@ Rectangle {
     Text {
         id: caption
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, button.width - 8)
+        elide: Text.ElideRight
+        horizontalAlignment: Text.AlignHCenter
         text: button.label
         color: button.primary ? "white" : Theme.text
         font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.primary

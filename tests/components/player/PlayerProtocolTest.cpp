@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -179,6 +181,8 @@ TEST(MoviePaths, QmlBesideMovieAndKeys) {
 class QuickPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The software renderer, so that a movie can be pictured offscreen.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         test::QtTestApp();
         ui::AttachMessageQueue();
         form = std::make_unique<QWidget>();
@@ -250,6 +254,26 @@ TEST_F(QuickPlayerTest, ShippedMoviesHaveTheirClips) {
     }
     player->TGotoFrame("_root.largForm", 75);
     EXPECT_EQ(player->TCurrentFrame("_root.largForm"), 75);
+
+    // The scan movie in the middle of a scan, pictured under the build folder.
+    ASSERT_TRUE(player->LoadMovie(0, "C:\\Program Files\\Vantrell\\scan.swf"));
+    const std::string scanNow = "_root.contents_mc.start_form_mc.scan_now_mc.";
+    player->TGotoFrame(scanNow + "ScanningMovie", 2);
+    player->TGotoFrame(scanNow + "spyIconMemory", 1);
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"SMP", "41"}, {"IMP", "1"}, {"SRI", "12873"}, {"IRI", "0"}, {"SFF", "0"}, {"IFF", "0"},
+             {"filesPath", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run"},
+             {"DisableAbort", "0"}})
+        player->SetVariable("_root." + name, value);
+    player->Flush();
+    player->Widget()->resize(490, 384);
+    form->resize(490, 384);
+    form->show();
+    ui::WaitMs(100);
+    const char* build = std::getenv("VANTRELL_BUILD");
+    const std::filesystem::path snaps = std::filesystem::path(build != nullptr ? build : ".") / "snaps";
+    std::filesystem::create_directories(snaps);
+    EXPECT_TRUE(player->Widget()->grab().save(QString::fromStdString((snaps / "movie-scan.png").string()), "PNG"));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCursor>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -144,8 +146,23 @@ TEST_F(UiLoopTest, OsCallsOnHostedWindowActOnWidget) {
     EXPECT_EQ(r.left, 70);
     EXPECT_EQ(r.top, 80);
 
-    // The drag: the window follows the mouse until the button is released.
+    // The drag without a window manager: the window follows the mouse until the button is up.
+    QCursor::setPos(90, 90);
+    win::ReleaseCapture();
     win::SendMessage(top.Hwnd(), win::WM_NCLBUTTONDOWN, win::HTCAPTION, 0);
+    QCursor::setPos(200, 150);
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(200, 150), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &move);
+    EXPECT_EQ(form.pos(), QPoint(70 + 110, 80 + 60));
+    win::GetWindowRect(top.Hwnd(), &r);
+    EXPECT_EQ(r.left, 180);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(200, 150), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &release);
+    QCursor::setPos(400, 400);
+    QMouseEvent after(QEvent::MouseMove, QPointF(5, 5), QPointF(400, 400), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &after);
+    EXPECT_EQ(form.pos(), QPoint(180, 140));
     form.hide();
 }
 

@@ -34,6 +34,8 @@ public:
     win::HWND txtMonitor() const override { return 0x4001; }
     bool LoadMovies() override { return moviesLoad; }
     bool IsVisible() const override { return visible; }
+    void SetScanFrameVisible(bool b) override { scanFrame = b; }
+    bool ScanFrameVisible() const override { return scanFrame; }
     void SetVisible(bool b) override {
         visible = b;
         shows.push_back(b);
@@ -48,6 +50,7 @@ public:
     bool moviesLoad = true;
     bool visible = false;
     bool splash = false;
+    bool scanFrame = false;
     std::vector<bool> shows;
     int foregrounds = 0, drags = 0;
     std::function<void(const std::string&)> monitor;

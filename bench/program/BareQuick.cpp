@@ -1,0 +1,26 @@
+// bench_bare_quick: a QQuickWidget showing a one-line QML file; ends once its first frame is drawn.
+#include <QApplication>
+#include <QFile>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if (platform != nullptr && std::string(platform) == "offscreen")
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Line.qml"));
+    if (!file.open(QIODevice::WriteOnly)) return 2;
+    file.write("import QtQuick; Text { width: 640; height: 420; text: \"Hello\" }\n");
+    file.close();
+    QQuickWidget widget;
+    widget.resize(640, 420);
+    widget.setSource(QUrl::fromLocalFile(file.fileName()));
+    QObject::connect(widget.quickWindow(), &QQuickWindow::afterRendering, &app, &QApplication::quit, Qt::QueuedConnection);
+    widget.show();
+    return app.exec();
+}

@@ -1,0 +1,39 @@
+#include "components/popups/PopupMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include "tests/support/QtTestApp.h"
+
+namespace vantrell::popups {
+namespace {
+
+TEST(PopupMenu, SeparatorsCheckAndDisabledItems) {
+    test::QtTestApp();
+    PopupMenu menu;
+    menu.AddItem("mnuOpen", "Open Vantrell");
+    menu.AddSeparator();
+    menu.AddItem("mnuShield", "Shield", true);
+    menu.AddItem("mnuHijack", "Hijack shield", true);
+    menu.SetEnabled("mnuHijack", false);
+    menu.SetChecked("mnuShield", true);
+    ASSERT_EQ(menu.Menu()->actions().size(), 4);
+    EXPECT_TRUE(menu.Menu()->actions()[1]->isSeparator());
+    EXPECT_FALSE(menu.Choose("mnuHijack"));
+    EXPECT_FALSE(menu.Choose("mnuNothing"));
+
+    std::vector<std::string> chosen;
+    menu.onChosen = [&](const std::string& name) { chosen.push_back(name); };
+    // Chosen while the menu runs its loop: the loop ends with that item.
+    QTimer::singleShot(50, [&] { EXPECT_TRUE(menu.Choose("mnuShield")); });
+    EXPECT_EQ(menu.Popup(QPoint(100, 100)), "mnuShield");
+    EXPECT_FALSE(menu.IsChecked("mnuShield"));
+    // Dismissed: nothing chosen.
+    QTimer::singleShot(50, [&] { menu.Menu()->close(); });
+    EXPECT_EQ(menu.Popup(QPoint(100, 100)), "");
+    EXPECT_EQ(chosen, (std::vector<std::string>{"mnuShield"}));
+}
+
+}  // namespace
+}  // namespace vantrell::popups

@@ -1,0 +1,173 @@
+// Popups: their window kind, the skin's outline, where they appear, the slide-in, and the modal
+// loop in which messages from other threads and timers still arrive.
+#include "components/popups/PopupWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QQuickWindow>
+#include <QTimer>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "os/Threads.h"
+#include "tests/components/popups/PopupsFixture.h"
+
+namespace vantrell::popups {
+namespace {
+
+class PopupWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Drawn by the software renderer, so that a popup can be pictured offscreen.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        test::QtTestApp();
+        ui::AttachMessageQueue();
+        test::InstallResources(machine);
+        win::SetScreenSize(1024, 768);
+    }
+    test::TestMachine machine;
+};
+
+TEST_F(PopupWindowTest, FramelessTopmostWithoutTaskbarButtonOrFocus) {
+    PopupWindow popup(PopupKind::Message, test::kProgramFolder);
+    ASSERT_TRUE(popup.LoadMovie()) << popup.Flash()->Error().toStdString();
+    const Qt::WindowFlags flags = popup.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);  // no taskbar button
+    EXPECT_TRUE(popup.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(popup.size(), QSize(335, 140));
+    EXPECT_EQ(PopupWindow(PopupKind::Alert, test::kProgramFolder).size(), QSize(231, 233));
+    EXPECT_EQ(win::WindowText(PopupWindow(PopupKind::Alert, test::kProgramFolder).Hwnd()), "Alerts");
+}
+
+TEST_F(PopupWindowTest, SkinRegionShapesWindow) {
+    PopupWindow popup(PopupKind::Message, test::kProgramFolder);
+    ASSERT_TRUE(popup.ApplySkin(std::string(test::kProgramFolder) + "\\Main.skn", "message_mask"));
+    EXPECT_EQ(popup.mask().boundingRect(), QRect(0, 0, 335, 140));
+    EXPECT_FALSE(popup.mask().contains(QPoint(0, 0)));  // a rounded corner
+    EXPECT_TRUE(popup.mask().contains(QPoint(160, 70)));
+    PopupWindow other(PopupKind::Message, test::kProgramFolder);
+    EXPECT_FALSE(other.ApplySkin(std::string(test::kProgramFolder) + "\\Main.skn", "No_Such_Mask"));
+    EXPECT_FALSE(other.ApplySkin("C:\\Missing\\Main.skn", "Message_Mask"));
+    EXPECT_TRUE(other.mask().isEmpty());
+}
+
+TEST_F(PopupWindowTest, CentredOnOwnerOrRisingFromBottomRight) {
+    QWidget owner;
+    ui::HostedWindow hostedOwner(&owner, "VantrellTestForm", 0, "Owner");
+    win::MoveWindow(hostedOwner.Hwnd(), 100, 50, 640, 420, win::TRUE);
+    PopupWindow message(PopupKind::Message, test::kProgramFolder);
+    message.CenterOn(hostedOwner.Hwnd());
+    EXPECT_EQ(message.pos(), QPoint(100 + (640 - 335) / 2, 50 + (420 - 140) / 2));
+
+    PopupWindow alert(PopupKind::Alert, test::kProgramFolder);
+    alert.PlaceBottomRight();
+    const int fullHeight = win::GetSystemMetrics(win::SM_CYFULLSCREEN);
+    EXPECT_EQ(alert.pos(), QPoint(1024 - 231, fullHeight));
+    alert.ShowModeless();
+    alert.StartSlideIn();
+    ui::RunNestedLoop([&] { return !alert.Sliding(); });
+    // Stops with its bottom less than 30 pixels below the full-screen area.
+    EXPECT_LT(alert.y() + alert.height() - 30, fullHeight);
+    EXPECT_GE(alert.y() + alert.height() - 30, fullHeight - 10);
+    EXPECT_EQ(alert.x(), 1024 - 231);
+}
+
+TEST_F(PopupWindowTest, ModelessReturnsAtOnceModalWhenHidden) {
+    PopupWindow modeless(PopupKind::Alert, test::kProgramFolder);
+    modeless.ShowModeless();
+    EXPECT_TRUE(modeless.isVisible());
+    EXPECT_FALSE(modeless.IsModal());
+
+    // Inside the modal loop: a WM_SETTEXT from a worker thread, an os/ timer, then the button.
+    QLineEdit box;
+    ui::HostedWindow edit(&box, "Edit", 0, "");
+    std::string received;
+    win::SetEditChangeHandler(edit.Hwnd(), [&](win::HWND h) { received = win::WindowText(h); });
+    PopupWindow modal(PopupKind::Message, test::kProgramFolder);
+    ASSERT_TRUE(modal.LoadMovie());
+    std::string pressed;
+    modal.Flash()->SetFSCommandHandler([&](const std::string& command, const std::string&) {
+        pressed = command;
+        modal.hide();
+    });
+    static std::atomic<int> ticks = 0;
+    ticks = 0;
+    const auto timer = win::SetTimer(0, 0, 20, [](win::HWND, win::UINT, std::uintptr_t, win::DWORD) { ++ticks; });
+    std::thread worker;
+    QTimer::singleShot(0, [&] {
+        worker = std::thread([&] {
+            win::SendMessage(edit.Hwnd(), win::WM_SETTEXT, 0, reinterpret_cast<win::LPARAM>("shield change"));
+        });
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (received == "shield change" && ticks >= 3) modal.Flash()->RaiseFSCommand("OK", "");
+    });
+    poll.start(20);
+    modal.ShowModal([] { return false; });
+    worker.join();
+    win::KillTimer(0, timer);
+    EXPECT_TRUE(modal.IsModal());
+    EXPECT_EQ(pressed, "OK");
+    EXPECT_EQ(received, "shield change");
+    EXPECT_GE(ticks.load(), 3);
+}
+
+// Pictures of a filled message box and alert, under the build folder, for a person to look at.
+TEST_F(PopupWindowTest, FilledPopupsArePictured) {
+    const char* build = std::getenv("VANTRELL_BUILD");
+    const std::filesystem::path folder = std::filesystem::path(build != nullptr ? build : ".") / "snaps";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        PopupKind kind;
+        const char* file;
+        int sign, buttons;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {PopupKind::Message, "popup-message.png", 4, 1, "Vantrell",
+         "Do you want to end Vantrell? Your computer will not be protected until you start it again."},
+        {PopupKind::Alert, "popup-alert.png", 2, 2, "Startup shield",
+         "A program tried to add itself to the programs that start with Windows: C:\\WINDOWS\\temp\\updater.exe"},
+    };
+    for (const Case& c : cases) {
+        PopupWindow popup(c.kind, test::kProgramFolder);
+        ASSERT_TRUE(popup.LoadMovie());
+        popup.ApplySkin(std::string(test::kProgramFolder) + "\\Main.skn", c.kind == PopupKind::Message ? "Message_Mask" : "Alert_Mask");
+        player::QuickPlayer* flash = popup.Flash();
+        flash->TGotoFrame("_root.msg", 0);
+        flash->TGotoFrame("_root.sign", c.sign);
+        flash->TGotoFrame("_root.NumberOfButtons", c.buttons);
+        flash->SetVariable("_root.title", c.title);
+        flash->SetVariable("_root.message", c.message);
+        flash->SetVariable("_root.Left", c.kind == PopupKind::Message ? "End" : "Allow");
+        flash->SetVariable("_root.Middle", "Minimize");
+        flash->SetVariable("_root.Right", c.kind == PopupKind::Message ? "Keep" : "Block");
+        flash->Flush();
+        popup.ShowModeless();
+        ui::WaitMs(100);
+        EXPECT_TRUE(popup.grab().save(QString::fromStdString((folder / c.file).string()), "PNG"));
+    }
+}
+
+TEST_F(PopupWindowTest, OpenListAndTopmostOfKind) {
+    PopupWindow first(PopupKind::Message, test::kProgramFolder);
+    PopupWindow alert(PopupKind::Alert, test::kProgramFolder);
+    {
+        PopupWindow second(PopupKind::Message, test::kProgramFolder);
+        EXPECT_EQ(PopupWindow::Topmost(PopupKind::Message), &second);
+        EXPECT_EQ(PopupWindow::Open().size(), 3u);
+        EXPECT_LT(first.Id(), second.Id());
+    }
+    EXPECT_EQ(PopupWindow::Topmost(PopupKind::Message), &first);
+    EXPECT_EQ(PopupWindow::Topmost(PopupKind::Alert), &alert);
+}
+
+}  // namespace
+}  // namespace vantrell::popups

@@ -1,0 +1,99 @@
+#pragma once
+// The real program installed into a test machine and started under Qt's offscreen platform with
+// its automation on, driven from outside by uictl.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/ChildProgram.h"
+#include "tests/support/TestMachine.h"
+
+namespace vantrell::test {
+
+namespace program_test {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline fs::path SnapFolder() {
+    const char* build = std::getenv("VANTRELL_BUILD");
+    fs::path folder = fs::path(build != nullptr ? build : ".") / "snaps";
+    fs::create_directories(folder);
+    return folder;
+}
+
+class RunningProgram {
+public:
+    // `install` false starts the program already installed (a second instance).
+    explicit RunningProgram(const TestMachine& machine, std::vector<std::string> args = {}, bool install = true)
+        : machine_(machine) {
+        if (install) {
+            const ProgramRun installed = RunBuiltCommand("machine", "install " + machine.Folder().string());
+            EXPECT_EQ(installed.code, 0) << installed.out;
+        }
+        const std::string exe = machine.Host("C:\\Program Files\\Vantrell\\Vantrell.exe").string();
+        const std::string log = (machine.Folder() / (install ? "program.log" : "second.log")).string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("VANTRELL_AUTOMATION", "1", 1);
+            unsetenv("VANTRELL_MACHINE");
+            if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;
+            std::vector<char*> argv{const_cast<char*>(exe.c_str())};
+            for (auto& arg : args) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(exe.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~RunningProgram() {
+        if (pid_ > 0 && !Ended()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ProgramRun Ctl(const std::string& args) {
+        return RunBuiltCommand("uictl", "--machine '" + machine_.Folder().string() + "' " + args, true);
+    }
+    // Waits until the program answers on its socket.
+    bool Ready() {
+        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Ctl("windows").code == 0) return true;
+            if (Ended()) return false;
+            std::this_thread::sleep_for(200ms);
+        }
+        return false;
+    }
+    bool Ended() {
+        if (exited_) return true;
+        if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+        return exited_;
+    }
+    // The exit code once it ended within the time, else -1.
+    int WaitEnd() {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!Ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
+        return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+private:
+    const TestMachine& machine_;
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+};
+
+}  // namespace program_test
+
+using program_test::RunningProgram;
+using program_test::SnapFolder;
+
+}  // namespace vantrell::test

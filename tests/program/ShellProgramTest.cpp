@@ -1,0 +1,118 @@
+// The shell in the real program: start-up to the home page, a message box, a second start that
+// hands over "SCAN_DEEP", the tray and its menu, and the orderly exit, driven by uictl under
+// Qt's offscreen platform. The pictures go to the build folder's snaps/.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <thread>
+
+#include "os/Registry.h"
+#include "program/shell/CRegister.h"
+#include "tests/program/RunningProgram.h"
+
+namespace vantrell::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The first popup line's ID and title, waiting up to 30 s for one to be open.
+bool WaitPopup(RunningProgram& program, std::string& id, std::string& title) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string out = program.Ctl("popups").out;
+        if (out.rfind("popup ", 0) == 0) {
+            std::istringstream line(out.substr(6));
+            std::string kind, modal;
+            std::getline(line, id, '\t');
+            std::getline(line, kind, '\t');
+            std::getline(line, modal, '\t');
+            std::getline(line, title, '\t');
+            return true;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+bool WaitWindows(RunningProgram& program, const std::string& needle) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (program.Ctl("windows").out.find(needle) != std::string::npos) return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+std::string Setting(const char* section, const char* value) {
+    return CRegister().REGGetSetting(win::HKEY_CURRENT_USER, std::string("Software\\Vantrell\\Settings") + section, value, "");
+}
+
+TEST(ShellProgram, StartsAtHomeHandsOverASecondStartAndEndsInOrder) {
+    TestMachine machine;
+    RunningProgram program(machine);
+    ASSERT_TRUE(program.Ready());
+    ASSERT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\tvisible\n"));
+
+    // The home page's figures.
+    EXPECT_EQ(program.Ctl("wait main _root.NumOfScans_N 0").code, 0);
+    EXPECT_EQ(program.Ctl("var main _root.LastScan_D").out, "Not Yet!.\n");
+    EXPECT_NE(program.Ctl("var main _root.DefFile_N").out, "\n");
+    EXPECT_EQ(program.Ctl("var main _root.Version").out, "1.0.0.0\n");
+    EXPECT_EQ(program.Ctl("popups").out, "");
+    EXPECT_EQ(program.Ctl("snap " + (SnapFolder() / "shell-home.png").string()).code, 0);
+
+    // The quit dialog, answered with Cancel: nothing changes.
+    ASSERT_EQ(program.Ctl("fscommand main IDC_FS_Close").code, 0);
+    std::string id, title;
+    ASSERT_TRUE(WaitPopup(program, id, title));
+    EXPECT_EQ(title, "Really Quit?");
+    EXPECT_EQ(program.Ctl("snap " + (SnapFolder() / "shell-message.png").string()).code, 0);
+    EXPECT_EQ(program.Ctl("click " + id + " Cancel").code, 0);
+    EXPECT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\tvisible\n"));
+
+    // A second start hands its deep scan to this one and ends at once, without a box.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string exe = machine.Host("C:\\Program Files\\Vantrell\\Vantrell.exe").string();
+    EXPECT_EQ(RunProgram({exe, "SCAN_DEEP"}), 0);
+    EXPECT_EQ(program.Ctl("wait main _root.startBtnStatus 1").code, 0);
+    EXPECT_EQ(program.Ctl("frame main _root.largForm").out, "75\n");
+    EXPECT_EQ(program.Ctl("popups").out, "");
+
+    // Minimised to the tray: the tray's window is what is left on screen; a left click brings
+    // the main window back.
+    EXPECT_EQ(program.Ctl("fscommand main IDC_FS_Minimize").code, 0);
+    ASSERT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\thidden\n"));
+    EXPECT_EQ(program.Ctl("snap " + (SnapFolder() / "shell-tray.png").string()).code, 0);
+    EXPECT_EQ(program.Ctl("tray left").code, 0);
+    EXPECT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\tvisible\n"));
+
+    // The tray menu switches the start-up shield on through the engine and saves the settings.
+    EXPECT_EQ(program.Ctl("menu mnuEnableStartupSheild").code, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (Setting("\\System Shields", "Is StartUp Shield Enabled") != "True" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(Setting("\\System Shields", "Is StartUp Shield Enabled"), "True");
+
+    EXPECT_EQ(program.Ctl("quit").code, 0);
+    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_EQ(Setting("\\Status", "Last System Scan"), "Not Yet!.");
+    EXPECT_NE(Setting("", "txtHwnd"), "");
+}
+
+TEST(ShellProgram, ASecondStartWithoutArgumentsShowsTheRunningInstance) {
+    TestMachine machine;
+    RunningProgram program(machine, {"/STARTUP"});
+    ASSERT_TRUE(program.Ready());
+    ASSERT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\thidden\n"));
+    // The second start waits on its own box; this one shows itself about a second later.
+    RunningProgram second(machine, {}, false);
+    EXPECT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\tvisible\n"));
+    EXPECT_EQ(program.Ctl("quit").code, 0);
+    EXPECT_EQ(program.WaitEnd(), 0);
+}
+
+}  // namespace
+}  // namespace vantrell::test
