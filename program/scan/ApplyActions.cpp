@@ -72,6 +72,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
     shred_ = LoadScanSettings().ShredMalware;
     shell::ShellSettings& settings = main.Settings().ProgramSettings();
     ErrorTrap trap("ApplyActions");
+    main.StopHook();
     if (front_.progress) progress_ = front_.progress();
     if (progress_) {
         progress_->Show();
@@ -116,6 +117,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
     trap.step([&] { ResumeThreads(Infected); });
     if (progress_) progress_->Hide();
     progress_.reset();
+    main.StartHook();
     delete engines_;
     engines_ = nullptr;
 }

@@ -27,8 +27,6 @@ public:
 
 struct ScanFront {
     shell::frmMain* main = nullptr;
-    // `frmScanning.Visible`; the default does nothing.
-    std::function<void(bool)> showScanning;
     // The program's log line (the engine's logger); null: none.
     std::function<void(const std::string&)> log;
     // Makes the progress window; null: none is shown.

@@ -144,7 +144,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
                 LogLine(front_, "The custom scan's flag list is refused: [" + Printable(sArg) + "]");
                 return;
             }
-            if (front_.showScanning) front_.showScanning(true);
+            front_.main->Window().SetScanFrameVisible(true);
             StartScan(mode, mode == 2 ? sArg : "");
         } else if (sCommand == "IDC_FS_Abort") {
             if (insideStartScan_) {
@@ -297,7 +297,7 @@ void frmScan::ScanError(const win::ErrorInfo* e, const std::string& sExtra) {
 
 void frmScan::EndPage() {
     shell::frmMain& main = *front_.main;
-    if (front_.showScanning) front_.showScanning(false);
+    main.Window().SetScanFrameVisible(false);
     main.SetScanVar("_root.ScanNowTitle", "");
     for (const char* icon : {kIconFiles, kIconMemory, kIconRegistry}) main.Window().Flash2().TGotoFrame(icon, 0);
     if (iInfectedFilesFolders > 0 || iInfectedRegItems > 0 || iInfectedMemProcess > 0) {

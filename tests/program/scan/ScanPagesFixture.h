@@ -42,7 +42,6 @@ protected:
         form->ShowPage("frmMain");
         front.main = form.get();
         front.log = [this](const std::string& line) { logged.push_back(line); };
-        front.showScanning = [this](bool b) { scanning.push_back(b); };
         scan::RegisterScanPages(front);
         settings.s.QurantinePath = std::string(kAppFolder) + "\\Quarantine\\";
     }
@@ -97,7 +96,6 @@ protected:
     scan::ScanFront front;
     win::ComPtr<engine::_LoadingEngine> loader;
     std::vector<std::string> logged;
-    std::vector<bool> scanning;
 };
 
 }  // namespace vantrell::test

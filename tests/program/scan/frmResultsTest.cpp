@@ -118,6 +118,7 @@ TEST_F(frmResultsTest, ActionsArePairedWithThreatsByIdAndIgnoredThreatsAreNeverA
     EXPECT_EQ(Active(), "frmMain");
     EXPECT_TRUE(front.Infected.empty());
     EXPECT_FALSE(front.Grid.Visible());
+    EXPECT_EQ(hooks, (std::vector<bool>{false, true}));  // the player's hook is off while actions run
 }
 
 TEST_F(frmResultsTest, ResultsCommandsArriveWhileActionsAreAppliedAndAreRefused) {

@@ -17,7 +17,7 @@ TEST_F(ScanPagesTest, AQuickScanFollowsTheEngineAndProceedShowsWhatItFound) {
     Install();
     PlantTestThreat();
     Scan("IDC_FS_ScanQuick");
-    EXPECT_EQ(scanning, std::vector<bool>{true});
+    EXPECT_TRUE(hooked.ScanFrameVisible());
     EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
     EXPECT_EQ(ScanVar("_root.ScanNowTitle"), "Scan Finished");
     EXPECT_EQ(ScanVar("_root.filesPath"), "");
@@ -38,7 +38,7 @@ TEST_F(ScanPagesTest, AQuickScanFollowsTheEngineAndProceedShowsWhatItFound) {
 
     form->Flash2_FSCommand("IDC_FS_Abort", "");
     EXPECT_EQ(Active(), "frmResults");
-    EXPECT_EQ(scanning, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(hooked.ScanFrameVisible());
     EXPECT_EQ(hooked.scan.TCurrentFrame(kIconFiles), 0);
     ASSERT_TRUE(Row("Vantrell.TestThreat"));
     EXPECT_EQ(Row("Vantrell.TestThreat")->Action, "3");  // Low: Always Ignore
@@ -54,7 +54,7 @@ TEST_F(ScanPagesTest, AQuickScanFollowsTheEngineAndProceedShowsWhatItFound) {
 TEST_F(ScanPagesTest, ACustomListIsCheckedBeforeAnythingIsResetAndTheFlagsAreStored) {
     Install();
     Scan("IDC_FS_CustomScan ", "true,false,x");
-    EXPECT_TRUE(scanning.empty());
+    EXPECT_FALSE(hooked.ScanFrameVisible());
     EXPECT_FALSE(front.bScanning);
     EXPECT_EQ(settings.s.NumberOfScans, 0);
     ASSERT_FALSE(logged.empty());
@@ -96,7 +96,7 @@ TEST_F(ScanPagesTest, AbortStopsTheScanAndASecondAbortInsideItEndsNothing) {
     EXPECT_EQ(ScanVar("_root.ScanNowTitle"), "Scan Aborted");
     EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
     EXPECT_EQ(settings.s.NumberOfScans, 1);
-    EXPECT_EQ(scanning, std::vector<bool>{true});
+    EXPECT_TRUE(hooked.ScanFrameVisible());
     // The files phase never ran.
     EXPECT_EQ(Number(ScanVar("_root.SFF")), 0);
 
