@@ -39,7 +39,8 @@ Movie {
         "weeklyBtn": ""
     })
 
-    readonly property string page: root.frame === 1 ? "Settings" : pageAt(largForm.frame)
+    readonly property string page: root.frame === 1 ? "Settings"
+        : (startForm.frame === 80 && largForm.frame >= 60 && largForm.frame < 100) ? "Results" : pageAt(largForm.frame)
     function pageAt(f) {
         if (f < 60) return "Home"
         if (f < 70) return "Results"
@@ -53,11 +54,19 @@ Movie {
     // A navigation click moves the movie as the program would, then tells the program.
     function go(frame, command) {
         root.gotoAndStop(0)
+        startForm.gotoAndStop(0)
         largForm.gotoAndStop(frame)
         movie.fscommand(command, "")
     }
 
     Rectangle { anchors.fill: parent; color: Theme.work; border.color: Theme.frameDark }
+
+    // The scan page sends "start_form_mc" to frame 80 when it hands its findings to the results
+    // page; a navigation click takes it back.
+    Clip {
+        name: "contents_mc"
+        Clip { id: startForm; name: "start_form_mc"; frames: 81 }
+    }
 
     TitleBar {
         id: titleBar
