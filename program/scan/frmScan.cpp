@@ -104,6 +104,17 @@ frmScan::frmScan(ScanFront& front) : front_(front) {}
 
 frmScan::~frmScan() { Unload(); }
 
+void frmScan::Load() {
+    // The main movie shows the scan page however the page was reached (the menu, a timer, a
+    // second start).
+    ErrorTrap("Form_Load").step([&] {
+        player::MoviePlayer& flash = front_.main->Window().Flash();
+        flash.TGotoFrame("_root.contents_mc.start_form_mc", 0);
+        if (flash.TCurrentFrame("_root.largForm") != 75) flash.TGotoFrame("_root.largForm", 75);
+    });
+    InitScanEngine();
+}
+
 void frmScan::InitScanEngine() {
     ErrorTrap trap("InitScanEngine");
     trap.step([&] {

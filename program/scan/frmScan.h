@@ -16,7 +16,7 @@ public:
     explicit frmScan(ScanFront& front);
     ~frmScan() override;
     std::string Name() const override { return "frmScan"; }
-    void Load() override { InitScanEngine(); }
+    void Load() override;
     void Unload() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
     bool Busy() const override { return insideStartScan_ || front_.bScanning; }

@@ -40,7 +40,7 @@ Movie {
     })
 
     readonly property string page: root.frame === 1 ? "Settings"
-        : (startForm.frame === 80 && largForm.frame >= 60 && largForm.frame < 100) ? "Results" : pageAt(largForm.frame)
+        : (startForm.frame === 80 && largForm.frame >= 60) ? "Results" : pageAt(largForm.frame)
     function pageAt(f) {
         if (f < 60) return "Home"
         if (f < 70) return "Results"

@@ -1,5 +1,6 @@
 #include "components/grid/qt/QtResultsGrid.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
 
@@ -58,7 +59,14 @@ bool ResultsGridModel::hasChildren(const QModelIndex& parent) const {
 }
 
 QVariant ResultsGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole)) return {};
+    if (!index.isValid()) return {};
+    // Severe and high threats stand out.
+    if (role == Qt::ForegroundRole && index.internalId() == 0 && index.column() == 2) {
+        const std::string& level = grid_.Rows()[static_cast<size_t>(index.row())].Level;
+        if (level == "Severe" || level == "High") return QColor(220, 2, 2);
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) return {};
     if (index.internalId() == 0) {
         const GridRow& row = grid_.Rows()[static_cast<size_t>(index.row())];
         switch (index.column()) {
@@ -110,11 +118,12 @@ QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
     setAllColumnsShowFocus(true);
     header()->setStretchLastSection(true);
     setStyleSheet(
-        "QTreeView { background: rgb(146,157,183); color: rgb(255,255,255); border: 1px solid rgb(39,104,146);"
-        " alternate-background-color: rgb(91,118,138); font-size: 11px; }"
-        "QTreeView::item:selected { background: rgb(34,80,113); color: rgb(255,255,12); }"
+        "QTreeView { background: rgb(255,255,255); color: rgb(29,43,56); border: 1px solid rgb(146,157,183);"
+        " alternate-background-color: rgb(238,241,246); font-family: 'DejaVu Sans'; font-size: 11px; }"
+        "QTreeView::item { padding: 2px 0; }"
+        "QTreeView::item:selected { background: rgb(91,118,138); color: rgb(255,255,255); }"
         "QHeaderView::section { background: rgb(34,80,113); color: rgb(255,255,255); border: 0;"
-        " border-right: 1px solid rgb(207,212,223); padding: 2px 4px; font-weight: bold; }");
+        " border-right: 1px solid rgb(207,212,223); padding: 3px 4px; font-weight: bold; }");
     setAlternatingRowColors(true);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!current.isValid()) return;

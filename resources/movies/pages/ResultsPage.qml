@@ -16,15 +16,15 @@ Item {
 
     // "SelectAll": 0 the recommended actions, else the action's number.
     Row {
-        x: 74; y: 60; spacing: 6
+        x: 28; y: 60; spacing: 5
         Text {
             anchors.verticalCenter: parent.verticalCenter
-            text: "Set all to"; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+            text: "All:"; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
         }
         Repeater {
             model: [["Recommended", "0"], ["Remove", "1"], ["Quarantine", "2"], ["Ignore once", "3"], ["Always ignore", "4"]]
             delegate: Rectangle {
-                width: label.implicitWidth + 14; height: 24; radius: 12
+                width: label.implicitWidth + 12; height: 24; radius: 12
                 color: area.pressed ? Theme.line : Theme.card
                 border.color: Theme.line
                 Text {
@@ -51,13 +51,13 @@ Item {
     // The description of the threat chosen in the grid.
     Column {
         x: 74; y: 270; width: 366; spacing: 3
+        Text {
+            text: movie.vars.ThreatName
+            width: parent.width; elide: Text.ElideRight
+            color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+        }
         Row {
-            spacing: 10
-            Text {
-                text: movie.vars.ThreatName
-                width: Math.min(implicitWidth, 200); elide: Text.ElideRight
-                color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
-            }
+            spacing: 12
             Repeater {
                 model: [["Level", "ThreatLevel"], ["Type", "ThreatType"], ["Advice", "ThreatRecommendedAction"]]
                 delegate: Text {
@@ -72,7 +72,7 @@ Item {
         Text {
             width: parent.width
             text: movie.vars.ThreatDescription
-            wrapMode: Text.WordWrap; maximumLineCount: 3; elide: Text.ElideRight
+            wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
             color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
         }
     }
