@@ -145,6 +145,10 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
         if (sCommand == "IDC_FS_ScanQuick") mode = 0;
         else if (sCommand == "IDC_FS_ScanDeep") mode = 1;
         else if (sCommand == "IDC_FS_CustomScan ") mode = 2;
+        if (ending_) {
+            LogLine(front_, "The scan page is ending; the command is refused: " + Printable(sCommand));
+            return;
+        }
         if (mode >= 0) {
             if (insideStartScan_ || front_.bScanning) {
                 LogLine(front_, "A scan command arrived while a scan runs; it is refused: " + Printable(sCommand));
@@ -307,6 +311,11 @@ void frmScan::ScanError(const win::ErrorInfo* e, const std::string& sExtra) {
 }
 
 void frmScan::EndPage() {
+    ending_ = true;
+    struct Ended {
+        bool& flag;
+        ~Ended() { flag = false; }
+    } ended{ending_};
     shell::frmMain& main = *front_.main;
     main.Window().SetScanFrameVisible(false);
     main.SetScanVar("_root.ScanNowTitle", "");

@@ -19,7 +19,7 @@ public:
     void Load() override;
     void Unload() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
-    bool Busy() const override { return insideStartScan_ || front_.bScanning; }
+    bool Busy() const override { return insideStartScan_ || front_.bScanning || ending_; }
 
     void InitScanEngine();
     // rMode 0 quick, 1 deep, 2 custom (sArgs the custom flag list).
@@ -52,6 +52,8 @@ private:
     // Set while ScanEngine.StartScan is on the stack: no scan starts inside another, and the page
     // does not end under it.
     bool insideStartScan_ = false;
+    // Set while the page ends: a modal notice lets further commands in, which must not end it twice.
+    bool ending_ = false;
     // The counters and the current item reach the movie at most every 50 ms.
     std::chrono::steady_clock::time_point lastFlush_{};
     bool pending_ = false;

@@ -104,6 +104,24 @@ TEST_F(ScanPagesTest, AbortStopsTheScanAndASecondAbortInsideItEndsNothing) {
     EXPECT_NE(Active(), "frmScan");
 }
 
+TEST_F(ScanPagesTest, CommandsThatArriveWhileThePageEndsDoNotEndItTwiceOrStartAScan) {
+    Install();
+    PlantTestThreat();
+    Scan("IDC_FS_ScanQuick");
+    bool once = false;
+    hooked.scan.onSet = [&](const std::string& name, const std::string& value) {
+        if (name != "_root.ScanNowTitle" || !value.empty() || once) return;
+        once = true;
+        form->Flash2_FSCommand("IDC_FS_Abort", "");
+        form->Flash_FSCommand("IDC_FS_ScanQuick", "");
+    };
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    EXPECT_TRUE(once);
+    EXPECT_EQ(Active(), "frmResults");
+    EXPECT_EQ(settings.s.NumberOfDetectedThreats, 1);
+    EXPECT_EQ(settings.s.NumberOfScans, 1);
+}
+
 TEST_F(ScanPagesTest, WithoutDefinitionsThePageShowsProceedAndAMessageAndGoesHome) {
     Install();
     std::filesystem::remove(m.Host(std::string(kAppFolder) + "\\Def1.vd1"));
