@@ -22,13 +22,6 @@ namespace vantrell::scan {
 
 namespace {
 
-template <class I>
-win::ComPtr<I> Create(const win::CLSID& clsid) {
-    win::ComPtr<I> object;
-    win::CheckHResult(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IidOf<I>(), object.Out()));
-    return object;
-}
-
 void Raise16(long& counter) {
     if (counter < 32767) ++counter;
 }
@@ -153,7 +146,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             if (step.pump) modMain::PumpMessages();
             const bool done = trap.guard(false, [&] {
                 if (!engines_) engines_ = new Engines;
-                if (!engines_->remove) engines_->remove = Create<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
+                if (!engines_->remove) engines_->remove = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
                 win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
                 std::string path = step.path;
                 std::string name = step.name;
@@ -214,7 +207,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     const bool written = trap.guard(false, [&] {
         win::FileSystemObject fso;
         if (!fso.FolderExists(base)) fso.CreateFolder(base);
-        auto backup = Create<engine::_BackupEngine>(engine::kClsidBackupEngine);
+        auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
         win::CheckHResult(backup->InitBackup());
         for (size_t j = 0; j < threat.Fields.size(); ++j) {
             const std::string kind = GetFieldLocationKind(static_cast<int>(j));

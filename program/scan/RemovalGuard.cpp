@@ -5,17 +5,12 @@
 
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
+#include "program/scan/TextRoutines.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::scan {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string Folded(const std::string& s) {
     std::string u = Upper(s);
@@ -25,17 +20,6 @@ std::string Folded(const std::string& s) {
 
 bool HasControl(const std::string& s) {
     return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-std::vector<std::string> Parts(const std::string& s) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = s.find('\\', start);
-        parts.push_back(s.substr(start, at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
 }
 
 std::string Parent(const std::string& s) {
@@ -73,7 +57,7 @@ bool IsRemovablePath(const std::string& sPath) {
     std::string rest = sPath.substr(3);
     while (!rest.empty() && rest.back() == '\\') rest.pop_back();
     if (rest.empty()) return false;
-    for (const std::string& part : Parts(rest)) {
+    for (const std::string& part : SplitAt(rest, "\\")) {
         std::string trimmed = part;
         while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '.')) trimmed.pop_back();
         if (trimmed.empty()) return false;  // ".", "..", an empty part
@@ -90,7 +74,7 @@ bool IsRemovableKey(const std::string& sKey) {
     if (sKey.empty() || sKey.size() > 1024 || HasControl(sKey)) return false;
     static const char* const roots[] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE", "HKEY_USERS",
                                         "HKEY_CURRENT_CONFIG"};
-    const std::vector<std::string> parts = Parts(sKey);
+    const std::vector<std::string> parts = SplitAt(sKey, "\\");
     if (parts.size() < 3) return false;  // a root or a first-level key
     if (std::none_of(std::begin(roots), std::end(roots), [&](const char* r) { return Upper(parts[0]) == r; }))
         return false;

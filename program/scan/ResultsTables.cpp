@@ -4,17 +4,12 @@
 #include <array>
 #include <cctype>
 
+#include "program/scan/TextRoutines.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::scan {
 
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 const LangText::Text* TypeText(int iCode) {
     static const std::array<const LangText::Text*, 8> names = {&LangText::Spyware, &LangText::Adware, &LangText::Worm,

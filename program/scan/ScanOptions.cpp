@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/Registry.h"
+#include "program/scan/TextRoutines.h"
 #include "program/shell/CRegister.h"
 
 namespace vantrell::scan {
@@ -11,18 +12,6 @@ namespace {
 
 const std::string kOptions = "Software\\Vantrell\\Settings\\Vantrell Options";
 const std::string kGeneral = "Software\\Vantrell\\Settings\\General Settings";
-
-std::string Trim(const std::string& s) {
-    const auto b = s.find_first_not_of(' ');
-    if (b == std::string::npos) return "";
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 void ReadBool(const std::string& section, const char* name, bool& field) {
     const std::string text = Upper(Trim(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, section, name, "")));
@@ -34,16 +23,27 @@ void WriteBool(const char* name, bool value) {
     CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, kOptions, name, value ? "True" : "False");
 }
 
-std::vector<std::string> Split(const std::string& s, char sep) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t at = s.find(sep, start);
-        parts.push_back(s.substr(start, at - start));
-        if (at == std::string::npos) return parts;
-        start = at + 1;
-    }
-}
+struct Switch {
+    const std::string& section;
+    const char* name;
+    bool ScanSettings::*field;
+};
+
+const Switch kSwitches[] = {
+    {kOptions, "Is Scan Custom MemoryDeep", &ScanSettings::IsScanCustomMemoryDeep},
+    {kOptions, "Is Scan Custom RegistryDeep", &ScanSettings::IsScanCustomRegistryDeep},
+    {kOptions, "Is Scan Memory Custom", &ScanSettings::IsScanMemoryCustom},
+    {kOptions, "Is Scan Registry Custom", &ScanSettings::IsScanRegistryCustom},
+    {kOptions, "Is Scan Files Folders Custom", &ScanSettings::IsScanFilesFoldersCustom},
+    {kOptions, "Is Scan Memory", &ScanSettings::IsScanMemory},
+    {kOptions, "Is Scan Registry", &ScanSettings::IsScanRegistry},
+    {kOptions, "Is Scan Files Folders", &ScanSettings::IsScanFilesFolders},
+    {kOptions, "Is Scan All Users", &ScanSettings::IsScanAllUsers},
+    {kOptions, "Is Scan Cookies", &ScanSettings::IsScanCookies},
+    {kOptions, "Is Advanced Scan", &ScanSettings::IsAdvancedScan},
+    {kOptions, "Is Suspend MemoryProcess", &ScanSettings::IsSuspendMemoryProcess},
+    {kGeneral, "Shred Malware", &ScanSettings::ShredMalware},
+};
 
 }  // namespace
 
@@ -51,36 +51,21 @@ ScanSettings LoadScanSettings() {
     ScanSettings s;
     const std::string mode = Trim(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, kOptions, "Scan Mode", "0"));
     if (mode == "0" || mode == "1" || mode == "2") s.ScanMode = mode[0] - '0';
-    ReadBool(kOptions, "Is Scan Custom MemoryDeep", s.IsScanCustomMemoryDeep);
-    ReadBool(kOptions, "Is Scan Custom RegistryDeep", s.IsScanCustomRegistryDeep);
-    ReadBool(kOptions, "Is Scan Memory Custom", s.IsScanMemoryCustom);
-    ReadBool(kOptions, "Is Scan Registry Custom", s.IsScanRegistryCustom);
-    ReadBool(kOptions, "Is Scan Files Folders Custom", s.IsScanFilesFoldersCustom);
-    ReadBool(kOptions, "Is Scan Memory", s.IsScanMemory);
-    ReadBool(kOptions, "Is Scan Registry", s.IsScanRegistry);
-    ReadBool(kOptions, "Is Scan Files Folders", s.IsScanFilesFolders);
-    ReadBool(kOptions, "Is Scan All Users", s.IsScanAllUsers);
-    ReadBool(kOptions, "Is Scan Cookies", s.IsScanCookies);
-    ReadBool(kOptions, "Is Advanced Scan", s.IsAdvancedScan);
-    ReadBool(kOptions, "Is Suspend MemoryProcess", s.IsSuspendMemoryProcess);
-    ReadBool(kGeneral, "Shred Malware", s.ShredMalware);
+    for (const Switch& sw : kSwitches) ReadBool(sw.section, sw.name, s.*sw.field);
     return s;
 }
 
 void SaveScanSettings(const ScanSettings& s) {
     CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, kOptions, "Scan Mode", std::to_string(s.ScanMode));
-    WriteBool("Is Scan Custom MemoryDeep", s.IsScanCustomMemoryDeep);
-    WriteBool("Is Scan Custom RegistryDeep", s.IsScanCustomRegistryDeep);
-    WriteBool("Is Scan Memory Custom", s.IsScanMemoryCustom);
-    WriteBool("Is Scan Registry Custom", s.IsScanRegistryCustom);
-    WriteBool("Is Scan Files Folders Custom", s.IsScanFilesFoldersCustom);
+    // The custom switches are the first five.
+    for (size_t i = 0; i < 5; ++i) WriteBool(kSwitches[i].name, s.*kSwitches[i].field);
 }
 
 bool ParseCustomFlags(const std::string& sArgs, ScanSettings& s) {
     if (sArgs.size() > 1000) return false;
     if (std::any_of(sArgs.begin(), sArgs.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
         return false;
-    const std::vector<std::string> items = Split(sArgs, ',');
+    const std::vector<std::string> items = SplitAt(sArgs, ",");
     if (items.size() < 7) return false;
     const auto on = [&](size_t i) { return Trim(items[i]) == "true" || Trim(items[i]) == "1"; };
     const auto deepOff = [&](size_t i) {

@@ -118,9 +118,7 @@ void frmScan::Load() {
 void frmScan::InitScanEngine() {
     ErrorTrap trap("InitScanEngine");
     trap.step([&] {
-        win::ComPtr<engine::_ScanEngine> scan;
-        win::CheckHResult(win::CoCreateInstance(engine::kClsidScanEngine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                                win::IidOf<engine::_ScanEngine>(), scan.Out()));
+        win::ComPtr<engine::_ScanEngine> scan = CreateEngineObject<engine::_ScanEngine>(engine::kClsidScanEngine);
         auto sink = win::MakeComObject<Sink>(this);
         win::CheckHResult(win::AdviseSink(scan.Get(), engine::__ScanEngine::kIid, sink.Get(), &cookie_));
         ScanEng = scan;
