@@ -12,5 +12,6 @@ inline constexpr Text RemovalFailed{"151", "Items that could not be removed:"};
 inline constexpr Text LeftForReboot{"152", "Items that will be removed when Windows restarts:"};
 inline constexpr Text NotHandled{"153", "Items that Vantrell cannot undo and left as they are:"};
 inline constexpr Text ActionsNotAllApplied{"154", "Not all actions could be applied"};
+inline constexpr Text EngineMissing{"155", "The scan engine could not be started. Please re-install the program."};
 
 }  // namespace ScanText

@@ -10,6 +10,7 @@
 #include "os/ComEvents.h"
 #include "os/FileSystemObject.h"
 #include "program/scan/ScanOptions.h"
+#include "program/scan/ScanTexts.h"
 #include "program/scan/frmResults.h"
 #include "program/shell/modMain.h"
 
@@ -157,6 +158,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
                 LogLine(front_, "The custom scan's flag list is refused: [" + Printable(sArg) + "]");
                 return;
             }
+            if (!EngineReady()) return;
             front_.main->Window().SetScanFrameVisible(true);
             StartScan(mode, mode == 2 ? sArg : "");
         } else if (sCommand == "IDC_FS_Abort") {
@@ -234,15 +236,23 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
     const win::HRESULT hr = engine->StartScan(&front_.Infected, &results);
     insideStartScan_ = false;
     front_.vRecordSet = results;
-    if (!results) {
-        // No definitions: the page does not stay in the scanning state.
+    if (!results || win::FAILED(hr)) {
+        // No definitions, or an engine that failed: the page does not stay in the scanning state.
         front_.bScanning = false;
         main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
-        main.SetScanVar("_root.ScanNowTitle", modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
+        main.SetScanVar("_root.ScanNowTitle", win::FAILED(hr) ? std::string("Scan Error")
+                                                              : modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
         main.SetScanVar("_root.filesPath", "");
         main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
     }
     win::CheckHResult(hr);
+}
+
+bool frmScan::EngineReady() {
+    if (ScanEng) return true;
+    // The engine could not be made: the user is told, and the page stays usable.
+    front_.main->ShowMessage(1, 0, modMain::GetLangMessage(ScanText::EngineMissing), "Scan Error", "", "OK", "");
+    return false;
 }
 
 void frmScan::StopScan() {

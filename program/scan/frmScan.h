@@ -40,6 +40,7 @@ public:
 private:
     class Sink;
     void ResetScanCounters();
+    bool EngineReady();
     void EndPage();
     void GoHome();
     void Flush(bool bForce);

@@ -138,6 +138,19 @@ TEST_F(ScanPagesTest, WithoutDefinitionsThePageShowsProceedAndAMessageAndGoesHom
     EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + "\\Infected.vtl")));
 }
 
+TEST_F(ScanPagesTest, WithoutAnEngineTheUserIsToldAndNothingIsReset) {
+    // Nothing installed: the engine's class is not registered.
+    Scan("IDC_FS_ScanQuick");
+    EXPECT_FALSE(front.bScanning);
+    EXPECT_FALSE(hooked.ScanFrameVisible());
+    EXPECT_EQ(settings.s.NumberOfScans, 0);
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].title, "Scan Error");
+    EXPECT_EQ(popups.shown[0].message, "The scan engine could not be started. Please re-install the program.");
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    EXPECT_EQ(Active(), "frmMain");
+}
+
 TEST_F(ScanPagesTest, MovieCommandsWithAnyArgumentLeaveThePageUsable) {
     Install();
     form->Flash_FSCommand("IDC_FS_Scan", "");
