@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 files=${1:-100000}
 runs=${2:-3}
-cmake --build "$build" --target Vantrell uictl enginectl machine regsvr32 Engine definitions -j4 >/dev/null
+cmake --build "$build" --target Vantrell uictl enginectl machine regsvr32 Engine definitions reg -j4 >/dev/null
 machine=$(mktemp -d)
 "$build/bin/machine" init "$machine" >/dev/null
 "$build/bin/machine" install "$machine" >/dev/null
@@ -24,6 +24,9 @@ for d in range((total + per - 1) // per):
         with open(os.path.join(folder, "f%03d.txt" % f), "w") as out:
             out.write("x")
 PY
+# Every phase, and the signature walk over every file.
+"$build/bin/reg" --machine "$machine" add 'HKCU\Software\Vantrell\Settings\Vantrell Options' \
+  /v 'Is Advanced Scan' /d True /f >/dev/null
 program="$machine/drive_c/Program Files/Vantrell/Vantrell.exe"
 ctl() { "$build/bin/uictl" --machine "$machine" "$@"; }
 export QT_QPA_PLATFORM=offscreen
@@ -41,7 +44,7 @@ engine_times=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
   "$build/bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files \
-    --custom-folder 'C:\' >/dev/null || true
+    --advanced --custom-folder 'C:\' >/dev/null || true
   engine_times+=($(ms "$start"))
   ctl fscommand main IDC_FS_Scan >/dev/null
   start=$(date +%s%N)
