@@ -150,4 +150,34 @@ Movie {
             Text { anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
         }
     }
+
+    // The outcome of applied actions: "_root.resultmsg" 1 shows "_root.title", "_root.message"
+    // and the button "_root.Middle".
+    Rectangle {
+        id: resultPanel
+        visible: movie.vars.resultmsg === "1"
+        x: 150 + (parent.width - 150 - width) / 2; y: 36 + (parent.height - 36 - height) / 2
+        width: 360; height: resultColumn.implicitHeight + 28
+        radius: 6; color: Theme.card; border.color: Theme.line
+        Column {
+            id: resultColumn
+            x: 18; y: 14; width: parent.width - 36; spacing: 10
+            Text {
+                text: movie.vars.title !== undefined ? movie.vars.title : ""
+                color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
+            }
+            Text {
+                width: parent.width
+                text: movie.vars.message !== undefined ? movie.vars.message : ""
+                wrapMode: Text.WordWrap
+                color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+            }
+            PushButton {
+                anchors.right: parent.right
+                label: movie.vars.Middle !== undefined && movie.vars.Middle !== "" ? movie.vars.Middle : "Ok"
+                primary: true
+                onClicked: movie.vars.resultmsg = "0"
+            }
+        }
+    }
 }
