@@ -20,6 +20,10 @@
 #include "program/settings/BlockAlert.h"
 #include "program/settings/ShieldAlertsSettings.h"
 #include "program/settings/modSettings.h"
+#include "components/grid/qt/QtResultsGrid.h"
+#include "program/platform/frmProgress.h"
+#include "program/scan/ResultsTables.h"
+#include "program/scan/ScanFront.h"
 #include "program/shell/ComShellEngine.h"
 #include "program/shell/OS_Version.h"
 #include "program/shell/SingleInstance.h"
@@ -43,6 +47,21 @@ std::string CommandLine(int argc, char** argv) {
     }
     return line;
 }
+
+// `frmProgress` as the application of actions drives it.
+class ProgressWindow : public vantrell::scan::ProgressView {
+public:
+    explicit ProgressWindow(win::HWND owner) : owner_(owner) {}
+    void Show() override { window_.ShowOver(owner_); }
+    void Hide() override { window_.hide(); }
+    void SetTitle(const std::string& s) override { window_.lblTitle()->setText(QString::fromLatin1(s.c_str())); }
+    void SetContent(const std::string& s) override { window_.lblContent()->setText(QString::fromLatin1(s.c_str())); }
+    void SetValue(int v) override { window_.ProgressBar1()->setValue(v); }
+
+private:
+    win::HWND owner_;
+    vantrell::program::frmProgress window_;
+};
 
 void WaitForInput(win::DWORD ms) {
     QTimer wake;
@@ -147,6 +166,27 @@ int main(int argc, char** argv) {
     };
     pageHost.Run = settingsHost.Run;
     settings::InstallSettingsPage(pageHost);
+
+    // The scan and results pages, with the results grid over the main movie's results page.
+    scan::ScanFront scanFront;
+    scanFront.main = &shell;
+    scanFront.log = [&engine](const std::string& line) { engine.LoggString(line); };
+    scanFront.progress = [&form] { return std::make_unique<ProgressWindow>(form.Hwnd()); };
+    scan::RegisterScanPages(scanFront);
+    grid::QtResultsGrid gridView(scanFront.Grid, &form);
+    gridView.setGeometry(224, 135, 366, 163);
+    gridView.Model().display = scan::ActionCodeText;
+    gridView.Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
+    gridView.Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
+    gridView.Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
+    scanFront.Grid.onChanged = [&gridView] { gridView.Refresh(); };
+    platform.Hooks().grid = [&scanFront] { return scanFront.Grid.Lines(scan::ActionCodeText); };
+    platform.Hooks().gridAction = [&scanFront](const std::string& id, const std::string& action) {
+        if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;
+        // A code ("0" to "3") or the action's shown name.
+        const std::string code = action.size() == 1 ? action : scan::GetActionCode(action);
+        return scanFront.Grid.PickAction(std::stol(id), code);
+    };
 
     form.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });

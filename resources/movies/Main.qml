@@ -39,7 +39,8 @@ Movie {
         "weeklyBtn": ""
     })
 
-    readonly property string page: root.frame === 1 ? "Settings" : pageAt(largForm.frame)
+    readonly property string page: root.frame === 1 ? "Settings"
+        : (startForm.frame === 80 && largForm.frame >= 60) ? "Results" : pageAt(largForm.frame)
     function pageAt(f) {
         if (f < 60) return "Home"
         if (f < 70) return "Results"
@@ -53,11 +54,19 @@ Movie {
     // A navigation click moves the movie as the program would, then tells the program.
     function go(frame, command) {
         root.gotoAndStop(0)
+        startForm.gotoAndStop(0)
         largForm.gotoAndStop(frame)
         movie.fscommand(command, "")
     }
 
     Rectangle { anchors.fill: parent; color: Theme.work; border.color: Theme.frameDark }
+
+    // The scan page sends "start_form_mc" to frame 80 when it hands its findings to the results
+    // page; a navigation click takes it back.
+    Clip {
+        name: "contents_mc"
+        Clip { id: startForm; name: "start_form_mc"; frames: 81 }
+    }
 
     TitleBar {
         id: titleBar
@@ -139,6 +148,36 @@ Movie {
             anchors.fill: parent; radius: 4; color: Theme.frameDark
             opacity: Math.min(1, afterscan.frame / 6)
             Text { anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
+        }
+    }
+
+    // The outcome of applied actions: "_root.resultmsg" 1 shows "_root.title", "_root.message"
+    // and the button "_root.Middle".
+    Rectangle {
+        id: resultPanel
+        visible: movie.vars.resultmsg === "1"
+        x: 150 + (parent.width - 150 - width) / 2; y: 36 + (parent.height - 36 - height) / 2
+        width: 360; height: resultColumn.implicitHeight + 28
+        radius: 6; color: Theme.card; border.color: Theme.line
+        Column {
+            id: resultColumn
+            x: 18; y: 14; width: parent.width - 36; spacing: 10
+            Text {
+                text: movie.vars.title !== undefined ? movie.vars.title : ""
+                color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
+            }
+            Text {
+                width: parent.width
+                text: movie.vars.message !== undefined ? movie.vars.message : ""
+                wrapMode: Text.WordWrap
+                color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+            }
+            PushButton {
+                anchors.right: parent.right
+                label: movie.vars.Middle !== undefined && movie.vars.Middle !== "" ? movie.vars.Middle : "Ok"
+                primary: true
+                onClicked: movie.vars.resultmsg = "0"
+            }
         }
     }
 }

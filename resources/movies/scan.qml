@@ -93,7 +93,9 @@ Movie {
         anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24
         label: movie.vars.AbortScan
         primary: true
-        opacity: movie.vars.DisableAbort === "1" ? 0.5 : 1
-        onClicked: if (movie.vars.DisableAbort !== "1") movie.fscommand("IDC_FS_Abort", "")
+        // "DisableAbort" is "0" while the engine prepares the scan and "1" once a phase runs.
+        readonly property bool canAbort: !(movie.vars.DisableAbort === "0" && phase.frame === 4)
+        opacity: canAbort ? 1 : 0.5
+        onClicked: if (canAbort) movie.fscommand("IDC_FS_Abort", "")
     }
 }

@@ -1,7 +1,88 @@
 import QtQuick
 import "../ui"
 
-PagePlaceholder {
-    title: "Scan results"
-    summary: "What the last scan found, and what to do with each item."
+// The results page. The program lays its results grid over the framed area in the middle
+// (74,99 to 440,262 of this page); around it: every action at once, the chosen threat's
+// description, and the page's commands.
+Item {
+    id: page
+
+    Text {
+        x: 28; y: 14
+        text: "Scan results"
+        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
+    }
+    Rectangle { x: 28; y: 42; width: 48; height: 3; color: Theme.accent }
+
+    // "SelectAll": 0 the recommended actions, else the action's number.
+    Row {
+        x: 28; y: 60; spacing: 5
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: "All:"; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        }
+        Repeater {
+            model: [["Recommended", "0"], ["Remove", "1"], ["Quarantine", "2"], ["Ignore once", "3"], ["Always ignore", "4"]]
+            delegate: Rectangle {
+                width: label.implicitWidth + 12; height: 24; radius: 12
+                color: area.pressed ? Theme.line : Theme.card
+                border.color: Theme.line
+                Text {
+                    id: label
+                    anchors.centerIn: parent
+                    text: modelData[0]; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
+                }
+                MouseArea { id: area; anchors.fill: parent; onClicked: movie.fscommand("SelectAll", modelData[1]) }
+            }
+        }
+    }
+
+    // The grid's place.
+    Rectangle {
+        x: 73; y: 98; width: 368; height: 165
+        color: Theme.card; border.color: Theme.line
+        Text {
+            anchors.centerIn: parent
+            text: "No results to show"
+            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        }
+    }
+
+    // The description of the threat chosen in the grid.
+    Column {
+        x: 74; y: 270; width: 366; spacing: 3
+        Text {
+            text: movie.vars.ThreatName
+            width: parent.width; elide: Text.ElideRight
+            color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+        }
+        Row {
+            spacing: 12
+            Repeater {
+                model: [["Level", "ThreatLevel"], ["Type", "ThreatType"], ["Advice", "ThreatRecommendedAction"]]
+                delegate: Text {
+                    visible: movie.vars[modelData[1]] !== ""
+                    text: modelData[0] + ": " + movie.vars[modelData[1]]
+                    color: modelData[1] === "ThreatLevel" && (movie.vars.ThreatLevel === "Severe" || movie.vars.ThreatLevel === "High")
+                           ? Theme.danger : Theme.muted
+                    font.family: Theme.font; font.pixelSize: Theme.small
+                }
+            }
+        }
+        Text {
+            width: parent.width
+            text: movie.vars.ThreatDescription
+            wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
+            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        }
+    }
+
+    Row {
+        anchors.right: parent.right; anchors.rightMargin: 50
+        anchors.bottom: parent.bottom; anchors.bottomMargin: 12
+        spacing: 8
+        PushButton { label: "Clear all"; onClicked: movie.fscommand("IDC_FS_ClearAll_Threats", "") }
+        PushButton { label: "Close"; onClicked: movie.fscommand("IDC_FS_CloseResults", "") }
+        PushButton { label: "Apply actions"; primary: true; onClicked: movie.fscommand("IDC_FS_Action", "") }
+    }
 }

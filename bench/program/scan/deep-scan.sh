@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# bench/program/scan/deep-scan.sh [FILES] [RUNS]: a deep scan of every phase on a machine holding
+# FILES files (100,000 by default), started through the program by uictl and ended when "Proceed"
+# shows, against the same scan through enginectl, alternating, RUNS times each (3 by default);
+# then how long an Abort takes to be honoured, and how often the counters change on the screen
+# during a scan. Prints the medians, their ratio and the load average.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+files=${1:-100000}
+runs=${2:-3}
+cmake --build "$build" --target Vantrell uictl enginectl machine regsvr32 Engine definitions reg -j4 >/dev/null
+machine=$(mktemp -d)
+"$build/bin/machine" init "$machine" >/dev/null
+"$build/bin/machine" install "$machine" >/dev/null
+python3 - "$machine/drive_c/Data" "$files" <<'PY'
+import os, sys
+base, total = sys.argv[1], int(sys.argv[2])
+per = 500
+for d in range((total + per - 1) // per):
+    folder = os.path.join(base, "d%04d" % d)
+    os.makedirs(folder, exist_ok=True)
+    for f in range(min(per, total - d * per)):
+        with open(os.path.join(folder, "f%03d.txt" % f), "w") as out:
+            out.write("x")
+PY
+# Every phase, and the signature walk over every file.
+"$build/bin/reg" --machine "$machine" add 'HKCU\Software\Vantrell\Settings\Vantrell Options' \
+  /v 'Is Advanced Scan' /d True /f >/dev/null
+program="$machine/drive_c/Program Files/Vantrell/Vantrell.exe"
+ctl() { "$build/bin/uictl" --machine "$machine" "$@"; }
+export QT_QPA_PLATFORM=offscreen
+VANTRELL_AUTOMATION=1 VANTRELL_MACHINE="$machine" "$program" >/dev/null 2>&1 &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$machine"' EXIT
+for _ in $(seq 1 300); do
+  ctl windows >/dev/null 2>&1 && break
+  sleep 0.2
+done
+ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+program_times=()
+engine_times=()
+for _ in $(seq "$runs"); do
+  start=$(date +%s%N)
+  "$build/bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files \
+    --advanced --custom-folder 'C:\' >/dev/null || true
+  engine_times+=($(ms "$start"))
+  ctl fscommand main IDC_FS_Scan >/dev/null
+  start=$(date +%s%N)
+  ctl fscommand main IDC_FS_ScanDeep >/dev/null
+  ctl wait scan _root.AbortScan Proceed --timeout 600 >/dev/null
+  program_times+=($(ms "$start"))
+  ctl fscommand scan IDC_FS_Abort >/dev/null
+  sleep 0.5
+done
+engine=$(printf '%s\n' "${engine_times[@]}" | median)
+through=$(printf '%s\n' "${program_times[@]}" | median)
+
+# Abort: one second into a deep scan, the time until "Proceed" shows.
+ctl fscommand main IDC_FS_Scan >/dev/null
+ctl fscommand main IDC_FS_ScanDeep >/dev/null
+sleep 1
+start=$(date +%s%N)
+ctl fscommand scan IDC_FS_Abort >/dev/null
+ctl wait scan _root.AbortScan Proceed --timeout 60 >/dev/null
+abort=$(ms "$start")
+ctl fscommand scan IDC_FS_Abort >/dev/null
+sleep 0.5
+
+# Counters: the files counter read every 20 ms for 2 seconds of a deep scan's files phase.
+ctl fscommand main IDC_FS_Scan >/dev/null
+ctl fscommand main IDC_FS_ScanDeep >/dev/null
+ctl wait scan _root.ScanNowTitle 'Scanning Files and Folders' --timeout 120 >/dev/null || true
+last="" changes=0 reads=0
+end=$(($(date +%s%N) + 2000000000))
+while [ "$(date +%s%N)" -lt "$end" ]; do
+  value=$(ctl var scan _root.SFF)
+  reads=$((reads + 1))
+  [ "$value" != "$last" ] && changes=$((changes + 1))
+  last=$value
+  sleep 0.02
+done
+final=$(ctl var scan _root.SFF)
+ctl fscommand scan IDC_FS_Abort >/dev/null || true
+
+echo "files: $files, runs: $runs"
+echo "deep scan, enginectl (median ms): $engine"
+echo "deep scan, program to Proceed (median ms): $through"
+awk -v a="$through" -v b="$engine" 'BEGIN { printf "ratio program / enginectl: %.2f\n", a / b }'
+echo "abort honoured after (ms, including uictl round trips): $abort"
+echo "files counter: $changes changes seen in 2 s over $reads reads; last value $final"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

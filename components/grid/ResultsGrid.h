@@ -1,0 +1,83 @@
+#pragma once
+// The results grid: band 0 one row per threat of the results recordset (hidden column 0 `ID`,
+// `Threat_Name`, `Level` and the action column), band 1 one row per found item (hidden `ItemID`,
+// `SubItem`). Rows keep the recordset's order; the user changes only the action column, and only
+// to a value of the value list "Action". A view (the Qt tree view) shows it and hears its changes.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "components/Recordset.h"
+
+namespace vantrell::grid {
+
+struct GridItem {
+    std::string ItemID;
+    std::string SubItem;
+};
+
+struct GridRow {
+    long ID = -1;
+    std::string Threat_Name;
+    std::string Level;
+    std::string Action;  // the value of the action column
+    bool Hidden = false;
+};
+
+struct ValueListItem {
+    std::string value;
+    std::string display;
+};
+
+class ResultsGrid {
+public:
+    // Reads the whole recordset; `initialAction` turns a `Recommended_Action` into the action
+    // column's value. Throws (a run-time error) when the recordset lacks a column; the grid is then
+    // left unbound.
+    void Bind(const ADODB::RecordsetPtr& rs, const std::function<std::string(const std::string&)>& initialAction);
+    void Unbind();
+    bool Bound() const { return bound_; }
+
+    // Band 1 under a row, read from the recordset when first asked for (a tree view asks when
+    // the row is expanded), so filling the grid does not walk every found item.
+    const std::vector<GridItem>& Items(size_t row);
+
+    // Band 0, hidden rows included.
+    std::vector<GridRow>& Rows() { return rows_; }
+    const std::vector<GridRow>& Rows() const { return rows_; }
+    GridRow* RowById(long id);
+    // The action column's value list (replaced, never added to).
+    void SetValueList(std::vector<ValueListItem> list);
+    const std::vector<ValueListItem>& ValueList() const { return valueList_; }
+    // A user's pick: only a value of the list on a shown row. False otherwise.
+    bool PickAction(long id, const std::string& value);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool b);
+
+    // A cell of band 0 (item -1) or of band 1 (the row's item) becomes active: the threat's name
+    // goes to `onActivate` (the description of the threat).
+    void Activate(size_t row, long item = -1);
+    std::function<void(const std::string& sThreatName)> onActivate;
+    // The view redraws after any change.
+    std::function<void()> onChanged;
+    void Changed() const {
+        if (onChanged) onChanged();
+    }
+
+    // One line per shown row: "ID<TAB>name<TAB>level<TAB>action", and "<TAB>item<TAB>SubItem" per
+    // found item below it; `display` gives the action column's shown text.
+    std::vector<std::string> Lines(const std::function<std::string(const std::string&)>& display);
+
+private:
+    bool bound_ = false;
+    bool visible_ = false;
+    std::vector<GridRow> rows_;
+    ADODB::RecordsetPtr rs_;
+    long chapter_ = -1;
+    std::vector<std::vector<GridItem>> items_;
+    std::vector<bool> itemsRead_;
+    std::vector<ValueListItem> valueList_;
+};
+
+}  // namespace vantrell::grid

@@ -1,0 +1,148 @@
+#include "components/grid/qt/QtResultsGrid.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QHeaderView>
+
+namespace vantrell::grid {
+
+namespace {
+
+QString Text(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
+
+// The action column's editor: the value list "Action".
+class ActionDelegate : public QStyledItemDelegate {
+public:
+    ActionDelegate(ResultsGrid& grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* box = new QComboBox(parent);
+        for (const ValueListItem& v : grid_.ValueList()) box->addItem(Text(v.display), Text(v.value));
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* box = static_cast<QComboBox*>(editor);
+        box->setCurrentIndex(box->findData(index.data(Qt::EditRole)));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentData(), Qt::EditRole);
+    }
+
+private:
+    ResultsGrid& grid_;
+};
+
+}  // namespace
+
+QModelIndex ResultsGridModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column < 0 || column >= 4) return {};
+    if (!parent.isValid()) return row < static_cast<int>(grid_.Rows().size()) ? createIndex(row, column, quintptr(0)) : QModelIndex();
+    if (parent.internalId() != 0 || column >= 2) return {};
+    return createIndex(row, column, quintptr(parent.row() + 1));
+}
+
+QModelIndex ResultsGridModel::parent(const QModelIndex& child) const {
+    if (!child.isValid() || child.internalId() == 0) return {};
+    return createIndex(static_cast<int>(child.internalId() - 1), 0, quintptr(0));
+}
+
+int ResultsGridModel::rowCount(const QModelIndex& parent) const {
+    if (!parent.isValid()) return static_cast<int>(grid_.Rows().size());
+    if (parent.internalId() != 0 || parent.column() != 0) return 0;
+    return static_cast<int>(grid_.Items(static_cast<size_t>(parent.row())).size());
+}
+
+int ResultsGridModel::columnCount(const QModelIndex&) const { return 4; }
+
+bool ResultsGridModel::hasChildren(const QModelIndex& parent) const {
+    if (!parent.isValid()) return !grid_.Rows().empty();
+    return parent.internalId() == 0 && parent.column() == 0;
+}
+
+QVariant ResultsGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) return {};
+    // Severe and high threats stand out.
+    if (role == Qt::ForegroundRole && index.internalId() == 0 && index.column() == 2) {
+        const std::string& level = grid_.Rows()[static_cast<size_t>(index.row())].Level;
+        if (level == "Severe" || level == "High") return QColor(220, 2, 2);
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole) return {};
+    if (index.internalId() == 0) {
+        const GridRow& row = grid_.Rows()[static_cast<size_t>(index.row())];
+        switch (index.column()) {
+        case 0: return QString::number(row.ID);
+        case 1: return Text(row.Threat_Name);
+        case 2: return Text(row.Level);
+        default: return role == Qt::EditRole ? Text(row.Action) : Text(display ? display(row.Action) : row.Action);
+        }
+    }
+    const auto& items = grid_.Items(static_cast<size_t>(index.internalId() - 1));
+    if (static_cast<size_t>(index.row()) >= items.size()) return {};
+    const GridItem& item = items[static_cast<size_t>(index.row())];
+    return index.column() == 0 ? Text(item.ItemID) : Text(item.SubItem);
+}
+
+bool ResultsGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid() || index.internalId() != 0 || index.column() != 3) return false;
+    const GridRow& row = grid_.Rows()[static_cast<size_t>(index.row())];
+    const QByteArray code = value.toString().toLatin1();
+    if (!grid_.PickAction(row.ID, code.toStdString())) return false;
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags ResultsGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (index.internalId() == 0 && index.column() == 3) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+QVariant ResultsGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 1 || section > 3) return {};
+    return Text(headers[section - 1]);
+}
+
+void ResultsGridModel::Reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
+    : QTreeView(parent), grid_(grid), model_(new ResultsGridModel(grid, this)) {
+    setModel(model_);
+    setItemDelegateForColumn(3, new ActionDelegate(grid, this));
+    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    header()->setStretchLastSection(true);
+    setStyleSheet(
+        "QTreeView { background: rgb(255,255,255); color: rgb(29,43,56); border: 1px solid rgb(146,157,183);"
+        " alternate-background-color: rgb(238,241,246); font-family: 'DejaVu Sans'; font-size: 11px; }"
+        "QTreeView::item { padding: 2px 0; }"
+        "QTreeView::item:selected { background: rgb(91,118,138); color: rgb(255,255,255); }"
+        "QHeaderView::section { background: rgb(34,80,113); color: rgb(255,255,255); border: 0;"
+        " border-right: 1px solid rgb(207,212,223); padding: 3px 4px; font-weight: bold; }");
+    setAlternatingRowColors(true);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!current.isValid()) return;
+        // A found item names the threat of its row.
+        if (current.internalId() == 0) grid_.Activate(static_cast<size_t>(current.row()));
+        else grid_.Activate(static_cast<size_t>(current.internalId() - 1), current.row());
+    });
+    hide();
+}
+
+void QtResultsGrid::Refresh() {
+    model_->Reset();
+    setColumnHidden(0, true);
+    setColumnWidth(1, 110);  // 1650 twips
+    setColumnWidth(2, 70);
+    for (size_t r = 0; r < grid_.Rows().size(); ++r)
+        setRowHidden(static_cast<int>(r), QModelIndex(), grid_.Rows()[r].Hidden);
+    setVisible(grid_.Visible());
+    if (grid_.Visible()) raise();
+}
+
+}  // namespace vantrell::grid

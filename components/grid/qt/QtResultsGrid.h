@@ -1,0 +1,52 @@
+#pragma once
+// The results grid on screen: a tree view of band 0 (threats) with band 1 (found items) under each
+// row, the ID columns hidden, hidden rows left out, and a list of the "Action" values as the editor
+// of the action column only. Found items are read when a row is expanded.
+#include <QAbstractItemModel>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+#include <functional>
+#include <string>
+
+#include "components/grid/ResultsGrid.h"
+
+namespace vantrell::grid {
+
+class ResultsGridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    ResultsGridModel(ResultsGrid& grid, QObject* parent) : QAbstractItemModel(parent), grid_(grid) {}
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void Reset();
+    // The action column's shown text of a value, and the header texts of columns 1 to 3.
+    std::function<std::string(const std::string&)> display;
+    std::string headers[3];
+
+private:
+    ResultsGrid& grid_;
+};
+
+class QtResultsGrid : public QTreeView {
+    Q_OBJECT
+public:
+    QtResultsGrid(ResultsGrid& grid, QWidget* parent);
+    ResultsGridModel& Model() { return *model_; }
+    // Follows the grid: rows, hidden rows, visibility.
+    void Refresh();
+
+private:
+    ResultsGrid& grid_;
+    ResultsGridModel* model_;
+};
+
+}  // namespace vantrell::grid

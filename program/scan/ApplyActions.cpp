@@ -1,0 +1,283 @@
+#include "program/scan/ApplyActions.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "common/ErrorTrap.h"
+#include "engine/EngineInterfaces.h"
+#include "engine/EngineInterfaces.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
+#include "os/files/FileSystemObject.h"
+#include "program/scan/FindingForms.h"
+#include "program/scan/ResultsTables.h"
+#include "common/ScanEngineFormatters.h"
+#include "program/scan/ScanOptions.h"
+#include "program/scan/ScanTexts.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::scan {
+
+namespace {
+
+void Raise16(long& counter) {
+    if (counter < 32767) ++counter;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
+}
+
+}  // namespace
+
+struct ActionRun::Engines {
+    win::ComPtr<engine::_RemoveEngine> remove;
+};
+
+ActionRun::~ActionRun() { delete engines_; }
+
+void ActionRun::Note(std::vector<std::string>& list, const std::string& sName) {
+    if (std::find(list.begin(), list.end(), sName) == list.end()) list.push_back(sName);
+}
+
+void ActionRun::Progress() {
+    if (!progress_ || lTotal_ <= 0) return;
+    // Halves go to the even neighbour.
+    progress_->SetValue(static_cast<int>(std::nearbyint(static_cast<double>(lDone_) / lTotal_ * 100.0)));
+}
+
+void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector<std::pair<long, std::string>>& codes) {
+    std::map<long, std::string> byId(codes.begin(), codes.end());
+    // Only threats with locations take a code; an ignored one is never acted on.
+    std::vector<bool> coded(Infected.size(), false);
+    for (size_t i = 0; i < Infected.size(); ++i) {
+        const auto it = byId.find(static_cast<long>(i));
+        if (Infected[i].iInfectedLocations < 1 || it == byId.end()) continue;
+        Infected[i].Action = it->second;
+        coded[i] = true;
+        lTotal_ += Infected[i].iInfectedLocations;
+    }
+    shell::frmMain& main = *front_.main;
+    shred_ = LoadScanSettings().ShredMalware;
+    shell::ShellSettings& settings = main.Settings().ProgramSettings();
+    ErrorTrap trap("ApplyActions");
+    main.StopHook();
+    if (front_.progress) progress_ = front_.progress();
+    if (progress_) {
+        progress_->Show();
+        progress_->SetValue(0);
+    }
+    modMain::PumpMessages();
+    modMain::PumpMessages();
+
+    for (size_t i = 0; i < Infected.size(); ++i) {
+        if (!coded[i]) continue;
+        DB_THREAT& threat = Infected[i];
+        const std::string& code = threat.Action;
+        if (code == "0") {
+            trap.step([&] {
+                if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::RemovingThreat) + threat.Name);
+            });
+            const int failedBefore = outcome_.failedItems;
+            RemoveThreatFindings(threat);
+            if (outcome_.failedItems == failedBefore) Raise16(settings.NumberOfRemovedThreats);
+        } else if (code == "1") {
+            if (QuarantineThreat(threat)) RemoveThreatFindings(threat);
+        } else if (code == "2" || code == "3") {
+            modMain::PumpMessages();
+            trap.step([&] {
+                if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::IgnoringThreat) + threat.Name);
+            });
+            lDone_ += threat.iInfectedLocations;
+            Progress();
+            if (code == "3") {
+                const auto level = LeadingCode(threat.Level);
+                const std::string levelName =
+                    level ? ScanEngineFormat::GetLevelName(*level, [](const std::string& k, const std::string& d) {
+                        return modMain::GetLangMessage(k, d);
+                    })
+                          : "";
+                trap.step([&] { main.Settings().AddItemToList(shell::IGNORE_LIST, threat.Name + "\x0e" + levelName); });
+                Raise16(settings.NumberOfIgnoredThreats);
+            }
+            modMain::PumpMessages();
+        }
+    }
+    trap.step([&] { ResumeThreads(Infected); });
+    if (progress_) progress_->Hide();
+    progress_.reset();
+    main.StartHook();
+    delete engines_;
+    engines_ = nullptr;
+}
+
+void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
+    ErrorTrap trap("RemoveThreatFindings");
+    win::VARIANT_BOOL shred = shred_ ? win::VARIANT_TRUE : win::VARIANT_FALSE;
+    for (size_t j = 0; j < threat.Fields.size(); ++j) {
+        const std::string kind = GetFieldLocationKind(static_cast<int>(j));
+        for (const std::string& item : threat.Fields[j].sValues) {
+            if (item.empty()) continue;
+            ++lDone_;
+            Progress();
+            const RemovalStep step = RemovalStepOf(kind, item);
+            if (step.op == RemovalStep::None) {
+                ++outcome_.failedItems;
+                Note(outcome_.failedThreats, threat.Name);
+                continue;
+            }
+            if (step.op == RemovalStep::NotHandled) {
+                ++outcome_.notHandledItems;
+                Note(outcome_.notHandledThreats, threat.Name);
+                continue;
+            }
+            if (step.op == RemovalStep::Refused) {
+                LogLine(front_, "Removal refused the protected or malformed location [" + Printable(item) + "] of " +
+                                    Printable(threat.Name));
+                ++outcome_.failedItems;
+                Note(outcome_.failedThreats, threat.Name);
+                continue;
+            }
+            if (progress_) progress_->SetContent(step.caption);
+            if (step.pump) modMain::PumpMessages();
+            const bool done = trap.guard(false, [&] {
+                if (!engines_) engines_ = new Engines;
+                if (!engines_->remove) engines_->remove = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
+                win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
+                std::string path = step.path;
+                std::string name = step.name;
+                win::VARIANT_BOOL result = 0;
+                switch (step.op) {
+                case RemovalStep::File:
+                    win::CheckHResult(engines_->remove->RemoveFile(&hWnd, &path, &shred, &result));
+                    return result != 0;
+                case RemovalStep::Folder:
+                    win::CheckHResult(engines_->remove->RemoveFolder(&hWnd, &path, &shred, &result));
+                    return result != 0;
+                case RemovalStep::Key:
+                    win::CheckHResult(engines_->remove->RemoveRegKey(&path, &result));
+                    return true;
+                default:
+                    win::CheckHResult(engines_->remove->RemoveRegKeyValue(&path, &name, &result));
+                    return true;
+                }
+            });
+            if (done) continue;
+            if (step.op == RemovalStep::File || step.op == RemovalStep::Folder) {
+                // The engine leaves what it could not delete for the next start.
+                ++outcome_.rebootItems;
+                Note(outcome_.rebootThreats, threat.Name);
+            } else {
+                ++outcome_.failedItems;
+                Note(outcome_.failedThreats, threat.Name);
+            }
+        }
+    }
+}
+
+std::string ActionRun::EntryName(const std::string& sName, const std::string& sBase) {
+    std::string name;
+    for (char c : sName) {
+        const auto u = static_cast<unsigned char>(c);
+        name += (u < 0x20 || u == 0x7F || std::string("\\/:*?\"<>|%").find(c) != std::string::npos) ? '_' : c;
+    }
+    if (name.size() > 64) name.resize(64);
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) name = "Threat";
+    win::FileSystemObject fso;
+    std::string entry = name;
+    for (int n = 2; fso.FolderExists(sBase + "\\" + entry) || fso.FileExists(sBase + "\\" + entry); ++n)
+        entry = name + " (" + std::to_string(n) + ")";
+    return entry;
+}
+
+bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
+    ErrorTrap trap("QuarantineThreat");
+    shell::ShellSettings& settings = front_.main->Settings().ProgramSettings();
+    trap.step([&] {
+        if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::QuarantiningThreat) + threat.Name);
+    });
+    std::string base = settings.QurantinePath.empty() ? modMain::AppPath() + "\\Quarantine" : settings.QurantinePath;
+    while (base.size() > 3 && base.back() == '\\') base.pop_back();
+    const bool written = trap.guard(false, [&] {
+        win::FileSystemObject fso;
+        if (!fso.FolderExists(base)) fso.CreateFolder(base);
+        auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
+        win::CheckHResult(backup->InitBackup());
+        for (size_t j = 0; j < threat.Fields.size(); ++j) {
+            const std::string kind = GetFieldLocationKind(static_cast<int>(j));
+            for (const std::string& item : threat.Fields[j].sValues) {
+                const BackupStep step = BackupStepOf(kind, item);
+                if (step.op == BackupStep::None) continue;
+                if (progress_ && !step.caption.empty()) progress_->SetContent(step.caption);
+                std::string path = step.path;
+                std::string name = step.name;
+                if (step.op == BackupStep::FileFolder) {
+                    modMain::PumpMessages();
+                    win::CheckHResult(backup->AddFile_Folder(&path));
+                } else if (step.op == BackupStep::Key) {
+                    win::CheckHResult(backup->AddRegKey(&path));
+                } else {
+                    win::CheckHResult(backup->AddRegKeyValue(&path, &name));
+                }
+            }
+        }
+        std::string entry = EntryName(threat.Name, base);
+        std::string folder = base + "\\" + entry;
+        win::CheckHResult(backup->put_OutputFolder(&folder));
+        win::CheckHResult(backup->put_OutputName(&entry));
+        win::CheckHResult(backup->StartBackUp());
+        win::LONG result = -1;
+        win::CheckHResult(backup->get_Outcome(&result));
+        if (result != 0) LogLine(front_, "The quarantine archive of " + Printable(threat.Name) + " was not written (" +
+                                             std::to_string(result) + "); the threat is left in place.");
+        return result == 0;
+    });
+    if (written) Raise16(settings.NumberOfQuarantinedThreats);
+    else Note(outcome_.backupFailedThreats, threat.Name);
+    return written;
+}
+
+void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
+    if (!front_.bSuspendedThreads) return;
+    ErrorTrap trap("ApplyActions");
+    for (const DB_THREAT& threat : Infected) {
+        for (size_t j = 0; j < threat.Fields.size(); ++j) {
+            if (GetFieldLocationKind(static_cast<int>(j)) != "Memory") continue;
+            for (const std::string& item : threat.Fields[j].sValues) {
+                const size_t first = item.find("|#|");
+                const size_t second = first == std::string::npos ? first : item.find("|#|", first + 3);
+                if (second == std::string::npos) continue;
+                std::string id = item.substr(second + 3);
+                id = id.substr(0, id.find("|#|"));
+                if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
+                trap.step([&] { front_.main->Settings().Thread_Resume(std::stol(id)); });
+            }
+        }
+    }
+}
+
+std::string ActionRun::OutcomeMessage() const {
+    if (outcome_.Clean()) return modMain::GetLangMessage(LangText::ActionsApplied);
+    std::string text;
+    const auto line = [&](const std::string& l) { text += (text.empty() ? "" : "\r\n") + l; };
+    if (!outcome_.backupFailedThreats.empty())
+        line(modMain::GetLangMessage(ScanText::QuarantineFailed) + " " + Joined(outcome_.backupFailedThreats));
+    if (outcome_.failedItems > 0)
+        line(modMain::GetLangMessage(ScanText::RemovalFailed) + " " + std::to_string(outcome_.failedItems) + " (" +
+             Joined(outcome_.failedThreats) + ")");
+    if (outcome_.rebootItems > 0)
+        line(modMain::GetLangMessage(ScanText::LeftForReboot) + " " + std::to_string(outcome_.rebootItems) + " (" +
+             Joined(outcome_.rebootThreats) + ")");
+    if (outcome_.notHandledItems > 0)
+        line(modMain::GetLangMessage(ScanText::NotHandled) + " " + std::to_string(outcome_.notHandledItems) + " (" +
+             Joined(outcome_.notHandledThreats) + ")");
+    return text;
+}
+
+}  // namespace vantrell::scan

@@ -1,0 +1,220 @@
+#include "program/scan/frmResults.h"
+
+#include "common/ErrorTrap.h"
+#include "common/ScanEngineFormatters.h"
+#include "common/modFileFolder.h"
+#include "os/files/FileSystemObject.h"
+#include "program/scan/ApplyActions.h"
+#include "program/scan/ResultsTables.h"
+#include "program/scan/ScanTexts.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::scan {
+
+namespace {
+
+std::string Lang(const std::string& key, const std::string& def) { return modMain::GetLangMessage(key, def); }
+
+int CodeOf(const std::string& text) {
+    const auto code = LeadingCode(text);
+    if (!code) win::Raise(13, "Vantrell", "Type mismatch");
+    return *code;
+}
+
+}  // namespace
+
+bool frmResults::FillList(std::vector<DB_THREAT>& inf, bool bManageInfected) {
+    shell::frmMain& main = *front_.main;
+    ErrorTrap trap("FillList");
+    return trap.guard(false, [&] {
+        const std::vector<std::string> list = main.Settings().ReadList(shell::IGNORE_LIST);
+        modFileFolder::Program::InitDirPaths();
+        LogLine(front_, "Session Scan Results:");
+        long remaining = static_cast<long>(inf.size()) - 1;
+        bool someIgnored = false;
+        for (DB_THREAT& threat : inf) {
+            if (IsInIgnoreList(threat.Name, list)) {
+                threat.iInfectedLocations = 0;
+                --remaining;
+                someIgnored = true;
+            }
+        }
+        if (remaining == -1) {
+            main.ShowMessage(1, 2, modMain::GetLangMessage(LangText::AllThreatsIgnored),
+                             modMain::GetLangMessage(LangText::NoNewThreatsTitle), "", modMain::GetLangMessage(LangText::Ok),
+                             "");
+            return false;
+        }
+        if (someIgnored && !bManageInfected)
+            main.ShowMessage(1, 2, modMain::GetLangMessage(LangText::SomeThreatsIgnored),
+                             modMain::GetLangMessage(LangText::IgnoredThreatsTitle), "",
+                             modMain::GetLangMessage(LangText::Ok), "");
+        if (!bManageInfected) {
+            long& detected = main.Settings().ProgramSettings().NumberOfDetectedThreats;
+            detected = std::min(32767L, detected + remaining + 1);
+        }
+        if (!InitGrid(front_)) {
+            main.ShowMessage(1, 0, modMain::GetLangMessage(LangText::CannotShowResults),
+                             modMain::GetLangMessage(LangText::ErrorTitle), "", modMain::GetLangMessage(LangText::Ok), "");
+            return false;
+        }
+        // Rows are hidden by the threat's index, never by the shortened name the grid shows.
+        for (size_t i = 0; i < inf.size(); ++i) {
+            if (inf[i].iInfectedLocations > 0) continue;
+            if (grid::GridRow* row = front_.Grid.RowById(static_cast<long>(i))) row->Hidden = true;
+        }
+        front_.Grid.SetVisible(true);
+        main.ShowPage("frmResults");
+        return true;
+    });
+}
+
+std::string frmResults::GetThreatItemData(const std::string& sThreatName, const std::string& sItem) {
+    ErrorTrap trap("GetThreatItemData");
+    trap.SetExtra("Item:" + sItem);
+    return trap.guard(std::string(), [&] {
+        for (const DB_THREAT& t : front_.Infected) {
+            if (!IsInIgnoreList(sThreatName, {t.Name})) continue;
+            if (sItem == "Description") return t.Desc;
+            if (sItem == "Type") return t.type;
+            if (sItem == "Level") return t.Level;
+            return std::string();
+        }
+        return std::string();
+    });
+}
+
+void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
+    if (front_.bApplying) {
+        // A command that arrives while the actions are applied (messages are pumped) waits for
+        // nothing: it is refused.
+        LogLine(front_, "Results: refused [" + Printable(sCommand) + "] while actions are applied.");
+        return;
+    }
+    if (sCommand == "SelectAll") SelectAll(sArg);
+    else if (sCommand == "IDC_FS_Action") Action();
+    else if (sCommand == "IDC_FS_ThreatDescription") Description(sArg);
+    else if (sCommand == "IDC_FS_ClearAll_Threats") ClearAll();
+    else if (sCommand == "IDC_FS_CloseResults") CloseResults();
+}
+
+void frmResults::Description(const std::string& sName) {
+    shell::frmMain& main = *front_.main;
+    ErrorTrap trap("ParseFSCommand  @ Results");
+    trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + Printable(sName));
+    trap.step([&] { main.SetMainVar("_root.ThreatName", sName); });
+    std::string levelName;
+    trap.step([&] {
+        levelName = ScanEngineFormat::GetLevelName(CodeOf(GetThreatItemData(sName, "Level")), Lang);
+        main.SetMainVar("_root.ThreatLevel", levelName);
+    });
+    trap.step([&] { main.SetMainVar("_root.ThreatType", GetTypeName(CodeOf(GetThreatItemData(sName, "Type")))); });
+    trap.step([&] {
+        const std::string desc = GetThreatItemData(sName, "Description");
+        main.SetMainVar("_root.ThreatDescription",
+                        !desc.empty() ? desc : GetDefaultDesc(CodeOf(GetThreatItemData(sName, "Type"))));
+    });
+    trap.step([&] {
+        CodeOf(GetThreatItemData(sName, "Level"));
+        main.SetMainVar("_root.ThreatRecommendedAction", ScanEngineFormat::GetRecommendedAction(levelName, Lang));
+    });
+}
+
+void frmResults::SelectAll(const std::string& sArg) {
+    ErrorTrap trap("ParseFSCommand  @ Results");
+    trap.SetExtra("Command:SelectAll arg:" + Printable(sArg));
+    for (grid::GridRow& row : front_.Grid.Rows()) {
+        trap.step([&] {
+            if (sArg == "0") {
+                if (row.ID < 0 || static_cast<size_t>(row.ID) >= front_.Infected.size())
+                    win::Raise(9, "Vantrell", "Subscript out of range");
+                row.Action = RecommendedActionCode(CodeOf(front_.Infected[static_cast<size_t>(row.ID)].Level));
+            } else {
+                const std::string arg = sArg.substr(0, sArg.find_last_not_of(' ') + 1);
+                if (arg.empty() || arg.size() > 4 || arg.find_first_not_of("0123456789") != std::string::npos)
+                    win::Raise(13, "Vantrell", "Type mismatch");
+                const int code = std::stoi(arg);
+                row.Action = code >= 1 && code <= 4 ? std::to_string(code - 1) : "4";
+            }
+        });
+    }
+    front_.Grid.Changed();
+}
+
+void frmResults::DeleteResultFiles(bool bBoth) {
+    ErrorTrap trap("ParseFSCommand  @ Results");
+    win::FileSystemObject fso;
+    const std::string folder = modMain::AppPath();
+    trap.step([&] {
+        if (fso.FileExists(folder + "\\Infected.vtl")) fso.DeleteFile(folder + "\\Infected.vtl", true);
+    });
+    if (bBoth) trap.step([&] {
+        if (fso.FileExists(folder + "\\mInfected.vtl")) fso.DeleteFile(folder + "\\mInfected.vtl", false);
+    });
+}
+
+void frmResults::Action() {
+    shell::frmMain& main = *front_.main;
+    if (front_.Infected.empty() || !front_.Grid.Bound()) {
+        // After "ClearAll" there is nothing to apply.
+        CloseResults();
+        return;
+    }
+    std::vector<std::pair<long, std::string>> codes;
+    for (const grid::GridRow& row : front_.Grid.Rows())
+        if (!row.Hidden) codes.emplace_back(row.ID, row.Action);
+    ActionRun run(front_);
+    front_.bApplying = true;
+    ErrorTrap trap("ParseFSCommand  @ Results");
+    trap.SetExtra("Command:IDC_FS_Action arg:");
+    trap.step([&] { run.ApplyActions(front_.Infected, codes); });
+    front_.bApplying = false;
+    const ApplyOutcome& outcome = run.Outcome();
+    trap.step([&] { main.SetMainVar("_root._root.resultmsg", "0"); });
+    if (outcome.rebootItems > 0)
+        trap.step([&] {
+            main.ShowMessage(1, 1, modMain::GetLangMessage(LangText::NeedReboot),
+                             modMain::GetLangMessage(LangText::NeedRebootTitle), "", modMain::GetLangMessage(LangText::Ok),
+                             "");
+        });
+    trap.step([&] {
+        main.SetMainVar("_root.resultmsg", "1");
+        main.SetMainVar("_root.title", outcome.Clean() ? modMain::GetLangMessage(LangText::ActionsAppliedTitle)
+                                                       : modMain::GetLangMessage(ScanText::ActionsNotAllApplied));
+        main.SetMainVar("_root.message", run.OutcomeMessage());
+        main.SetMainVar("_root.Middle", modMain::GetLangMessage(LangText::Ok));
+    });
+    DeleteResultFiles(false);
+    front_.Infected.clear();
+    trap.step([&] {
+        main.Window().Flash().TGotoFrame("_root.afterscan_mc", 1);
+        main.Window().Flash().TPlay("_root.afterscan_mc");
+    });
+    CloseResults();
+}
+
+void frmResults::ClearAll() {
+    DeleteResultFiles(true);
+    front_.Infected.clear();
+    front_.Grid.Unbind();
+}
+
+void frmResults::CloseResults() {
+    shell::frmMain& main = *front_.main;
+    ErrorTrap trap("ParseFSCommand  @ Results");
+    trap.SetExtra("Command:IDC_FS_CloseResults arg:");
+    front_.Infected.clear();
+    trap.step([&] {
+        player::MoviePlayer& flash = main.Window().Flash();
+        flash.TGotoFrame("_root.largForm", 10);
+        flash.TPlay("_root.largForm");
+        flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
+        flash.TPlay("_root.smallForm");
+    });
+    front_.Grid.Unbind();
+    front_.Grid.SetVisible(false);
+    trap.step([&] { main.Settings().SetSettingsIntoFlash(); });
+    trap.step([&] { main.ShowPage("frmMain"); });
+}
+
+}  // namespace vantrell::scan

@@ -1,0 +1,368 @@
+#include "program/scan/frmScan.h"
+
+#include <ctime>
+
+#include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
+#include "os/com/ComEvents.h"
+#include "os/files/FileSystemObject.h"
+#include "program/scan/ScanOptions.h"
+#include "program/scan/ScanTexts.h"
+#include "program/scan/frmResults.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::scan {
+
+namespace {
+
+constexpr const char* kScanningMovie = "_root.contents_mc.start_form_mc.scan_now_mc.ScanningMovie";
+constexpr const char* kIconMemory = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconMemory";
+constexpr const char* kIconRegistry = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconRegistry";
+constexpr const char* kIconFiles = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconFilesFolders";
+
+// "mmmm dd,yyyy@h:mm:ss AM".
+std::string LastScanText() {
+    static const char* const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    win::SYSTEMTIME t;
+    win::GetLocalTime(&t);
+    char text[64];
+    const int hour12 = t.wHour % 12 == 0 ? 12 : t.wHour % 12;
+    std::snprintf(text, sizeof text, "%s %02u,%04u@%d:%02u:%02u %s", months[(t.wMonth + 11) % 12], t.wDay, t.wYear,
+                  hour12, t.wMinute, t.wSecond, t.wHour < 12 ? "AM" : "PM");
+    return text;
+}
+
+}  // namespace
+
+// Forwards the engine's events to the page.
+class frmScan::Sink final : public win::ComObject<engine::__ScanEngine> {
+public:
+    explicit Sink(frmScan* page) : page_(page) {}
+    void Detach() { page_ = nullptr; }
+    using HRESULT = win::HRESULT;
+    HRESULT InitializeScanning(std::string* s) override {
+        return Run([&] { page_->InitializeScanning(*s); });
+    }
+    HRESULT StartScanningMemory() override {
+        return Run([&] { page_->StartScanningPhase(1, modMain::GetLangMessage(LangText::ScanningMemory)); });
+    }
+    HRESULT StartScanningRegistry() override {
+        return Run([&] { page_->StartScanningPhase(2, modMain::GetLangMessage(LangText::ScanningRegistry)); });
+    }
+    HRESULT StartScanningFilesFolders() override {
+        return Run([&] { page_->StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningFilesFolders)); });
+    }
+    HRESULT StartScanningCookies() override {
+        return Run([&] { page_->StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningCookies)); });
+    }
+    HRESULT CurrentScannedProcess(std::string* s) override {
+        return Run([&] { page_->CurrentScanned(page_->iScannedMemProcess, "_root.SMP", *s); });
+    }
+    HRESULT CurrentScannedRegItem(std::string* s) override {
+        return Run([&] { page_->CurrentScanned(page_->iScannedRegItems, "_root.SRI", *s); });
+    }
+    HRESULT CurrentScannedFileFolder(std::string* s) override {
+        return Run([&] { page_->CurrentScanned(page_->iScannedFilesFolders, "_root.SFF", *s); });
+    }
+    HRESULT CurrentScannedCookie(std::string* s) override {
+        return Run([&] { page_->CurrentScanned(page_->iScannedFilesFolders, "_root.SFF", *s); });
+    }
+    HRESULT SpyProcessFound(win::LONG*, std::int16_t*, std::int16_t*) override {
+        return Run([&] { page_->SpyFound(page_->iInfectedMemProcess, "_root.IMP", kIconMemory); });
+    }
+    HRESULT SpyRegItemFound(win::LONG*, std::int16_t*, std::int16_t*) override {
+        return Run([&] { page_->SpyFound(page_->iInfectedRegItems, "_root.IRI", kIconRegistry); });
+    }
+    HRESULT SpyFileFolderFound(win::LONG*, std::int16_t*, std::int16_t*) override {
+        return Run([&] { page_->SpyFound(page_->iInfectedFilesFolders, "_root.IFF", kIconFiles); });
+    }
+    HRESULT SpyCookieFound(win::LONG*, std::int16_t*, std::int16_t*) override {
+        return Run([&] { page_->SpyFound(page_->iInfectedFilesFolders, "_root.IFF", kIconFiles); });
+    }
+    HRESULT ScanFinished() override {
+        return Run([&] { page_->ScanFinished(); });
+    }
+    HRESULT ScanError(win::ErrorInfo* e, std::string* extra) override {
+        return Run([&] { page_->ScanError(e, extra ? *extra : ""); });
+    }
+
+private:
+    // An event handler's failure is the page's; the scan goes on.
+    template <class F>
+    HRESULT Run(F&& f) {
+        if (page_ == nullptr) return win::S_OK;
+        ErrorTrap("ScanEng event").step(std::forward<F>(f));
+        return win::S_OK;
+    }
+    frmScan* page_;
+};
+
+frmScan::frmScan(ScanFront& front) : front_(front) {}
+
+frmScan::~frmScan() { Unload(); }
+
+void frmScan::Load() {
+    // The main movie shows the scan page however the page was reached (the menu, a timer, a
+    // second start).
+    ErrorTrap("Form_Load").step([&] {
+        player::MoviePlayer& flash = front_.main->Window().Flash();
+        flash.TGotoFrame("_root.contents_mc.start_form_mc", 0);
+        if (flash.TCurrentFrame("_root.largForm") != 75) flash.TGotoFrame("_root.largForm", 75);
+    });
+    InitScanEngine();
+}
+
+void frmScan::InitScanEngine() {
+    ErrorTrap trap("InitScanEngine");
+    trap.step([&] {
+        win::ComPtr<engine::_ScanEngine> scan = CreateEngineObject<engine::_ScanEngine>(engine::kClsidScanEngine);
+        auto sink = win::MakeComObject<Sink>(this);
+        win::CheckHResult(win::AdviseSink(scan.Get(), engine::__ScanEngine::kIid, sink.Get(), &cookie_));
+        ScanEng = scan;
+        sink_ = sink;
+    });
+}
+
+void frmScan::Unload() {
+    if (sink_) {
+        sink_->Detach();
+        if (ScanEng) win::UnadviseSink(ScanEng.Get(), engine::__ScanEngine::kIid, cookie_);
+    }
+    sink_.Reset();
+    ScanEng.Reset();
+}
+
+void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
+    ErrorTrap trap("ParseFSCommand");
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + Printable(sCommand) + "]");
+    trap.step([&] {
+        long mode = -1;
+        if (sCommand == "IDC_FS_ScanQuick") mode = 0;
+        else if (sCommand == "IDC_FS_ScanDeep") mode = 1;
+        else if (sCommand == "IDC_FS_CustomScan ") mode = 2;
+        if (ending_) {
+            LogLine(front_, "The scan page is ending; the command is refused: " + Printable(sCommand));
+            return;
+        }
+        if (mode >= 0) {
+            if (insideStartScan_ || front_.bScanning) {
+                LogLine(front_, "A scan command arrived while a scan runs; it is refused: " + Printable(sCommand));
+                return;
+            }
+            ScanSettings check;
+            if (mode == 2 && !ParseCustomFlags(sArg, check)) {
+                LogLine(front_, "The custom scan's flag list is refused: [" + Printable(sArg) + "]");
+                return;
+            }
+            if (!EngineReady()) return;
+            front_.main->Window().SetScanFrameVisible(true);
+            StartScan(mode, mode == 2 ? sArg : "");
+        } else if (sCommand == "IDC_FS_Abort") {
+            if (insideStartScan_) {
+                // Inside StartScan the engine is only asked to stop; the page ends after it returned.
+                if (front_.bScanning) StopScan();
+                else if (ScanEng) win::CheckHResult(ScanEng->StopScan());
+            } else if (front_.bScanning) {
+                StopScan();
+            } else {
+                EndPage();
+            }
+        }
+    });
+}
+
+void frmScan::ResetScanCounters() {
+    shell::frmMain& main = *front_.main;
+    bAborted = false;
+    front_.bScanning = true;
+    front_.Infected.clear();
+    iScannedFilesFolders = iScannedRegItems = iScannedMemProcess = 0;
+    iInfectedFilesFolders = iInfectedRegItems = iInfectedMemProcess = 0;
+    for (const char* var : {"_root.IFF", "_root.IMP", "_root.IRI", "_root.SFF", "_root.SMP", "_root.SRI"})
+        main.SetScanVar(var, "0");
+    main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Abort));
+    main.SetScanVar("_root.filesPath", "");
+    currentItem_.clear();
+    pending_ = false;
+    shell::ShellSettings& s = main.Settings().ProgramSettings();
+    if (s.NumberOfScans < 32767) ++s.NumberOfScans;
+    s.LastSystemScan = LastScanText();
+}
+
+void frmScan::StartScan(long rMode, const std::string& sArgs) {
+    shell::frmMain& main = *front_.main;
+    ScanSettings settings = LoadScanSettings();
+    // The list was checked before anything was reset.
+    if (rMode == 2 && !ParseCustomFlags(sArgs, settings)) return;
+    ResetScanCounters();
+    settings.ScanMode = rMode;
+    if (!ScanEng) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    std::string folder = modMain::AppPath() + "\\";
+    win::CheckHResult(ScanEng->put_SetDBParentFolder(&folder));
+    win::VARIANT_BOOL suspend = settings.IsSuspendMemoryProcess ? win::VARIANT_TRUE : win::VARIANT_FALSE;
+    win::CheckHResult(ScanEng->put_IsSuspendMemPro(&suspend));
+    front_.bSuspendedThreads = settings.IsSuspendMemoryProcess;
+    using S = engine::_ScanEngine;
+    for (EngineOption option : ModeOptions(rMode, settings, modFileFolder::GetWindowsFolder())) {
+        if (option.name == "AddCustomFolderPath") {
+            win::CheckHResult(ScanEng->AddCustomFolderPath(&option.text));
+            continue;
+        }
+        win::VARIANT_BOOL v = option.value ? win::VARIANT_TRUE : win::VARIANT_FALSE;
+        win::HRESULT (S::*put)(win::VARIANT_BOOL*) = nullptr;
+        if (option.name == "IsDeepMode") put = &S::put_IsDeepMode;
+        else if (option.name == "IsScanMemory") put = &S::put_IsScanMemory;
+        else if (option.name == "IsScanReg") put = &S::put_IsScanReg;
+        else if (option.name == "IsScanCookies") put = &S::put_IsScanCookies;
+        else if (option.name == "IsScanFilesFolders") put = &S::put_IsScanFilesFolders;
+        else if (option.name == "IsAdvanced") put = &S::put_IsAdvanced;
+        else if (option.name == "IsScanAllusersAccounts") put = &S::put_IsScanAllusersAccounts;
+        else if (option.name == "IsCustomScan") put = &S::put_IsCustomScan;
+        else if (option.name == "IsDeepCustomScanMemory") put = &S::put_IsDeepCustomScanMemory;
+        else if (option.name == "IsDeepCustomScanRegistry") put = &S::put_IsDeepCustomScanRegistry;
+        if (put) win::CheckHResult((ScanEng.Get()->*put)(&v));
+    }
+    ErrorTrap("StartScan").step([&] {
+        SaveScanSettings(settings);
+        main.Settings().SaveSettings();
+    });
+    ADODB::RecordsetPtr results;
+    win::ComPtr<engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
+    insideStartScan_ = true;
+    const win::HRESULT hr = engine->StartScan(&front_.Infected, &results);
+    insideStartScan_ = false;
+    front_.vRecordSet = results;
+    if (!results || win::FAILED(hr)) {
+        // No definitions, or an engine that failed: the page does not stay in the scanning state.
+        front_.bScanning = false;
+        main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
+        main.SetScanVar("_root.ScanNowTitle", win::FAILED(hr) ? std::string("Scan Error")
+                                                              : modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
+        main.SetScanVar("_root.filesPath", "");
+        main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
+    }
+    win::CheckHResult(hr);
+}
+
+bool frmScan::EngineReady() {
+    if (ScanEng) return true;
+    // The engine could not be made: the user is told, and the page stays usable.
+    front_.main->ShowMessage(1, 0, modMain::GetLangMessage(ScanText::EngineMissing), "Scan Error", "", "OK", "");
+    return false;
+}
+
+void frmScan::StopScan() {
+    bAborted = true;
+    front_.bScanning = false;
+    if (ScanEng) win::CheckHResult(ScanEng->StopScan());
+}
+
+void frmScan::Flush(bool bForce) {
+    if (!pending_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!bForce && now - lastFlush_ < std::chrono::milliseconds(50)) return;
+    lastFlush_ = now;
+    pending_ = false;
+    shell::frmMain& main = *front_.main;
+    main.SetScanVar("_root.SMP", std::to_string(iScannedMemProcess));
+    main.SetScanVar("_root.SRI", std::to_string(iScannedRegItems));
+    main.SetScanVar("_root.SFF", std::to_string(iScannedFilesFolders));
+    main.SetScanVar("_root.filesPath", currentItem_);
+}
+
+void frmScan::InitializeScanning(const std::string& sTitle) {
+    shell::frmMain& main = *front_.main;
+    main.SetScanVar("_root.DisableAbort", "0");
+    main.Window().Flash2().TGotoFrame(kScanningMovie, 4);
+    main.SetScanVar("_root.ScanNowTitle", sTitle);
+}
+
+void frmScan::StartScanningPhase(int iFrame, const std::string& sTitle) {
+    Flush(true);
+    shell::frmMain& main = *front_.main;
+    main.SetScanVar("_root.DisableAbort", "1");
+    main.Window().Flash2().TGotoFrame(kScanningMovie, iFrame);
+    main.SetScanVar("_root.ScanNowTitle", sTitle);
+}
+
+void frmScan::CurrentScanned(long& counter, const char*, const std::string& sItem) {
+    ++counter;
+    currentItem_ = sItem;
+    pending_ = true;
+    Flush(false);
+}
+
+void frmScan::SpyFound(long& counter, const char* sVar, const char* sIcon) {
+    ++counter;
+    shell::frmMain& main = *front_.main;
+    main.SetScanVar(sVar, std::to_string(counter));
+    main.Window().Flash2().TGotoFrame(sIcon, 1);
+}
+
+void frmScan::ScanFinished() {
+    Flush(true);
+    shell::frmMain& main = *front_.main;
+    front_.bScanning = false;
+    main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
+    main.SetScanVar("_root.ScanNowTitle", modMain::GetLangMessage(bAborted ? LangText::ScanAborted : LangText::ScanFinished));
+    main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
+    main.SetScanVar("_root.filesPath", "");
+}
+
+void frmScan::ScanError(const win::ErrorInfo* e, const std::string& sExtra) {
+    const std::string desc = e ? e->Description : "";
+    front_.main->ShowMessage(1, 0, desc + "\r\n" + sExtra, "Scan Error", "", "OK", "");
+}
+
+void frmScan::EndPage() {
+    ending_ = true;
+    struct Ended {
+        bool& flag;
+        ~Ended() { flag = false; }
+    } ended{ending_};
+    shell::frmMain& main = *front_.main;
+    main.Window().SetScanFrameVisible(false);
+    main.SetScanVar("_root.ScanNowTitle", "");
+    for (const char* icon : {kIconFiles, kIconMemory, kIconRegistry}) main.Window().Flash2().TGotoFrame(icon, 0);
+    if (iInfectedFilesFolders > 0 || iInfectedRegItems > 0 || iInfectedMemProcess > 0) {
+        frmResults results(front_);
+        if (results.FillList(front_.Infected, false)) {
+            player::MoviePlayer& flash = main.Window().Flash();
+            flash.TGotoFrame("_root.contents_mc.start_form_mc", 80);
+            flash.TPlay("_root.largForm");
+            flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
+            flash.TPlay("_root.smallForm");
+            // The description of the first threat the grid shows.
+            for (const grid::GridRow& row : front_.Grid.Rows()) {
+                if (row.Hidden) continue;
+                front_.sCurrentThreat = row.Threat_Name;
+                main.Pages().ParseFSCommand("IDC_FS_ThreatDescription", row.Threat_Name);
+                break;
+            }
+            return;
+        }
+    } else {
+        ErrorTrap("ParseFSCommand").step([&] {
+            win::FileSystemObject fso;
+            const std::string file = modMain::AppPath() + "\\Infected.vtl";
+            if (fso.FileExists(file)) fso.DeleteFile(file, true);
+        });
+    }
+    GoHome();
+}
+
+void frmScan::GoHome() {
+    shell::frmMain& main = *front_.main;
+    player::MoviePlayer& flash = main.Window().Flash();
+    flash.TGotoFrame("_root.largForm", 40);
+    flash.TPlay("_root.largForm");
+    flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
+    flash.TPlay("_root.smallForm");
+    main.ShowPage("frmMain");
+}
+
+}  // namespace vantrell::scan

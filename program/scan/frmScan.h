@@ -1,0 +1,64 @@
+#pragma once
+// The scan page: owns one ScanEngine for the page visit, runs a quick, deep or custom scan inside
+// the movie's command, turns the engine's events into the scan movie's counters and clips, and
+// afterwards hands the findings to the results page or goes home.
+#include <chrono>
+#include <string>
+
+#include "engine/EngineInterfaces.h"
+#include "program/scan/ScanFront.h"
+#include "program/shell/PageForm.h"
+
+namespace vantrell::scan {
+
+class frmScan : public shell::PageForm {
+public:
+    explicit frmScan(ScanFront& front);
+    ~frmScan() override;
+    std::string Name() const override { return "frmScan"; }
+    void Load() override;
+    void Unload() override;
+    void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
+    bool Busy() const override { return insideStartScan_ || front_.bScanning || ending_; }
+
+    void InitScanEngine();
+    // rMode 0 quick, 1 deep, 2 custom (sArgs the custom flag list).
+    void StartScan(long rMode, const std::string& sArgs);
+    void StopScan();
+
+    long iScannedFilesFolders = 0, iScannedRegItems = 0, iScannedMemProcess = 0;
+    long iInfectedFilesFolders = 0, iInfectedRegItems = 0, iInfectedMemProcess = 0;
+
+    // The engine's events.
+    void InitializeScanning(const std::string& sTitle);
+    void StartScanningPhase(int iFrame, const std::string& sTitle);
+    void CurrentScanned(long& counter, const char* sVar, const std::string& sItem);
+    void SpyFound(long& counter, const char* sVar, const char* sIcon);
+    void ScanFinished();
+    void ScanError(const win::ErrorInfo* e, const std::string& sExtra);
+
+private:
+    class Sink;
+    void ResetScanCounters();
+    bool EngineReady();
+    void EndPage();
+    void GoHome();
+    void Flush(bool bForce);
+
+    ScanFront& front_;
+    win::ComPtr<engine::_ScanEngine> ScanEng;
+    win::ComPtr<Sink> sink_;
+    win::DWORD cookie_ = 0;
+    bool bAborted = false;
+    // Set while ScanEngine.StartScan is on the stack: no scan starts inside another, and the page
+    // does not end under it.
+    bool insideStartScan_ = false;
+    // Set while the page ends: a modal notice lets further commands in, which must not end it twice.
+    bool ending_ = false;
+    // The counters and the current item reach the movie at most every 50 ms.
+    std::chrono::steady_clock::time_point lastFlush_{};
+    bool pending_ = false;
+    std::string currentItem_;
+};
+
+}  // namespace vantrell::scan

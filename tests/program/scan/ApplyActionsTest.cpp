@@ -1,0 +1,141 @@
+// Applying the chosen actions on a real machine with the installed Engine: remove, quarantine and
+// always ignore, a failing quarantine archive, refused places, and the outcome the user is told.
+#include "program/scan/ApplyActions.h"
+
+#include "engine/EngineInterfaces.h"
+#include "tests/program/scan/ScanPagesFixture.h"
+
+namespace vantrell::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ApplyActionsTest : public ScanPagesTest {
+protected:
+    // The test threat, a made-up adware folder and a made-up dialer key; a quick scan finds all three.
+    void PlantThree() {
+        PlantTestThreat();
+        m.WriteFile("C:\\Program Files\\BrowserPal\\bar.dat", "offers");
+        ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_LOCAL_MACHINE, "Software\\DialMate", "Number", "0900"));
+    }
+    void ScanAndProceed() {
+        Scan("IDC_FS_ScanQuick");
+        form->Flash2_FSCommand("IDC_FS_Abort", "");
+    }
+    void Pick(const std::string& name, const std::string& code) {
+        grid::GridRow* row = Row(name);
+        ASSERT_TRUE(row) << name;
+        ASSERT_TRUE(front.Grid.PickAction(row->ID, code));
+    }
+    bool DialMateExists() {
+        return CRegister().REGGetSetting(win::HKEY_LOCAL_MACHINE, "Software\\DialMate", "Number", "<none>") == "0900";
+    }
+};
+
+TEST_F(ApplyActionsTest, RemoveQuarantineAndAlwaysIgnoreChangeTheMachineAsChosen) {
+    Install();
+    PlantThree();
+    ScanAndProceed();
+    ASSERT_EQ(Active(), "frmResults");
+    Pick("Vantrell.TestThreat", "0");
+    Pick("Fictional.BrowserPal", "1");
+    Pick("Fictional.DialMate", "3");
+    form->Flash_FSCommand("IDC_FS_Action", "");
+
+    EXPECT_FALSE(fs::exists(m.Host(kDesktopThreat)));
+    EXPECT_FALSE(TestKeyExists());
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Program Files\\BrowserPal")));
+    const fs::path entry = m.Host(std::string(kAppFolder) + "\\Quarantine\\Fictional.BrowserPal");
+    EXPECT_TRUE(fs::is_directory(entry));
+    EXPECT_TRUE(DialMateExists());
+    EXPECT_EQ(settings.lists[shell::IGNORE_LIST], std::vector<std::string>{"Fictional.DialMate\x0eHigh"});
+    EXPECT_EQ(settings.s.NumberOfRemovedThreats, 1);
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
+    EXPECT_EQ(settings.s.NumberOfIgnoredThreats, 1);
+    EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.");
+    EXPECT_EQ(MainVar("_root.title"), "Done");
+    EXPECT_EQ(Active(), "frmMain");
+
+    // The archive gives the folder back.
+    win::ComPtr<engine::_BackupEngine> restore;
+    win::CheckHResult(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                            win::IidOf<engine::_BackupEngine>(), restore.Out()));
+    std::string folder = std::string(kAppFolder) + "\\Quarantine\\Fictional.BrowserPal";
+    std::string name = "Fictional.BrowserPal";
+    win::CheckHResult(restore->InitRestore());
+    win::CheckHResult(restore->put_OutputFolder(&folder));
+    win::CheckHResult(restore->put_OutputName(&name));
+    win::LONG ignored = 0;
+    win::CheckHResult(restore->UnBackUp(&ignored));
+    EXPECT_EQ(m.ReadFile("C:\\Program Files\\BrowserPal\\bar.dat"), "offers");
+
+    // The next scan finds the restored adware and hides the ignored dialer.
+    popups.shown.clear();
+    ScanAndProceed();
+    EXPECT_EQ(Active(), "frmResults");
+    ASSERT_TRUE(Row("Fictional.DialMate"));
+    EXPECT_TRUE(Row("Fictional.DialMate")->Hidden);
+    EXPECT_FALSE(Row("Fictional.BrowserPal")->Hidden);
+    ASSERT_FALSE(popups.shown.empty());
+    EXPECT_EQ(popups.shown[0].message, "Some detected threats have been ignored before.");
+}
+
+TEST_F(ApplyActionsTest, AQuarantineWhoseArchiveCannotBeWrittenLeavesTheThreatAndSaysSo) {
+    Install();
+    PlantTestThreat();
+    settings.s.QurantinePath = "C:\\No Such Parent\\Quarantine\\";
+    ScanAndProceed();
+    Pick("Vantrell.TestThreat", "1");
+    form->Flash_FSCommand("IDC_FS_Action", "");
+    EXPECT_TRUE(fs::exists(m.Host(kDesktopThreat)));
+    EXPECT_TRUE(TestKeyExists());
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 0);
+    EXPECT_EQ(MainVar("_root.title"), "Not all actions could be applied");
+    EXPECT_EQ(MainVar("_root.message"),
+              "These threats could not be quarantined and were left in place: Vantrell.TestThreat");
+}
+
+TEST_F(ApplyActionsTest, ProtectedPlacesAreRefusedAndCountedAsFailedAndUnknownKindsAsNotHandled) {
+    Install();
+    m.WriteFile("C:\\Junk\\a.exe", "x");
+    DB_THREAT t;
+    t.Name = "Bad.Definitions";
+    t.Level = "01 Severe";
+    t.iInfectedLocations = 5;
+    t.Fields.resize(21);
+    t.Fields[2].sValues = {"x|#|C:\\WINDOWS", "%WIN%\\..\\..", ""};
+    t.Fields[14].sValues = {"HKEY_LOCAL_MACHINE\\SOFTWARE"};
+    t.Fields[18].sValues = {"127.0.0.1 bad.example"};
+    t.Fields[1].sValues = {"a.exe|#|C:\\Junk\\a.exe"};
+    std::vector<DB_THREAT> infected = {t};
+    scan::ActionRun run(front);
+    run.ApplyActions(infected, {{0, "0"}});
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\a.exe")));
+    EXPECT_TRUE(fs::is_directory(m.Host("C:\\WINDOWS\\system32")));
+    EXPECT_EQ(run.Outcome().failedItems, 3);
+    EXPECT_EQ(run.Outcome().notHandledItems, 1);
+    EXPECT_EQ(run.OutcomeMessage(),
+              "Items that could not be removed: 3 (Bad.Definitions)\r\n"
+              "Items that Vantrell cannot undo and left as they are: 1 (Bad.Definitions)");
+    EXPECT_EQ(settings.s.NumberOfRemovedThreats, 0);
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& l) { return l.find("Removal refused") != std::string::npos; }),
+              3);
+}
+
+TEST_F(ApplyActionsTest, QuarantineEntriesAreOneSafeUniqueFolderName) {
+    Install();
+    m.WriteFile("C:\\Q\\Foo\\Foo.zip", "x");
+    const struct {
+        std::string name, entry;
+    } cases[] = {{"Foo", "Foo (2)"},
+                 {"..\\..\\Windows", ".._.._Windows"},
+                 {"..", "Threat"},
+                 {"a/b:c*d?e", "a_b_c_d_e"},
+                 {std::string(80, 'x'), std::string(64, 'x')},
+                 {"Tab\there. ", "Tab_here"}};
+    for (const auto& c : cases) EXPECT_EQ(scan::ActionRun::EntryName(c.name, "C:\\Q"), c.entry) << c.name;
+}
+
+}  // namespace
+}  // namespace vantrell::test

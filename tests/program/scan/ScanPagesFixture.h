@@ -1,0 +1,101 @@
+#pragma once
+// The scan and results pages on the shell's fakes, with the real Engine installed in the test's
+// machine and its definitions loaded on the test's thread, as the program's start-up loads them.
+#include <gtest/gtest.h>
+
+#include "engine/EngineInterfaces.h"
+#include "os/com/ComApartment.h"
+#include "os/com/ComError.h"
+#include "os/com/ComRegistration.h"
+#include "program/scan/ScanFront.h"
+#include "os/registry/Registry.h"
+#include "program/shell/CRegister.h"
+#include "tests/program/shell/ShellFixture.h"
+#include "tests/support/InstalledEngine.h"
+
+namespace vantrell::test {
+
+// A recording scan movie that lets a test act while the page sets a variable (inside a scan).
+class HookPlayer : public player::RecordingPlayer {
+public:
+    void SetVariable(const std::string& name, const std::string& value) override {
+        RecordingPlayer::SetVariable(name, value);
+        if (onSet) onSet(name, value);
+    }
+    std::function<void(const std::string&, const std::string&)> onSet;
+};
+
+class HookWindow : public FakeWindow {
+public:
+    player::MoviePlayer& Flash2() override { return scan; }
+    HookPlayer scan;
+};
+
+class ScanPagesTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_EQ(win::CoInitialize(nullptr), win::S_OK);
+        shell::ShellParts parts = Parts();
+        parts.window = &hooked;
+        form = std::make_unique<shell::frmMain>(parts);
+        form->ShowPage("frmMain");
+        front.main = form.get();
+        front.log = [this](const std::string& line) { logged.push_back(line); };
+        scan::RegisterScanPages(front);
+        settings.s.QurantinePath = std::string(kAppFolder) + "\\Quarantine\\";
+    }
+    void TearDown() override {
+        form.reset();
+        loader.Reset();
+        win::CoUninitialize();
+        ShellTest::TearDown();
+    }
+
+    // The product in the machine and its definitions loaded.
+    void Install() {
+        std::filesystem::remove(m.Host(std::string(kAppFolder) + "\\Def1.vd1"));
+        const ProgramRun r = InstallProduct(m);
+        ASSERT_EQ(r.code, 0) << r.out;
+        LoadDefinitions();
+    }
+    void LoadDefinitions() {
+        loader.Reset();
+        win::CheckHResult(win::CoCreateInstance(engine::kClsidLoadingEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                                win::IidOf<engine::_LoadingEngine>(), loader.Out()));
+        std::string folder = std::string(kAppFolder) + "\\";
+        win::CheckHResult(loader->put_DataBasePath(&folder));
+        win::VARIANT_BOOL ignored = 0;
+        win::CheckHResult(loader->IntializeDB(&ignored));
+    }
+    static constexpr const char* kDesktopThreat = "C:\\Documents and Settings\\User\\Desktop\\vantrell-test-threat.txt";
+    void PlantTestThreat() {
+        m.WriteFile(kDesktopThreat, "VANTRELL-HARMLESS-SPYWARE-TEST-FILE!");
+        ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\Vantrell Test Threat", "TestValue", "1"));
+    }
+    bool TestKeyExists() {
+        return CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Vantrell Test Threat", "TestValue", "<none>") !=
+               "<none>";
+    }
+    // A scan command through the router, the scan page made active first.
+    void Scan(const std::string& command, const std::string& arg = "") {
+        form->Flash_FSCommand("IDC_FS_Scan", "");
+        form->Flash_FSCommand(command, arg);
+    }
+    std::string ScanVar(const std::string& name) { return hooked.scan.GetVariable(name); }
+    std::string MainVar(const std::string& name) { return hooked.flash.GetVariable(name); }
+    std::string Active() { return form->Pages().ActivePageName(); }
+    grid::GridRow* Row(const std::string& name) {
+        for (auto& row : front.Grid.Rows())
+            if (row.Threat_Name == name) return &row;
+        return nullptr;
+    }
+
+    HookWindow hooked;
+    std::unique_ptr<shell::frmMain> form;
+    scan::ScanFront front;
+    win::ComPtr<engine::_LoadingEngine> loader;
+    std::vector<std::string> logged;
+};
+
+}  // namespace vantrell::test

@@ -1,0 +1,168 @@
+// The results page on findings the test lays out: ignored threats, rows paired by ID, "SelectAll",
+// the description panel, clearing and closing, and commands while actions are applied.
+#include "program/scan/frmResults.h"
+
+#include "tests/components/grid/ResultsRecordsetBuilder.h"
+#include "tests/program/scan/ScanPagesFixture.h"
+
+namespace vantrell::test {
+namespace {
+
+DB_THREAT Threat(const std::string& name, const std::string& level, const std::string& type = "01 Spyware",
+                 const std::string& desc = "") {
+    DB_THREAT t;
+    t.iInfectedLocations = 1;
+    t.Name = name;
+    t.Level = level;
+    t.type = type;
+    t.Desc = desc;
+    return t;
+}
+
+class frmResultsTest : public ScanPagesTest {
+protected:
+    // Three threats: an 80-character name whose first 70 characters are the second's whole name.
+    void Lay(const std::vector<std::string>& ignoreList) {
+        settings.lists[shell::IGNORE_LIST] = ignoreList;
+        front.Infected = {Threat(std::string(80, 'A'), "02 High"), Threat(std::string(70, 'A'), "03 Moderate", "05 Hijacker"),
+                          Threat("Foo", "04 Low", "08 Trojan", "Foo's own words.")};
+        front.vRecordSet = ResultsRecordsetOf({{std::string(80, 'A'), "High", "Remove", {"a"}},
+                                               {std::string(70, 'A'), "Moderate", "Ignore Once", {"b"}},
+                                               {"Foo", "Low", "Always Ignore", {"c"}}});
+    }
+    bool Fill() { return scan::frmResults(front).FillList(front.Infected, false); }
+    std::vector<std::string> Actions() {
+        std::vector<std::string> a;
+        for (const auto& row : front.Grid.Rows()) a.push_back(row.Action);
+        return a;
+    }
+};
+
+TEST_F(frmResultsTest, IgnoredThreatsAreHiddenByTheirIndexAndTheRestIsCounted) {
+    Lay({std::string(80, 'a') + "\x0eHigh"});
+    ASSERT_TRUE(Fill());
+    EXPECT_EQ(Active(), "frmResults");
+    ASSERT_EQ(front.Grid.Rows().size(), 3u);
+    EXPECT_TRUE(front.Grid.Rows()[0].Hidden);
+    EXPECT_FALSE(front.Grid.Rows()[1].Hidden);  // its name is the hidden one's shortened name
+    EXPECT_EQ(front.Infected[0].iInfectedLocations, 0);
+    EXPECT_EQ(settings.s.NumberOfDetectedThreats, 2);
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].message, "Some detected threats have been ignored before.");
+    EXPECT_EQ(front.Grid.Lines([](const std::string& c) { return c; }).front(),
+              "1\t" + std::string(70, 'A') + "\tModerate\t2");
+}
+
+TEST_F(frmResultsTest, WhenEveryThreatIsIgnoredNothingIsShownOrCounted) {
+    Lay({std::string(80, 'A'), std::string(70, 'a'), "FOO\x0eLow"});
+    EXPECT_FALSE(Fill());
+    EXPECT_EQ(Active(), "frmMain");
+    EXPECT_EQ(settings.s.NumberOfDetectedThreats, 0);
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].message, "All detected threats have been ignored before.");
+    EXPECT_EQ(popups.shown[0].title, "No New Threats Detected");
+}
+
+TEST_F(frmResultsTest, SelectAllSetsEveryRowHiddenOnesTooAndRefusesAnythingElse) {
+    Lay({std::string(80, 'A')});
+    ASSERT_TRUE(Fill());
+    const struct {
+        const char* arg;
+        std::vector<std::string> actions;
+    } cases[] = {{"3", {"2", "2", "2"}},
+                 {"0", {"0", "2", "3"}},
+                 {"1", {"0", "0", "0"}},
+                 {"2", {"1", "1", "1"}},
+                 {"4", {"3", "3", "3"}},
+                 {"9", {"4", "4", "4"}},
+                 {"x", {"4", "4", "4"}},
+                 {"", {"4", "4", "4"}}};
+    for (const auto& c : cases) {
+        form->Flash_FSCommand("SelectAll", c.arg);
+        EXPECT_EQ(Actions(), c.actions) << c.arg;
+    }
+}
+
+TEST_F(frmResultsTest, TheDescriptionPanelShowsTheThreatOrItsTypesDefault) {
+    Lay({});
+    ASSERT_TRUE(Fill());
+    form->Flash_FSCommand("IDC_FS_ThreatDescription", "Foo");
+    EXPECT_EQ(MainVar("_root.ThreatLevel"), "Low");
+    EXPECT_EQ(MainVar("_root.ThreatType"), "Trojan");
+    EXPECT_EQ(MainVar("_root.ThreatDescription"), "Foo's own words.");
+    form->Flash_FSCommand("IDC_FS_ThreatDescription", std::string(70, 'a'));
+    EXPECT_EQ(MainVar("_root.ThreatType"), "Hijacker");
+    EXPECT_EQ(MainVar("_root.ThreatDescription").substr(0, 20), "is software that res");
+    EXPECT_EQ(MainVar("_root.ThreatRecommendedAction"), "Ignore Once");
+    const size_t errors = engine.errors.size();
+    form->Flash_FSCommand("IDC_FS_ThreatDescription", "Nobody\x01");
+    EXPECT_EQ(MainVar("_root.ThreatName"), "Nobody\x01");
+    EXPECT_EQ(MainVar("_root.ThreatType"), "Hijacker");  // left as it was
+    EXPECT_GT(engine.errors.size(), errors);
+}
+
+TEST_F(frmResultsTest, ActionsArePairedWithThreatsByIdAndIgnoredThreatsAreNeverActedOn) {
+    Lay({std::string(80, 'A')});
+    ASSERT_TRUE(Fill());
+    front.Grid.Rows()[0].Action = "0";  // hidden: never applied
+    ASSERT_TRUE(front.Grid.PickAction(1, "3"));
+    ASSERT_TRUE(front.Grid.PickAction(2, "2"));
+    settings.s.NumberOfIgnoredThreats = 32767;
+    form->Flash_FSCommand("IDC_FS_Action", "");
+    EXPECT_EQ(settings.lists[shell::IGNORE_LIST],
+              (std::vector<std::string>{std::string(80, 'A'), std::string(70, 'A') + "\x0eModerate"}));
+    EXPECT_EQ(settings.s.NumberOfIgnoredThreats, 32767);
+    EXPECT_EQ(MainVar("_root.resultmsg"), "1");
+    EXPECT_EQ(MainVar("_root.title"), "Done");
+    EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.");
+    EXPECT_EQ(Active(), "frmMain");
+    EXPECT_TRUE(front.Infected.empty());
+    EXPECT_FALSE(front.Grid.Visible());
+    EXPECT_EQ(hooks, (std::vector<bool>{false, true}));  // the player's hook is off while actions run
+}
+
+TEST_F(frmResultsTest, ResultsCommandsArriveWhileActionsAreAppliedAndAreRefused) {
+    Lay({});
+    ASSERT_TRUE(Fill());
+    form->Flash_FSCommand("SelectAll", "3");
+    struct Probe : scan::ProgressView {
+        std::function<void()> onTitle;
+        void SetTitle(const std::string&) override { onTitle(); }
+    };
+    bool busy = false;
+    front.progress = [&] {
+        auto probe = std::make_unique<Probe>();
+        probe->onTitle = [&] {
+            busy = form->Pages().ScanRunning();
+            form->Flash_FSCommand("IDC_FS_CloseResults", "");
+            form->Flash_FSCommand("IDC_FS_Action", "");
+        };
+        return probe;
+    };
+    form->Flash_FSCommand("IDC_FS_Action", "");
+    EXPECT_TRUE(busy);
+    // Every threat was handled once.
+    EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.");
+    EXPECT_EQ(Active(), "frmMain");
+    EXPECT_NE(std::find_if(logged.begin(), logged.end(), [](const std::string& l) { return l.find("refused") != std::string::npos; }),
+              logged.end());
+}
+
+TEST_F(frmResultsTest, ClearAllLeavesAnEmptyPageAndActionThenGoesHome) {
+    Lay({});
+    m.WriteFile(std::string(kAppFolder) + "\\Infected.vtl", "x");
+    m.WriteFile(std::string(kAppFolder) + "\\mInfected.vtl", "x");
+    ASSERT_TRUE(Fill());
+    form->Flash_FSCommand("IDC_FS_ClearAll_Threats", "");
+    EXPECT_EQ(Active(), "frmResults");
+    EXPECT_FALSE(front.Grid.Bound());
+    EXPECT_TRUE(front.Infected.empty());
+    EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + "\\Infected.vtl")));
+    EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + "\\mInfected.vtl")));
+    form->Flash_FSCommand("IDC_FS_Action", "");
+    EXPECT_EQ(Active(), "frmMain");
+    EXPECT_EQ(MainVar("_root.resultmsg"), "");
+}
+
+}  // namespace
+}  // namespace vantrell::test

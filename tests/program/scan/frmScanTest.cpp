@@ -1,0 +1,169 @@
+// The scan page with the real Engine: options, events into the scan movie, abort, no definitions.
+#include "program/scan/frmScan.h"
+
+#include "program/scan/ScanOptions.h"
+#include "tests/program/scan/ScanPagesFixture.h"
+
+namespace vantrell::test {
+namespace {
+
+constexpr const char* kScanningMovie = "_root.contents_mc.start_form_mc.scan_now_mc.ScanningMovie";
+constexpr const char* kIconFiles = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconFilesFolders";
+constexpr const char* kIconRegistry = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconRegistry";
+
+long Number(const std::string& s) { return s.empty() ? -1 : std::stol(s); }
+
+TEST_F(ScanPagesTest, AQuickScanFollowsTheEngineAndProceedShowsWhatItFound) {
+    Install();
+    PlantTestThreat();
+    Scan("IDC_FS_ScanQuick");
+    EXPECT_TRUE(hooked.ScanFrameVisible());
+    EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+    EXPECT_EQ(ScanVar("_root.ScanNowTitle"), "Scan Finished");
+    EXPECT_EQ(ScanVar("_root.filesPath"), "");
+    EXPECT_EQ(hooked.scan.TCurrentFrame(kScanningMovie), 0);
+    EXPECT_GT(Number(ScanVar("_root.SRI")), 0);
+    EXPECT_GT(Number(ScanVar("_root.SFF")), 0);
+    EXPECT_GE(Number(ScanVar("_root.IFF")), 1);
+    EXPECT_GE(Number(ScanVar("_root.IRI")), 1);
+    EXPECT_EQ(hooked.scan.TCurrentFrame(kIconFiles), 1);
+    EXPECT_EQ(hooked.scan.TCurrentFrame(kIconRegistry), 1);
+    EXPECT_FALSE(front.bScanning);
+    EXPECT_EQ(settings.s.NumberOfScans, 1);
+    EXPECT_NE(settings.s.LastSystemScan.find(",20"), std::string::npos) << settings.s.LastSystemScan;
+    EXPECT_NE(settings.s.LastSystemScan.find('@'), std::string::npos);
+    EXPECT_EQ(scan::LoadScanSettings().ScanMode, 0);
+    ASSERT_EQ(front.Infected.size(), 1u);
+    ASSERT_TRUE(front.vRecordSet);
+
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    EXPECT_EQ(Active(), "frmResults");
+    EXPECT_FALSE(hooked.ScanFrameVisible());
+    EXPECT_EQ(hooked.scan.TCurrentFrame(kIconFiles), 0);
+    ASSERT_TRUE(Row("Vantrell.TestThreat"));
+    EXPECT_EQ(Row("Vantrell.TestThreat")->Action, "3");  // Low: Always Ignore
+    EXPECT_TRUE(front.Grid.Visible());
+    EXPECT_EQ(MainVar("_root.ThreatName"), "Vantrell.TestThreat");
+    EXPECT_EQ(MainVar("_root.ThreatLevel"), "Low");
+    EXPECT_EQ(MainVar("_root.ThreatType"), "Spyware");
+    EXPECT_EQ(MainVar("_root.ThreatRecommendedAction"), "Always Ignore");
+    EXPECT_EQ(settings.s.NumberOfDetectedThreats, 1);
+    EXPECT_EQ(form->Pages().LoadedCount(), 1u);  // the scan page is gone
+}
+
+TEST_F(ScanPagesTest, ACustomListIsCheckedBeforeAnythingIsResetAndTheFlagsAreStored) {
+    Install();
+    Scan("IDC_FS_CustomScan ", "true,false,x");
+    EXPECT_FALSE(hooked.ScanFrameVisible());
+    EXPECT_FALSE(front.bScanning);
+    EXPECT_EQ(settings.s.NumberOfScans, 0);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_NE(logged.back().find("refused"), std::string::npos);
+
+    Scan("IDC_FS_CustomScan ", "false,false,x,true,TRUE,y,false");
+    EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+    EXPECT_EQ(settings.s.NumberOfScans, 1);
+    const scan::ScanSettings stored = scan::LoadScanSettings();
+    EXPECT_EQ(stored.ScanMode, 2);
+    EXPECT_FALSE(stored.IsScanMemoryCustom);
+    EXPECT_TRUE(stored.IsScanRegistryCustom);
+    EXPECT_FALSE(stored.IsScanCustomRegistryDeep);
+    EXPECT_FALSE(stored.IsScanFilesFoldersCustom);
+    // The custom scan announced itself and scanned only the registry.
+    EXPECT_GT(Number(ScanVar("_root.SRI")), 0);
+    EXPECT_EQ(Number(ScanVar("_root.SMP")), 0);
+    EXPECT_EQ(Number(ScanVar("_root.SFF")), 0);
+}
+
+TEST_F(ScanPagesTest, AbortStopsTheScanAndASecondAbortInsideItEndsNothing) {
+    Install();
+    PlantTestThreat();
+    int aborts = 0;
+    std::string activeInside;
+    hooked.scan.onSet = [&](const std::string& name, const std::string& value) {
+        if (name != "_root.ScanNowTitle" || value != "Scanning Registry" || aborts > 0) return;
+        ++aborts;
+        form->Flash2_FSCommand("IDC_FS_Abort", "");
+        form->Flash2_FSCommand("IDC_FS_Abort", "");
+        // No scan starts inside another.
+        form->Flash_FSCommand("IDC_FS_ScanDeep", "");
+        activeInside = Active();
+    };
+    Scan("IDC_FS_ScanQuick");
+    EXPECT_EQ(aborts, 1);
+    EXPECT_EQ(activeInside, "frmScan");
+    EXPECT_EQ(Active(), "frmScan");
+    EXPECT_EQ(ScanVar("_root.ScanNowTitle"), "Scan Aborted");
+    EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+    EXPECT_EQ(settings.s.NumberOfScans, 1);
+    EXPECT_TRUE(hooked.ScanFrameVisible());
+    // The files phase never ran.
+    EXPECT_EQ(Number(ScanVar("_root.SFF")), 0);
+
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    EXPECT_NE(Active(), "frmScan");
+}
+
+TEST_F(ScanPagesTest, CommandsThatArriveWhileThePageEndsDoNotEndItTwiceOrStartAScan) {
+    Install();
+    PlantTestThreat();
+    Scan("IDC_FS_ScanQuick");
+    bool once = false;
+    hooked.scan.onSet = [&](const std::string& name, const std::string& value) {
+        if (name != "_root.ScanNowTitle" || !value.empty() || once) return;
+        once = true;
+        form->Flash2_FSCommand("IDC_FS_Abort", "");
+        form->Flash_FSCommand("IDC_FS_ScanQuick", "");
+    };
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    EXPECT_TRUE(once);
+    EXPECT_EQ(Active(), "frmResults");
+    EXPECT_EQ(settings.s.NumberOfDetectedThreats, 1);
+    EXPECT_EQ(settings.s.NumberOfScans, 1);
+}
+
+TEST_F(ScanPagesTest, WithoutDefinitionsThePageShowsProceedAndAMessageAndGoesHome) {
+    Install();
+    std::filesystem::remove(m.Host(std::string(kAppFolder) + "\\Def1.vd1"));
+    LoadDefinitions();
+    m.WriteFile(std::string(kAppFolder) + "\\Infected.vtl", "x");
+    Scan("IDC_FS_ScanDeep");
+    EXPECT_FALSE(front.bScanning);
+    EXPECT_FALSE(front.vRecordSet);
+    EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+    EXPECT_EQ(ScanVar("_root.ScanNowTitle"), "Scan Aborted, Data Base is not found");
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    EXPECT_EQ(Active(), "frmMain");
+    EXPECT_GE(hooked.flash.TCurrentFrame("_root.largForm"), 40);  // sent to 40 and played
+    EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + "\\Infected.vtl")));
+}
+
+TEST_F(ScanPagesTest, WithoutAnEngineTheUserIsToldAndNothingIsReset) {
+    // Nothing installed: the engine's class is not registered.
+    Scan("IDC_FS_ScanQuick");
+    EXPECT_FALSE(front.bScanning);
+    EXPECT_FALSE(hooked.ScanFrameVisible());
+    EXPECT_EQ(settings.s.NumberOfScans, 0);
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].title, "Scan Error");
+    EXPECT_EQ(popups.shown[0].message, "The scan engine could not be started. Please re-install the program.");
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    EXPECT_EQ(Active(), "frmMain");
+}
+
+TEST_F(ScanPagesTest, MovieCommandsWithAnyArgumentLeaveThePageUsable) {
+    Install();
+    form->Flash_FSCommand("IDC_FS_Scan", "");
+    for (const std::string& arg : {std::string(""), std::string(5000, ','), std::string("\x01\x02"), std::string("../..")}) {
+        form->Flash_FSCommand("IDC_FS_CustomScan ", arg);
+        form->Flash_FSCommand("IDC_FS_CustomScan", arg);
+        form->Flash_FSCommand("idc_fs_scanquick", arg);
+    }
+    EXPECT_EQ(settings.s.NumberOfScans, 0);
+    EXPECT_EQ(Active(), "frmScan");
+    form->Flash_FSCommand("IDC_FS_ScanQuick", "ignored");
+    EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+}
+
+}  // namespace
+}  // namespace vantrell::test
