@@ -28,7 +28,7 @@ SettingRow Special(const char* section, const char* name, SettingField field, Se
 }
 SettingRow Counter(const char* name, long R::*field) { return {kStatus, name, field, SettingDefault::Text, "0", true}; }
 
-std::string_view TrimBlanks(std::string_view text) {
+std::string_view Trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t");
@@ -37,7 +37,7 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // A plain decimal number: sign, digits, an optional fraction and exponent; nothing else.
 std::optional<double> ToNumber(std::string_view text) {
-    text = TrimBlanks(text);
+    text = Trim(text);
     if (text.empty() || text.size() > 64) return std::nullopt;
     size_t i = 0;
     if (text[i] == '+' || text[i] == '-') ++i;
@@ -84,6 +84,8 @@ ProgramSettingsRecord::ProgramSettingsRecord() {
     LastSystemScan.clear();
     NumberOfDetectedThreats = NumberOfIgnoredThreats = NumberOfQuarantinedThreats = NumberOfRemovedThreats = 0;
 }
+
+std::string TrimBlanks(std::string_view sText) { return std::string(Trim(sText)); }
 
 const std::vector<SettingRow>& SettingsTable() {
     static const std::vector<SettingRow> table = {
@@ -152,7 +154,7 @@ const SettingRow& SettingByName(std::string_view sName) {
 }
 
 std::optional<bool> ToBoolean(std::string_view sText) {
-    const std::string text = win::ToLower(TrimBlanks(sText));
+    const std::string text = win::ToLower(Trim(sText));
     if (text == "true") return true;
     if (text == "false") return false;
     const auto number = ToNumber(text);

@@ -39,6 +39,9 @@ const std::vector<SettingRow>& SettingsTable();
 // The row of a value name; throws when the table has none (a fault of the caller).
 const SettingRow& SettingByName(std::string_view sName);
 
+// The text without blanks and tabs around it.
+std::string TrimBlanks(std::string_view sText);
+
 // "True"/"False" in any case, or a number (0 false, any other true); nullopt for anything else.
 // Blanks around the text are ignored.
 std::optional<bool> ToBoolean(std::string_view sText);

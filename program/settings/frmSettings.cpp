@@ -1,13 +1,10 @@
 #include "program/settings/frmSettings.h"
 
-#include <cstring>
 #include <sstream>
 
 #include "common/ErrorTrap.h"
 #include "os/FileSystemObject.h"
-#include "os/ShellUi.h"
 #include "os/ShowCommands.h"
-#include "os/Windows.h"
 #include "os/Text.h"
 #include "program/settings/modLists.h"
 #include "program/shell/modMain.h"
@@ -17,12 +14,6 @@ namespace vantrell::settings {
 namespace {
 
 using R = ProgramSettingsRecord;
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 // The argument of a value command: lower-cased, "undefined" read as "false", split at ",".
 std::vector<std::string> Values(const std::string& sArg) {
@@ -62,12 +53,12 @@ void AssignBooleans(R& s, const std::vector<std::string>& values, std::initializ
     }
 }
 
-std::string FirstValue(const std::string& sArg) { return Trimmed(sArg.substr(0, sArg.find(','))); }
+std::string FirstValue(const std::string& sArg) { return TrimBlanks(sArg.substr(0, sArg.find(','))); }
 
 }  // namespace
 
 long ScheduleTypeFromName(const std::string& sName) {
-    const std::string name = win::ToLower(Trimmed(sName));
+    const std::string name = win::ToLower(TrimBlanks(sName));
     if (name == "daily") return 1;
     if (name == "monthly") return 2;
     if (name == "weekly") return 3;
@@ -111,9 +102,10 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
     R& s = model.Settings();
     ErrorTrap trap("ParseFSCommand");
     trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeListEntry(sCommand.substr(0, 200)) + "]");
-    const std::string title = modMain::GetLangMessage(LangText::ProgramTitle);
+    // The two warnings carry the title without its dot.
     const auto box = [&](const LangText::Text& text) {
-        if (host_.ShowMessage) host_.ShowMessage(modMain::GetLangMessage(text), title);
+        if (host_.ShowMessage)
+            host_.ShowMessage(modMain::GetLangMessage(text), modMain::GetLangMessage(LangText::ProgramTitleWithoutDot));
     };
     const auto& c = sCommand;
     trap.step([&] {
@@ -160,7 +152,7 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             model.RestoreQuarantinedItem(FirstValue(sArg));
             Refresh();
         } else if (c == "IDC_FS_RemoveQuarantined") {
-            model.RemoveItemFromList(QUARANTINE_LIST, Trimmed(sArg));
+            model.RemoveItemFromList(QUARANTINE_LIST, TrimBlanks(sArg));
             Refresh();
         } else if (c == "IDC_FS_RemoveAll_Quarantined") {
             RemoveAllQuarantined(s.QurantinePath);
@@ -175,7 +167,7 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             const auto v = Values(sArg);
             s.Day = Integer(v, 2);
             s.ScheduleType = static_cast<int>(ScheduleTypeFromName(At(v, 0)));
-            s.DayName = CanonicalDayName(Trimmed(At(v, 1)));
+            s.DayName = CanonicalDayName(TrimBlanks(At(v, 1)));
             s.Hour = Integer(v, 3);
             s.Minute = Integer(v, 4);
             s.Am = Boolean(v, 5);
@@ -187,27 +179,6 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             SaveAndApply(nullptr);
         }
     });
-}
-
-std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) {
-    static std::string start;
-    start = sStartFolder;
-    win::BROWSEINFO info;
-    info.lpszTitle = sTitle.c_str();
-    info.ulFlags = win::BIF_RETURNONLYFSDIRS | win::BIF_NEWDIALOGSTYLE;
-    info.lpfn = [](win::HWND hWnd, win::UINT uMsg, win::LPARAM, win::LPARAM) -> win::INT {
-        if (uMsg == win::BFFM_INITIALIZED)
-            win::SendMessage(hWnd, win::BFFM_SETSELECTIONA, win::TRUE, reinterpret_cast<win::LPARAM>(start.c_str()));
-        return 0;
-    };
-    char name[win::MAX_PATH] = {};
-    info.pszDisplayName = name;
-    win::LPITEMIDLIST chosen = win::SHBrowseForFolder(&info);
-    if (chosen == nullptr) return "";
-    char path[win::MAX_PATH] = {};
-    win::SHGetPathFromIDList(chosen, path);
-    win::ILFree(chosen);
-    return std::string(path, strnlen(path, sizeof path));
 }
 
 void InstallSettingsPage(SettingsPageHost host) {

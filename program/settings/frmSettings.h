@@ -42,9 +42,6 @@ private:
     SettingsPageHost host_;
 };
 
-// The system's folder picker: folders only, the start folder selected first; "" when cancelled.
-std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder);
-
 // Makes the settings page the program's "frmSettings".
 void InstallSettingsPage(SettingsPageHost host);
 

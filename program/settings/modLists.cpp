@@ -28,12 +28,6 @@ QuarantineRestorer& Restorer() {
     return restorer;
 }
 
-std::string Trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
-}
-
 std::string FirstField(const std::string& entry) { return entry.substr(0, entry.find(kFieldMark)); }
 
 std::string LastComponent(const std::string& path) {
@@ -149,7 +143,7 @@ std::string EscapeListEntry(std::string_view sEntry) {
     return out;
 }
 
-std::string ListKey(std::string_view sEntry) { return win::ToUpper(Trimmed(EscapeListEntry(sEntry))); }
+std::string ListKey(std::string_view sEntry) { return win::ToUpper(TrimBlanks(EscapeListEntry(sEntry))); }
 
 std::vector<std::string> ReadList(LIST_TYPE iList, std::string& sQurantinePath) {
     std::vector<std::string> items;
@@ -184,7 +178,7 @@ void AddItemToList(LIST_TYPE iList, const std::string& sItem) {
     if (ListFileName(iList).empty()) return;
     ErrorTrap trap("AddItemToList");
     trap.step([&] {
-        const std::string item = Trimmed(EscapeListEntry(sItem));
+        const std::string item = TrimBlanks(EscapeListEntry(sItem));
         if (item.empty()) return;
         std::vector<std::string> lines = ReadLines(iList).value_or(std::vector<std::string>{});
         std::erase(lines, std::string());
@@ -251,7 +245,7 @@ std::string GetItemByIndex(const std::string& sIndex, LIST_TYPE iList, std::stri
     return ErrorTrap("GetItemByIndex").guard(std::string(), [&] {
         const auto items = ReadList(iList, sQurantinePath);
         if (items.empty()) throw win::RuntimeError(9, "Vantrell", "Subscript out of range: the list is empty");
-        const auto index = ToInteger(Trimmed(sIndex));
+        const auto index = ToInteger(TrimBlanks(sIndex));
         if (!index) throw win::RuntimeError(13, "Vantrell", "Type mismatch: no row " + EscapeListEntry(sIndex.substr(0, 40)));
         if (*index < 0 || static_cast<size_t>(*index) >= items.size())
             throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no row " + std::to_string(*index));

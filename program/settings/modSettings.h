@@ -2,7 +2,8 @@
 // The settings model: `ProgramSettings` and `ShieldRunning`, their load from and save to the
 // registry, the application of what was loaded (priority, run value, schedule timer, updater,
 // shields), the movie's settings and list variables, the language list, and the lists. It is
-// the program's settings front end; the alert helpers stay empty here.
+// the program's settings front end; the privacy read-back and the alert helpers come in as
+// extensions.
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ struct SettingsHost {
     std::function<void(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow)> Run;
     // The program's priority: high (true) or normal; the default is modMain's.
     std::function<void(bool bHigh)> Priority;
+};
+
+// What other parts of the program put into the settings front end: the privacy read-back and
+// the alert pipeline's helpers. An empty member does nothing.
+struct SettingsExtensions {
+    std::function<void()> LoadPrivacySettings;
+    std::function<void(const ALERT_INFO& alert, bool bKeepSnapshot)> BlockAlert;
+    std::function<void(const ALERT_INFO& alert)> AddToShieldData;
+    std::function<void(const std::string& sAlert)> RemoveFromShownAlerts;
+    std::function<void(long lThreadId)> Thread_Resume;
+    std::function<void(const std::string& sText)> ShieldChanged;
 };
 
 // The shields in the order LoadSettings applies them, with their switches and flags.
@@ -61,7 +73,9 @@ public:
     // Writes every value it can; each failure is reported, and the save then throws.
     void SaveSettings() override;
     void SetSettingsIntoFlash() override;
-    void LoadPrivacySettings() override {}
+    void LoadPrivacySettings() override {
+        if (ext_.LoadPrivacySettings) ext_.LoadPrivacySettings();
+    }
     void LoadLanguages() override;
 
     std::vector<std::string> ReadList(shell::LIST_TYPE iList) override;
@@ -72,11 +86,23 @@ public:
     void ClearList(shell::LIST_TYPE iList) override;
     void RestoreQuarantinedItem(const std::string& sName);
 
-    // The alert pipeline's helpers are not part of the settings model.
-    void BlockAlert(const ALERT_INFO&, bool) override {}
-    void AddToShieldData(const ALERT_INFO&) override {}
-    void RemoveFromShownAlerts(const std::string&) override {}
-    void Thread_Resume(long) override {}
+    // The alert pipeline's helpers, as the pipeline puts them in.
+    SettingsExtensions& Extensions() { return ext_; }
+    void BlockAlert(const ALERT_INFO& alert, bool bKeepSnapshot) override {
+        if (ext_.BlockAlert) ext_.BlockAlert(alert, bKeepSnapshot);
+    }
+    void AddToShieldData(const ALERT_INFO& alert) override {
+        if (ext_.AddToShieldData) ext_.AddToShieldData(alert);
+    }
+    void RemoveFromShownAlerts(const std::string& sAlert) override {
+        if (ext_.RemoveFromShownAlerts) ext_.RemoveFromShownAlerts(sAlert);
+    }
+    void Thread_Resume(long lThreadId) override {
+        if (ext_.Thread_Resume) ext_.Thread_Resume(lThreadId);
+    }
+    void ShieldChanged(const std::string& sText) override {
+        if (ext_.ShieldChanged) ext_.ShieldChanged(sText);
+    }
 
     // The one way a shield is started or stopped: a shield that runs is not started again, one
     // that does not run is not stopped; the flag follows only a call that succeeded.
@@ -100,6 +126,7 @@ private:
     bool windows9x_;
     ProgramSettingsRecord s_;
     ShieldRunningRecord running_;
+    SettingsExtensions ext_;
 };
 
 }  // namespace vantrell::settings

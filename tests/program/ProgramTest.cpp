@@ -29,7 +29,13 @@ TEST(Program, DrivenByUictlFromStartToQuit) {
     RunningProgram program(machine);
     ASSERT_TRUE(program.Ready());
 
-    const ProgramRun windows = program.Ctl("windows");
+    // The automation answers during the start-up; the window shows once the start-up is done.
+    ProgramRun windows = program.Ctl("windows");
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         windows.out.find("\tVantrellMainForm\tVantrell\tvisible\n") == std::string::npos &&
+         std::chrono::steady_clock::now() < end;
+         windows = program.Ctl("windows"))
+        std::this_thread::sleep_for(100ms);
     EXPECT_NE(windows.out.find("\tVantrellMainForm\tVantrell\tvisible\n"), std::string::npos) << windows.out;
 
     // The main movie loaded, and the scan movie after it: their clips and variables are there.

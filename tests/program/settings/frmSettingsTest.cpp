@@ -122,7 +122,9 @@ TEST_F(PageTest, EveryCommandChangesItsSettingsShowsItsBoxAndSaves) {
         EXPECT_TRUE(c.check(Model().Settings()));
     }
     EXPECT_EQ(runs, std::vector<std::string>{kApp + "\\update.exe|0|c:\\|1"});
-    EXPECT_EQ(titles.front(), "Vantrell.");
+    EXPECT_EQ(titles[0], "Vantrell");
+    EXPECT_EQ(titles[1], "Vantrell");
+    EXPECT_EQ(titles[2], "Vantrell.");
 }
 
 TEST_F(PageTest, ApplyingASavedShieldSwitchStopsTheShield) {

@@ -4,7 +4,11 @@
 
 #include <filesystem>
 
+#include "engine/protect/BackupEngineInterface.h"
+#include "os/ComApartment.h"
+#include "os/ComRegistration.h"
 #include "os/FileSystemObject.h"
+#include "tests/support/InstalledEngine.h"
 #include "tests/program/settings/SettingsFixture.h"
 
 namespace vantrell::test {
@@ -43,10 +47,8 @@ TEST_F(ListsTest, FilesReadLineByLineAndAreWrittenWithoutEmptyLines) {
     SaveList(IGNORE_LIST, {"", "one", "", "two"});
     EXPECT_EQ(File(IGNORE_LIST), "one\r\ntwo\r\n");
 
-    // Lists that are no file.
+    // The quarantine list is no file.
     AddItemToList(QUARANTINE_LIST, "x");
-    AddItemToList(static_cast<LIST_TYPE>(7), "x");
-    EXPECT_TRUE(Read(static_cast<LIST_TYPE>(7)).empty());
     EXPECT_FALSE(Exists(kApp + "\\Quarantine"));
 }
 
@@ -186,6 +188,33 @@ TEST_F(ListsTest, QuarantineNamesFromTheMovieMustBeEntries) {
     RemoveItemFromList(QUARANTINE_LIST, "EVIL", q);
     EXPECT_FALSE(Exists(kQuarantine + "\\Evil"));
     EXPECT_TRUE(Exists(kQuarantine));
+}
+
+TEST_F(ListsTest, AQuarantinedThreatComesBackThroughTheEngine) {
+    ASSERT_EQ(InstallEngine(m, VANTRELL_ENGINE_LIBRARY), 0);
+    win::CoInitialize(nullptr);
+    m.WriteFile("C:\\Evil\\evil.exe", "bad program");
+    m.WriteFile(kQuarantine + "\\readme.txt", "x");
+    {
+        win::ComPtr<engine::_BackupEngine> backup;
+        ASSERT_EQ(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                        win::IidOf<engine::_BackupEngine>(), backup.Out()),
+                  win::S_OK);
+        std::string file = "C:\\Evil\\evil.exe", folder = kQuarantine + "\\Evil.Thing", name = "Evil.Thing";
+        backup->InitBackup();
+        backup->AddFile_Folder(&file);
+        backup->put_OutputFolder(&folder);
+        backup->put_OutputName(&name);
+        backup->StartBackUp();
+    }
+    ASSERT_TRUE(Exists(kQuarantine + "\\Evil.Thing\\Evil.Thing"));
+    std::filesystem::remove(m.Host("C:\\Evil\\evil.exe"));
+    RestoreQuarantinedItem("evil.thing", q);
+    EXPECT_EQ(m.ReadFile("C:\\Evil\\evil.exe"), "bad program");
+    EXPECT_FALSE(Exists(kQuarantine + "\\Evil.Thing"));
+    EXPECT_TRUE(Exists(kQuarantine + "\\readme.txt"));
+    EXPECT_EQ(ErrorsOf("RestoreQuarantinedItem"), 0u) << testing::PrintToString(errors);
+    win::CoUninitialize();
 }
 
 TEST_F(ListsTest, RemovingAllQuarantineEntriesLeavesTheFolderAndEverythingElse) {

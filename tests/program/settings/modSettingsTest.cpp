@@ -248,6 +248,28 @@ TEST_F(SettingsTest, SettingsReachTheMovieInOrder) {
     }
 }
 
+TEST_F(SettingsTest, EverySettingsVariableIsSetOnceInItsOrder) {
+    auto& s = Model().Settings();
+    s.ScanMode = 2;
+    s.ScheduleType = 1;
+    s.Am = s.PM = s.IsUpdateManual = s.IsUpdateUpdateAtStartUp = s.IsUpdateAtTime = s.IsUpdateAM = s.IsUpdatePM = true;
+    Model().SetSettingsIntoFlash();
+    const std::vector<std::string> expected = {
+        "_root.ScanningType", "_root.DeepScanCheck", "_root.QuickScanCheck", "_root.CustomScanCheck", "_root.SPPH",
+        "_root.ASLF", "_root.AMSTWS", "_root.SM1", "_root.SMFAF", "_root.QuarantinedPath", "_root.LogFilesPath",
+        "_root.SDMPWS", "_root.SAUA", "_root.SM", "_root.SR", "_root.SC", "_root.SFF", "_root.Advanced_S", "_root.DSSRF",
+        "_root.dailyBtn", "_root.currentD", "_root.CurrentDayNumber", "_root.TypeOfSchedule", "_root.CurrentDayName",
+        "_root.CurrentHour", "_root.CurrentMinute", "_root.CurrentHour_LU", "_root.CurrentMinute_LU", "_root.ESS",
+        "_root.EMAMPS", "_root.HS", "_root.LSPS", "_root.SS", "_root.EBHS", "_root.EIEFS", "_root.AXI", "_root.IETS",
+        "_root.BHOSH", "_root.CurrentAm", "_root.CurrentPm", "_root.MUD", "_root.UAPS", "_root.TTLU",
+        "_root.CurrentAm_LU", "_root.CurrentPm_LU", "_root.NumberOfQuarantinedItems", "_root.NumberOfIgnoredItems",
+        "_root.NumberOfAllowedItems", "_root.NumberOfBlockedItems"};
+    EXPECT_EQ(VariablesSet(), expected);
+    EXPECT_EQ(flash.GetVariable("_root.ScanningType"), "CustomScan");
+    EXPECT_EQ(flash.GetVariable("_root.CustomScanCheck"), "1");
+    EXPECT_EQ(flash.GetVariable("_root.TypeOfSchedule"), "Daily");
+}
+
 TEST_F(SettingsTest, ListsReachTheMovieAndOldRowsAreNotCleared) {
     m.WriteFile(std::string(kAppFolder) + "\\AList.lst", "0|a\r\n14|<B>Bar</B>|C:\\bar.dll\r\n2|c\r\n");
     m.WriteFile(std::string(kAppFolder) + "\\IgList.lst", std::string("Trojan.X\x0E") + "High\r\nLonely\r\n");
