@@ -30,7 +30,6 @@
 #include "program/shell/qt/QtTimerService.h"
 #include "program/shell/qt/QtTrayView.h"
 #include "program/tools/PageServices.h"
-#include "program/tools/ShellShields.h"
 #include "program/tools/modToolsRemove.h"
 
 namespace {
@@ -131,6 +130,11 @@ int main(int argc, char** argv) {
             return shell.Popups().LiveCount() > before;
         },
         [&form] { win::SetWindowText(form.txtMonitor(), ""); });
+    // The tools page stops and starts shields through the settings model's record of them.
+    modTools::ShieldCalls toolShields;
+    toolShields.Running = [&settings](SHEILD_TYPE shield) { return settings.IsShieldRunning(shield); };
+    toolShields.Switch = [&settings](SHEILD_TYPE shield, bool on) { settings.SwitchShield(shield, on); };
+    modTools::SetProgramShields(&toolShields);
     modSheilds::SetRemoveActiveX(
         [&form](std::string& key, const std::string& id) { modTools::RemoveActiveX(key, id, form.Hwnd()); });
     settings::SettingsPageHost pageHost;
@@ -143,18 +147,6 @@ int main(int argc, char** argv) {
     };
     pageHost.Run = settingsHost.Run;
     settings::InstallSettingsPage(pageHost);
-
-    // The tools and privacy pages reach the main window and the shields through these.
-    modTools::ShellShields toolShields(settings, engine, form.txtMonitor());
-    modTools::PageServices pageServices;
-    pageServices.SetMainVar = [&shell](const std::string& name, const std::string& value) { shell.SetMainVar(name, value); };
-    pageServices.ShowMessage = [&shell](long buttons, long icon, const std::string& text, const std::string& title,
-                                        const std::string& left, const std::string& middle, const std::string& right) {
-        return shell.ShowMessage(buttons, icon, text, title, left, middle, right);
-    };
-    pageServices.Shields = &toolShields;
-    pageServices.hWnd = form.Hwnd();
-    modTools::SetPageServices(pageServices);
 
     form.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });

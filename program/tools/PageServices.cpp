@@ -3,11 +3,14 @@
 #include "common/ErrorTrap.h"
 #include "os/Shell.h"
 #include "os/ShowCommands.h"
+#include "program/tools/ProgramPageServices.h"
 
 namespace modTools {
 
 PageServices& Services() {
     static PageServices services;
+    // The running program's own, once its main window exists and nothing else was put in.
+    if (!services.SetMainVar) services = ProgramPageServices();
     return services;
 }
 
@@ -44,6 +47,16 @@ ShieldPause::~ShieldPause() {
     vantrell::ErrorTrap trap(method_);
     trap.SetExtra("The shield " + std::to_string(shield_) + " could not be started again");
     trap.step([&] { Services().Shields->Start(shield_); });
+}
+
+}  // namespace modTools
+
+namespace modTools {
+
+void ShowPageFrame(int iFrame) {
+    if (!Services().GotoFrame) return;
+    Services().GotoFrame("_root", 0);
+    Services().GotoFrame("_root.largForm", iFrame);
 }
 
 }  // namespace modTools

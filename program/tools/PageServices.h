@@ -23,12 +23,31 @@ public:
     virtual void Start(SHEILD_TYPE iSheild) = 0;
 };
 
+// A record of running shields made of three calls.
+class ShieldCalls final : public RunningShields {
+public:
+    std::function<bool(SHEILD_TYPE)> Running;
+    std::function<void(SHEILD_TYPE, bool bOn)> Switch;
+    bool IsRunning(SHEILD_TYPE iSheild) override { return Running && Running(iSheild); }
+    void Stop(SHEILD_TYPE iSheild) override {
+        if (Switch) Switch(iSheild, false);
+    }
+    void Start(SHEILD_TYPE iSheild) override {
+        if (Switch) Switch(iSheild, true);
+    }
+};
+
+// The settings model's record, which the running program's pages use (put in by the program).
+void SetProgramShields(RunningShields* shields);
+
 struct PageServices {
     std::function<void(const std::string& sName, const std::string& sValue)> SetMainVar;
     // A modal message popup of the main window; the button pressed (6 Yes).
     std::function<long(long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
                        const std::string& sLeft, const std::string& sMiddle, const std::string& sRight)>
         ShowMessage;
+    // Sends a clip of the main movie to a frame.
+    std::function<void(const std::string& sClip, int iFrame)> GotoFrame;
     std::function<void(const std::string& sText)> ShowTip;
     std::function<void()> HideTip;
     RunningShields* Shields = nullptr;
@@ -40,6 +59,9 @@ struct PageServices {
 
 PageServices& Services();
 void SetPageServices(PageServices services);
+
+// The main movie shows the page at `iFrame` of "_root.largForm", whoever opened the page.
+void ShowPageFrame(int iFrame);
 
 // Starts a command line through the shell; false when it does not start.
 bool RunCommandLine(win::HWND hWnd, const std::string& sCommandLine);

@@ -47,6 +47,11 @@ SHEILD_TYPE ShieldOfTool(modTools::TOOL_TYPE t) {
     }
 }
 
+void frmTools::Load() {
+    LastCommand.clear();
+    modTools::ShowPageFrame(110);
+}
+
 void frmTools::Unload() {
     if (Services().HideTip) Services().HideTip();
 }
@@ -141,6 +146,8 @@ void frmTools::SetToolIntoList() {
         SetVar("_root.NumberOfToolItems", "0");
         SetVar("_root.UpdateTollsList", "1");
         ToolList_ = modTools::GetToolInfo(CurrentTool);
+        // The movie marks the manager the list belongs to.
+        SetVar("_root.ToolsManager", std::to_string(CurrentTool));
         if (ToolList_.Count == 0) {
             SetVar("_root.NumberOfToolItems", "0");
             SetVar("_root.UpdateTollsList", "1");

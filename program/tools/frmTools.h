@@ -13,7 +13,7 @@ class frmTools : public shell::PageForm {
 public:
     std::string Name() const override { return "frmTools"; }
     // A new visit always lists, even when its first command repeats the last one of a visit before.
-    void Load() override { LastCommand.clear(); }
+    void Load() override;
     void Unload() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
 

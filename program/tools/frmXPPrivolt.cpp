@@ -30,7 +30,10 @@ void LoadPrivacySettings() {
     });
 }
 
-void frmXPPrivolt::Load() { ErrorTrap("LoadPrivacySettings").step([] { LoadPrivacySettings(); }); }
+void frmXPPrivolt::Load() {
+    modTools::ShowPageFrame(115);
+    ErrorTrap("LoadPrivacySettings").step([] { LoadPrivacySettings(); });
+}
 
 void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand-frmXPPrivolt");

@@ -326,7 +326,8 @@ std::vector<std::string> MessengerUninstallCommands() {
 PrivacyVars ReadPrivacySettings() {
     Vars v;
     const bool nine = Windows9x();
-    v.Set("_root.outlookInfo", modMain::GetLangMessage(LangText::OutlookRestart));
+    // The language file's key 147 holds the tray question; this note keeps its own text.
+    v.Set("_root.outlookInfo", LangText::OutlookRestart.english);
     v.Flag("_root.autoUpdate_B", Read(kIeMain, "NoUpdateCheck") == "1");
     v.Flag("_root.integratWin_B", Read(kInternet, "EnableNegotiate") == "1");
     v.Flag("_root.autoSuggest_B", Read(kAutoComplete, "Append Completion") != "yes");

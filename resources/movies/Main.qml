@@ -26,7 +26,7 @@ Movie {
         "", "SDMPWS": "", "SM": "", "SM1": "", "SMFAF": "", "SPPH": "", "SR": "", "SS": "", "ScanningType": 
         "", "TFiles_B": "", "TFrameNo": "", "TFrameNoo": "", "TOffRemote_B": "", "TTLU": "", 
         "ThreatDescription": "", "ThreatLevel": "", "ThreatName": "", "ThreatRecommendedAction": "", 
-        "ThreatType": "", "ToolItemsDetails": "", "TypeOfSchedule": "", "UAPS": "", "UpdateTollsList": "", 
+        "ThreatType": "", "ToolItemsDetails": "", "ToolsManager": "", "TypeOfSchedule": "", "UAPS": "", "UpdateTollsList": "", 
         "Version": "", "_root.resultmsg": "", "acquireLic_B": "", "autoStart_B": "", "autoStart_E": "", 
         "autoSuggest_B": "", "autoUpdate_B": "", "codecs_B": "", "currentD": "", "dailyBtn": "", 
         "disErrReport_B": "", "enErrReport_B": "", "errServ_B": "", "fastShutDown_B": "", "integratWin_B": 

@@ -11,7 +11,7 @@ Item {
     property var edits: ({})
 
     readonly property var groups: [
-        { title: "Internet Explorer", command: "IDC_FS_Ie6", boxes: [
+        { title: "Browser", command: "IDC_FS_Ie6", boxes: [
             ["autoUpdate_B", "Do not look for newer versions of Internet Explorer"],
             ["integratWin_B", "Use integrated Windows authentication"],
             ["autoSuggest_B", "Do not complete typed addresses inline"],
@@ -32,14 +32,14 @@ Item {
             ["noact_B", "Leave MSN Messenger as it is", "noact_E"],
             ["autoStart_B", "Do not start MSN Messenger with Windows", "autoStart_E"],
             ["uninstall_B", "Uninstall MSN Messenger", "uninstall_E"] ] },
-        { title: "Media Player", command: "IDC_FS_MediaPlayer", radioCount: 3, boxes: [
+        { title: "Player", command: "IDC_FS_MediaPlayer", radioCount: 3, boxes: [
             ["onceDay_B", "Look for Player updates once a day"],
             ["onceWeek_B", "Look for Player updates once a week"],
             ["oncemonth_B", "Look for Player updates once a month"],
             ["codecs_B", "Do not ask before codecs are downloaded"],
             ["uniquelyID_B", "Do not send the Player's unique identifier"],
             ["acquireLic_B", "Do not acquire licences without asking"] ] },
-        { title: "Error reports", command: "IDC_FS_ErrorReport", radio: true, boxes: [
+        { title: "Errors", command: "IDC_FS_ErrorReport", radio: true, boxes: [
             ["disErrReport_B", "Do not report errors"],
             ["notifyReport_B", "Only tell me when an error happens"],
             ["enErrReport_B", "Report errors"] ] },
@@ -98,7 +98,7 @@ Item {
             Repeater {
                 model: page.groups
                 delegate: Rectangle {
-                    width: tabText.implicitWidth + 18; height: 24; radius: 3
+                    width: Math.floor((page.width - 40 - 24) / 6); height: 24; radius: 3
                     color: page.group === index ? Theme.frame : (tabArea.containsMouse ? Theme.line : Theme.card)
                     border.color: page.group === index ? Theme.frameDark : Theme.line
                     Text {
@@ -114,11 +114,11 @@ Item {
         }
 
         Rectangle {
-            width: parent.width; height: boxes.implicitHeight + 20
+            width: parent.width; height: boxes.implicitHeight + 16
             color: Theme.card; border.color: Theme.line; radius: 3
             Column {
                 id: boxes
-                x: 12; y: 10; spacing: 6
+                x: 12; y: 8; spacing: 4
                 width: parent.width - 24
                 Repeater {
                     model: page.groups[page.group].boxes
@@ -126,7 +126,7 @@ Item {
                         readonly property bool radio: !!page.groups[page.group].radio || index < (page.groups[page.group].radioCount || 0)
                         readonly property bool ticked: page.shown(modelData[0])
                         readonly property bool enabledBox: page.usable(modelData)
-                        width: boxes.width; height: 22
+                        width: boxes.width; height: 21
                         opacity: enabledBox ? 1 : 0.4
                         Rectangle {
                             id: mark
@@ -155,20 +155,25 @@ Item {
                 }
             }
         }
+    }
+
+    Row {
+        x: 20; anchors.bottom: parent.bottom; anchors.bottomMargin: 16
+        spacing: 14
+        PushButton {
+            id: saveButton
+            label: "Save"
+            primary: true
+            onClicked: page.save()
+        }
         Text {
-            width: parent.width
             readonly property string noteName: page.groups[page.group].note || ""
-            visible: noteName !== "" && text !== ""
+            width: page.width - 40 - saveButton.width - 14
+            anchors.verticalCenter: parent.verticalCenter
+            visible: text !== ""
             text: noteName !== "" && movie.vars[noteName] !== undefined ? movie.vars[noteName] : ""
             wrapMode: Text.WordWrap
             color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small; font.italic: true
         }
-    }
-
-    PushButton {
-        x: 20; anchors.bottom: parent.bottom; anchors.bottomMargin: 16
-        label: "Save " + page.groups[page.group].title
-        primary: true
-        onClicked: page.save()
     }
 }

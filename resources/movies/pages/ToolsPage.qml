@@ -12,17 +12,23 @@ Item {
 
     readonly property var managers: [
         ["Helper objects", "IDC_FS_BHOManager", "Browser helper objects that Internet Explorer loads."],
-        ["Start-up", "IDC_FS_StartupManager", "Programs that start with Windows: Run keys, Startup folders and win.ini."],
+        ["Start-up", "IDC_FS_StartupManager", "Programs that start with Windows."],
         ["Toolbars", "IDC_FS_IEToolBarsManager", "Toolbars registered with Internet Explorer."],
-        ["Network", "IDC_FS_LSPManager", "Winsock providers every network connection passes through."],
+        ["Network", "IDC_FS_LSPManager", "Winsock providers on the way of every connection."],
         ["Hosts file", "IDC_FS_HostsFileManager", "Addresses the hosts file gives to host names."]
     ]
 
-    function reload() {
+    // The entries as the program last wrote them; the list is redrawn when they differ from it.
+    function read() {
         var list = []
         var count = parseInt(movie.value("NumberOfToolItems"))
         for (var i = 0; i < (isNaN(count) ? 0 : count); ++i)
             list.push({ name: movie.value("NamesOfToolItems" + i), details: movie.value("ToolItemsDetails" + i) })
+        return list
+    }
+    function reload() {
+        var list = read()
+        if (JSON.stringify(list) === JSON.stringify(items)) return
         items = list
         if (selected >= items.length) selected = items.length - 1
     }
@@ -32,9 +38,14 @@ Item {
         movie.fscommand(managers[index][1], "")
     }
 
-    // The list is redrawn each time the program raises the flag, which the page then lowers.
+    // The program raises "UpdateTollsList" after each listing; the flag stays up, so the page also
+    // looks at the entries a few times a second.
     readonly property string updateFlag: movie.vars.UpdateTollsList !== undefined ? movie.vars.UpdateTollsList : ""
-    onUpdateFlagChanged: if (updateFlag === "1") { reload(); movie.vars.UpdateTollsList = "0" }
+    onUpdateFlagChanged: reload()
+    Timer { interval: 200; repeat: true; running: true; onTriggered: page.reload() }
+    // The program names the manager its list belongs to.
+    readonly property string managerShown: movie.vars.ToolsManager !== undefined ? movie.vars.ToolsManager : ""
+    onManagerShownChanged: if (managerShown !== "" && parseInt(managerShown) !== manager) { manager = parseInt(managerShown); selected = -1 }
     readonly property string selectMe: movie.vars.selectMeTools !== undefined ? movie.vars.selectMeTools : ""
     onSelectMeChanged: if (selectMe === "1") movie.vars.selectMeTools = "0"
 

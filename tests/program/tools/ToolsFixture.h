@@ -19,6 +19,10 @@ inline constexpr const char* kAppFolder = "C:\\Program Files\\Vantrell";
 inline constexpr const char* kHostsFile = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
 inline constexpr const char* kUserRun = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr const char* kMachineRun = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr const char* kBho =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
+inline constexpr const char* kToolbar = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
+inline constexpr const char* kHelper = "{11111111-2222-3333-4444-555555555555}";
 
 class ToolsTest : public ::testing::Test {
 protected:
@@ -56,6 +60,7 @@ protected:
 }  // namespace vantrell::test
 
 #include "os/ComApartment.h"
+#include "program/tools/ToolEngine.h"
 #include "tests/support/InstalledEngine.h"
 
 namespace vantrell::test {
@@ -75,6 +80,17 @@ protected:
 
 private:
     bool com_ = false;
+};
+
+// An engine whose archives are never written nor restored.
+class FailingEngine : public modTools::ToolEngine {
+public:
+    long Backup(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
+                const std::string&) override {
+        return 2002;
+    }
+    long Restore(const std::string&, const std::string&) override { return 2002; }
+    bool RemoveFile(win::HWND, const std::string&) override { return false; }
 };
 
 }  // namespace vantrell::test

@@ -13,8 +13,6 @@ using namespace vantrell::test;
 namespace fs = std::filesystem;
 using vantrell::tools::frmTools;
 
-constexpr const char* kBho =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 
 class frmToolsTest : public PagesTest<ToolsEngineTest> {
 protected:
@@ -29,16 +27,17 @@ TEST_F(frmToolsTest, ManagersListAndARepeatedManagerCommandDoesNothing) {
         std::vector<std::string> sets;
     } steps[] = {
         {"IDC_FS_BHOManager",
-         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.NumberOfToolItems=0", "_root.UpdateTollsList=1"}},
+         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.ToolsManager=0", "_root.NumberOfToolItems=0",
+          "_root.UpdateTollsList=1"}},
         {"IDC_FS_BHOManager", {}},
         {"IDC_FS_HostsFileManager",
-         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.NumberOfToolItems=2",
+         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.ToolsManager=4", "_root.NumberOfToolItems=2",
           "_root.NamesOfToolItems0=localhost", "_root.NamesOfToolItems1=ads.example",
           "_root.ToolItemsDetails0=127.0.0.1", "_root.ToolItemsDetails1=10.0.0.1", "_root.UpdateTollsList=1"}},
         {"IDC_FS_HostsFileManager", {}},
         {"IDC_FS_Unknown", {}},
         {"IDC_FS_HostsFileManager",
-         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.NumberOfToolItems=2",
+         {"_root.NumberOfToolItems=0", "_root.UpdateTollsList=1", "_root.ToolsManager=4", "_root.NumberOfToolItems=2",
           "_root.NamesOfToolItems0=localhost", "_root.NamesOfToolItems1=ads.example",
           "_root.ToolItemsDetails0=127.0.0.1", "_root.ToolItemsDetails1=10.0.0.1", "_root.UpdateTollsList=1"}},
     };
@@ -131,16 +130,6 @@ TEST_F(frmToolsTest, RestoreStopsRestoresListsBacksUpAndStartsTheShield) {
     EXPECT_EQ(shields.calls, (std::vector<std::string>{"Message"}));
     EXPECT_TRUE(sets.empty());
 }
-
-class FailingEngine : public modTools::ToolEngine {
-public:
-    long Backup(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
-                const std::string&) override {
-        return 2002;
-    }
-    long Restore(const std::string&, const std::string&) override { return 2002; }
-    bool RemoveFile(win::HWND, const std::string&) override { return false; }
-};
 
 TEST_F(frmToolsTest, BackupNoticeSaysWhatHappened) {
     FailingEngine failing;

@@ -12,10 +12,6 @@ namespace {
 using namespace vantrell::test;
 namespace fs = std::filesystem;
 
-constexpr const char* kBho =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
-constexpr const char* kToolbar = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
-constexpr const char* kHelper = "{11111111-2222-3333-4444-555555555555}";
 const std::string kTools = std::string(kAppFolder) + "\\Tools";
 
 const char* const kRunKeys[] = {
@@ -146,17 +142,6 @@ TEST_F(ToolBackup9xTest, HostsSamIsSavedAndRestored) {
     modTools::RestoreTool(modTools::TOOL_HOSTS);
     EXPECT_EQ(m.ReadFile(sam), "127.0.0.1 localhost\r\n");
 }
-
-// An engine whose archives fail to be written.
-class FailingEngine : public modTools::ToolEngine {
-public:
-    long Backup(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
-                const std::string&) override {
-        return 2002;
-    }
-    long Restore(const std::string&, const std::string&) override { return 2002; }
-    bool RemoveFile(win::HWND, const std::string&) override { return false; }
-};
 
 TEST_F(ToolBackupTest, AFailedBackupKeepsTheOldOne) {
     PutText(std::string(kBho) + "\\" + kHelper, "", "Kept");

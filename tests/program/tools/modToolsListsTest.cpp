@@ -9,10 +9,6 @@ namespace {
 using namespace vantrell::test;
 using modTools::TOOL_LIST;
 
-constexpr const char* kBho =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
-constexpr const char* kToolbar = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
-constexpr const char* kHelper = "{11111111-2222-3333-4444-555555555555}";
 constexpr const char* kLost = "{66666666-7777-8888-9999-AAAAAAAAAAAA}";
 constexpr const char* kBar = "{BBBBBBBB-CCCC-DDDD-EEEE-FFFFFFFFFFFF}";
 

@@ -16,10 +16,6 @@ using modTools::TOOL_LIST;
 
 namespace fs = std::filesystem;
 
-constexpr const char* kBho =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
-constexpr const char* kToolbar = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
-constexpr const char* kHelper = "{11111111-2222-3333-4444-555555555555}";
 constexpr const char* kOther = "{66666666-7777-8888-9999-AAAAAAAAAAAA}";
 constexpr const char* kModule = "C:\\Program Files\\Acme\\helper.dll";
 
