@@ -10,6 +10,7 @@ ShieldAlerts::ShieldAlerts(modSettings& settings, std::function<_Monitor_Engine*
     : monitor_(std::move(monitor)), handler_({}) {
     handler_.Host().monitor = &monitor_;
     handler_.Host().ReadList = [&settings](shell::LIST_TYPE iList) { return settings.ReadList(iList); };
+    modSheilds::SetSnapshotMonitor(&monitor_);
     SettingsExtensions& ext = settings.Extensions();
     ext.BlockAlert = [](const ALERT_INFO& alert, bool bNoRefresh) { modSheilds::BlockAlert(alert, bNoRefresh); };
     ext.AddToShieldData = [this](const ALERT_INFO& alert) { modSheilds::AddToShieldData(monitor_, alert); };
@@ -17,6 +18,8 @@ ShieldAlerts::ShieldAlerts(modSettings& settings, std::function<_Monitor_Engine*
     ext.Thread_Resume = [](long lThreadId) { modTools::Thread_Resume(static_cast<win::DWORD>(lThreadId)); };
     ext.ShieldChanged = [this](const std::string& sText) { handler_.txtMonitor_Change(sText); };
 }
+
+ShieldAlerts::~ShieldAlerts() { modSheilds::SetSnapshotMonitor(nullptr); }
 
 void ShieldAlerts::SetAlertWindows(decltype(modSheilds::AlertHandlerHost::ShowAlert) showAlert,
                                    std::function<void()> clear) {

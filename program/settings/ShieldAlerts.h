@@ -15,6 +15,7 @@ public:
     // `monitor` gives the program's Monitor_Engine when it is asked for. The settings front end
     // must outlive this object's use.
     ShieldAlerts(modSettings& settings, std::function<_Monitor_Engine*()> monitor);
+    ~ShieldAlerts();
     ShieldAlerts(const ShieldAlerts&) = delete;
     ShieldAlerts& operator=(const ShieldAlerts&) = delete;
 
