@@ -26,6 +26,17 @@ namespace vantrell::test {
 
 inline constexpr const char* kAppFolder = "C:\\Program Files\\Vantrell";
 
+// A local time of the virtual clock.
+inline win::SYSTEMTIME LocalTime(int y, int mo, int d, int h = 10, int mi = 0) {
+    win::SYSTEMTIME t;
+    t.wYear = static_cast<win::WORD>(y);
+    t.wMonth = static_cast<win::WORD>(mo);
+    t.wDay = static_cast<win::WORD>(d);
+    t.wHour = static_cast<win::WORD>(h);
+    t.wMinute = static_cast<win::WORD>(mi);
+    return t;
+}
+
 class FakeWindow : public shell::MainWindow {
 public:
     player::MoviePlayer& Flash() override { return flash; }
@@ -299,15 +310,7 @@ protected:
         std::snprintf(text, sizeof text, "%02u/%02u/%04u", t.wDay, t.wMonth, t.wYear);
         m.WriteFile(std::string(kAppFolder) + "\\db.ini", std::string("[Database]\r\nDB_Date=") + text + "\r\n");
     }
-    static win::SYSTEMTIME Time(int y, int mo, int d, int h = 10, int mi = 0) {
-        win::SYSTEMTIME t;
-        t.wYear = static_cast<win::WORD>(y);
-        t.wMonth = static_cast<win::WORD>(mo);
-        t.wDay = static_cast<win::WORD>(d);
-        t.wHour = static_cast<win::WORD>(h);
-        t.wMinute = static_cast<win::WORD>(mi);
-        return t;
-    }
+    static win::SYSTEMTIME Time(int y, int mo, int d, int h = 10, int mi = 0) { return LocalTime(y, mo, d, h, mi); }
 
     TestMachine m;
     FakeWindow window;
