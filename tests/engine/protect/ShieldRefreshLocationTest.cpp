@@ -52,21 +52,7 @@ using namespace vantrell::test;
 
 class ShieldRestoreValue : public ShieldTest {};
 
-std::string Raw(const std::string& key, const std::string& name) {
-    win::HKEY root = nullptr, h = nullptr;
-    std::string sub;
-    if (!win::SplitRegistryPath(key, root, sub) || win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_READ, &h) != 0)
-        return "<no key>";
-    win::DWORD type = 0, size = 0;
-    std::string out = "<no value>";
-    if (win::RegQueryValueEx(h, name.c_str(), nullptr, &type, nullptr, &size) == 0) {
-        std::vector<win::BYTE> data(size);
-        win::RegQueryValueEx(h, name.c_str(), nullptr, &type, data.data(), &size);
-        out = std::to_string(type) + ":" + std::string(data.begin(), data.end());
-    }
-    win::RegCloseKey(h);
-    return out;
-}
+std::string Raw(const std::string& key, const std::string& name) { return TypedValueText(key, name); }
 
 TEST_F(ShieldRestoreValue, PutsBackTheSnapshotsTypeAndBytesAndKnowsNoNewValue) {
     const std::string kMain = "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
