@@ -225,6 +225,10 @@ public:
     // that a sibling's change still waiting to be reported is never taken in unseen. Nothing for a
     // number outside the locations.
     virtual win::HRESULT RefreshSheildPath(std::int16_t* iShieldPathID) = 0;
+    // Puts back a start-up or browser-page value as the location's snapshot holds it (type and
+    // data); `restored` false when the snapshot has no value of that name (a new one).
+    virtual win::HRESULT RestoreSheildValue(std::int16_t* iShieldPathID, std::string* sValueName,
+                                            win::VARIANT_BOOL* restored) = 0;
 
 protected:
     ~_Monitor_Engine() = default;

@@ -18,7 +18,7 @@
 #include "program/platform/modHook.h"
 #include "program/settings/frmSettings.h"
 #include "program/settings/BlockAlert.h"
-#include "program/settings/ShieldAlertsSettings.h"
+#include "program/settings/ShieldAlerts.h"
 #include "program/settings/modSettings.h"
 #include "components/grid/qt/QtResultsGrid.h"
 #include "program/platform/frmProgress.h"
@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     settingsHost.Run = [&form](const std::string& file, const std::string& args, const std::string& dir, int show) {
         win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
     };
-    settings::ShieldAlertsSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0,
-                                           [&engine] { return engine.MonitorEng(); });
+    settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
+    settings::ShieldAlerts shieldAlerts(settings, [&engine] { return engine.MonitorEng(); });
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
     if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     shell::frmMain shell(parts);
     // The shields' alerts: their windows are the shell's, a blocked helper object's or toolbar's
     // module goes through the tools' removal.
-    settings.SetAlertWindows(
+    shieldAlerts.SetAlertWindows(
         [&shell](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
                  const std::string& title, const std::string& left, const std::string& middle,
                  const std::string& right, const std::string& text, const std::string& key) {

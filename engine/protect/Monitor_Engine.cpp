@@ -157,3 +157,12 @@ win::HRESULT Monitor_Engine::RefreshSheildPath(std::int16_t* iShieldPathID) {
         return win::S_OK;
     });
 }
+
+win::HRESULT Monitor_Engine::RestoreSheildValue(std::int16_t* iShieldPathID, std::string* sValueName,
+                                                win::VARIANT_BOOL* restored) {
+    return win::ComBoundary([&] {
+        if (!iShieldPathID || !sValueName || !restored) return win::E_POINTER;
+        *restored = Snapshots.RestoreValue(*iShieldPathID, *sValueName) ? win::VARIANT_TRUE : win::VARIANT_FALSE;
+        return win::S_OK;
+    });
+}

@@ -34,6 +34,8 @@ public:
     win::HRESULT GetChange(std::int16_t* iShieldPathID,
                            std::optional<std::vector<vantrell::ALERT_INFO>>* result) override;
     win::HRESULT RefreshSheildPath(std::int16_t* iShieldPathID) override;
+    win::HRESULT RestoreSheildValue(std::int16_t* iShieldPathID, std::string* sValueName,
+                                    win::VARIANT_BOOL* restored) override;
 
     // The watchers started in the object's life, stopped ones included.
     const std::vector<THREAD_INFO>& WatchThreads() const { return WatchThreads_; }

@@ -10,6 +10,7 @@
 #include "common/modRegEnum.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/files/FileSystemObject.h"
+#include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
 
@@ -82,10 +83,66 @@ std::vector<std::string> ReadFolderLocation(const ShieldLocation& location) {
 
 void ShieldSnapshots::FillLocation(int id) {
     const ShieldLocation location = LocationOf(id);
-    if (location.bFolder)
+    if (location.bFolder) {
         PathLists[id] = ReadFolderLocation(location);
-    else
+    } else {
         RegLists[id] = ReadRegLocation(location);
+        ReadRawValues(id);
+    }
+}
+
+namespace {
+
+bool KeepsRawValues(const ShieldLocation& location) {
+    return !location.bFolder && (location.Shield == STARTUP_MONITOR || location.Shield == IEHIJACK);
+}
+
+}  // namespace
+
+void ShieldSnapshots::ReadRawValues(int id, const std::string& sOnlyName, bool bOnlyOne) {
+    const ShieldLocation location = LocationOf(id);
+    if (!KeepsRawValues(location)) return;
+    if (!bOnlyOne) RawValues[id].clear();
+    win::HKEY root = nullptr;
+    std::string subKey;
+    win::HKEY key = nullptr;
+    if (!win::SplitRegistryPath(location.sPath, root, subKey) ||
+        win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_READ, &key) != 0) {
+        return;
+    }
+    for (win::DWORD index = 0;; ++index) {
+        std::string name(win::MAX_VALUE_NAME + 1, '\0');
+        win::DWORD nameSize = static_cast<win::DWORD>(name.size()), type = 0, size = 0;
+        if (win::RegEnumValue(key, index, name.data(), &nameSize, nullptr, &type, nullptr, &size) != 0) break;
+        name.resize(nameSize);
+        if (bOnlyOne && win::ToLower(name) != win::ToLower(sOnlyName)) continue;
+        RawValue raw{name, type, std::vector<win::BYTE>(size)};
+        if (win::RegQueryValueEx(key, name.c_str(), nullptr, &type, raw.Data.data(), &size) != 0) continue;
+        raw.Data.resize(size);
+        raw.lType = type;
+        RawValues[id][win::ToLower(name)] = std::move(raw);
+    }
+    win::RegCloseKey(key);
+}
+
+bool ShieldSnapshots::RestoreValue(int id, const std::string& sValueName) {
+    if (id < 0 || id >= kShieldPathCount) return false;
+    const ShieldLocation location = LocationOf(id);
+    if (!KeepsRawValues(location) || !RegLists[id]) return false;
+    const auto found = RawValues[id].find(win::ToLower(sValueName));
+    if (found == RawValues[id].end()) return false;
+    const RawValue& raw = found->second;
+    win::HKEY root = nullptr;
+    std::string subKey;
+    win::HKEY key = nullptr;
+    if (!win::SplitRegistryPath(location.sPath, root, subKey)) return false;
+    const win::LONG opened = win::RegOpenKeyEx(root, subKey.c_str(), 0, win::KEY_SET_VALUE, &key);
+    if (opened != 0) win::Raise(opened, "Engine", "Unable to open " + location.sPath);
+    const win::LONG code = win::RegSetValueEx(key, raw.sName.c_str(), 0, raw.lType, raw.Data.data(),
+                                              static_cast<win::DWORD>(raw.Data.size()));
+    win::RegCloseKey(key);
+    if (code != 0) win::Raise(code, "Engine", "Unable to restore " + raw.sName);
+    return true;
 }
 
 void ShieldSnapshots::FillSheildData(SHEILD_TYPE s) {
@@ -100,11 +157,29 @@ void ShieldSnapshots::RefreshLocation(int id) {
     if (id < 0 || id >= kShieldPathCount) return;
     const ShieldLocation location = LocationOf(id);
     if (location.Shield == Hosts) {
-        if (FSO().FileExists(HostsCopyFile())) FSO().CopyFile(SystemHostsFile(), HostsCopyFile(), true);
+        // A line added since the report that asked for this refresh is waiting to be reported.
+        if (FSO().FileExists(HostsCopyFile()) && !GetChange(static_cast<std::int16_t>(id)))
+            FSO().CopyFile(SystemHostsFile(), HostsCopyFile(), true);
         return;
     }
-    const bool held = location.bFolder ? PathLists[id].has_value() : RegLists[id].has_value();
-    if (held) FillLocation(id);
+    // Only what has gone is dropped: an entry that came since the report stays outside the
+    // snapshot, so its own report still finds it.
+    if (location.bFolder) {
+        if (!PathLists[id]) return;
+        std::unordered_set<std::string> fresh;
+        for (const std::string& path : ReadFolderLocation(location)) fresh.insert(win::ToLower(path));
+        std::erase_if(*PathLists[id], [&](const std::string& path) { return !fresh.count(win::ToLower(path)); });
+        return;
+    }
+    if (!RegLists[id]) return;
+    const int compared = ComparedText(location.Shield);
+    std::unordered_set<std::string> fresh, names;
+    for (const REG_ENTRY& entry : ReadRegLocation(location)) {
+        fresh.insert(win::ToLower(entry.sItem[compared]));
+        names.insert(win::ToLower(entry.sItem[1]));
+    }
+    std::erase_if(*RegLists[id], [&](const REG_ENTRY& entry) { return !fresh.count(win::ToLower(entry.sItem[compared])); });
+    std::erase_if(RawValues[id], [&](const auto& raw) { return !names.count(raw.first); });
 }
 
 void ShieldSnapshots::EraseSheildData(SHEILD_TYPE s) {
@@ -120,6 +195,7 @@ void ShieldSnapshots::EraseSheildData(SHEILD_TYPE s) {
     for (int id : LocationsOfShield(s)) {
         RegLists[id].reset();
         PathLists[id].reset();
+        RawValues[id].clear();
     }
 }
 
@@ -158,6 +234,8 @@ void ShieldSnapshots::Add2SheildData(const ALERT_INFO& sItem) {
             entry.sItem[1] = reg.RegValueName;
         }
         RegLists[id]->push_back(std::move(entry));
+        // An accepted value is what a later block puts back.
+        if (shield == STARTUP_MONITOR || shield == IEHIJACK) ReadRawValues(id, reg.RegValueName, true);
     } catch (...) {
         LogError(std::current_exception(), "Add2SheildData", "");
     }

@@ -3,6 +3,7 @@
 // records. A snapshot is what the location held when its shield started plus every change
 // accepted since; GetChange never changes it.
 #include <array>
+#include <map>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "common/RegEntry.h"
 #include "common/ShieldRecords.h"
 #include "engine/protect/ShieldLocations.h"
+#include "os/types/WinTypes.h"
 
 namespace shields {
 
@@ -35,11 +37,24 @@ public:
     // Re-takes one location's snapshot while it has one; the hosts file's copy while it exists.
     // Errors go to the caller.
     void RefreshLocation(int iShieldPathID);
+    // Writes back the value `sValueName` of a start-up or browser-page location as its snapshot
+    // holds it, with its type and bytes. False (nothing written) when the snapshot has no such
+    // value, as for a new one. Errors go to the caller.
+    bool RestoreValue(int iShieldPathID, const std::string& sValueName);
 
 private:
     // An erased snapshot holds no list, which is not the same as an empty list.
     std::array<std::optional<REG_ENTRIES>, kShieldPathCount> RegLists;
     std::array<std::optional<std::vector<std::string>>, kShieldPathCount> PathLists;
+    // The raw values of the start-up and browser-page keys, by lower-case name, beside their
+    // text list: what blocking a changed value puts back.
+    struct RawValue {
+        std::string sName;
+        win::DWORD lType = 0;
+        std::vector<win::BYTE> Data;
+    };
+    std::array<std::map<std::string, RawValue>, kShieldPathCount> RawValues;
+    void ReadRawValues(int id, const std::string& sOnlyName = "", bool bOnlyOne = false);
 
     void FillLocation(int id);
     ALERT_INFOS GetAddedItems(const ShieldLocation& location, const REG_ENTRIES& fresh);

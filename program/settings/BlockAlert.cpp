@@ -34,6 +34,11 @@ using vantrell::ALERT_INFO;
 constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
 constexpr char kCatalogCount[] = "Num_Catalog_Entries";
 
+ShieldMonitor*& SnapshotMonitor() {
+    static ShieldMonitor* monitor = nullptr;
+    return monitor;
+}
+
 RemoveActiveXRoutine& RemoveActiveXHook() {
     static RemoveActiveXRoutine routine;
     return routine;
@@ -102,6 +107,10 @@ void BlockValue(const ALERT_INFO& alert, bool bRestorePrevious) {
     const win::HKEY root = modReg::SplitRegPath(path, subKey);
     if (root == nullptr) Fail("Unknown root of " + alert.Shield_Path);
     const std::string& name = alert.sAlertItemReg.RegValueName;
+    // The snapshot's own value, type and bytes, when the engine holds it; a new value it does not.
+    if (bRestorePrevious && SnapshotMonitor() != nullptr && SnapshotMonitor()->RestoreSheildValue(alert.Path_ID, name)) {
+        return;
+    }
     if (bRestorePrevious && !alert.sOriginalItem.empty()) {
         RestoreValue(root, subKey, name, alert.sOriginalItem);
     } else {
@@ -242,6 +251,8 @@ void PumpFourTimes() {
 }  // namespace
 
 void SetRemoveActiveX(RemoveActiveXRoutine routine) { RemoveActiveXHook() = std::move(routine); }
+
+void SetSnapshotMonitor(ShieldMonitor* monitor) { SnapshotMonitor() = monitor; }
 
 void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/) {
     vantrell::ErrorTrap trap("BlockAlert");

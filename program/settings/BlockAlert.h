@@ -17,6 +17,10 @@ namespace modSheilds {
 using RemoveActiveXRoutine = std::function<void(std::string& sListKey, const std::string& sClassId)>;
 void SetRemoveActiveX(RemoveActiveXRoutine routine);
 
+// The engine whose snapshots hold the previous start-up and browser-page values; without one a
+// changed value is written back from the change's text.
+void SetSnapshotMonitor(ShieldMonitor* monitor);
+
 // Undoes the change on the machine, by its location:
 //   0-5 a new start-up value is deleted; a changed one (the engine reports its previous data)
 //       gets that data back, keeping the value's type;

@@ -28,6 +28,13 @@ void ComShieldMonitor::EraseSheildData(vantrell::SHEILD_TYPE s) { win::CheckHRes
 
 void ComShieldMonitor::FillSheildData(vantrell::SHEILD_TYPE s) { win::CheckHResult(Engine().FillSheildData(&s)); }
 
+bool ComShieldMonitor::RestoreSheildValue(std::int16_t iShieldPathID, const std::string& sValueName) {
+    std::string name = sValueName;
+    win::VARIANT_BOOL restored = win::VARIANT_FALSE;
+    win::CheckHResult(Engine().RestoreSheildValue(&iShieldPathID, &name, &restored));
+    return restored != win::VARIANT_FALSE;
+}
+
 void ComShieldMonitor::RefreshSheildPath(std::int16_t iShieldPathID) {
     win::CheckHResult(Engine().RefreshSheildPath(&iShieldPathID));
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "common/ShieldRecords.h"
@@ -24,6 +25,8 @@ public:
     virtual void EraseSheildData(vantrell::SHEILD_TYPE s) = 0;
     virtual void FillSheildData(vantrell::SHEILD_TYPE s) = 0;
     virtual void RefreshSheildPath(std::int16_t iShieldPathID) = 0;
+    // Puts back a start-up or browser-page value as the snapshot holds it; false for a new value.
+    virtual bool RestoreSheildValue(std::int16_t iShieldPathID, const std::string& sValueName) = 0;
 };
 
 // The program's MonitorEng, asked for at each call (it is made after the settings and released
@@ -36,6 +39,7 @@ public:
     void EraseSheildData(vantrell::SHEILD_TYPE s) override;
     void FillSheildData(vantrell::SHEILD_TYPE s) override;
     void RefreshSheildPath(std::int16_t iShieldPathID) override;
+    bool RestoreSheildValue(std::int16_t iShieldPathID, const std::string& sValueName) override;
 
 private:
     engine::_Monitor_Engine& Engine();

@@ -21,6 +21,8 @@ Movie {
     readonly property var lines: String(movie.vars.message || "").split(/\r\n|\r|\n/)
     readonly property string headline: lines.length > 0 ? lines[0] : ""
     readonly property string details: lines.slice(1).filter(function (l) { return l.length > 0 }).join("\n")
+    // A message of one line has no change lines: it takes the whole text area.
+    readonly property bool single: details.length === 0
 
     Rectangle { anchors.fill: parent; color: Theme.card; border.color: Theme.frameDark; radius: 6 }
     Rectangle {
@@ -48,16 +50,16 @@ Movie {
         id: head
         x: 50; y: 38
         width: parent.width - x - 10
-        height: 34
+        height: root.single ? root.height - y - 66 : 34
         text: root.headline
         wrapMode: Text.WordWrap
-        maximumLineCount: 2
+        maximumLineCount: root.single ? 8 : 2
         elide: Text.ElideRight
-        verticalAlignment: Text.AlignVCenter
+        verticalAlignment: root.single ? Text.AlignTop : Text.AlignVCenter
         color: root.blocked ? Theme.danger : Theme.text
-        font.family: Theme.font; font.pixelSize: Theme.small; font.bold: true
+        font.family: Theme.font; font.pixelSize: Theme.small; font.bold: !root.single
     }
-    Rectangle { x: 14; y: 78; width: parent.width - 28; height: 1; color: Theme.line }
+    Rectangle { x: 14; y: 78; width: parent.width - 28; height: 1; color: Theme.line; visible: !root.single }
     Text {
         x: 14; y: 84
         width: parent.width - 28

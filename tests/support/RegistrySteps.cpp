@@ -162,4 +162,20 @@ void TurnOnLogs(const TestMachine& m, const char* folder) {
     SetSetting("Log Files Path", folder);
 }
 
+std::string TypedValueText(const std::string& keyPath, const std::string& name) {
+    win::HKEY root = nullptr, key = nullptr;
+    std::string sub;
+    if (!win::SplitRegistryPath(keyPath, root, sub) || win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_READ, &key) != 0)
+        return "<no key>";
+    win::DWORD type = 0, size = 0;
+    std::string text = "<no value>";
+    if (win::RegQueryValueEx(key, name.c_str(), nullptr, &type, nullptr, &size) == 0) {
+        std::vector<win::BYTE> data(size);
+        win::RegQueryValueEx(key, name.c_str(), nullptr, &type, data.data(), &size);
+        text = std::to_string(type) + ":" + std::string(data.begin(), data.begin() + size);
+    }
+    win::RegCloseKey(key);
+    return text;
+}
+
 }  // namespace vantrell::test

@@ -20,6 +20,8 @@ void PutText(const std::string& keyPath, const std::string& name, const std::str
 void DeleteValue(const std::string& keyPath, const std::string& name);
 bool KeyThere(const std::string& keyPath);
 bool ValueThere(const std::string& keyPath, const std::string& name);
+// A value as "TYPE:bytes" (the type's number, then its data as stored); "<no key>" or "<no value>".
+std::string TypedValueText(const std::string& keyPath, const std::string& name);
 // A key and everything below it as registry file text; "<missing>" when it cannot be read.
 std::string ExportKey(const std::string& keyPath);
 // Removes a key and everything below it.

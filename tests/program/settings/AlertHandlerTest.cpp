@@ -45,6 +45,7 @@ public:
     void EraseSheildData(vantrell::SHEILD_TYPE s) override { calls.push_back("Erase " + std::to_string(s)); }
     void FillSheildData(vantrell::SHEILD_TYPE s) override { calls.push_back("Fill " + std::to_string(s)); }
     void RefreshSheildPath(std::int16_t id) override { calls.push_back("Refresh " + std::to_string(id)); }
+    bool RestoreSheildValue(std::int16_t, const std::string&) override { return false; }
 
     std::map<int, std::vector<ALERT_INFO>> changes;
     std::vector<std::string> calls;

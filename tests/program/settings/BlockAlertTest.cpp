@@ -57,20 +57,7 @@ ALERT_INFO Item(int id, const std::string& path, const std::string& item, const 
 }
 
 std::string Value(const std::string& key, const std::string& name) {
-    win::HKEY root = nullptr;
-    std::string sub;
-    if (!win::SplitRegistryPath(key, root, sub)) return "<bad>";
-    win::HKEY h = nullptr;
-    if (win::RegOpenKeyEx(root, sub.c_str(), 0, win::KEY_READ, &h) != 0) return "<no key>";
-    win::DWORD type = 0, size = 0;
-    std::string out = "<no value>";
-    if (win::RegQueryValueEx(h, name.c_str(), nullptr, &type, nullptr, &size) == 0) {
-        std::vector<win::BYTE> data(size);
-        win::RegQueryValueEx(h, name.c_str(), nullptr, &type, data.data(), &size);
-        out = std::to_string(type) + ":" + std::string(data.begin(), data.end());
-    }
-    win::RegCloseKey(h);
-    return out;
+    return vantrell::test::TypedValueText(key, name);
 }
 
 std::string Sz(const std::string& text) { return "1:" + text + std::string(1, '\0'); }

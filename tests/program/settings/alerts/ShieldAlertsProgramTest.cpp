@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "tests/program/RunningProgram.h"
+#include "os/registry/Registry.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -126,7 +127,39 @@ TEST_F(ShieldAlertsProgram, AllowKeepsTheChangeAndTheAllowedListAcceptsItAgain) 
     ASSERT_NE(notice, "") << program.Ctl("popups").out;
     EXPECT_TRUE(ValueThere(kRunFull, "Good"));
     Snap(program, "alert-allowed.png");
-    EXPECT_EQ(program.Ctl("popups").out.find("needs your approval"), std::string::npos);
+    // No second approval: only the first one, closed, may still be listed until it is unloaded.
+    std::istringstream lines(program.Ctl("popups").out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("needs your approval") != std::string::npos) {
+            EXPECT_EQ(PopupId(line), PopupId(approval));
+        }
+    }
+    EXPECT_EQ(program.Ctl("quit").code, 0);
+    EXPECT_EQ(program.WaitEnd(), 0);
+}
+
+TEST_F(ShieldAlertsProgram, BlockingAChangedValuePutsBackItsDataAndType) {
+    PutValue(kRunFull, "Keep", win::REG_EXPAND_SZ,
+             {'%', 'P', 'r', 'o', 'g', 'r', 'a', 'm', 'F', 'i', 'l', 'e', 's', '%', '\\', 'k', '.', 'e', 'x', 'e', 0});
+    RunningProgram program(machine);
+    ASSERT_TRUE(program.Ready());
+    // Once the shield runs (a first value comes as an alert), the kept value is changed.
+    const std::string warm = AddUntilPopup(program, "Warm", "C:\\warm.exe", "needs your approval");
+    ASSERT_NE(warm, "");
+    EXPECT_EQ(program.Ctl("click " + PopupId(warm) + " Block").code, 0);
+    ASSERT_EQ(Reg(std::string("add '") + kRun + "' /v Keep /t REG_SZ /d 'C:\\evil.exe' /f").code, 0);
+    const std::string changed = WaitPopup(program, "Path:C:\\\\evil.exe");
+    ASSERT_NE(changed, "") << program.Ctl("popups").out;
+    EXPECT_EQ(program.Ctl("click " + PopupId(changed) + " Block").code, 0);
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    std::string data;
+    while (std::chrono::steady_clock::now() < deadline) {
+        data = Reg(std::string("query '") + kRun + "' /v Keep").out;
+        if (data.find("REG_EXPAND_SZ") != std::string::npos) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_NE(data.find("REG_EXPAND_SZ    %ProgramFiles%\\k.exe"), std::string::npos)
+        << data;
     EXPECT_EQ(program.Ctl("quit").code, 0);
     EXPECT_EQ(program.WaitEnd(), 0);
 }

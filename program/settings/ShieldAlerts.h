@@ -1,0 +1,33 @@
+#pragma once
+// The shields' alert pipeline put into the settings front end: the hidden text box's shield
+// reports go to the change handler, and the alert window's answers to the undo and accept
+// routines.
+#include <functional>
+
+#include "program/settings/AlertHandler.h"
+#include "program/settings/ShieldMonitor.h"
+#include "program/settings/modSettings.h"
+
+namespace vantrell::settings {
+
+class ShieldAlerts {
+public:
+    // `monitor` gives the program's Monitor_Engine when it is asked for. The settings front end
+    // must outlive this object's use.
+    ShieldAlerts(modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor);
+    ~ShieldAlerts();
+    ShieldAlerts(const ShieldAlerts&) = delete;
+    ShieldAlerts& operator=(const ShieldAlerts&) = delete;
+
+    // The windows of the alerts (the shell's ShowAlert) and the clearing of the text box; set once
+    // the shell exists.
+    void SetAlertWindows(decltype(modSheilds::AlertHandlerHost::ShowAlert) showAlert, std::function<void()> clear);
+
+    modSheilds::AlertHandler& Handler() { return handler_; }
+
+private:
+    modSheilds::ComShieldMonitor monitor_;
+    modSheilds::AlertHandler handler_;
+};
+
+}  // namespace vantrell::settings
