@@ -34,6 +34,7 @@
 #include "program/shell/qt/QtTimerService.h"
 #include "program/shell/qt/QtTrayView.h"
 #include "program/tools/PageServices.h"
+#include "program/tools/frmXPPrivolt.h"
 #include "program/tools/modToolsRemove.h"
 
 namespace {
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
     };
     settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
     settings::ShieldAlerts shieldAlerts(settings, [&engine] { return engine.MonitorEng(); });
+    // The privacy boxes live only in the registry; the start-up reads them back into the movie.
+    settings.Extensions().LoadPrivacySettings = [] { tools::LoadPrivacySettings(); };
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
     if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));

@@ -14,7 +14,6 @@
 #include "program/scan/FindingForms.h"
 #include "program/scan/ResultsTables.h"
 #include "common/ScanEngineFormatters.h"
-#include "program/scan/ScanOptions.h"
 #include "program/scan/ScanTexts.h"
 #include "program/shell/modMain.h"
 
@@ -62,8 +61,8 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
         lTotal_ += Infected[i].iInfectedLocations;
     }
     shell::frmMain& main = *front_.main;
-    shred_ = LoadScanSettings().ShredMalware;
     shell::ShellSettings& settings = main.Settings().ProgramSettings();
+    shred_ = settings.ShredMalware;
     ErrorTrap trap("ApplyActions");
     main.StopHook();
     if (front_.progress) progress_ = front_.progress();

@@ -153,7 +153,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
                 LogLine(front_, "A scan command arrived while a scan runs; it is refused: " + Printable(sCommand));
                 return;
             }
-            ScanSettings check;
+            shell::ShellSettings check;
             if (mode == 2 && !ParseCustomFlags(sArg, check)) {
                 LogLine(front_, "The custom scan's flag list is refused: [" + Printable(sArg) + "]");
                 return;
@@ -195,8 +195,8 @@ void frmScan::ResetScanCounters() {
 
 void frmScan::StartScan(long rMode, const std::string& sArgs) {
     shell::frmMain& main = *front_.main;
-    ScanSettings settings = LoadScanSettings();
-    // The list was checked before anything was reset.
+    shell::ShellSettings& settings = main.Settings().ProgramSettings();
+    // The list was checked before anything was reset; a refused list changes nothing.
     if (rMode == 2 && !ParseCustomFlags(sArgs, settings)) return;
     ResetScanCounters();
     settings.ScanMode = rMode;
@@ -226,10 +226,7 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
         else if (option.name == "IsDeepCustomScanRegistry") put = &S::put_IsDeepCustomScanRegistry;
         if (put) win::CheckHResult((ScanEng.Get()->*put)(&v));
     }
-    ErrorTrap("StartScan").step([&] {
-        SaveScanSettings(settings);
-        main.Settings().SaveSettings();
-    });
+    ErrorTrap("StartScan").step([&] { main.Settings().SaveSettings(); });
     ADODB::RecordsetPtr results;
     win::ComPtr<engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
     insideStartScan_ = true;

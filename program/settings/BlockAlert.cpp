@@ -1,7 +1,6 @@
 #include "program/settings/BlockAlert.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
 #include "program/shell/modReg.h"
+#include "program/tools/modToolsRemove.h"
 #include "program/tools/modToolsThreads.h"
 
 namespace modSheilds {
@@ -32,7 +32,6 @@ namespace {
 using vantrell::ALERT_INFO;
 
 constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
-constexpr char kCatalogCount[] = "Num_Catalog_Entries";
 
 ShieldMonitor*& SnapshotMonitor() {
     static ShieldMonitor* monitor = nullptr;
@@ -176,64 +175,10 @@ void RequireKeyName(const std::string& sName) {
     if (sName.empty() || sName.find('\\') != std::string::npos) Fail("Not a key name: " + sName);
 }
 
-void CopyValues(win::HKEY from, win::HKEY to) {
-    for (win::DWORD index = 0;; ++index) {
-        std::string name(win::MAX_VALUE_NAME + 1, '\0');
-        win::DWORD nameSize = static_cast<win::DWORD>(name.size()), type = 0, dataSize = 0;
-        win::LONG code = win::RegEnumValue(from, index, name.data(), &nameSize, nullptr, &type, nullptr, &dataSize);
-        if (code == win::ERROR_NO_MORE_ITEMS) return;
-        if (code != 0) win::Raise(code, "Vantrell", "Unable to list a catalog entry");
-        name.resize(nameSize);
-        std::vector<win::BYTE> data(dataSize);
-        code = win::RegQueryValueEx(from, name.c_str(), nullptr, &type, data.data(), &dataSize);
-        if (code == 0) code = win::RegSetValueEx(to, name.c_str(), 0, type, data.data(), dataSize);
-        if (code != 0) win::Raise(code, "Vantrell", "Unable to copy a catalog entry");
-    }
-}
-
-// Deletes the provider's entry, then numbers the entries left from 1 without gaps and stores
-// their count, so the catalog says what it holds.
+// Deletes the provider's entry the way the tools page does: the entries after it move up and the
+// catalog's count follows.
 void BlockProvider(const ALERT_INFO& alert) {
-    const std::string& entry = alert.sAlertItemReg.RegKeyName;
-    RequireKeyName(entry);
-    std::string path = alert.Shield_Path, subKey;
-    const win::HKEY root = modReg::SplitRegPath(path, subKey);
-    if (root == nullptr) Fail("Unknown root of " + alert.Shield_Path);
-    modReg::DeleteKey(root, subKey + "\\" + entry);
-
-    OpenedKey entries = OpenKey(root, subKey, win::KEY_ALL_ACCESS);
-    std::vector<std::string> names;
-    for (win::DWORD index = 0;; ++index) {
-        std::string name(win::MAX_KEY_NAME + 1, '\0');
-        if (modReg::EnumKeyAt(entries.get(), index, name) != 0) break;
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    win::DWORD number = 0;
-    for (const std::string& name : names) {
-        char wanted[16];
-        std::snprintf(wanted, sizeof wanted, "%012u", static_cast<unsigned>(++number));
-        if (name == wanted) continue;
-        win::HKEY target = nullptr, source = nullptr;
-        win::DWORD disposition = 0;
-        if (win::RegCreateKeyEx(entries.get(), wanted, 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &target,
-                                &disposition) != 0)
-            Fail(std::string("Unable to make catalog entry ") + wanted);
-        OpenedKey targetKey(target);
-        if (disposition != win::REG_CREATED_NEW_KEY) Fail(std::string("Catalog entry taken: ") + wanted);
-        source = OpenKey(entries.get(), name, win::KEY_READ).release();
-        OpenedKey sourceKey(source);
-        CopyValues(source, target);
-        sourceKey.reset();
-        modReg::DeleteKey(entries.get(), name);
-    }
-    const size_t parentEnd = subKey.rfind('\\');
-    if (parentEnd == std::string::npos) return;
-    OpenedKey catalog = OpenKey(root, subKey.substr(0, parentEnd), win::KEY_SET_VALUE);
-    const win::DWORD count = number;
-    const win::LONG code = win::RegSetValueEx(catalog.get(), kCatalogCount, 0, win::REG_DWORD,
-                                              reinterpret_cast<const win::BYTE*>(&count), sizeof count);
-    if (code != 0) win::Raise(code, "Vantrell", "Unable to store the catalog's entry count");
+    modTools::DeleteCatalogEntry(alert.Shield_Path, alert.sAlertItemReg.RegKeyName);
 }
 
 void BlockSubKey(const ALERT_INFO& alert) {

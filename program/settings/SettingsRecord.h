@@ -9,25 +9,11 @@
 namespace vantrell::settings {
 
 struct ProgramSettingsRecord : shell::ShellSettings {
-    long ScanMode = 0;
-    bool IsScanMemory = false;
-    bool IsScanMemoryCustom = false;
-    bool IsScanCustomMemoryDeep = false;
-    bool IsScanRegistry = false;
-    bool IsScanRegistryCustom = false;
-    bool IsScanCustomRegistryDeep = false;
-    bool IsScanFilesFolders = false;
-    bool IsScanFilesFoldersCustom = false;
     std::string CustomFolderPaths;
-    bool IsScanAllUsers = false;
-    bool IsScanCookies = false;
-    bool IsAdvancedScan = false;
     bool IsSkipRestoreFolder = false;
-    bool IsSuspendMemoryProcess = false;
     bool IsProcessPeriorityHigh = false;
     bool IsSaveLogs = false;
     bool IsAddToStartup = false;
-    bool ShredMalware = false;
     bool IsSilentUpdate = false;
     bool IsHostsShieldEnabled = false;
     bool IsLSPShieldEnabled = false;

@@ -83,6 +83,11 @@ ProgramSettingsRecord::ProgramSettingsRecord() {
     NumberOfScans = 0;
     LastSystemScan.clear();
     NumberOfDetectedThreats = NumberOfIgnoredThreats = NumberOfQuarantinedThreats = NumberOfRemovedThreats = 0;
+    ScanMode = 0;
+    IsScanMemory = IsScanMemoryCustom = IsScanCustomMemoryDeep = false;
+    IsScanRegistry = IsScanRegistryCustom = IsScanCustomRegistryDeep = false;
+    IsScanFilesFolders = IsScanFilesFoldersCustom = IsScanAllUsers = IsScanCookies = false;
+    IsAdvancedScan = IsSuspendMemoryProcess = ShredMalware = false;
 }
 
 std::string TrimBlanks(std::string_view sText) { return std::string(Trim(sText)); }

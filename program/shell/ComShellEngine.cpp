@@ -5,19 +5,9 @@
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "program/shell/ComCreate.h"
 
 namespace vantrell::shell {
-
-namespace {
-
-template <class I>
-win::ComPtr<I> Create(const win::CLSID& clsid) {
-    win::ComPtr<I> object;
-    win::CheckHResult(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IidOf<I>(), object.Out()));
-    return object;
-}
-
-}  // namespace
 
 void ComShellEngine::CreateObjects() {
     loadingEng_ = Create<engine::_LoadingEngine>(engine::kClsidLoadingEngine);

@@ -34,6 +34,22 @@ struct ShellSettings {
     int UpdateTimeMinutes = 0;
     bool IsUpdateAM = true;
     bool IsUpdatePM = false;
+    // The scan switches the scan and results pages read; the scan page stores the mode and the
+    // custom switches it was started with.
+    long ScanMode = 0;
+    bool IsScanMemory = true;
+    bool IsScanMemoryCustom = true;
+    bool IsScanCustomMemoryDeep = false;
+    bool IsScanRegistry = true;
+    bool IsScanRegistryCustom = true;
+    bool IsScanCustomRegistryDeep = false;
+    bool IsScanFilesFolders = true;
+    bool IsScanFilesFoldersCustom = false;
+    bool IsScanAllUsers = false;
+    bool IsScanCookies = true;
+    bool IsAdvancedScan = false;
+    bool IsSuspendMemoryProcess = false;
+    bool ShredMalware = false;
     // Shields the tray switches.
     bool IsStartUpShieldEnabled = false;
     bool IsHijackShieldEnabled = true;

@@ -23,6 +23,8 @@ void frmMenu::Load(bool bWindows9x) {
     });
     hijackEnabled_ = !bWindows9x;
     trap.step([&] { tray_.SetEnabled("mnuEnableHijackShield", hijackEnabled_); });
+    // The memory shield has no watcher to start: its item shows the setting but cannot be chosen.
+    trap.step([&] { tray_.SetEnabled("mnuEnableMemoryShield", false); });
 }
 
 void frmMenu::SysTray_RestoreClick(int iButton) {
@@ -69,8 +71,6 @@ bool frmMenu::Click(const std::string& sItem) {
         ToggleShield(&ShellSettings::IsHijackShieldEnabled, IEHIJACK, sItem);
     } else if (sItem == "mnuEnableIEFavShield") {
         ToggleShield(&ShellSettings::IsFavoritesShieldEnabled, FAVORITES_MONITOR, sItem);
-    } else if (sItem == "mnuEnableMemoryShield") {
-        ToggleMemoryShield();
     } else {
         return false;
     }
@@ -92,17 +92,6 @@ void frmMenu::ToggleShield(bool ShellSettings::*setting, SHEILD_TYPE iSheild, co
             calls_.Notify("The shield could not be switched (" + caption + "): " + trap.LastError().Description);
         }
     }
-    trap.step([&] { settings_.SaveSettings(); });
-    trap.step([&] { settings_.SetSettingsIntoFlash(); });
-}
-
-void frmMenu::ToggleMemoryShield() {
-    ShellSettings& s = settings_.ProgramSettings();
-    s.IsMemoryShieldEnabled = !s.IsMemoryShieldEnabled;
-    ErrorTrap trap("mnuEnableMemoryShield Click");
-    const bool running = settings_.ShieldRunning().Memory;
-    if (s.IsMemoryShieldEnabled && !running) trap.step([&] { settings_.StartMemoryShield(); });
-    if (!s.IsMemoryShieldEnabled && running) trap.step([&] { settings_.StopMemoryShield(); });
     trap.step([&] { settings_.SaveSettings(); });
     trap.step([&] { settings_.SetSettingsIntoFlash(); });
 }

@@ -25,7 +25,8 @@ public:
     };
     frmMenu(TrayView& tray, SettingsFront& settings, MainCalls calls) : tray_(tray), settings_(settings), calls_(std::move(calls)) {}
 
-    // Builds the menu; on Windows 9x the hijacker item is greyed.
+    // Builds the menu; the memory shield's item is greyed (it has no watcher), on Windows 9x the
+    // hijacker item too.
     void Load(bool bWindows9x);
     void SysTray_RestoreClick(int iButton);
     void SysTray_MenuClick(int iButton);
@@ -36,7 +37,6 @@ public:
 
 private:
     void ToggleShield(bool ShellSettings::*setting, SHEILD_TYPE iSheild, const std::string& sItem);
-    void ToggleMemoryShield();
 
     TrayView& tray_;
     SettingsFront& settings_;

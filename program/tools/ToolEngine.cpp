@@ -1,21 +1,16 @@
 #include "program/tools/ToolEngine.h"
 
 #include "engine/EngineInterfaces.h"
-#include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "program/shell/ComCreate.h"
 
 namespace modTools {
 
 namespace {
 
-template <class I>
-win::ComPtr<I> Create(const win::CLSID& clsid) {
-    win::ComPtr<I> object;
-    win::CheckHResult(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IidOf<I>(), object.Out()));
-    return object;
-}
+using vantrell::shell::Create;
 
 ToolEngine* g_engine = nullptr;
 

@@ -1,5 +1,7 @@
 #include "program/tools/modToolsRemove.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -30,7 +32,6 @@ namespace {
 
 constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 constexpr char kToolbarSubKey[] = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
-constexpr char kCatalogSubKey[] = "SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9";
 
 [[noreturn]] void Fail(long number, const std::string& text) { throw win::RuntimeError(number, "Vantrell", text); }
 
@@ -194,10 +195,20 @@ void DeleteHostsEntry(const HOSTS_ENTRY& entry) {
         Fail(70, "Permission denied: " + hosts + " (" + error.message() + ")");
 }
 
-void DeleteCatalogEntry(const std::string& sEntry) {
+void DeleteCatalogEntry(const std::string& sEntry) { DeleteCatalogEntry(kCatalogEntriesKey, sEntry); }
+
+void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntry) {
     CheckEntryName(sEntry);
-    const std::string entriesSub = std::string(kCatalogSubKey) + "\\Catalog_Entries";
-    const std::vector<std::string> names = SubKeyNames(kCatalogEntriesKey);
+    std::string path = sEntriesKey;
+    std::string entriesSub;
+    const win::HKEY root = modReg::SplitRegPath(path, entriesSub);
+    const size_t parentEnd = entriesSub.rfind('\\');
+    if (root == nullptr || parentEnd == std::string::npos)
+        Fail(5, "Invalid procedure call or argument: the catalog [" + sEntriesKey + "]");
+    const std::string catalogSub = entriesSub.substr(0, parentEnd);
+    std::vector<std::string> names = SubKeyNames(sEntriesKey);
+    // The numbering follows the names' order, whatever order the registry lists them in.
+    std::sort(names.begin(), names.end());
     size_t at = names.size();
     for (size_t i = 0; i < names.size(); ++i)
         if (win::EqualsNoCase(names[i], sEntry)) at = i;
@@ -205,23 +216,24 @@ void DeleteCatalogEntry(const std::string& sEntry) {
     // Read everything first, so a failed read changes nothing.
     std::vector<std::vector<RawValue>> moved;
     for (size_t i = at + 1; i < names.size(); ++i) {
-        Key from(win::HKEY_LOCAL_MACHINE, entriesSub + "\\" + names[i], win::KEY_READ);
+        Key from(root, entriesSub + "\\" + names[i], win::KEY_READ);
         moved.push_back(RawValues(from.get()));
     }
-    Key catalog(win::HKEY_LOCAL_MACHINE, kCatalogSubKey, win::KEY_QUERY_VALUE | win::KEY_SET_VALUE);
+    Key catalog(root, catalogSub, win::KEY_QUERY_VALUE | win::KEY_SET_VALUE);
     for (size_t i = at; i + 1 < names.size(); ++i) {
         const std::string sub = entriesSub + "\\" + names[i];
-        if (modReg::DeleteKey(win::HKEY_LOCAL_MACHINE, sub) != 0) Fail(70, "Permission denied: " + sub);
-        Key to(win::HKEY_LOCAL_MACHINE, sub, win::KEY_SET_VALUE, true);
+        if (modReg::DeleteKey(root, sub) != 0) Fail(70, "Permission denied: " + sub);
+        Key to(root, sub, win::KEY_SET_VALUE, true);
         for (const RawValue& v : moved[i - at])
             if (win::RegSetValueEx(to.get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<win::DWORD>(v.data.size())) != 0)
                 Fail(70, "Permission denied: " + sub);
     }
     const std::string last = entriesSub + "\\" + names.back();
-    if (modReg::DeleteKey(win::HKEY_LOCAL_MACHINE, last) != 0) Fail(70, "Permission denied: " + last);
+    if (modReg::DeleteKey(root, last) != 0) Fail(70, "Permission denied: " + last);
     const auto count = static_cast<win::DWORD>(names.size() - 1);
-    win::RegSetValueEx(catalog.get(), "Num_Catalog_Entries", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&count),
-                       sizeof count);
+    if (win::RegSetValueEx(catalog.get(), "Num_Catalog_Entries", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&count),
+                           sizeof count) != 0)
+        Fail(70, "Permission denied: the entry count of " + catalogSub);
 }
 
 void DeleteToolItem(const TOOL_LIST& list, long index) {

@@ -21,6 +21,9 @@ void DeleteHostsEntry(const HOSTS_ENTRY& entry);
 // so the numbering has no gap, and the catalog's entry count goes down by one. Raises when the
 // entry does not exist.
 void DeleteCatalogEntry(const std::string& sEntry);
+// The same in the catalog whose entries lie under `sEntriesKey` (a full key path); the count is
+// the value of its parent key.
+void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntry);
 
 // Takes the module of class `sClassId` out of use and blanks its entry under `sListKey` (a helper
 // object's key gets an empty default value, a toolbar's value becomes empty; nothing is created).

@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/TestMachine.h"
-
 namespace {
 
 using namespace vantrell::scan;
 
 TEST(ScanOptionsTest, EachModeSetsItsOptionsInTheirOrder) {
-    ScanSettings s;
+    vantrell::shell::ShellSettings s;
     s.IsScanMemory = true;
     s.IsScanRegistry = false;
     s.IsScanCookies = true;
@@ -55,7 +53,7 @@ TEST(ScanOptionsTest, TheCustomFlagsReadItemsZeroOneThreeFourAndSix) {
         {"true,false,x,1,TRUE,y,fal\x01se", false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
-        ScanSettings s;
+        vantrell::shell::ShellSettings s;
         s.IsScanMemoryCustom = false;
         s.IsScanCustomMemoryDeep = false;
         s.IsScanRegistryCustom = false;
@@ -68,21 +66,6 @@ TEST(ScanOptionsTest, TheCustomFlagsReadItemsZeroOneThreeFourAndSix) {
         EXPECT_EQ(s.IsScanCustomRegistryDeep, c.registryDeep) << c.list;
         EXPECT_EQ(s.IsScanFilesFoldersCustom, c.files) << c.list;
     }
-}
-
-TEST(ScanOptionsTest, TheSwitchesGoToTheRegistryAndComeBack) {
-    vantrell::test::TestMachine m;
-    ScanSettings s = LoadScanSettings();
-    EXPECT_TRUE(s.IsScanMemory);
-    EXPECT_FALSE(s.ShredMalware);
-    s.ScanMode = 2;
-    s.IsScanMemoryCustom = false;
-    s.IsScanCustomRegistryDeep = true;
-    SaveScanSettings(s);
-    const ScanSettings back = LoadScanSettings();
-    EXPECT_EQ(back.ScanMode, 2);
-    EXPECT_FALSE(back.IsScanMemoryCustom);
-    EXPECT_TRUE(back.IsScanCustomRegistryDeep);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The scan page with the real Engine: options, events into the scan movie, abort, no definitions.
 #include "program/scan/frmScan.h"
 
-#include "program/scan/ScanOptions.h"
+#include <algorithm>
+
 #include "tests/program/scan/ScanPagesFixture.h"
 
 namespace vantrell::test {
@@ -32,7 +33,7 @@ TEST_F(ScanPagesTest, AQuickScanFollowsTheEngineAndProceedShowsWhatItFound) {
     EXPECT_EQ(settings.s.NumberOfScans, 1);
     EXPECT_NE(settings.s.LastSystemScan.find(",20"), std::string::npos) << settings.s.LastSystemScan;
     EXPECT_NE(settings.s.LastSystemScan.find('@'), std::string::npos);
-    EXPECT_EQ(scan::LoadScanSettings().ScanMode, 0);
+    EXPECT_EQ(settings.s.ScanMode, 0);
     ASSERT_EQ(front.Infected.size(), 1u);
     ASSERT_TRUE(front.vRecordSet);
 
@@ -63,7 +64,7 @@ TEST_F(ScanPagesTest, ACustomListIsCheckedBeforeAnythingIsResetAndTheFlagsAreSto
     Scan("IDC_FS_CustomScan ", "false,false,x,true,TRUE,y,false");
     EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
     EXPECT_EQ(settings.s.NumberOfScans, 1);
-    const scan::ScanSettings stored = scan::LoadScanSettings();
+    const shell::ShellSettings& stored = settings.s;
     EXPECT_EQ(stored.ScanMode, 2);
     EXPECT_FALSE(stored.IsScanMemoryCustom);
     EXPECT_TRUE(stored.IsScanRegistryCustom);
@@ -73,6 +74,21 @@ TEST_F(ScanPagesTest, ACustomListIsCheckedBeforeAnythingIsResetAndTheFlagsAreSto
     EXPECT_GT(Number(ScanVar("_root.SRI")), 0);
     EXPECT_EQ(Number(ScanVar("_root.SMP")), 0);
     EXPECT_EQ(Number(ScanVar("_root.SFF")), 0);
+}
+
+TEST_F(ScanPagesTest, AQuickScanTakesItsSwitchesFromTheSettingsFrontEnd) {
+    Install();
+    settings.s.IsScanMemory = false;
+    settings.s.IsScanFilesFolders = false;
+    settings.s.ScanMode = 1;
+    Scan("IDC_FS_ScanQuick");
+    EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+    // Only the registry was scanned, and the mode went back through the settings' save.
+    EXPECT_GT(Number(ScanVar("_root.SRI")), 0);
+    EXPECT_EQ(Number(ScanVar("_root.SMP")), 0);
+    EXPECT_EQ(Number(ScanVar("_root.SFF")), 0);
+    EXPECT_EQ(settings.s.ScanMode, 0);
+    EXPECT_NE(std::find(settings.calls.begin(), settings.calls.end(), "SaveSettings"), settings.calls.end());
 }
 
 TEST_F(ScanPagesTest, AbortStopsTheScanAndASecondAbortInsideItEndsNothing) {

@@ -115,10 +115,18 @@ TEST_F(frmMenuTest, AShieldToggleStartsOrStopsTheEngineShieldAndSavesEverySettin
     ASSERT_TRUE(menu.Click("mnuEnableStartupSheild"));
     EXPECT_EQ(engine.calls.back(), "Stop 0 16385");
     EXPECT_FALSE(store.ShieldRunning().StartUp);
-    // The memory shield has no watcher: only its setting changes.
-    ASSERT_TRUE(menu.Click("mnuEnableMemoryShield"));
-    EXPECT_EQ(Stored("Is Memory Shield Enabled"), "False");
     EXPECT_EQ(engine.calls.size(), 2u);
+}
+
+TEST_F(frmMenuTest, TheMemoryShieldItemIsGreyedKeepsItsMarkAndChangesNothing) {
+    EXPECT_FALSE(tray.Find("mnuEnableMemoryShield")->enabled);
+    menu.SetCheckMarks();
+    EXPECT_TRUE(tray.Find("mnuEnableMemoryShield")->checked);
+    EXPECT_FALSE(menu.Click("mnuEnableMemoryShield"));
+    tray.nextChoice = "mnuEnableMemoryShield";
+    menu.SysTray_MenuClick(2);
+    EXPECT_TRUE(store.ProgramSettings().IsMemoryShieldEnabled);
+    EXPECT_TRUE(engine.calls.empty());
 }
 
 TEST_F(frmMenuTest, AFailingToggleIsLoggedRevertedAndTold) {

@@ -77,6 +77,8 @@ TEST(ToolsProgram, StartupEntriesBackedUpRemovedAndRestoredAndAPrivacyBoxReadBac
     RunningProgram program(machine);
     ASSERT_TRUE(program.Ready());
     ASSERT_EQ(program.Ctl("wait main _root.NumOfScans_N 0 --timeout 60").code, 0);
+    // The privacy boxes were read back at start-up, before the privacy page was ever opened.
+    EXPECT_TRUE(Wait(program, "_root.shutDown_B", "0"));
 
     // The tools page opens on its first manager.
     ASSERT_EQ(program.Ctl("fscommand main IDC_FS_ToolsSection").code, 0);
