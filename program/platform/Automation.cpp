@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QImage>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -20,6 +23,7 @@
 #include <cstring>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -49,6 +53,32 @@ std::string PopupLine(popups::PopupWindow* popup) {
     return line + "\n";
 }
 
+// A movie widget paints the scene it rendered last, and renders only on a later turn of the loop:
+// a frame just shown (the scan movie when a scan starts) or just changed would be pictured empty
+// or stale. Each visible movie renders a fresh frame first; a few seconds at most.
+void RenderMovies(const std::vector<QWidget*>& windows) {
+    std::vector<QQuickWidget*> movies;
+    for (QWidget* w : windows)
+        for (QQuickWidget* movie : w->findChildren<QQuickWidget*>())
+            if (movie->isVisible() && movie->quickWindow() != nullptr) movies.push_back(movie);
+    if (movies.empty()) return;
+    QEventLoop loop;
+    auto left = std::make_shared<std::size_t>(movies.size());
+    std::vector<QMetaObject::Connection> links;
+    for (QQuickWidget* movie : movies) {
+        auto done = std::make_shared<bool>(false);
+        links.push_back(QObject::connect(movie->quickWindow(), &QQuickWindow::afterRendering, &loop, [&loop, left, done] {
+            if (*done) return;
+            *done = true;
+            if (--*left == 0) loop.quit();
+        }, Qt::QueuedConnection));
+        movie->quickWindow()->update();
+    }
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    for (const auto& link : links) QObject::disconnect(link);
+}
+
 // A picture of every visible top-level window, each where it is on the screen.
 bool Snap(const std::string& file) {
     std::vector<QWidget*> windows;
@@ -60,6 +90,7 @@ bool Snap(const std::string& file) {
         area = area.united(w->frameGeometry());
     }
     if (windows.empty()) return false;
+    RenderMovies(windows);
     QImage image(area.size(), QImage::Format_ARGB32);
     image.fill(QColor(0x30, 0x34, 0x3a));
     QPainter painter(&image);

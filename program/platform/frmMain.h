@@ -27,7 +27,7 @@ public:
     // been drawn (at once when the window is already shown); false when a movie it loaded failed
     // (its player then shows the error).
     bool LoadMovies();
-    // Loads the scan movie now unless it is loaded already.
+    // Loads the scan movie now unless it is loaded already (also before the scan frame shows).
     bool LoadScanMovie();
 
 signals:

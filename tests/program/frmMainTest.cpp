@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "program/platform/modHook.h"
+#include "program/shell/qt/QtMainWindow.h"
 #include "tests/components/popups/PopupsFixture.h"
 
 namespace vantrell::program {
@@ -44,6 +45,25 @@ TEST(frmMain, WindowTreeMoviesAndDeferredScanMovie) {
     win::SendMessage(main.Hwnd(), win::WM_CLOSE, 0, 0);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(main.isVisible());
+}
+
+// A scan started before the deferred load came round still shows the scan movie, not an empty frame.
+TEST(frmMain, ShowingTheScanFrameLoadsTheScanMovieAtOnce) {
+    test::QtTestApp();
+    ui::AttachMessageQueue();
+    test::TestMachine machine;
+    test::InstallResources(machine);
+    frmMain main(test::kProgramFolder);
+    shell::QtMainWindow window(main);
+    main.Flash2()->SetVariable("_root.AbortScan", "set before load");
+    ASSERT_TRUE(main.LoadMovies());
+    EXPECT_TRUE(main.Flash2()->Movie().empty());
+    window.SetScanFrameVisible(true);
+    EXPECT_EQ(main.Flash2()->Movie(), std::string(test::kProgramFolder) + "\\scan.swf");
+    EXPECT_TRUE(main.Flash2()->Error().isEmpty()) << main.Flash2()->Error().toStdString();
+    EXPECT_EQ(main.Flash2()->GetVariable("_root.AbortScan"), "set before load");
+    window.SetScanFrameVisible(false);
+    EXPECT_FALSE(window.ScanFrameVisible());
 }
 
 }  // namespace

@@ -15,7 +15,12 @@ public:
     win::HWND txtMonitor() const override { return form_.txtMonitor(); }
     bool LoadMovies() override { return form_.LoadMovies(); }
     bool IsVisible() const override { return form_.isVisible(); }
-    void SetScanFrameVisible(bool bVisible) override { form_.frmScanning()->setVisible(bVisible); }
+    void SetScanFrameVisible(bool bVisible) override {
+        // A scan started soon after the program did would otherwise show the frame before its
+        // deferred movie has loaded: an empty area for the whole of a short scan.
+        if (bVisible) form_.LoadScanMovie();
+        form_.frmScanning()->setVisible(bVisible);
+    }
     bool ScanFrameVisible() const override { return form_.frmScanning()->isVisible(); }
     void SetVisible(bool bVisible) override;
     void SetForeground() override;
