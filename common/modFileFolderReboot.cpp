@@ -1,13 +1,6 @@
 #include "common/modFileFolderReboot.h"
 
-#include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <filesystem>
-#include <thread>
+#include <string>
 #include <vector>
 
 #include "common/ErrorTrap.h"
@@ -21,13 +14,12 @@
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
 #include "os/types/RuntimeError.h"
+#include "os/processes/SystemInfo.h"
+#include "os/shell/Shell.h"
 #include "os/shell/ShellLink.h"
 #include "os/types/Text.h"
 
-extern char** environ;
-
 namespace modFileFolder {
-namespace fs = std::filesystem;
 namespace {
 
 bool IsSectionLine(const std::string& line) {
@@ -106,24 +98,21 @@ void WriteEntry(const std::string& sIniFile, const std::string& entry) {
     out.Close();
 }
 
-std::optional<fs::path> ExecutableIn(const fs::path& folder) {
-    if (folder.empty()) return std::nullopt;
-    const fs::path candidate = folder / "regsvr32";
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    return std::nullopt;
-}
-
-std::optional<fs::path> FindRegsvr32() {
-    if (const char* dir = std::getenv("VANTRELL_BIN_DIR"); dir != nullptr && *dir != '\0')
-        return ExecutableIn(dir);
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec)
-        if (auto found = ExecutableIn(self.parent_path())) return found;
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&RegisterComServer), &info) != 0 && info.dli_fname != nullptr)
-        if (auto found = ExecutableIn(fs::absolute(info.dli_fname, ec).parent_path())) return found;
-    return std::nullopt;
+// One argument of a parameters text, quoted so that the machine's programs split it back whole.
+std::string QuoteArgument(const std::string& arg) {
+    std::string out = "\"";
+    std::size_t slashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++slashes;
+            continue;
+        }
+        out.append(c == '"' ? slashes * 2 + 1 : slashes, '\\');
+        slashes = 0;
+        out += c;
+    }
+    out.append(slashes * 2, '\\');
+    return out + "\"";
 }
 
 }  // namespace
@@ -154,26 +143,27 @@ std::string GetShortcutTarget(const std::string& sFileName) {
 }
 
 void RegisterComServer(win::LONG /*hWnd*/, const std::string& sFileName, bool bRegister) {
-    const auto program = FindRegsvr32();
-    if (!program) win::Raise(win::vbErrFileNotFound, "modFileFolder", "File not found: regsvr32");
-    // An argument vector, never a command line: the path reaches the tool as one argument.
-    std::vector<std::string> args{program->string(), "/s"};
-    if (!bRegister) args.push_back("/u");
-    args.push_back("--machine");
-    args.push_back(win::CurrentMachine().Folder().string());
-    args.push_back(sFileName);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program->c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        win::Raise(win::vbErrFileNotFound, "modFileFolder", "File not found: regsvr32");
-    // Nobody waits for the tool; this thread only reaps it.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    char systemFolder[win::MAX_PATH] = {};
+    const win::UINT length = win::GetSystemDirectory(systemFolder, sizeof systemFolder);
+    if (length == 0 || length >= sizeof systemFolder)
+        win::Raise(win::vbErrPathNotFound, "modFileFolder", "The system folder is not known");
+    const std::string program = std::string(systemFolder, length) + "\\regsvr32.exe";
+    const win::DWORD attributes = win::GetFileAttributes(program.c_str());
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0)
+        win::Raise(win::vbErrFileNotFound, "modFileFolder", "File not found: " + program);
+    // The machine is named to the tool, which would otherwise take the default one.
+    std::string parameters = bRegister ? "/s" : "/s /u";
+    parameters += " --machine " + QuoteArgument(win::CurrentMachine().Folder().string());
+    parameters += " " + QuoteArgument(sFileName);
+    win::SHELLEXECUTEINFO info;
+    info.fMask = win::SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = "open";
+    info.lpFile = program.c_str();
+    info.lpParameters = parameters.c_str();
+    info.nShow = win::SW_HIDE;
+    // Nobody waits for the tool.
+    if (!win::ShellExecuteEx(&info))
+        win::Raise(win::vbErrFileNotFound, "modFileFolder", "Cannot start " + program);
 }
 
 }  // namespace modFileFolder

@@ -16,9 +16,8 @@ void DestroyOnReboot(std::string& sFileName);
 // The path a shortcut file points to, read through the script host's shell object.
 std::string GetShortcutTarget(const std::string& sFileName);
 
-// Starts "regsvr32 /s FILE" (or "/s /u FILE") on the current machine and returns at once. The
-// tool is taken from $VANTRELL_BIN_DIR, else from beside the running program, else from beside the
-// library holding this code. Raises run-time error 53 when it cannot be started.
+// Starts the machine's "<system folder>\regsvr32.exe /s FILE" (or "/s /u FILE") and returns at
+// once. Raises run-time error 53 when the tool is missing or cannot be started.
 void RegisterComServer(win::LONG hWnd, const std::string& sFileName, bool bRegister);
 
 }  // namespace modFileFolder

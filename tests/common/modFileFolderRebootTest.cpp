@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "common/ErrorTrap.h"
@@ -17,6 +19,7 @@
 #include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
 #include "tests/os/com_server/TestInterfaces.h"
+#include "tests/support/InstalledEngine.h"
 #include "tests/support/LinkBuilder.h"
 #include "tests/support/TestMachine.h"
 
@@ -163,11 +166,9 @@ protected:
         markers = m.Folder() / "markers";
         fs::create_directories(markers);
         setenv("VANTRELL_TEST_MARKERS", markers.c_str(), 1);
+        vantrell::test::InstallRegsvr32(m);
     }
-    void TearDown() override {
-        unsetenv("VANTRELL_TEST_MARKERS");
-        unsetenv("VANTRELL_BIN_DIR");
-    }
+    void TearDown() override { unsetenv("VANTRELL_TEST_MARKERS"); }
 
     static bool Registered() {
         win::HKEY key = nullptr;
@@ -207,14 +208,42 @@ TEST_F(RegisterComServerTest, RegistersAndUnregistersWithoutLoadingTheModuleAgai
     EXPECT_FALSE(fs::exists(markers / "unregistered"));
 }
 
-TEST_F(RegisterComServerTest, AMissingToolRaisesToTheCaller) {
-    setenv("VANTRELL_BIN_DIR", (m.Folder() / "nowhere").c_str(), 1);
-    try {
-        modFileFolder::RegisterComServer(0, kServer, true);
-        ADD_FAILURE() << "no regsvr32 to start";
-    } catch (const win::RuntimeError& e) {
-        EXPECT_EQ(e.Number, win::vbErrFileNotFound);
+TEST_F(RegisterComServerTest, StartsTheMachinesRegsvr32WithItsArgumentsWhole) {
+    // A stand-in for the machine's tool that writes down the arguments it was given, one a line.
+    const fs::path seen = markers / "arguments";
+    m.WriteFile(vantrell::test::kRegsvr32Path,
+                "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + seen.string() + ".tmp'\n"
+                "mv '" + seen.string() + ".tmp' '" + seen.string() + "'\n");
+    fs::permissions(m.Host(vantrell::test::kRegsvr32Path), fs::perms::owner_all);
+    struct Case {
+        bool registering;
+        std::string expected;
+    };
+    const std::string rest = "--machine\n" + m.Folder().string() + "\n" + kServer + "\n";
+    for (const Case& c : {Case{true, "/s\n" + rest}, Case{false, "/s\n/u\n" + rest}}) {
+        fs::remove(seen);
+        modFileFolder::RegisterComServer(0, kServer, c.registering);
+        for (int i = 0; i < 600 && !fs::exists(seen); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fs::exists(seen)) << "the machine's regsvr32 was started";
+        std::ifstream in(seen);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.expected);
     }
+}
+
+TEST_F(RegisterComServerTest, AMissingToolRaisesToTheCaller) {
+    // Neither a missing tool nor a folder in its place is started; the built one is never used.
+    for (const bool folderInPlace : {false, true}) {
+        fs::remove(m.Host(vantrell::test::kRegsvr32Path));
+        if (folderInPlace) fs::create_directory(m.Host(vantrell::test::kRegsvr32Path));
+        try {
+            modFileFolder::RegisterComServer(0, kServer, true);
+            ADD_FAILURE() << "no regsvr32 to start";
+        } catch (const win::RuntimeError& e) {
+            EXPECT_EQ(e.Number, win::vbErrFileNotFound);
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(Registered());
 }
 
 }  // namespace

@@ -4,7 +4,14 @@ namespace vantrell::test {
 
 namespace fs = std::filesystem;
 
+void InstallRegsvr32(const TestMachine& m) {
+    const fs::path installed = m.Host(kRegsvr32Path);
+    fs::create_directories(installed.parent_path());
+    fs::copy_file(BuiltProgram("regsvr32"), installed, fs::copy_options::overwrite_existing);
+}
+
 int InstallEngine(const TestMachine& m, const fs::path& library) {
+    InstallRegsvr32(m);
     const fs::path installed = m.Host(kEnginePath);
     fs::create_directories(installed.parent_path());
     fs::copy_file(library, installed);

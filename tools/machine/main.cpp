@@ -17,6 +17,7 @@
 #include "os/machine/MachineSetup.h"
 #include "os/machine/Paths.h"
 #include "os/files/RebootOperations.h"
+#include "os/processes/SystemInfo.h"
 #include "os/types/WinError.h"
 
 extern char** environ;
@@ -191,6 +192,17 @@ int InstallProgram(int argc, char** argv) {
             ok = InstallTree(entry.path(), target) && ok;
         } else if (entry.is_regular_file()) {
             ok = Install(entry.path(), target) && ok;
+        }
+    }
+    // The product starts regsvr32 as a program of the machine, from its system folder.
+    if (fs::is_regular_file(bin / "regsvr32")) {
+        char system[win::MAX_PATH] = {};
+        const win::UINT length = win::GetSystemDirectory(system, sizeof system);
+        if (length == 0 || length >= sizeof system) {
+            std::cerr << "machine: the system folder is not known\n";
+            ok = false;
+        } else {
+            ok = Install(bin / "regsvr32", std::string(system, length) + "\\regsvr32.exe") && ok;
         }
     }
     const std::string engine = std::string(kInstallFolder) + "\\Engine.dll";
