@@ -54,7 +54,7 @@ TEST_F(ShieldLocationsTest, AWatchSpecReadsBackAsTheWatchItNames) {
     // How a stop finds its watchers: the same window, the location's path without regard to case.
     const shields::WatchTarget started{shields::LocationOf(6), 1234};
     struct Case {
-        const char* spec;
+        const char* watchText;
         bool same;
     } cases[] = {
         {"FOLDER#c:\\documents and settings\\user\\start menu\\programs\\startup\\#1#1234#6", true},
@@ -66,9 +66,9 @@ TEST_F(ShieldLocationsTest, AWatchSpecReadsBackAsTheWatchItNames) {
         {"FOLDER#C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup2\\#1#1234#6", false},
     };
     for (const auto& c : cases) {
-        const auto read = shields::ParseWatchSpec(c.spec);
-        ASSERT_TRUE(read.has_value()) << c.spec;
-        EXPECT_EQ(shields::SameWatch(*read, started), c.same) << c.spec;
+        const auto read = shields::ParseWatchSpec(c.watchText);
+        ASSERT_TRUE(read.has_value()) << c.watchText;
+        EXPECT_EQ(shields::SameWatch(*read, started), c.same) << c.watchText;
     }
     EXPECT_FALSE(shields::ParseWatchSpec("DISK#C:\\#0#1234#3").has_value());
     EXPECT_FALSE(shields::ParseWatchSpec("").has_value());
