@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
@@ -21,10 +22,24 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 class DerivedKey {
 public:
     ~DerivedKey() { OPENSSL_cleanse(bytes, sizeof bytes); }
-    bool Derive(std::string_view passPhrase, const unsigned char* salt) {
-        return PKCS5_PBKDF2_HMAC(passPhrase.data(), static_cast<int>(passPhrase.size()), salt,
-                                 static_cast<int>(kDefinitionsSaltSize), kDefinitionsKdfIterations, EVP_sha256(),
-                                 sizeof bytes, bytes) == 1;
+    bool Derive(unsigned char version, std::string_view passPhrase, const unsigned char* salt) {
+        if (version == kDefinitionsStretchedVersion) {
+            return PKCS5_PBKDF2_HMAC(passPhrase.data(), static_cast<int>(passPhrase.size()), salt,
+                                     static_cast<int>(kDefinitionsSaltSize), kDefinitionsKdfIterations, EVP_sha256(),
+                                     sizeof bytes, bytes) == 1;
+        }
+        static constexpr char kInfo[] = "Vantrell definitions";
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
+                                                                         &EVP_PKEY_CTX_free);
+        std::size_t length = sizeof bytes;
+        return ctx && EVP_PKEY_derive_init(ctx.get()) == 1 &&
+               EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) == 1 &&
+               EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), salt, static_cast<int>(kDefinitionsSaltSize)) == 1 &&
+               EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), reinterpret_cast<const unsigned char*>(passPhrase.data()),
+                                          static_cast<int>(passPhrase.size())) == 1 &&
+               EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char*>(kInfo),
+                                           static_cast<int>(sizeof kInfo - 1)) == 1 &&
+               EVP_PKEY_derive(ctx.get(), bytes, &length) == 1 && length == sizeof bytes;
     }
     unsigned char bytes[32] = {};
 };
@@ -66,7 +81,7 @@ bool DefinitionsCipher::Encipher(std::string_view plain, std::string& enciphered
         return false;
     }
     DerivedKey key;
-    if (!key.Derive(passPhrase_, salt)) {
+    if (!key.Derive(kDefinitionsVersion, passPhrase_, salt)) {
         error = "the key cannot be derived";
         return false;
     }
@@ -99,7 +114,7 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
         return false;
     }
     const auto* header = Bytes(enciphered);
-    if (header[8] != kDefinitionsVersion) {
+    if (header[8] != kDefinitionsVersion && header[8] != kDefinitionsStretchedVersion) {
         error = "unknown definitions file version " + std::to_string(header[8]);
         return false;
     }
@@ -119,7 +134,7 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
     std::memcpy(tag, body + bodySize, sizeof tag);
 
     DerivedKey key;
-    if (!key.Derive(passPhrase_, salt)) {
+    if (!key.Derive(header[8], passPhrase_, salt)) {
         error = "the key cannot be derived";
         return false;
     }

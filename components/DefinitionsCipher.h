@@ -2,8 +2,11 @@
 // The definitions cipher: AES-256-GCM under a key derived from the pass phrase.
 //
 // File layout (all sizes in bytes):
-//   magic "VTRLDEFS" (8) | version 1 (1) | salt (16) | nonce (12) | ciphertext (n) | tag (16)
-// The key is PBKDF2-HMAC-SHA256(pass phrase, salt, kDefinitionsKdfIterations), 32 bytes. Magic,
+//   magic "VTRLDEFS" (8) | version (1) | salt (16) | nonce (12) | ciphertext (n) | tag (16)
+// The key, 32 bytes, is HKDF-SHA256(pass phrase, salt, info "Vantrell definitions") in version 2,
+// the one written. Version 1 files, still read, used PBKDF2-HMAC-SHA256 with
+// kDefinitionsKdfIterations rounds: a stretch that bought nothing (the phrase ships with the
+// program) and cost every start-up a tenth of a second per file. Magic,
 // version, salt and nonce are authenticated with the ciphertext, so a wrong phrase, a changed byte
 // anywhere or a cut file all fail the tag check and yield no text at all.
 #include <cstddef>
@@ -14,7 +17,8 @@
 namespace vantrell {
 
 inline constexpr char kDefinitionsMagic[] = "VTRLDEFS";
-inline constexpr unsigned char kDefinitionsVersion = 1;
+inline constexpr unsigned char kDefinitionsVersion = 2;
+inline constexpr unsigned char kDefinitionsStretchedVersion = 1;
 inline constexpr int kDefinitionsKdfIterations = 100000;
 inline constexpr std::size_t kDefinitionsSaltSize = 16;
 inline constexpr std::size_t kDefinitionsNonceSize = 12;

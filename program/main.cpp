@@ -176,13 +176,21 @@ int main(int argc, char** argv) {
     scanFront.log = [&engine](const std::string& line) { engine.LoggString(line); };
     scanFront.progress = [&form] { return std::make_unique<ProgressWindow>(form.Hwnd()); };
     scan::RegisterScanPages(scanFront);
-    grid::QtResultsGrid gridView(scanFront.Grid, &form);
-    gridView.setGeometry(224, 135, 366, 163);
-    gridView.Model().display = scan::ActionCodeText;
-    gridView.Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
-    gridView.Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
-    gridView.Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
-    scanFront.Grid.onChanged = [&gridView] { gridView.Refresh(); };
+    // The grid's view is made when the grid first shows: the first widget of its kind costs the
+    // start-up several milliseconds.
+    std::unique_ptr<grid::QtResultsGrid> gridView;
+    scanFront.Grid.onChanged = [&gridView, &scanFront, &form] {
+        if (!gridView && !scanFront.Grid.Visible()) return;
+        if (!gridView) {
+            gridView = std::make_unique<grid::QtResultsGrid>(scanFront.Grid, &form);
+            gridView->setGeometry(224, 135, 366, 163);
+            gridView->Model().display = scan::ActionCodeText;
+            gridView->Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
+            gridView->Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
+            gridView->Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
+        }
+        gridView->Refresh();
+    };
     platform.Hooks().grid = [&scanFront] { return scanFront.Grid.Lines(scan::ActionCodeText); };
     platform.Hooks().gridAction = [&scanFront](const std::string& id, const std::string& action) {
         if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;

@@ -1,9 +1,12 @@
-// bench_bare_quick: a QQuickWidget showing a one-line QML file; ends once its first frame is drawn.
+// bench_bare_quick: a QQuickWidget showing a one-line QML file; prints "shown <microseconds since the
+// epoch>" once its first frame is drawn, and ends.
 #include <QApplication>
 #include <QFile>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -20,7 +23,20 @@ int main(int argc, char** argv) {
     QQuickWidget widget;
     widget.resize(640, 420);
     widget.setSource(QUrl::fromLocalFile(file.fileName()));
-    QObject::connect(widget.quickWindow(), &QQuickWindow::afterRendering, &app, &QApplication::quit, Qt::QueuedConnection);
+    QObject::connect(
+        widget.quickWindow(), &QQuickWindow::afterRendering, &app,
+        [] {
+            static bool printed = false;
+            if (!printed) {
+                printed = true;
+                const auto now = std::chrono::system_clock::now().time_since_epoch();
+                std::printf("shown %lld\n",
+                            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+                std::fflush(stdout);
+            }
+            QApplication::quit();
+        },
+        Qt::QueuedConnection);
     widget.show();
     return app.exec();
 }

@@ -34,7 +34,12 @@ void MovieRuntime::Flush() {
     flushTimer_.stop();
     const QSet<QString> keys = std::move(pending_);
     pending_.clear();
-    for (const QString& key : keys) vars_.insert(key, values_.value(key));
+    // One insert for the lot: each new name rebuilds the map's type, so names added one at a time
+    // cost the square of their number (a movie declares over a hundred at load).
+    QVariantHash batch;
+    batch.reserve(keys.size());
+    for (const QString& key : keys) batch.insert(key, values_.value(key));
+    vars_.insert(batch);
 }
 
 void MovieRuntime::GotoFrame(const QString& path, int frame) {

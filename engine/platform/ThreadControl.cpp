@@ -1,10 +1,13 @@
 #include "engine/platform/ThreadControl.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "engine/EngineClasses.h"
 #include "engine/platform/ThreadOlePump.h"
+#include "os/windows/Messages.h"
+#include "os/windows/Windows.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
@@ -312,7 +315,7 @@ bool ThreadControl::StopAndJoin(HANDLE hThread, DWORD milliseconds) {
 }
 
 void MarkWorkerReady() {
-    if (tReady) tReady->store(true);
+    if (tReady) tReady->Raise();
 }
 
 bool ThreadControl::WaitUntilReady(HANDLE hThread, DWORD milliseconds) {
@@ -322,11 +325,24 @@ bool ThreadControl::WaitUntilReady(HANDLE hThread, DWORD milliseconds) {
         std::shared_ptr<ThreadData> record;
         for (const auto& [cookie, each] : records_)
             if (hThread != nullptr && each->StoredHandle() == hThread) record = each;
-        if (!record || record->ReadyFlag()->load() || WaitForSingleObject(hThread, 0) != WAIT_TIMEOUT) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        // The worker's registration waits for this thread.
-        DrainOleWindow(LocateOleWindow(), false);
-        WaitForSingleObject(hThread, kJoinSlice);
+        if (!record || record->ReadyFlag()->flag.load() || WaitForSingleObject(hThread, 0) != WAIT_TIMEOUT) return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        // The worker's registration waits for this thread: wake for it, for the worker being
+        // ready or for its end, whichever comes first.
+        const HWND ole = LocateOleWindow();
+        DrainOleWindow(ole, false);
+        const HANDLE wake[] = {record->ReadyFlag()->event, hThread};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        const DWORD slice = static_cast<DWORD>(std::min<long long>(left, kJoinSlice * 10));
+        const DWORD woke = wake[0] != nullptr ? MsgWaitForMultipleObjects(2, wake, FALSE, slice, QS_ALLINPUT) : WAIT_FAILED;
+        MSG msg;
+        if (woke == WAIT_FAILED) {
+            WaitForSingleObject(hThread, kJoinSlice);
+        } else if (woke == WAIT_OBJECT_0 + 2 && !PeekMessage(&msg, ole, ole != 0 ? 0 : WM_USER, ole != 0 ? 0 : 0x7FFF, PM_NOREMOVE)) {
+            // Other input stays queued for the thread's own loop: don't spin on it.
+            WaitForMultipleObjects(2, wake, FALSE, kJoinSlice / 2);
+        }
     }
 }
 

@@ -31,7 +31,22 @@ struct ThreadControlLock {
 
 using ThreadFinishCounter = std::shared_ptr<std::atomic<win::LONG>>;
 // Raised by a worker once it does what it was started for (a watcher: once it waits for changes).
-using ThreadReadyFlag = std::shared_ptr<std::atomic<bool>>;
+// The event lets its owner wake at that moment rather than at its next look.
+struct ThreadReady {
+    ThreadReady() : event(win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr)) {}
+    ~ThreadReady() {
+        if (event != nullptr) win::CloseHandle(event);
+    }
+    ThreadReady(const ThreadReady&) = delete;
+    ThreadReady& operator=(const ThreadReady&) = delete;
+    void Raise() {
+        flag.store(true);
+        if (event != nullptr) win::SetEvent(event);
+    }
+    std::atomic<bool> flag{false};
+    win::HANDLE event;
+};
+using ThreadReadyFlag = std::shared_ptr<ThreadReady>;
 
 // Called by a worker on its own thread: it is ready, its owner need not wait for it any longer.
 void MarkWorkerReady();
@@ -66,7 +81,7 @@ public:
 
 private:
     ThreadFinishCounter finished_;
-    ThreadReadyFlag ready_ = std::make_shared<std::atomic<bool>>(false);
+    ThreadReadyFlag ready_ = std::make_shared<ThreadReady>();
     ThreadStopFlag stopFlag_;
     win::HANDLE handle_ = nullptr;
     ThreadStartData data_;

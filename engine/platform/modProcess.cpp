@@ -171,7 +171,9 @@ bool Function_Exist(const std::string& sLibrary, const std::string& sFunction) {
     return exists;
 }
 
-void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes) {
+namespace {
+
+void BuildProcessEntriesNT(std::vector<PROCESS_INFO>& Processes, bool bPaths) {
     std::vector<PROCESSENTRY32>& entries = ModuleState().ProcessEntries;
     const LONG last = Process32_Enum(entries);
     for (LONG i = 0; i <= last; ++i) {
@@ -179,11 +181,17 @@ void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes) {
         Processes.resize(static_cast<std::size_t>(i) + 1);
         // A reused list must not lend this process another one's modules, threads or version.
         PROCESS_INFO& process = Processes[static_cast<std::size_t>(i)] = PROCESS_INFO{};
-        process.sPath = GetProcessImagePath(static_cast<LONG>(entry.th32ProcessID));
+        if (bPaths) process.sPath = GetProcessImagePath(static_cast<LONG>(entry.th32ProcessID));
         process.lProcessID = static_cast<LONG>(entry.th32ProcessID);
         process.sName = TextOf(entry.szExeFile);
     }
 }
+
+}  // namespace
+
+void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes) { BuildProcessEntriesNT(Processes, true); }
+
+void BuildProcessNamesNT(std::vector<PROCESS_INFO>& Processes) { BuildProcessEntriesNT(Processes, false); }
 
 void BuildProcessList9x(std::vector<PROCESS_INFO>& Processes) {
     auto skipping = [](auto&& step) {

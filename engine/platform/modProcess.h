@@ -29,6 +29,9 @@ bool Function_Exist(const std::string& sLibrary, const std::string& sFunction);
 // One entry per process of the snapshot, filled in place; a snapshot that cannot be read leaves
 // the list as it was. No error trap: errors reach the caller.
 void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes);
+// The same with every sPath left empty, for a caller that looks up only the few it needs
+// (GetProcessImagePath): reading a path is the dear part of the list.
+void BuildProcessNamesNT(std::vector<PROCESS_INFO>& Processes);
 // On Windows 9x the snapshot names a process by its full path. A step that fails is skipped.
 void BuildProcessList9x(std::vector<PROCESS_INFO>& Processes);
 

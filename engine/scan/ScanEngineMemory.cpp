@@ -184,13 +184,21 @@ bool ScanEngine::CheckMemory() {
     vantrell::ErrorTrap trap("CheckMemory");
     trap.SetExtra(RecordText(0));
     Processes.clear();
-    trap.step([&] { BuildProcessList(Processes); });
+    // Reading a process's image path is the dear part of the list: only a listed name needs it.
+    const bool windows9x = modMain::GetOSPlatform() == 0;
+    trap.step([&] {
+        if (windows9x)
+            modProcess::BuildProcessList9x(Processes);
+        else
+            modProcess::BuildProcessNamesNT(Processes);
+    });
     std::shared_ptr<const MemoryMatcher> matcher;
     trap.step([&] { matcher = MatcherOf(ModuleState().DBThreats); });
     if (matcher) {
-        for (const PROCESS_INFO& process : Processes) {
-            if (process.sPath == kSystemPath || process.lProcessID == -1) continue;
-            if (matcher->IsNameListed(process.sName)) return true;
+        for (PROCESS_INFO& process : Processes) {
+            if (process.lProcessID == -1 || !matcher->IsNameListed(process.sName)) continue;
+            if (!windows9x) process.sPath = modProcess::GetProcessImagePath(process.lProcessID);
+            if (process.sPath != kSystemPath) return true;
         }
     }
     trap.step([] { NormalLogObject().LoggString(GetLangMessage("90", "End of Checking Memory.")); });

@@ -2,6 +2,8 @@
 
 #include <QQuickWindow>
 #include <QScreen>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -11,6 +13,21 @@
 #include "program/platform/ProgramFolder.h"
 
 namespace vantrell::program {
+
+namespace {
+
+void QuitWhenShown() {
+    static bool printed = false;
+    if (!printed) {
+        printed = true;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        std::printf("shown %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+        std::fflush(stdout);
+    }
+    QApplication::quit();
+}
+
+}  // namespace
 
 void PrepareProcess() {
     std::error_code ec;
@@ -48,7 +65,7 @@ void ProgramPlatform::Show(frmMain& main) {
     const char* exitWhenShown = std::getenv("VANTRELL_EXIT_WHEN_SHOWN");
     if (exitWhenShown != nullptr && std::string(exitWhenShown) == "1") {
         QObject::connect(main.Flash()->Widget()->quickWindow(), &QQuickWindow::afterRendering, qApp,
-                         &QApplication::quit, Qt::QueuedConnection);
+                         [] { QuitWhenShown(); }, Qt::QueuedConnection);
     }
     main.show();
 }

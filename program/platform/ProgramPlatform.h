@@ -26,7 +26,8 @@ public:
     // StartAutomation.
     void OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu);
     // Shows the main window. With VANTRELL_EXIT_WHEN_SHOWN=1 (the launch benchmark) the program
-    // ends as soon as the main movie's first frame is drawn.
+    // prints "shown <microseconds since the epoch>" when the main movie's first frame is drawn
+    // and ends.
     void Show(frmMain& main);
 
 private:

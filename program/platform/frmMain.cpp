@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
@@ -40,7 +39,8 @@ frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
     flash2_->Widget()->setGeometry(0, 0, kScanArea.width(), kScanArea.height());
     scanning_->hide();
 
-    monitorBox_ = new QLineEdit(this);
+    // The text box lives in the window table only: nothing of it is ever drawn.
+    monitorBox_ = new QWidget(this);
     monitorBox_->hide();
     monitor_ = std::make_unique<ui::HostedWindow>(monitorBox_, "Edit", hosted_->Hwnd(), "");
 }

@@ -1,7 +1,9 @@
 #include "components/DefinitionsCipher.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "tests/support/TestMachine.h"
@@ -81,6 +83,54 @@ TEST(DefinitionsCipher, RefusesWrongPhraseTamperingAndTruncationWithoutText) {
         EXPECT_FALSE(cipher.Decipher(c.input, out, error)) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+// A file as the first version wrote it: the key stretched with PBKDF2.
+std::string SealStretched(std::string_view plain, std::string_view phrase) {
+    std::string out(kDefinitionsHeaderSize + plain.size() + kDefinitionsTagSize, '\0');
+    auto* header = reinterpret_cast<unsigned char*>(out.data());
+    std::memcpy(header, "VTRLDEFS", 8);
+    header[8] = 1;
+    for (std::size_t i = 0; i < 16 + 12; ++i) header[9 + i] = static_cast<unsigned char>(i * 7 + 1);
+    unsigned char key[32];
+    EXPECT_EQ(PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()), header + 9, 16, 100000, EVP_sha256(),
+                                sizeof key, key),
+              1);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    int length = 0;
+    unsigned char* body = header + kDefinitionsHeaderSize;
+    EXPECT_EQ(EVP_EncryptInit_ex(ctx, EVP_aes_256_gcm(), nullptr, key, header + 9 + 16), 1);
+    EXPECT_EQ(EVP_EncryptUpdate(ctx, nullptr, &length, header, static_cast<int>(kDefinitionsHeaderSize)), 1);
+    EXPECT_EQ(EVP_EncryptUpdate(ctx, body, &length, reinterpret_cast<const unsigned char*>(plain.data()),
+                                static_cast<int>(plain.size())),
+              1);
+    EXPECT_EQ(EVP_EncryptFinal_ex(ctx, body + length, &length), 1);
+    EXPECT_EQ(EVP_CIPHER_CTX_ctrl(ctx, EVP_CTRL_GCM_GET_TAG, 16, body + plain.size()), 1);
+    EVP_CIPHER_CTX_free(ctx);
+    return out;
+}
+
+TEST(DefinitionsCipher, ReadsFilesOfTheFirstVersionAndNeverMistakesOneVersionForTheOther) {
+    const std::string plain = "\x1F" "00005hello";
+    const std::string old = SealStretched(plain, "Phrase1");
+    DefinitionsCipher cipher;
+    ASSERT_TRUE(cipher.SetKey("Phrase1"));
+    std::string back, error;
+    ASSERT_TRUE(cipher.Decipher(old, back, error)) << error;
+    EXPECT_EQ(back, plain);
+
+    // What is written now is the second version; relabelled, neither file opens.
+    std::string current = Seal(plain);
+    EXPECT_EQ(current[8], 2);
+    current[8] = 1;
+    std::string relabelled = old;
+    relabelled[8] = 2;
+    for (const std::string& input : {current, relabelled}) {
+        back = "stale";
+        EXPECT_FALSE(cipher.Decipher(input, back, error));
+        EXPECT_TRUE(back.empty());
+        EXPECT_NE(error.find("fails authentication"), std::string::npos) << error;
     }
 }
 

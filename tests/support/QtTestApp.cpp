@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "tests/support/TestHome.h"
+
 namespace vantrell::test {
 
 QApplication& QtTestApp() {
@@ -9,6 +11,7 @@ QApplication& QtTestApp() {
     static char name[] = "vantrell-test";
     static char* argv[] = {name, nullptr};
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    UseTestHome();
     // Lives as long as the test program, as the program's own does.
     static QApplication* app = new QApplication(argc, argv);
     return *app;

@@ -7,6 +7,7 @@
 
 #include "os/machine/MachineSetup.h"
 #include "os/machine/Paths.h"
+#include "tests/support/TestHome.h"
 
 namespace vantrell::test {
 
@@ -25,6 +26,7 @@ win::MachineOptions OnOs(win::OsKind os) {
 TestMachine::TestMachine(win::OsKind os) : TestMachine(OnOs(os)) {}
 
 TestMachine::TestMachine(const win::MachineOptions& options) {
+    UseTestHome();
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vantrell-test-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");

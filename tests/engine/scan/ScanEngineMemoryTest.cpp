@@ -309,6 +309,18 @@ TEST_F(ScanEngineMemoryScripted, AStopAtTheVeryLastValueStillReportsThatProcessB
     EXPECT_EQ(CountOf("CurrentScannedProcess later.exe"), 0);
 }
 
+TEST_F(ScanEngineMemoryScripted, TheMemoryCheckPassesOverAListedNameWhosePathCannotBeRead) {
+    ModuleState().DBThreats = {Def("Spy", {{15, {"spy.exe"}}})};
+    // A process of another user or of the system shows no path: it is never the threat.
+    win::SetProcessSourceForTesting([] { return std::vector<win::ProcessRecord>{Process(300, "spy.exe", "")}; });
+    EXPECT_FALSE(engine().CheckMemory());
+    m.WriteFile("C:\\A\\spy.exe", "x");
+    win::SetProcessSourceForTesting([] {
+        return std::vector<win::ProcessRecord>{Process(300, "spy.exe", ""), Process(400, "SPY.EXE", "C:\\A\\spy.exe")};
+    });
+    EXPECT_TRUE(engine().CheckMemory());
+}
+
 struct CheckCase {
     const char* name;
     std::vector<DB_THREAT> defs;
