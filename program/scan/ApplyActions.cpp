@@ -5,7 +5,7 @@
 #include <map>
 
 #include "common/ErrorTrap.h"
-#include "engine/EngineInterfaces.h"
+#include "common/VBRuntime.h"
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
@@ -15,6 +15,7 @@
 #include "program/scan/ResultsTables.h"
 #include "common/ScanEngineFormatters.h"
 #include "program/scan/ScanTexts.h"
+#include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::scan {
@@ -29,6 +30,13 @@ std::string Joined(const std::vector<std::string>& names) {
     std::string text;
     for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
     return text;
+}
+
+// Every line of the hosts file that is the entry goes; a file without it is left as it is.
+void RemoveHostsLine(const std::string& sLine) {
+    if (!win::FileSystemObject().FileExists(modFileFolder::Program::HostsFilePath())) return;
+    modFileFolder::Program::RemoveHostsLines(
+        [&](const std::string& sFileLine) { return VBRuntime::Trim(sFileLine) == sLine; });
 }
 
 }  // namespace
@@ -143,7 +151,15 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             }
             if (progress_) progress_->SetContent(step.caption);
             if (step.pump) modMain::PumpMessages();
-            const bool done = trap.guard(false, [&] {
+            if (step.op == RemovalStep::HostsLine) {
+                if (!trap.step([&] { RemoveHostsLine(step.name); })) {
+                    ++outcome_.failedItems;
+                    Note(outcome_.failedThreats, threat.Name);
+                }
+                continue;
+            }
+            enum Result { Failed, Removed, LeftForReboot };
+            const Result done = trap.guard(Failed, [&] {
                 if (!engines_) engines_ = new Engines;
                 if (!engines_->remove) engines_->remove = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
                 win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
