@@ -169,24 +169,24 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 switch (step.op) {
                 case RemovalStep::File:
                     win::CheckHResult(engines_->remove->RemoveFile(&hWnd, &path, &shred, &result));
-                    return result != 0;
+                    return result != 0 ? Removed : LeftForReboot;
                 case RemovalStep::Folder:
                     win::CheckHResult(engines_->remove->RemoveFolder(&hWnd, &path, &shred, &result));
-                    return result != 0;
+                    return result != 0 ? Removed : LeftForReboot;
                 case RemovalStep::Key:
                     win::CheckHResult(engines_->remove->RemoveRegKey(&path, &result));
-                    return true;
+                    return Removed;
                 default:
                     win::CheckHResult(engines_->remove->RemoveRegKeyValue(&path, &name, &result));
-                    return true;
+                    return Removed;
                 }
             });
-            if (done) continue;
-            if (step.op == RemovalStep::File || step.op == RemovalStep::Folder) {
+            if (done == LeftForReboot) {
                 // The engine leaves what it could not delete for the next start.
                 ++outcome_.rebootItems;
                 Note(outcome_.rebootThreats, threat.Name);
-            } else {
+            } else if (done == Failed) {
+                // An engine that failed arranged nothing for the next start either.
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
             }

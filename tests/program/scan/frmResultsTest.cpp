@@ -164,5 +164,43 @@ TEST_F(frmResultsTest, ClearAllLeavesAnEmptyPageAndActionThenGoesHome) {
     EXPECT_EQ(MainVar("_root.resultmsg"), "");
 }
 
+TEST_F(frmResultsTest, AnEngineThatFailsInEveryCallLeavesTheFindingsAndSaysSo) {
+    InstallFakeEngine("fail");
+    m.WriteFile("C:\\Junk\\r.exe", "r");
+    m.WriteFile("C:\\Junk\\q.exe", "q");
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\Junk", "V", "1"));
+    DB_THREAT removed = Threat("R.Threat", "01 Severe");
+    removed.iInfectedLocations = 2;
+    removed.Fields.resize(14);
+    removed.Fields[1].sValues = {"r.exe|#|C:\\Junk\\r.exe"};
+    removed.Fields[13].sValues = {"HKEY_CURRENT_USER\\Software\\Junk\x0eV"};
+    DB_THREAT quarantined = Threat("Q.Threat", "02 High");
+    quarantined.Fields.resize(2);
+    quarantined.Fields[1].sValues = {"q.exe|#|C:\\Junk\\q.exe"};
+    front.Infected = {removed, quarantined, Threat("I.Threat", "04 Low")};
+    front.vRecordSet = ResultsRecordsetOf({{"R.Threat", "Severe", "Remove", {"C:\\Junk\\r.exe"}},
+                                           {"Q.Threat", "High", "Remove", {"C:\\Junk\\q.exe"}},
+                                           {"I.Threat", "Low", "Always Ignore", {}}});
+    ASSERT_TRUE(Fill());
+    ASSERT_TRUE(front.Grid.PickAction(1, "1"));
+    form->Flash_FSCommand("IDC_FS_Action", "");
+
+    EXPECT_EQ(m.ReadFile("C:\\Junk\\r.exe"), "r");
+    EXPECT_EQ(m.ReadFile("C:\\Junk\\q.exe"), "q");
+    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Junk", "V", ""), "1");
+    // A failing engine arranged nothing for the next start: no reboot notice, no removal counted.
+    EXPECT_TRUE(popups.shown.empty());
+    EXPECT_EQ(MainVar("_root.title"), "Not all actions could be applied");
+    EXPECT_EQ(MainVar("_root.message"),
+              "These threats could not be quarantined and were left in place: Q.Threat\r\n"
+              "Items that could not be removed: 2 (R.Threat)");
+    EXPECT_EQ(settings.s.NumberOfRemovedThreats, 0);
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 0);
+    EXPECT_EQ(settings.lists[shell::IGNORE_LIST], std::vector<std::string>{"I.Threat\x0eLow"});
+    EXPECT_FALSE(engine.errors.empty());  // through the program's error log
+    EXPECT_FALSE(front.bApplying);
+    EXPECT_EQ(Active(), "frmMain");
+}
+
 }  // namespace
 }  // namespace vantrell::test
