@@ -5,6 +5,7 @@
 #include <map>
 
 #include "common/ErrorTrap.h"
+#include "common/SafePathComponent.h"
 #include "common/VBRuntime.h"
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
@@ -195,15 +196,12 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
 }
 
 std::string ActionRun::EntryName(const std::string& sName, const std::string& sBase) {
-    std::string name;
-    for (char c : sName) {
-        const auto u = static_cast<unsigned char>(c);
-        name += (u < 0x20 || u == 0x7F || std::string("\\/:*?\"<>|%").find(c) != std::string::npos) ? '_' : c;
-    }
-    if (name.size() > 64) name.resize(64);
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (name.empty() || name.find_first_not_of('.') == std::string::npos) name = "Threat";
+    std::string name = sName.substr(0, 64);
+    // No folder macro in a path the archive's folder is made from.
+    std::replace(name.begin(), name.end(), '%', '_');
+    // The name the backup engine gives the folder itself, so the test for an entry that exists
+    // looks at the folder the archive will go to.
+    name = name.find_first_not_of(". ") == std::string::npos ? "Threat" : SafePathComponent(name);
     win::FileSystemObject fso;
     std::string entry = name;
     for (int n = 2; fso.FolderExists(sBase + "\\" + entry) || fso.FileExists(sBase + "\\" + entry); ++n)

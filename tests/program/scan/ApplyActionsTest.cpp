@@ -216,10 +216,15 @@ TEST_F(ApplyActionsTest, AHostsFileThatCannotBeReplacedIsLeftAsItWasAndTheRemova
 TEST_F(ApplyActionsTest, QuarantineEntriesAreOneSafeUniqueFolderName) {
     Install();
     m.WriteFile("C:\\Q\\Foo\\Foo.zip", "x");
+    m.WriteFile("C:\\Q\\_.._Windows\\_.._Windows.zip", "x");
+    // The names the backup engine gives the folders, so an entry that exists is never written over.
     const struct {
         std::string name, entry;
     } cases[] = {{"Foo", "Foo (2)"},
-                 {"..\\..\\Windows", ".._.._Windows"},
+                 {"..\\..\\Windows", "_.._Windows (2)"},
+                 {" .hidden", "hidden"},
+                 {"CON", "_CON"},
+                 {"100%PF%", "100_PF_"},
                  {"..", "Threat"},
                  {"a/b:c*d?e", "a_b_c_d_e"},
                  {std::string(80, 'x'), std::string(64, 'x')},
