@@ -27,9 +27,10 @@ void Raise16(long& counter) {
     if (counter < 32767) ++counter;
 }
 
+// The names come from the definitions: shown printable, so none can forge a line of the message.
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + Printable(n);
     return text;
 }
 
