@@ -2,14 +2,10 @@
 // always ignore, a failing quarantine archive, refused places, and the outcome the user is told.
 #include "program/scan/ApplyActions.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
-
 #include "engine/EngineInterfaces.h"
 #include "os/files/FileAttributes.h"
 #include "tests/program/scan/ScanPagesFixture.h"
+#include "tests/support/FileChecks.h"
 
 namespace vantrell::test {
 namespace {
@@ -33,17 +29,8 @@ protected:
         ASSERT_TRUE(row) << name;
         ASSERT_TRUE(front.Grid.PickAction(row->ID, code));
     }
-    ino_t Inode(const char* path) const {
-        struct stat st {};
-        EXPECT_EQ(::stat(m.Host(path).c_str(), &st), 0) << path;
-        return st.st_ino;
-    }
-    std::vector<std::string> EtcFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m.Host("C:\\WINDOWS\\system32\\drivers\\etc")))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    ino_t Inode(const char* path) const { return InodeOf(m.Host(path)); }
+    std::vector<std::string> EtcFiles() const { return FileNamesIn(m.Host("C:\\WINDOWS\\system32\\drivers\\etc")); }
     bool DialMateExists() {
         return CRegister().REGGetSetting(win::HKEY_LOCAL_MACHINE, "Software\\DialMate", "Number", "<none>") == "0900";
     }
@@ -197,16 +184,8 @@ TEST_F(ApplyActionsTest, AHostsFileThatCannotBeReplacedIsLeftAsItWasAndTheRemova
     m.WriteFile(kHosts, content);
     std::vector<DB_THREAT> infected = {Threat("Hijack.Hosts", 18, {"127.0.0.1 bad.example"})};
     scan::ActionRun run(front);
-    // Files may not grow past 16 bytes for a moment: the new hosts file cannot be written, even by root.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    run.ApplyActions(infected, {{0, "0"}});
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // The new hosts file cannot be written.
+    WhileFilesCannotGrowPast(16, [&] { run.ApplyActions(infected, {{0, "0"}}); });
     EXPECT_EQ(m.ReadFile(kHosts), content);
     EXPECT_EQ(EtcFiles(), std::vector<std::string>{"hosts"});
     EXPECT_EQ(run.OutcomeMessage(), "Items that could not be removed: 1 (Hijack.Hosts)");
