@@ -203,6 +203,12 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
     ResetScanCounters();
     settings.ScanMode = rMode;
     ADODB::RecordsetPtr results;
+    // Until the outcome is shown (a failure's message lets commands in), no other scan starts.
+    insideStartScan_ = true;
+    struct Leave {
+        bool& inside;
+        ~Leave() { inside = false; }
+    } leave{insideStartScan_};
     // However the engine ends, the page does not stay in the scanning state; a failure still
     // reaches the command's error trap.
     try {
@@ -254,10 +260,7 @@ void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
     }
     ErrorTrap("StartScan").step([&] { front_.main->Settings().SaveSettings(); });
     win::ComPtr<engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
-    insideStartScan_ = true;
-    const win::HRESULT hr = engine->StartScan(&front_.Infected, &results);
-    insideStartScan_ = false;
-    win::CheckHResult(hr);
+    win::CheckHResult(engine->StartScan(&front_.Infected, &results));
 }
 
 void frmScan::ScanFailed(const win::RuntimeError& error) {

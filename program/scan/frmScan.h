@@ -56,8 +56,8 @@ private:
     bool bAborted = false;
     // The engine said the scan finished.
     bool finished_ = false;
-    // Set while ScanEngine.StartScan is on the stack: no scan starts inside another, and the page
-    // does not end under it.
+    // Set while StartScan runs the engine and shows its outcome: no scan starts inside another,
+    // and the page does not end under it.
     bool insideStartScan_ = false;
     // Set while the page ends: a modal notice lets further commands in, which must not end it twice.
     bool ending_ = false;

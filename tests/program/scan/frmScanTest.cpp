@@ -184,7 +184,15 @@ TEST_F(ScanPagesTest, AnEngineThatFailsIsReportedAndThePageNeverStaysScanning) {
         UseFakeEngine(c.mode);
         engine.errors.clear();
         popups.shown.clear();
+        // While the failure is shown, no other scan starts and the page does not end.
+        std::string activeWhileShown;
+        popups.whileModal = [&] {
+            form->Flash_FSCommand("IDC_FS_ScanDeep", "");
+            form->Flash2_FSCommand("IDC_FS_Abort", "");
+            activeWhileShown = Active();
+        };
         Scan("IDC_FS_ScanQuick");
+        popups.whileModal = nullptr;
         EXPECT_FALSE(front.bScanning);
         EXPECT_FALSE(form->Pages().ScanRunning());
         EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
@@ -192,12 +200,14 @@ TEST_F(ScanPagesTest, AnEngineThatFailsIsReportedAndThePageNeverStaysScanning) {
         EXPECT_EQ(ScanVar("_root.filesPath"), "");
         EXPECT_EQ(hooked.scan.TCurrentFrame(kScanningMovie), 0);
         if (c.reported) {
-            // Through the program's error log, and to the user.
-            ASSERT_EQ(engine.errors.size(), 1u);
-            EXPECT_EQ(engine.errors[0].rfind("ParseFSCommand|", 0), 0u) << engine.errors[0];
+            // Through the program's error log (the failing engine refuses the stop as well), and to
+            // the user.
+            ASSERT_FALSE(engine.errors.empty());
+            for (const std::string& e : engine.errors) EXPECT_EQ(e.rfind("ParseFSCommand|", 0), 0u) << e;
             ASSERT_EQ(popups.shown.size(), 1u);
             EXPECT_EQ(popups.shown[0].title, "Scan Error");
             EXPECT_FALSE(popups.shown[0].message.empty());
+            EXPECT_EQ(activeWhileShown, "frmScan");
         } else {
             EXPECT_TRUE(engine.errors.empty());
         }
@@ -206,7 +216,7 @@ TEST_F(ScanPagesTest, AnEngineThatFailsIsReportedAndThePageNeverStaysScanning) {
         EXPECT_EQ(Active(), "frmMain");
         EXPECT_FALSE(hooked.ScanFrameVisible());
     }
-    EXPECT_EQ(settings.s.NumberOfScans, 3);
+    EXPECT_EQ(settings.s.NumberOfScans, 3) << "no scan started while a failure was shown";
 }
 
 TEST_F(ScanPagesTest, TheCountersReachTheMovieAtLeastTenTimesASecondButNotOncePerItem) {
