@@ -1,6 +1,10 @@
 #include "components/Recordset.h"
 
+#include <algorithm>
 #include <climits>
+#include <map>
+#include <mutex>
+#include <unordered_map>
 
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
@@ -67,11 +71,58 @@ void CheckConnection(const std::string& connection) {
 
 }  // namespace
 
+// The rows of one column by value, in row order: a chapter finds its rows without reading every
+// child row. Built on the first chapter read, it takes rows added since then at the next read and
+// follows changed cells at once.
+class RelatedRows {
+public:
+    std::vector<size_t> RowsOf(const std::vector<std::vector<Variant>>& rows, size_t column, const Variant& key) {
+        for (; indexed_ < rows.size(); ++indexed_) Add(rows[indexed_][column], indexed_);
+        const auto it = rows_.find(KeyOf(key));
+        return it == rows_.end() ? std::vector<size_t>() : it->second;
+    }
+    void Changed(size_t row, const Variant& before, const Variant& after) {
+        if (row >= indexed_) return;
+        Remove(before, row);
+        Add(after, row);
+    }
+
+private:
+    // Same kind and same value, as Variant's equality; an empty cell relates to nothing.
+    static std::string KeyOf(const Variant& value) {
+        switch (value.Type()) {
+            case Variant::Kind::Long: return "L" + std::to_string(value.AsLong());
+            case Variant::Kind::Text: return "T" + value.AsText();
+            case Variant::Kind::Boolean: return value.AsBool() ? "B1" : "B0";
+            default: return "";
+        }
+    }
+    void Add(const Variant& value, size_t row) {
+        const std::string key = KeyOf(value);
+        if (key.empty()) return;
+        std::vector<size_t>& list = rows_[key];
+        list.insert(std::lower_bound(list.begin(), list.end(), row), row);
+    }
+    void Remove(const Variant& value, size_t row) {
+        const auto it = rows_.find(KeyOf(value));
+        if (it == rows_.end()) return;
+        const auto at = std::lower_bound(it->second.begin(), it->second.end(), row);
+        if (at != it->second.end() && *at == row) it->second.erase(at);
+    }
+
+    size_t indexed_ = 0;  // rows [0, indexed_) are in rows_
+    std::unordered_map<std::string, std::vector<size_t>> rows_;
+};
+
 // The rows of one shape level, shared by every recordset that shows some of them.
 struct Recordset::Rowset {
     std::shared_ptr<const ShapeLevel> level;
     std::vector<std::vector<Variant>> rows;         // chapter cells stay empty
     std::vector<std::shared_ptr<Rowset>> children;  // per column; set for chapter columns
+    // By related column, for the chapters that show these rows. Chapters may be read from more
+    // than one thread, as the rows always could.
+    std::map<size_t, RelatedRows> indexes;
+    std::mutex indexLock;
 };
 
 std::shared_ptr<Recordset::Rowset> Recordset::MakeRowset(std::shared_ptr<const ShapeLevel> level) {
@@ -247,10 +298,10 @@ RecordsetPtr Recordset::Chapter(size_t dataRow, size_t column) const {
     // An empty key relates to nothing, as a missing value would.
     const Variant& key = data_->rows[dataRow][static_cast<size_t>(info.RelateParent)];
     if (!key.IsEmpty()) {
-        const auto& childRows = chapter->data_->rows;
-        for (size_t i = 0; i < childRows.size(); ++i) {
-            if (childRows[i][static_cast<size_t>(info.RelateChild)] == key) chapter->rows_.push_back(i);
-        }
+        Rowset& child = *chapter->data_;
+        const auto column = static_cast<size_t>(info.RelateChild);
+        const std::lock_guard<std::mutex> lock(child.indexLock);
+        chapter->rows_ = child.indexes[column].RowsOf(child.rows, column, key);
     }
     return chapter;
 }
@@ -286,7 +337,11 @@ void Recordset::SetValueAt(size_t column, const Variant& value) {
     if (lockType_ == adLockReadOnly) Fail(adErrFeatureNotAvailable);
     const ColumnInfo& info = data_->level->Columns[column];
     if (info.Type == adChapter) Fail(adErrIllegalOperation);
-    data_->rows[row][column] = ConvertFor(info, value);
+    Variant converted = ConvertFor(info, value);
+    const std::lock_guard<std::mutex> lock(data_->indexLock);
+    const auto index = data_->indexes.find(column);
+    if (index != data_->indexes.end()) index->second.Changed(row, data_->rows[row][column], converted);
+    data_->rows[row][column] = std::move(converted);
 }
 
 const std::string& Field::Name() const { return recordset_->Columns()[column_].Name; }

@@ -92,13 +92,23 @@ void ResultsGrid::Activate(size_t row, long item) {
     if (onActivate) onActivate(rows_[row].Threat_Name);
 }
 
+std::string ResultsGrid::Shown(const std::string& sText) {
+    std::string shown = sText;
+    for (char& c : shown) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) c = '?';
+    }
+    return shown;
+}
+
 std::vector<std::string> ResultsGrid::Lines(const std::function<std::string(const std::string&)>& display) {
     std::vector<std::string> lines;
     for (size_t r = 0; r < rows_.size(); ++r) {
         const GridRow& row = rows_[r];
         if (row.Hidden) continue;
-        lines.push_back(std::to_string(row.ID) + "\t" + row.Threat_Name + "\t" + row.Level + "\t" + display(row.Action));
-        for (const GridItem& item : Items(r)) lines.push_back("\t" + item.ItemID + "\t" + item.SubItem);
+        lines.push_back(std::to_string(row.ID) + "\t" + Shown(row.Threat_Name) + "\t" + Shown(row.Level) + "\t" +
+                        Shown(display(row.Action)));
+        for (const GridItem& item : Items(r)) lines.push_back("\t" + Shown(item.ItemID) + "\t" + Shown(item.SubItem));
     }
     return lines;
 }

@@ -66,8 +66,13 @@ public:
     }
 
     // One line per shown row: "ID<TAB>name<TAB>level<TAB>action", and "<TAB>item<TAB>SubItem" per
-    // found item below it; `display` gives the action column's shown text.
+    // found item below it; `display` gives the action column's shown text. Cells are Shown().
     std::vector<std::string> Lines(const std::function<std::string(const std::string&)>& display);
+
+    // A cell's text as the grid shows it: names and items come from the definitions and the
+    // scanned machine, so a control character (a line end, a tab, an escape) shows as "?" and
+    // never breaks a row or a line. The rows keep the text as it is.
+    static std::string Shown(const std::string& sText);
 
 private:
     bool bound_ = false;

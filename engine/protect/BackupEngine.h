@@ -84,11 +84,6 @@ private:
     std::string OutcomeText_;
 };
 
-// A name (a threat's) as one path component Windows can hold: forbidden characters and control
-// codes become "_", leading dots and blanks and trailing dots and blanks go, a device name gets a
-// leading "_", and an empty result is "_".
-std::string SafePathComponent(std::string_view name);
-
 // The quarantine folder ("Qurantine Path", by default the program folder's "\Quarantine") and the
 // tool backups' folder (the program folder's "\Tools"), normalised.
 std::string QuarantineFolder();

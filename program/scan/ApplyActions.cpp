@@ -5,7 +5,8 @@
 #include <map>
 
 #include "common/ErrorTrap.h"
-#include "engine/EngineInterfaces.h"
+#include "common/SafePathComponent.h"
+#include "common/VBRuntime.h"
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
@@ -15,6 +16,7 @@
 #include "program/scan/ResultsTables.h"
 #include "common/ScanEngineFormatters.h"
 #include "program/scan/ScanTexts.h"
+#include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::scan {
@@ -25,10 +27,18 @@ void Raise16(long& counter) {
     if (counter < 32767) ++counter;
 }
 
+// The names come from the definitions: shown printable, so none can forge a line of the message.
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + Printable(n);
     return text;
+}
+
+// Every line of the hosts file that is the entry goes; a file without it is left as it is.
+void RemoveHostsLine(const std::string& sLine) {
+    if (!win::FileSystemObject().FileExists(modFileFolder::Program::HostsFilePath())) return;
+    modFileFolder::Program::RemoveHostsLines(
+        [&](const std::string& sFileLine) { return VBRuntime::Trim(sFileLine) == sLine; });
 }
 
 }  // namespace
@@ -143,7 +153,15 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             }
             if (progress_) progress_->SetContent(step.caption);
             if (step.pump) modMain::PumpMessages();
-            const bool done = trap.guard(false, [&] {
+            if (step.op == RemovalStep::HostsLine) {
+                if (!trap.step([&] { RemoveHostsLine(step.name); })) {
+                    ++outcome_.failedItems;
+                    Note(outcome_.failedThreats, threat.Name);
+                }
+                continue;
+            }
+            enum Result { Failed, Removed, LeftForReboot };
+            const Result done = trap.guard(Failed, [&] {
                 if (!engines_) engines_ = new Engines;
                 if (!engines_->remove) engines_->remove = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
                 win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
@@ -153,24 +171,24 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 switch (step.op) {
                 case RemovalStep::File:
                     win::CheckHResult(engines_->remove->RemoveFile(&hWnd, &path, &shred, &result));
-                    return result != 0;
+                    return result != 0 ? Removed : LeftForReboot;
                 case RemovalStep::Folder:
                     win::CheckHResult(engines_->remove->RemoveFolder(&hWnd, &path, &shred, &result));
-                    return result != 0;
+                    return result != 0 ? Removed : LeftForReboot;
                 case RemovalStep::Key:
                     win::CheckHResult(engines_->remove->RemoveRegKey(&path, &result));
-                    return true;
+                    return Removed;
                 default:
                     win::CheckHResult(engines_->remove->RemoveRegKeyValue(&path, &name, &result));
-                    return true;
+                    return Removed;
                 }
             });
-            if (done) continue;
-            if (step.op == RemovalStep::File || step.op == RemovalStep::Folder) {
+            if (done == LeftForReboot) {
                 // The engine leaves what it could not delete for the next start.
                 ++outcome_.rebootItems;
                 Note(outcome_.rebootThreats, threat.Name);
-            } else {
+            } else if (done == Failed) {
+                // An engine that failed arranged nothing for the next start either.
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
             }
@@ -179,15 +197,12 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
 }
 
 std::string ActionRun::EntryName(const std::string& sName, const std::string& sBase) {
-    std::string name;
-    for (char c : sName) {
-        const auto u = static_cast<unsigned char>(c);
-        name += (u < 0x20 || u == 0x7F || std::string("\\/:*?\"<>|%").find(c) != std::string::npos) ? '_' : c;
-    }
-    if (name.size() > 64) name.resize(64);
-    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
-    if (name.empty() || name.find_first_not_of('.') == std::string::npos) name = "Threat";
+    std::string name = sName.substr(0, 64);
+    // No folder macro in a path the archive's folder is made from.
+    std::replace(name.begin(), name.end(), '%', '_');
+    // The name the backup engine gives the folder itself, so the test for an entry that exists
+    // looks at the folder the archive will go to.
+    name = name.find_first_not_of(". ") == std::string::npos ? "Threat" : SafePathComponent(name);
     win::FileSystemObject fso;
     std::string entry = name;
     for (int n = 2; fso.FolderExists(sBase + "\\" + entry) || fso.FileExists(sBase + "\\" + entry); ++n)

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "program/scan/RemovalGuard.h"
 #include "program/scan/TextRoutines.h"
@@ -61,6 +62,14 @@ RemovalStep RemovalStepOf(const std::string& kind, const std::string& item) {
         const auto parts = SplitAt(item, kMarker);
         if (parts.size() < 2) return s;
         return Checked({RemovalStep::File, parts[1], "", parts[1], false});
+    }
+    if (kind == "BadHosts") {
+        // The line the scan found, or the entry the definitions name; blanks around it do not count.
+        const std::string line = VBRuntime::Trim(Has(item, kMarker) ? SplitAt(item, kMarker)[1] : item);
+        // A blank line would take every blank line with it, and a line end can never match one line.
+        if (line.empty() || line.find_first_of("\r\n") != std::string::npos)
+            return {RemovalStep::Refused, "", line, "", false};
+        return {RemovalStep::HostsLine, "", line, line, true};
     }
     return {RemovalStep::NotHandled, "", "", "", false};
 }

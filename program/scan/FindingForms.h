@@ -6,9 +6,9 @@
 namespace vantrell::scan {
 
 struct RemovalStep {
-    enum Op { None, File, Folder, Key, Value, NotHandled, Refused } op = None;
+    enum Op { None, File, Folder, Key, Value, HostsLine, NotHandled, Refused } op = None;
     std::string path;  // file, folder or key
-    std::string name;  // value name
+    std::string name;  // value name; the line of a hosts entry
     std::string caption;
     bool pump = false;
     bool operator==(const RemovalStep&) const = default;

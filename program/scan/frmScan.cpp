@@ -22,6 +22,7 @@ constexpr const char* kScanningMovie = "_root.contents_mc.start_form_mc.scan_now
 constexpr const char* kIconMemory = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconMemory";
 constexpr const char* kIconRegistry = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconRegistry";
 constexpr const char* kIconFiles = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconFilesFolders";
+constexpr const char* kScanErrorTitle = "Scan Error";
 
 // "mmmm dd,yyyy@h:mm:ss AM".
 std::string LastScanText() {
@@ -178,6 +179,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
 void frmScan::ResetScanCounters() {
     shell::frmMain& main = *front_.main;
     bAborted = false;
+    finished_ = false;
     front_.bScanning = true;
     front_.Infected.clear();
     iScannedFilesFolders = iScannedRegItems = iScannedMemProcess = 0;
@@ -200,6 +202,36 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
     if (rMode == 2 && !ParseCustomFlags(sArgs, settings)) return;
     ResetScanCounters();
     settings.ScanMode = rMode;
+    ADODB::RecordsetPtr results;
+    // Until the outcome is shown (a failure's message lets commands in), no other scan starts.
+    insideStartScan_ = true;
+    struct Leave {
+        bool& inside;
+        ~Leave() { inside = false; }
+    } leave{insideStartScan_};
+    // However the engine ends, the page does not stay in the scanning state; a failure still
+    // reaches the command's error trap.
+    try {
+        RunEngineScan(rMode, results);
+    } catch (...) {
+        front_.vRecordSet = results;
+        ScanFailed(CurrentError(std::current_exception()));
+        throw;
+    }
+    front_.vRecordSet = results;
+    if (!results) {
+        front_.bScanning = false;
+        main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
+        main.SetScanVar("_root.ScanNowTitle", modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
+        main.SetScanVar("_root.filesPath", "");
+        main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
+    } else if (!finished_) {
+        ScanFinished();
+    }
+}
+
+void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
+    shell::ShellSettings& settings = front_.main->Settings().ProgramSettings();
     if (!ScanEng) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
     std::string folder = modMain::AppPath() + "\\";
     win::CheckHResult(ScanEng->put_SetDBParentFolder(&folder));
@@ -226,29 +258,29 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
         else if (option.name == "IsDeepCustomScanRegistry") put = &S::put_IsDeepCustomScanRegistry;
         if (put) win::CheckHResult((ScanEng.Get()->*put)(&v));
     }
-    ErrorTrap("StartScan").step([&] { main.Settings().SaveSettings(); });
-    ADODB::RecordsetPtr results;
+    ErrorTrap("StartScan").step([&] { front_.main->Settings().SaveSettings(); });
     win::ComPtr<engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
-    insideStartScan_ = true;
-    const win::HRESULT hr = engine->StartScan(&front_.Infected, &results);
-    insideStartScan_ = false;
-    front_.vRecordSet = results;
-    if (!results || win::FAILED(hr)) {
-        // No definitions, or an engine that failed: the page does not stay in the scanning state.
-        front_.bScanning = false;
+    win::CheckHResult(engine->StartScan(&front_.Infected, &results));
+}
+
+void frmScan::ScanFailed(const win::RuntimeError& error) {
+    shell::frmMain& main = *front_.main;
+    front_.bScanning = false;
+    ErrorTrap trap("StartScan");
+    trap.step([&] {
+        Flush(true);
         main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
-        main.SetScanVar("_root.ScanNowTitle", win::FAILED(hr) ? std::string("Scan Error")
-                                                              : modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
+        main.SetScanVar("_root.ScanNowTitle", kScanErrorTitle);
         main.SetScanVar("_root.filesPath", "");
         main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
-    }
-    win::CheckHResult(hr);
+    });
+    trap.step([&] { main.ShowMessage(1, 0, error.Description, kScanErrorTitle, "", "OK", ""); });
 }
 
 bool frmScan::EngineReady() {
     if (ScanEng) return true;
     // The engine could not be made: the user is told, and the page stays usable.
-    front_.main->ShowMessage(1, 0, modMain::GetLangMessage(ScanText::EngineMissing), "Scan Error", "", "OK", "");
+    front_.main->ShowMessage(1, 0, modMain::GetLangMessage(ScanText::EngineMissing), kScanErrorTitle, "", "OK", "");
     return false;
 }
 
@@ -301,6 +333,7 @@ void frmScan::SpyFound(long& counter, const char* sVar, const char* sIcon) {
 }
 
 void frmScan::ScanFinished() {
+    finished_ = true;
     Flush(true);
     shell::frmMain& main = *front_.main;
     front_.bScanning = false;
@@ -312,7 +345,7 @@ void frmScan::ScanFinished() {
 
 void frmScan::ScanError(const win::ErrorInfo* e, const std::string& sExtra) {
     const std::string desc = e ? e->Description : "";
-    front_.main->ShowMessage(1, 0, desc + "\r\n" + sExtra, "Scan Error", "", "OK", "");
+    front_.main->ShowMessage(1, 0, desc + "\r\n" + sExtra, kScanErrorTitle, "", "OK", "");
 }
 
 void frmScan::EndPage() {

@@ -40,6 +40,10 @@ public:
 private:
     class Sink;
     void ResetScanCounters();
+    // The engine's part of StartScan: the options, then ScanEngine.StartScan; raises what failed.
+    void RunEngineScan(long rMode, ADODB::RecordsetPtr& results);
+    // An engine call failed: the scanning state ends and the user is shown the error.
+    void ScanFailed(const win::RuntimeError& error);
     bool EngineReady();
     void EndPage();
     void GoHome();
@@ -50,8 +54,10 @@ private:
     win::ComPtr<Sink> sink_;
     win::DWORD cookie_ = 0;
     bool bAborted = false;
-    // Set while ScanEngine.StartScan is on the stack: no scan starts inside another, and the page
-    // does not end under it.
+    // The engine said the scan finished.
+    bool finished_ = false;
+    // Set while StartScan runs the engine and shows its outcome: no scan starts inside another,
+    // and the page does not end under it.
     bool insideStartScan_ = false;
     // Set while the page ends: a modal notice lets further commands in, which must not end it twice.
     bool ending_ = false;

@@ -1,17 +1,14 @@
 #include "program/settings/BlockAlert.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/VBRuntime.h"
 #include "os/files/FileSystemObject.h"
-#include "os/machine/Paths.h"
 #include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
-#include "os/files/SafeWrite.h"
 #include "os/types/Text.h"
 #include "os/processes/Threads.h"
 #include "os/types/WinError.h"
@@ -145,29 +142,16 @@ std::string WithoutLineEnd(std::string line) {
     return line;
 }
 
-// Drops the last line equal to the reported one; every other line stays as the file has it now.
+// Drops the last line that is the reported one; every other line stays as the file has it now.
+// The shield reports a line with the blanks around it dropped.
 void BlockHostsLine(const ALERT_INFO& alert) {
-    const std::string hosts = modFileFolder::Program::HostsFilePath();
-    const auto host = win::HostPath(hosts);
-    if (!host) Fail("Unable to find " + hosts);
-    std::ifstream in(*host, std::ios::binary);
-    if (!in) return;
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::pair<size_t, size_t>> lines;  // start, length with its end
-    for (size_t at = 0; at < content.size();) {
-        const size_t end = content.find('\n', at);
-        const size_t next = end == std::string::npos ? content.size() : end + 1;
-        lines.emplace_back(at, next - at);
-        at = next;
-    }
-    const std::string wanted = WithoutLineEnd(alert.sAlertItem);
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        if (WithoutLineEnd(content.substr(it->first, it->second)) != wanted) continue;
-        const std::string kept = content.substr(0, it->first) + content.substr(it->first + it->second);
-        std::error_code error;
-        if (!win::ReplaceFileContent(*host, kept, error)) Fail("Unable to rewrite " + hosts + ": " + error.message());
-        return;
-    }
+    if (!win::FileSystemObject().FileExists(modFileFolder::Program::HostsFilePath())) return;
+    const std::string wanted = VBRuntime::Trim(WithoutLineEnd(alert.sAlertItem));
+    bool found = false;
+    modFileFolder::Program::RemoveHostsLines([&](const std::string& sLine) {
+        if (found || VBRuntime::Trim(sLine) != wanted) return false;
+        return found = true;
+    });
 }
 
 // A bare sub-key name: never empty and never a path, so no other key is reached.

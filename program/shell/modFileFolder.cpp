@@ -1,6 +1,7 @@
 #include "program/shell/modFileFolder.h"
 
 #include <array>
+#include <functional>
 #include <system_error>
 
 #include "common/ErrorTrap.h"
@@ -100,28 +101,37 @@ bool NamesListedHost(const std::string& sLine, const std::vector<std::string>& W
     return false;
 }
 
+int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop) {
+    const std::string hosts = HostsFilePath();
+    const std::vector<std::string> lines = LinesWithEnds(ReadWholeFile(hosts));
+    std::vector<bool> dropped(lines.size(), false);
+    int count = 0;
+    for (size_t i = lines.size(); i-- > 0;) {
+        std::string bare = lines[i];
+        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+        if (drop(bare)) {
+            dropped[i] = true;
+            ++count;
+        }
+    }
+    // An unchanged file is not touched: the hosts shield would see a change that is none.
+    if (count == 0) return 0;
+    std::string kept;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!dropped[i]) kept += lines[i];
+    const auto host = win::HostPath(hosts);
+    std::error_code error;
+    if (!host || !win::ReplaceFileContent(*host, kept, error)) {
+        win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
+    }
+    return count;
+}
+
 void FixHostsFile() {
     vantrell::ErrorTrap trap("FixHostsFile");
     trap.step([] {
-        const std::string hosts = HostsFilePath();
-        const std::string content = ReadWholeFile(hosts);
         const std::vector<std::string> words = vantrell::HostsWordList();
-        std::string kept;
-        bool dropped = false;
-        for (const std::string& line : LinesWithEnds(content)) {
-            if (NamesListedHost(line, words)) {
-                dropped = true;
-            } else {
-                kept += line;
-            }
-        }
-        // An unchanged file is not touched: the hosts shield would see a change that is none.
-        if (!dropped) return;
-        const auto host = win::HostPath(hosts);
-        std::error_code error;
-        if (!host || !win::ReplaceFileContent(*host, kept, error)) {
-            win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
-        }
+        RemoveHostsLines([&](const std::string& sLine) { return NamesListedHost(sLine, words); });
     });
 }
 

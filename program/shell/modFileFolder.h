@@ -2,6 +2,7 @@
 // The program's own file and folder routines, beside its copies of the engine's folder table
 // (common/modFileFolder.h: modFileFolder::Program) and the file lists it shares with the engine
 // (common/modFileFolderLists.h). All run on the user-interface thread and do not yield.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,14 @@ namespace modFileFolder::Program {
 // The system's hosts file: "hosts.sam" in the Windows folder on Windows 9x, else
 // "drivers\etc\hosts" in the system folder.
 std::string HostsFilePath();
+
+// Takes lines out of the hosts file, the one routine every removal of hosts entries goes through.
+// `drop` is asked for each line, without its line end, from the last line to the first; the lines
+// it picks go and every other line stays byte for byte with its own line end. Nothing is written
+// when no line goes; otherwise the file is replaced at once through a temporary file in its
+// folder, keeping its attributes. Raises when the file cannot be read or replaced, leaving it as
+// it was (a missing file raises "File not found"). Gives how many lines went.
+int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop);
 
 // Drops from the hosts file every entry that names one of the product's own sites (the words of
 // vantrell::HostsWordList(), each matching a host name that equals it or lies below it, such as

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "common/modFileFolder.h"
@@ -11,11 +9,9 @@
 #include "os/files/FileAttributes.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/Files.h"
-#include "os/machine/Paths.h"
 #include "os/files/PrivateProfile.h"
 #include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
-#include "os/files/SafeWrite.h"
 #include "os/types/Text.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/modFileFolder.h"
@@ -67,17 +63,6 @@ void RemoveWinIniToken(const std::string& sKey, const std::string& sToken) {
     if (!found) Fail(5, "The program " + sToken + " is no longer in win.ini");
     if (!win::WritePrivateProfileString("Windows", sKey.c_str(), kept.c_str(), winIni.c_str()))
         Fail(70, "Permission denied: " + winIni);
-}
-
-std::string ReadWholeFile(const std::string& sWindowsPath) {
-    const auto host = win::HostPath(sWindowsPath);
-    if (!host) Fail(53, "File not found: " + sWindowsPath);
-    std::ifstream in(*host, std::ios::binary);
-    if (!in) Fail(53, "File not found: " + sWindowsPath);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) Fail(57, "Device I/O error: " + sWindowsPath);
-    return content.str();
 }
 
 struct RawValue {
@@ -170,29 +155,10 @@ void BlankListEntry(const std::string& sListKey, const std::string& sClassId) {
 }  // namespace
 
 void DeleteHostsEntry(const HOSTS_ENTRY& entry) {
-    const std::string hosts = modFileFolder::Program::HostsFilePath();
-    const std::string content = ReadWholeFile(hosts);
-    std::string kept;
-    size_t start = 0;
-    bool removed = false;
-    while (start < content.size()) {
-        size_t end = content.find('\n', start);
-        end = end == std::string::npos ? content.size() : end + 1;
-        const std::string line = content.substr(start, end - start);
-        std::string bare = line;
-        while (!bare.empty() && (bare.back() == '\n' || bare.back() == '\r')) bare.pop_back();
+    modFileFolder::Program::RemoveHostsLines([&](const std::string& sLine) {
         HOSTS_ENTRY read;
-        if (SplitHostsLine(bare, read) && read == entry) {
-            removed = true;
-        } else {
-            kept += line;
-        }
-        start = end;
-    }
-    if (!removed) return;
-    std::error_code error;
-    if (!win::ReplaceFileContent(*win::HostPath(hosts), kept, error))
-        Fail(70, "Permission denied: " + hosts + " (" + error.message() + ")");
+        return SplitHostsLine(sLine, read) && read == entry;
+    });
 }
 
 void DeleteCatalogEntry(const std::string& sEntry) { DeleteCatalogEntry(kCatalogEntriesKey, sEntry); }

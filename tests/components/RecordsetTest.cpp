@@ -382,6 +382,41 @@ TEST(Recordset, ReadApiShowsRowsAndChildRowsWithoutMovingTheCursor) {
     EXPECT_EQ(ErrorOf([&] { rs->Cell(0, 5); }), adErrItemNotFound);
 }
 
+TEST(Recordset, ChaptersFollowRowsAddedAndRelatedCellsChangedAfterAnEarlierRead) {
+    auto rs = OpenResults();
+    for (long id = 0; id < 3; ++id) AddThreat(*rs, id, "T" + std::to_string(id));
+    rs->MoveFirst();
+    const auto items = [&](long row) { return ChildItems(rs->Cell(row, 4).AsRecordset()); };
+    EXPECT_TRUE(items(0).empty());  // read before any child row exists
+
+    auto chapter = rs->Cell(2, 4).AsRecordset();
+    chapter->AddNew({"ItemID", "SubItem"}, {0L, "a"});
+    chapter->AddNew({"ItemID", "SubItem"}, {2L, "b"});
+    chapter->AddNew({"ItemID", "SubItem"}, {0L, "c"});
+    EXPECT_EQ(items(0), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(items(2), std::vector<std::string>{"b"});
+
+    // A child row whose related cell changes moves to the other parent, in row order; a row made
+    // empty relates to nothing.
+    chapter->AddNew();
+    chapter->Fields("SubItem").SetValue("d");
+    EXPECT_EQ(items(0), (std::vector<std::string>{"a", "c"}));
+    chapter->Fields("ItemID").SetValue(1L);
+    EXPECT_EQ(items(1), std::vector<std::string>{"d"});
+    auto first = rs->Cell(0, 4).AsRecordset();
+    first->MoveFirst();
+    first->Fields("ItemID").SetValue(2L);
+    EXPECT_EQ(items(0), std::vector<std::string>{"c"});
+    EXPECT_EQ(items(2), (std::vector<std::string>{"a", "b"}));
+    first->Fields("ItemID").SetValue(Variant());
+    EXPECT_EQ(items(2), std::vector<std::string>{"b"});
+
+    // A parent without a key has no child rows.
+    rs->MoveFirst();
+    rs->Fields("ID").SetValue(Variant());
+    EXPECT_TRUE(items(0).empty());
+}
+
 TEST(Recordset, ChapterOutlivesItsParentAndRecordsetsShareNoRows) {
     RecordsetPtr chapter;
     {

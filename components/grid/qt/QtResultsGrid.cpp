@@ -71,15 +71,17 @@ QVariant ResultsGridModel::data(const QModelIndex& index, int role) const {
         const GridRow& row = grid_.Rows()[static_cast<size_t>(index.row())];
         switch (index.column()) {
         case 0: return QString::number(row.ID);
-        case 1: return Text(row.Threat_Name);
-        case 2: return Text(row.Level);
-        default: return role == Qt::EditRole ? Text(row.Action) : Text(display ? display(row.Action) : row.Action);
+        case 1: return Text(ResultsGrid::Shown(row.Threat_Name));
+        case 2: return Text(ResultsGrid::Shown(row.Level));
+        default:
+            return role == Qt::EditRole ? Text(row.Action)
+                                        : Text(ResultsGrid::Shown(display ? display(row.Action) : row.Action));
         }
     }
     const auto& items = grid_.Items(static_cast<size_t>(index.internalId() - 1));
     if (static_cast<size_t>(index.row()) >= items.size()) return {};
     const GridItem& item = items[static_cast<size_t>(index.row())];
-    return index.column() == 0 ? Text(item.ItemID) : Text(item.SubItem);
+    return Text(ResultsGrid::Shown(index.column() == 0 ? item.ItemID : item.SubItem));
 }
 
 bool ResultsGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -35,6 +35,15 @@ TEST(ResultsGridTest, BindsThreatsWithTheirItemsInTheRecordsetsOrder) {
     EXPECT_TRUE(grid.Rows().empty());
 }
 
+TEST(ResultsGridTest, ControlCharactersAreShownAsQuestionMarksAndKeptInTheRows) {
+    ResultsGrid grid;
+    const std::string name = "Bad\r\nName\t\x1b[31m";
+    grid.Bind(ResultsRecordsetOf({{name, "High", "Remove", {"C:\\a\x01" "b.exe\x7f"}}}), Same);
+    EXPECT_EQ(grid.Rows()[0].Threat_Name, name);
+    EXPECT_EQ(grid.Lines(Same), (std::vector<std::string>{"0\tBad??Name??[31m\tHigh\tRemove", "\t0\tC:\\a?b.exe?"}));
+    EXPECT_EQ(ResultsGrid::Shown("C:\\\xe9t\xe9 \"x\""), "C:\\\xe9t\xe9 \"x\"");  // every other character stays
+}
+
 TEST(ResultsGridTest, TheUserPicksOnlyValuesOfTheListOnShownRows) {
     ResultsGrid grid;
     grid.Bind(ResultsRecordsetOf({{"A", "High", "Remove", {}}, {"B", "High", "Remove", {}}}), Same);

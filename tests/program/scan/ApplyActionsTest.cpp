@@ -3,7 +3,9 @@
 #include "program/scan/ApplyActions.h"
 
 #include "engine/EngineInterfaces.h"
+#include "os/files/FileAttributes.h"
 #include "tests/program/scan/ScanPagesFixture.h"
+#include "tests/support/FileChecks.h"
 
 namespace vantrell::test {
 namespace {
@@ -27,6 +29,8 @@ protected:
         ASSERT_TRUE(row) << name;
         ASSERT_TRUE(front.Grid.PickAction(row->ID, code));
     }
+    ino_t Inode(const char* path) const { return InodeOf(m.Host(path)); }
+    std::vector<std::string> EtcFiles() const { return FileNamesIn(m.Host("C:\\WINDOWS\\system32\\drivers\\etc")); }
     bool DialMateExists() {
         return CRegister().REGGetSetting(win::HKEY_LOCAL_MACHINE, "Software\\DialMate", "Number", "<none>") == "0900";
     }
@@ -105,7 +109,7 @@ TEST_F(ApplyActionsTest, ProtectedPlacesAreRefusedAndCountedAsFailedAndUnknownKi
     t.Fields.resize(21);
     t.Fields[2].sValues = {"x|#|C:\\WINDOWS", "%WIN%\\..\\..", ""};
     t.Fields[14].sValues = {"HKEY_LOCAL_MACHINE\\SOFTWARE"};
-    t.Fields[18].sValues = {"127.0.0.1 bad.example"};
+    t.Fields[19].sValues = {"bank.example"};
     t.Fields[1].sValues = {"a.exe|#|C:\\Junk\\a.exe"};
     std::vector<DB_THREAT> infected = {t};
     scan::ActionRun run(front);
@@ -123,13 +127,83 @@ TEST_F(ApplyActionsTest, ProtectedPlacesAreRefusedAndCountedAsFailedAndUnknownKi
               3);
 }
 
+// A threat with the found items of one field, as the scan records them.
+DB_THREAT Threat(const std::string& sName, size_t field, std::vector<std::string> items) {
+    DB_THREAT t;
+    t.Name = sName;
+    t.Level = "01 Severe";
+    t.iInfectedLocations = static_cast<std::int16_t>(items.size());
+    t.Fields.resize(21);
+    t.Fields[field].sValues = std::move(items);
+    return t;
+}
+
+constexpr const char* kHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
+
+TEST_F(ApplyActionsTest, ABadHostsFindingTakesExactlyItsLineOutOfTheHostsFile) {
+    Install();
+    const std::string before =
+        "# 127.0.0.1 bad.example\r\n127.0.0.1 localhost\r\n\r\n  127.0.0.1 bad.example  \n127.0.0.1 bad.example.net\r\n"
+        "127.0.0.1\tbad.example\r\n127.0.0.1 bad.example";
+    m.WriteFile(kHosts, before);
+    ASSERT_TRUE(win::SetFileAttributes(kHosts, win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN));
+    const ino_t inode = Inode(kHosts);
+    std::vector<DB_THREAT> infected = {Threat("Hijack.Hosts", 18, {"127.0.0.1 bad.example"})};
+    scan::ActionRun run(front);
+    run.ApplyActions(infected, {{0, "0"}});
+
+    // Every copy of the entry goes, blanks around it or not; a comment, another host and another
+    // spacing stay, each line with its own end.
+    EXPECT_EQ(m.ReadFile(kHosts),
+              "# 127.0.0.1 bad.example\r\n127.0.0.1 localhost\r\n\r\n127.0.0.1 bad.example.net\r\n127.0.0.1\tbad.example\r\n");
+    EXPECT_NE(Inode(kHosts), inode) << "replaced through a new file";
+    EXPECT_EQ(win::GetFileAttributes(kHosts) & (win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN),
+              win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(EtcFiles(), std::vector<std::string>{"hosts"});
+    EXPECT_TRUE(run.Outcome().Clean());
+    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.");
+    EXPECT_EQ(settings.s.NumberOfRemovedThreats, 1);
+
+    // Once the line is gone, nothing is written; findings nothing undoes are told as such.
+    const ino_t after = Inode(kHosts);
+    std::vector<DB_THREAT> again = {Threat("Hijack.Hosts", 18, {"x|#|127.0.0.1 bad.example"}),
+                                    Threat("Phish.Bank", 19, {"bank.example"}),
+                                    Threat("ActiveX.Dialer", 20, {"{00000000-0000-0000-0000-000000000001}"})};
+    scan::ActionRun second(front);
+    second.ApplyActions(again, {{0, "0"}, {1, "0"}, {2, "1"}});
+    EXPECT_EQ(Inode(kHosts), after);
+    EXPECT_EQ(second.Outcome().failedItems, 0);
+    EXPECT_EQ(second.Outcome().notHandledItems, 2);
+    EXPECT_EQ(second.OutcomeMessage(),
+              "Items that Vantrell cannot undo and left as they are: 2 (Phish.Bank, ActiveX.Dialer)");
+}
+
+TEST_F(ApplyActionsTest, AHostsFileThatCannotBeReplacedIsLeftAsItWasAndTheRemovalCountsAsFailed) {
+    Install();
+    const std::string content = "127.0.0.1 localhost\r\n127.0.0.1 bad.example\r\n";
+    m.WriteFile(kHosts, content);
+    std::vector<DB_THREAT> infected = {Threat("Hijack.Hosts", 18, {"127.0.0.1 bad.example"})};
+    scan::ActionRun run(front);
+    // The new hosts file cannot be written.
+    WhileFilesCannotGrowPast(16, [&] { run.ApplyActions(infected, {{0, "0"}}); });
+    EXPECT_EQ(m.ReadFile(kHosts), content);
+    EXPECT_EQ(EtcFiles(), std::vector<std::string>{"hosts"});
+    EXPECT_EQ(run.OutcomeMessage(), "Items that could not be removed: 1 (Hijack.Hosts)");
+    EXPECT_EQ(settings.s.NumberOfRemovedThreats, 0);
+}
+
 TEST_F(ApplyActionsTest, QuarantineEntriesAreOneSafeUniqueFolderName) {
     Install();
     m.WriteFile("C:\\Q\\Foo\\Foo.zip", "x");
+    m.WriteFile("C:\\Q\\_.._Windows\\_.._Windows.zip", "x");
+    // The names the backup engine gives the folders, so an entry that exists is never written over.
     const struct {
         std::string name, entry;
     } cases[] = {{"Foo", "Foo (2)"},
-                 {"..\\..\\Windows", ".._.._Windows"},
+                 {"..\\..\\Windows", "_.._Windows (2)"},
+                 {" .hidden", "hidden"},
+                 {"CON", "_CON"},
+                 {"100%PF%", "100_PF_"},
                  {"..", "Threat"},
                  {"a/b:c*d?e", "a_b_c_d_e"},
                  {std::string(80, 'x'), std::string(64, 'x')},

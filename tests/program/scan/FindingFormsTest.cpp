@@ -62,8 +62,12 @@ TEST_F(FindingFormsTest, RemovalTakesEachKindApartAsItsItemIsWritten) {
         {"Registry Key", "HKEY_CURRENT_USER\\Software\\A", {R::Key, "HKEY_CURRENT_USER\\Software\\A", "", "HKEY_CURRENT_USER\\Software\\A", true}},
         {"Memory", "p.exe|#|C:\\p.exe|#|1234", {R::File, "C:\\p.exe", "", "C:\\p.exe", false}},
         {"Memory", "p.exe", {}},
-        {"BadHosts", "127.0.0.1 x", {R::NotHandled, "", "", "", false}},
+        // A hosts entry: the line the definitions name, or the line found after the marker.
+        {"BadHosts", "127.0.0.1 x", {R::HostsLine, "", "127.0.0.1 x", "127.0.0.1 x", true}},
+        {"BadHosts", "  127.0.0.1\tx  ", {R::HostsLine, "", "127.0.0.1\tx", "127.0.0.1\tx", true}},
+        {"BadHosts", "x|#|0.0.0.0 x.example", {R::HostsLine, "", "0.0.0.0 x.example", "0.0.0.0 x.example", true}},
         {"ActiveX", "{CLSID}", {R::NotHandled, "", "", "", false}},
+        {"Phishing", "x.example", {R::NotHandled, "", "", "", false}},
         {"File", "", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(RemovalStepOf(c.kind, c.item), c.step) << c.kind << " " << c.item;
@@ -95,6 +99,9 @@ TEST_F(FindingFormsTest, RemovalRefusesProtectedPlacesAndPathsThatAreNotPlain) {
         {"Registry Key", "NOTAROOT\\Software\\A"},
         {"Registry Value", "HKEY_CURRENT_USER\\Software" + k14 + "V"},
         {"Registry String", "t|#|HKEY_CURRENT_USER|#|"},
+        {"BadHosts", "   "},
+        {"BadHosts", "x|#|"},
+        {"BadHosts", "127.0.0.1 a\r\n127.0.0.1 b"},
     };
     for (const auto& c : refused) EXPECT_EQ(RemovalStepOf(c.kind, c.item).op, R::Refused) << c.kind << " " << c.item;
     EXPECT_TRUE(IsRemovablePath("C:\\Program Files\\BPal"));

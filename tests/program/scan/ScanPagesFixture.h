@@ -3,6 +3,9 @@
 // machine and its definitions loaded on the test's thread, as the program's start-up loads them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
@@ -46,6 +49,7 @@ protected:
         settings.s.QurantinePath = std::string(kAppFolder) + "\\Quarantine\\";
     }
     void TearDown() override {
+        unsetenv("VANTRELL_FAKE_ENGINE");
         form.reset();
         loader.Reset();
         win::CoUninitialize();
@@ -59,6 +63,16 @@ protected:
         ASSERT_EQ(r.code, 0) << r.out;
         LoadDefinitions();
     }
+    // The fake engine (fake_engine/FakeEngine.cpp) in the place of the Engine's scan, removal and
+    // backup classes; `mode` chooses how it behaves for the objects made from now on.
+    void InstallFakeEngine(const std::string& mode) {
+        Install();
+        UseFakeEngine(mode);
+        const char* path = "C:\\Program Files\\Vantrell\\FakeEngine.dll";
+        std::filesystem::copy_file(VANTRELL_SCAN_FAKE_ENGINE, m.Host(path));
+        ASSERT_EQ(RunProgram({BuiltProgram("regsvr32").string(), "/s", "--machine", m.Folder().string(), path}), 0);
+    }
+    void UseFakeEngine(const std::string& mode) { setenv("VANTRELL_FAKE_ENGINE", mode.c_str(), 1); }
     void LoadDefinitions() {
         loader.Reset();
         win::CheckHResult(win::CoCreateInstance(engine::kClsidLoadingEngine, nullptr, win::CLSCTX_INPROC_SERVER,

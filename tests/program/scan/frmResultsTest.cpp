@@ -2,11 +2,16 @@
 // the description panel, clearing and closing, and commands while actions are applied.
 #include "program/scan/frmResults.h"
 
+#include <algorithm>
+#include <fstream>
+
 #include "tests/components/grid/ResultsRecordsetBuilder.h"
 #include "tests/program/scan/ScanPagesFixture.h"
 
 namespace vantrell::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 DB_THREAT Threat(const std::string& name, const std::string& level, const std::string& type = "01 Spyware",
                  const std::string& desc = "") {
@@ -162,6 +167,126 @@ TEST_F(frmResultsTest, ClearAllLeavesAnEmptyPageAndActionThenGoesHome) {
     form->Flash_FSCommand("IDC_FS_Action", "");
     EXPECT_EQ(Active(), "frmMain");
     EXPECT_EQ(MainVar("_root.resultmsg"), "");
+}
+
+TEST_F(frmResultsTest, AnEngineThatFailsInEveryCallLeavesTheFindingsAndSaysSo) {
+    InstallFakeEngine("fail");
+    m.WriteFile("C:\\Junk\\r.exe", "r");
+    m.WriteFile("C:\\Junk\\q.exe", "q");
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\Junk", "V", "1"));
+    DB_THREAT removed = Threat("R.Threat", "01 Severe");
+    removed.iInfectedLocations = 2;
+    removed.Fields.resize(14);
+    removed.Fields[1].sValues = {"r.exe|#|C:\\Junk\\r.exe"};
+    removed.Fields[13].sValues = {"HKEY_CURRENT_USER\\Software\\Junk\x0eV"};
+    DB_THREAT quarantined = Threat("Q.Threat", "02 High");
+    quarantined.Fields.resize(2);
+    quarantined.Fields[1].sValues = {"q.exe|#|C:\\Junk\\q.exe"};
+    front.Infected = {removed, quarantined, Threat("I.Threat", "04 Low")};
+    front.vRecordSet = ResultsRecordsetOf({{"R.Threat", "Severe", "Remove", {"C:\\Junk\\r.exe"}},
+                                           {"Q.Threat", "High", "Remove", {"C:\\Junk\\q.exe"}},
+                                           {"I.Threat", "Low", "Always Ignore", {}}});
+    ASSERT_TRUE(Fill());
+    ASSERT_TRUE(front.Grid.PickAction(1, "1"));
+    form->Flash_FSCommand("IDC_FS_Action", "");
+
+    EXPECT_EQ(m.ReadFile("C:\\Junk\\r.exe"), "r");
+    EXPECT_EQ(m.ReadFile("C:\\Junk\\q.exe"), "q");
+    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Junk", "V", ""), "1");
+    // A failing engine arranged nothing for the next start: no reboot notice, no removal counted.
+    EXPECT_TRUE(popups.shown.empty());
+    EXPECT_EQ(MainVar("_root.title"), "Not all actions could be applied");
+    EXPECT_EQ(MainVar("_root.message"),
+              "These threats could not be quarantined and were left in place: Q.Threat\r\n"
+              "Items that could not be removed: 2 (R.Threat)");
+    EXPECT_EQ(settings.s.NumberOfRemovedThreats, 0);
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 0);
+    EXPECT_EQ(settings.lists[shell::IGNORE_LIST], std::vector<std::string>{"I.Threat\x0eLow"});
+    EXPECT_FALSE(engine.errors.empty());  // through the program's error log
+    EXPECT_FALSE(front.bApplying);
+    EXPECT_EQ(Active(), "frmMain");
+}
+
+// Definitions built with the definitions compiler whose names and locations hold control
+// characters and "..": what the scan finds is shown as text and removal stays on the findings.
+TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemovedSafely) {
+    Install();
+    std::string source =
+        "[definitions]\nseparator = 31\n[table 0]\n0 = record type\n1 = Spyware\n[table 1]\n0 = level\n1 = Severe\n"
+        "2 = High\n[table 2]\n0 = action\n1 = Remove\n[table 3]\n0 = field type\n";
+    for (int f = 1; f <= 50; ++f) source += std::to_string(f) + " = Field " + std::to_string(f) + "\n";
+    source +=
+        "[threat]\nname = Evil<1><27>[31m<13><10>Forged\ntype = 01 Spyware\nlevel = 01 Severe\naction = 1\n"
+        "desc = Two<13><10>lines\n"
+        "01 = evil-ctl.txt\n"
+        "28 = %WIN%\\..\\..\\Secret\\keep.txt\n"
+        "29 = %PF%\\..\\..\\Data\n"
+        "[threat]\nname = ..\\..\\..\\WINDOWS\\system32\ntype = 01 Spyware\nlevel = 02 High\naction = 1\n"
+        "14 = HKEY_CURRENT_USER\\Software\\Dots<1>Key\n"
+        "13 = HKEY_CURRENT_USER\\Software\\Plain<14>Val<7>ue\n";
+    const fs::path src = m.Folder() / "bad.defs";
+    {
+        std::ofstream out(src, std::ios::binary);
+        out << source;
+    }
+    const fs::path program = m.Host(kAppFolder);
+    fs::remove(program / "Def1.vd1");
+    fs::remove(program / "Def2.vd1");
+    const ProgramRun built = RunBuiltProgram(m.Folder(), "vdc", {"build", src.string(), "-o", program.string()});
+    ASSERT_EQ(built.code, 0) << built.out << built.err;
+    LoadDefinitions();
+
+    m.WriteFile("C:\\Secret\\keep.txt", "secret");
+    m.WriteFile("C:\\Data\\x.txt", "data");
+    m.WriteFile("C:\\Documents and Settings\\User\\Desktop\\evil-ctl.txt", "evil");
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\Dots\x01Key", "A", "1"));
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\Plain", "Val\x07ue", "1"));
+
+    form->Flash_FSCommand("IDC_FS_Scan", "");
+    form->Flash_FSCommand("IDC_FS_ScanDeep", "");
+    EXPECT_EQ(hooked.scan.GetVariable("_root.ScanNowTitle"), "Scan Finished");
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    ASSERT_EQ(Active(), "frmResults");
+
+    // The rows keep the names as the definitions give them; the shown lines hold no control
+    // character but their separating tabs.
+    const std::string evil = "Evil\x01\x1b[31m\r\nForged";
+    const std::string dots = "..\\..\\..\\WINDOWS\\system32";
+    ASSERT_EQ(front.Grid.Rows().size(), 2u);
+    ASSERT_TRUE(Row(evil));
+    ASSERT_TRUE(Row(dots));
+    const std::vector<std::string> lines = front.Grid.Lines([](const std::string& c) { return c; });
+    EXPECT_EQ(lines.size(), 2u + 7u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c != '\t' && static_cast<unsigned char>(c) < 0x20; }),
+                  0) << scan::Printable(line);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "1\tEvil??[31m??Forged\tSevere\t0"), lines.end());
+    EXPECT_EQ(MainVar("_root.ThreatName"), dots);
+
+    ASSERT_TRUE(front.Grid.PickAction(Row(dots)->ID, "1"));
+    ASSERT_TRUE(front.Grid.PickAction(Row(evil)->ID, "0"));
+    form->Flash_FSCommand("IDC_FS_Action", "");
+
+    // Only the findings went: the planted file and the value; what the ".." paths and the key
+    // with a control character name stays, refused and counted.
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Documents and Settings\\User\\Desktop\\evil-ctl.txt")));
+    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Plain", "Val\x07ue", "<none>"), "<none>");
+    EXPECT_EQ(m.ReadFile("C:\\Secret\\keep.txt"), "secret");
+    EXPECT_EQ(m.ReadFile("C:\\Data\\x.txt"), "data");
+    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Dots\x01Key", "A", "<none>"), "1");
+    EXPECT_TRUE(fs::is_directory(m.Host("C:\\WINDOWS\\system32")));
+    EXPECT_EQ(MainVar("_root.message"), "Items that could not be removed: 3 (..\\..\\..\\WINDOWS\\system32, "
+                                        "Evil\\x01\\x1B[31m\\x0D\\x0AForged)");
+    EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
+                            [](const std::string& l) { return l.rfind("Removal refused", 0) == 0; }),
+              3);
+    for (const std::string& line : logged)
+        EXPECT_EQ(line.find_first_of("\x01\x07\x1b\r\n"), std::string::npos) << scan::Printable(line);
+    // The quarantine entry of the dotted name is one folder inside the quarantine, holding its archive.
+    const std::string entry = std::string(kAppFolder) + "\\Quarantine\\_.._.._WINDOWS_system32";
+    EXPECT_TRUE(fs::is_regular_file(m.Host(entry + "\\_.._.._WINDOWS_system32")));
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
+    EXPECT_EQ(Active(), "frmMain");
 }
 
 }  // namespace

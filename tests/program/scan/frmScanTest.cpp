@@ -2,6 +2,7 @@
 #include "program/scan/frmScan.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "tests/program/scan/ScanPagesFixture.h"
 
@@ -165,6 +166,75 @@ TEST_F(ScanPagesTest, WithoutAnEngineTheUserIsToldAndNothingIsReset) {
     EXPECT_EQ(popups.shown[0].message, "The scan engine could not be started. Please re-install the program.");
     form->Flash2_FSCommand("IDC_FS_Abort", "");
     EXPECT_EQ(Active(), "frmMain");
+}
+
+TEST_F(ScanPagesTest, AnEngineThatFailsIsReportedAndThePageNeverStaysScanning) {
+    InstallFakeEngine("fail");
+    const struct {
+        const char* mode;
+        const char* title;
+        bool reported;
+    } cases[] = {
+        {"fail", "Scan Error", true},           // the first option it is given fails
+        {"failscan", "Scan Error", true},       // the scan starts, then fails without finishing
+        {"noend", "Scan Finished", false},      // the scan returns without saying it finished
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        UseFakeEngine(c.mode);
+        engine.errors.clear();
+        popups.shown.clear();
+        // While the failure is shown, no other scan starts and the page does not end.
+        std::string activeWhileShown;
+        popups.whileModal = [&] {
+            form->Flash_FSCommand("IDC_FS_ScanDeep", "");
+            form->Flash2_FSCommand("IDC_FS_Abort", "");
+            activeWhileShown = Active();
+        };
+        Scan("IDC_FS_ScanQuick");
+        popups.whileModal = nullptr;
+        EXPECT_FALSE(front.bScanning);
+        EXPECT_FALSE(form->Pages().ScanRunning());
+        EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+        EXPECT_EQ(ScanVar("_root.ScanNowTitle"), c.title);
+        EXPECT_EQ(ScanVar("_root.filesPath"), "");
+        EXPECT_EQ(hooked.scan.TCurrentFrame(kScanningMovie), 0);
+        if (c.reported) {
+            // Through the program's error log (the failing engine refuses the stop as well), and to
+            // the user.
+            ASSERT_FALSE(engine.errors.empty());
+            for (const std::string& e : engine.errors) EXPECT_EQ(e.rfind("ParseFSCommand|", 0), 0u) << e;
+            ASSERT_EQ(popups.shown.size(), 1u);
+            EXPECT_EQ(popups.shown[0].title, "Scan Error");
+            EXPECT_FALSE(popups.shown[0].message.empty());
+            EXPECT_EQ(activeWhileShown, "frmScan");
+        } else {
+            EXPECT_TRUE(engine.errors.empty());
+        }
+        // Proceed leaves the page; nothing was found.
+        form->Flash2_FSCommand("IDC_FS_Abort", "");
+        EXPECT_EQ(Active(), "frmMain");
+        EXPECT_FALSE(hooked.ScanFrameVisible());
+    }
+    EXPECT_EQ(settings.s.NumberOfScans, 3) << "no scan started while a failure was shown";
+}
+
+TEST_F(ScanPagesTest, TheCountersReachTheMovieAtLeastTenTimesASecondButNotOncePerItem) {
+    // An engine that names a new file every fraction of a millisecond for one and a half seconds.
+    InstallFakeEngine("slow:1500");
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::time_point> updates;
+    hooked.scan.onSet = [&](const std::string& name, const std::string& value) {
+        if (name == "_root.SFF" && value != "0") updates.push_back(Clock::now());
+    };
+    Scan("IDC_FS_ScanQuick");
+    EXPECT_EQ(ScanVar("_root.ScanNowTitle"), "Scan Finished");
+    const long files = Number(ScanVar("_root.SFF"));
+    ASSERT_GE(updates.size(), 2u);
+    const double window = std::chrono::duration<double>(updates.back() - updates.front()).count();
+    ASSERT_GE(window, 1.0) << "the scan ran long enough to count";
+    EXPECT_GE(static_cast<double>(updates.size() - 1) / window, 10.0) << updates.size() << " in " << window << " s";
+    EXPECT_LT(static_cast<long>(updates.size()) * 3, files) << "one update per file reached the movie";
 }
 
 TEST_F(ScanPagesTest, MovieCommandsWithAnyArgumentLeaveThePageUsable) {

@@ -91,6 +91,8 @@ struct PopupLog {
     int made = 0;
     // Each modal popup takes the next caption (sent as its movie's command); none: it stays open.
     std::deque<std::string> presses;
+    // Runs while a modal popup is shown, as other commands may arrive then.
+    std::function<void()> whileModal;
     // What the popup's movie showed when it was shown.
     struct Shown {
         shell::PopupType type;
@@ -121,6 +123,7 @@ public:
     void ShowModeless() override { Record(false); }
     void ShowModal(const std::function<bool()>& done) override {
         Record(true);
+        if (log_.whileModal) log_.whileModal();
         if (!log_.presses.empty()) {
             const std::string caption = log_.presses.front();
             log_.presses.pop_front();

@@ -1,11 +1,7 @@
 #include "program/shell/modFileFolder.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +10,7 @@
 #include "common/ErrorTrap.h"
 #include "os/files/FileAttributes.h"
 #include "program/shell/ProgramConfig.h"
+#include "tests/support/FileChecks.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -33,19 +30,9 @@ protected:
     }
     void TearDown() override { vantrell::SetErrorReporter(nullptr); }
 
-    ino_t Inode(const char* path) const {
-        struct stat st {};
-        EXPECT_EQ(::stat(m.Host(path).c_str(), &st), 0) << path;
-        return st.st_ino;
-    }
+    ino_t Inode(const char* path) const { return vantrell::test::InodeOf(m.Host(path)); }
     // Names of the files in the hosts file's folder.
-    std::vector<std::string> EtcFiles() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m.Host(kHosts).parent_path())) {
-            names.push_back(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::vector<std::string> EtcFiles() const { return vantrell::test::FileNamesIn(m.Host(kHosts).parent_path()); }
 
     TestMachine m;
     std::vector<std::string> reported;
@@ -135,16 +122,8 @@ TEST_F(HostsTest, AFolderThatTakesNoNewFileLeavesTheHostsFileAsItWas) {
 TEST_F(HostsTest, AFailedWriteLeavesTheHostsFileAsItWasAndNoTemporaryFile) {
     const std::string content = "127.0.0.1 localhost.localdomain.lan\r\n127.0.0.1 vantrell.example\r\n";
     m.WriteFile(kHosts, content);
-    // Files may not grow past 16 bytes for a moment: the cleaned file cannot be written, even by root.
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    modFileFolder::Program::FixHostsFile();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
+    // The cleaned file cannot be written.
+    vantrell::test::WhileFilesCannotGrowPast(16, [] { modFileFolder::Program::FixHostsFile(); });
     EXPECT_EQ(m.ReadFile(kHosts), content);
     EXPECT_EQ(reported, std::vector<std::string>{"FixHostsFile"});
     EXPECT_EQ(EtcFiles(), std::vector<std::string>{"hosts"});
