@@ -13,16 +13,12 @@ Item {
     implicitHeight: 28
 
     // Labels are measured in bold, so that choosing a tab never moves the others.
-    TextMetrics { id: metrics; font.family: Theme.font; font.pixelSize: Theme.small; font.bold: true }
-    function measure(label) {
-        metrics.text = label
-        return Math.ceil(metrics.advanceWidth)
-    }
+    FontMetrics { id: metrics; font.family: Theme.font; font.pixelSize: Theme.small; font.bold: true }
     readonly property var widths: {
         var sizes = []
         var total = 0
         for (var i = 0; i < labels.length; ++i) {
-            sizes.push(measure(String(labels[i])))
+            sizes.push(Math.ceil(metrics.advanceWidth(String(labels[i]))))
             total += sizes[i]
         }
         if (sizes.length === 0) return sizes
