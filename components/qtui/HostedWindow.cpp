@@ -94,7 +94,14 @@ bool HostedWindow::eventFilter(QObject* watched, QEvent* event) {
                 widget_->window()->move(QCursor::pos() - dragOffset_);
                 return true;
             }
+            TrackMouse(static_cast<QMouseEvent*>(event)->position().toPoint(),
+                       static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
             break;
+        case QEvent::Enter:
+            TrackMouse(static_cast<QEnterEvent*>(event)->position().toPoint(),
+                       static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+            break;
+        case QEvent::Leave: win::SendMessage(hwnd_, win::WM_MOUSELEAVE, 0, 0); break;
         case QEvent::MouseButtonRelease:
             if (dragging_) {
                 dragging_ = false;
@@ -105,6 +112,12 @@ bool HostedWindow::eventFilter(QObject* watched, QEvent* event) {
         default: break;
     }
     return false;
+}
+
+void HostedWindow::TrackMouse(QPoint local, QPoint global) {
+    win::SetCursorPos(global.x(), global.y());
+    win::SendMessage(hwnd_, win::WM_MOUSEMOVE, 0,
+                     win::MAKELPARAM(static_cast<win::WORD>(local.x()), static_cast<win::WORD>(local.y())));
 }
 
 void HostedWindow::StartDrag() {

@@ -2,7 +2,9 @@
 // A Qt widget that is also an os/ window: the handle has the widget's class name, its place in
 // the window tree and a window procedure that can be replaced. os/ calls on the handle act on the
 // widget (show, hide, move, size, WM_SETTEXT, the drag by WM_NCLBUTTONDOWN/HTCAPTION, WM_CLOSE),
-// and the widget's own moves and shows are mirrored into the os/ record.
+// and the widget's own moves and shows are mirrored into the os/ record. The mouse over the widget
+// moves the os/ cursor and reaches the window procedure as WM_MOUSEMOVE and WM_MOUSELEAVE, as a
+// tooltip control watching the window needs.
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -39,6 +41,7 @@ public:
 
 private:
     void StartDrag();
+    void TrackMouse(QPoint local, QPoint global);
 
     QPointer<QWidget> widget_;
     win::HWND hwnd_ = 0;

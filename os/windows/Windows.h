@@ -34,6 +34,11 @@ struct RECT {
     LONG left = 0, top = 0, right = 0, bottom = 0;
 };
 
+struct SIZE {
+    LONG cx = 0;
+    LONG cy = 0;
+};
+
 struct MSG {
     HWND hwnd = 0;
     UINT message = 0;

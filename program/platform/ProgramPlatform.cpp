@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "components/popups/PopupWindow.h"
+#include "components/popups/ToolTipWindow.h"
 #include "components/qtui/UiLoop.h"
 #include "os/machine/Machine.h"
 #include "program/platform/ProgramFolder.h"
@@ -49,9 +50,14 @@ ProgramPlatform::ProgramPlatform(QApplication& app) {
     ui::AttachMessageQueue();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         win::SetScreenSize(screen->geometry().width(), screen->geometry().height());
+    win::SetToolTipView(std::make_shared<popups::QtToolTipView>());
 }
 
-ProgramPlatform::~ProgramPlatform() { automation_.reset(); }
+ProgramPlatform::~ProgramPlatform() {
+    automation_.reset();
+    // Its windows go before the QApplication does.
+    win::SetToolTipView(nullptr);
+}
 
 void ProgramPlatform::OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu) {
     hooks_.tray = [&tray](int button) {

@@ -21,30 +21,18 @@ Item {
         Rectangle { width: 48; height: 3; color: Theme.accent }
     }
 
-    Row {
+    TabStrip {
         id: tabRow
-        x: 20; y: 56
-        Repeater {
-            model: [["Allowed changes", "NumberOfAllowedItems"], ["Blocked changes", "NumberOfBlockedItems"]]
-            delegate: Rectangle {
-                width: 150; height: 26
-                color: index === page.tab ? Theme.card : "transparent"
-                border.color: index === page.tab ? Theme.line : "transparent"
-                Rectangle { visible: index === page.tab; width: parent.width; height: 2; color: Theme.accent }
-                Text {
-                    anchors.centerIn: parent
-                    text: modelData[0] + "  (" + (parseInt(movie.vars[modelData[1]]) || 0) + ")"
-                    color: index === page.tab ? Theme.text : Theme.muted
-                    font.family: Theme.font; font.pixelSize: Theme.small; font.bold: index === page.tab
-                }
-                MouseArea { anchors.fill: parent; onClicked: { page.tab = index; list.current = -1 } }
-            }
-        }
+        x: 20; y: 54
+        width: page.width - 40
+        labels: ["Allowed changes  (" + (parseInt(movie.vars.NumberOfAllowedItems) || 0) + ")",
+                 "Blocked changes  (" + (parseInt(movie.vars.NumberOfBlockedItems) || 0) + ")"]
+        current: page.tab
+        onPicked: function(index) { page.tab = index; list.current = -1 }
     }
-
     Rectangle {
         id: sheet
-        x: 20; y: tabRow.y + tabRow.height
+        x: 20; y: tabRow.y + tabRow.height + 6
         width: page.width - 40; height: page.height - y - 16
         color: Theme.card; border.color: Theme.line
 

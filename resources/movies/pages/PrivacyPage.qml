@@ -93,24 +93,11 @@ Item {
         Text { text: "Privacy"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
 
-        Flow {
-            width: parent.width; spacing: 4
-            Repeater {
-                model: page.groups
-                delegate: Rectangle {
-                    width: Math.floor((page.width - 40 - 24) / 6); height: 24; radius: 3
-                    color: page.group === index ? Theme.frame : (tabArea.containsMouse ? Theme.line : Theme.card)
-                    border.color: page.group === index ? Theme.frameDark : Theme.line
-                    Text {
-                        id: tabText
-                        anchors.centerIn: parent
-                        text: modelData.title
-                        color: page.group === index ? "white" : Theme.text
-                        font.family: Theme.font; font.pixelSize: Theme.small; font.bold: page.group === index
-                    }
-                    MouseArea { id: tabArea; anchors.fill: parent; hoverEnabled: true; onClicked: page.group = index }
-                }
-            }
+        TabStrip {
+            width: parent.width
+            labels: page.groups.map(function(g) { return g.title })
+            current: page.group
+            onPicked: function(index) { page.group = index }
         }
 
         Rectangle {

@@ -122,35 +122,21 @@ Item {
         Rectangle { width: 48; height: 3; color: Theme.accent }
     }
 
-    Row {
+    TabStrip {
         id: tabRow
-        x: 20; y: 56
-        Repeater {
-            model: page.tabs
-            delegate: Rectangle {
-                width: (page.width - 40) / page.tabs.length; height: 26
-                color: index === page.tab ? Theme.card : "transparent"
-                border.color: index === page.tab ? Theme.line : "transparent"
-                Rectangle { visible: index === page.tab; width: parent.width; height: 2; color: Theme.accent }
-                Text {
-                    anchors.centerIn: parent; text: modelData
-                    color: index === page.tab ? Theme.text : Theme.muted
-                    font.family: Theme.font; font.pixelSize: Theme.small; font.bold: index === page.tab
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: {
-                        page.tab = index
-                        if (index === 5) movie.fscommand("IDC_FS_Quarantined", "")
-                        if (index === 6) movie.fscommand("IDC_FS_IgnoreList", "")
-                    }
-                }
-            }
+        x: 20; y: 54
+        width: page.width - 40
+        labels: page.tabs
+        current: page.tab
+        onPicked: function(index) {
+            page.tab = index
+            if (index === 5) movie.fscommand("IDC_FS_Quarantined", "")
+            if (index === 6) movie.fscommand("IDC_FS_IgnoreList", "")
         }
     }
     Rectangle {
         id: sheet
-        x: 20; y: tabRow.y + tabRow.height
+        x: 20; y: tabRow.y + tabRow.height + 6
         width: page.width - 40; height: page.height - y - 16
         color: Theme.card; border.color: Theme.line
 

@@ -58,23 +58,11 @@ Item {
         Text { text: "System tools"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
 
-        Row {
-            spacing: 4
-            Repeater {
-                model: page.managers
-                delegate: Rectangle {
-                    width: (page.width - 40 - 16) / 5; height: 26; radius: 3
-                    color: page.manager === index ? Theme.frame : (tabArea.containsMouse ? Theme.line : Theme.card)
-                    border.color: page.manager === index ? Theme.frameDark : Theme.line
-                    Text {
-                        anchors.centerIn: parent
-                        text: modelData[0]
-                        color: page.manager === index ? "white" : Theme.text
-                        font.family: Theme.font; font.pixelSize: Theme.small; font.bold: page.manager === index
-                    }
-                    MouseArea { id: tabArea; anchors.fill: parent; hoverEnabled: true; onClicked: page.show(index) }
-                }
-            }
+        TabStrip {
+            width: parent.width
+            labels: page.managers.map(function(m) { return m[0] })
+            current: page.manager
+            onPicked: function(index) { page.show(index) }
         }
         Text {
             width: parent.width

@@ -190,5 +190,38 @@ TEST_F(UiLoopTest, ReplacedProcedureSeesMessagesFirst) {
     EXPECT_EQ(form.windowTitle().toStdString(), "changed");
 }
 
+std::vector<std::pair<win::UINT, win::LPARAM>> gMouse;
+win::LRESULT RecordMouse(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    if (msg == win::WM_MOUSEMOVE || msg == win::WM_MOUSELEAVE) gMouse.emplace_back(msg, lParam);
+    return win::CallWindowProc(gSaved, hwnd, msg, wParam, lParam);
+}
+
+// The mouse over a hosted widget moves the os/ cursor and reaches the window procedure: its
+// arrival, and its moves where the widget follows them (as a movie does).
+TEST_F(UiLoopTest, MouseOverHostedWindowReachesItsProcedure) {
+    win::SetScreenSize(1024, 768);
+    QWidget form;
+    form.setGeometry(100, 100, 200, 100);
+    form.setMouseTracking(true);
+    HostedWindow top(&form, "VantrellTestForm", 0, "Form");
+    gSaved = reinterpret_cast<win::WNDPROC>(
+        win::SetWindowLong(top.Hwnd(), win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(&RecordMouse)));
+    gMouse.clear();
+    QEnterEvent enter(QPointF(5, 6), QPointF(105, 106), QPointF(105, 106));
+    QCoreApplication::sendEvent(&form, &enter);
+    QMouseEvent move(QEvent::MouseMove, QPointF(30, 40), QPointF(130, 140), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &move);
+    win::POINT cursor;
+    win::GetCursorPos(&cursor);
+    EXPECT_EQ(cursor.x, 130);
+    EXPECT_EQ(cursor.y, 140);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&form, &leave);
+    const std::vector<std::pair<win::UINT, win::LPARAM>> expected = {
+        {win::WM_MOUSEMOVE, win::MAKELPARAM(5, 6)}, {win::WM_MOUSEMOVE, win::MAKELPARAM(30, 40)}, {win::WM_MOUSELEAVE, 0}};
+    EXPECT_EQ(gMouse, expected);
+    win::SetWindowLong(top.Hwnd(), win::GWL_WNDPROC, reinterpret_cast<win::LONG_PTR>(gSaved));
+}
+
 }  // namespace
 }  // namespace vantrell::ui

@@ -1,0 +1,65 @@
+import QtQuick
+
+// A row of tabs over a page's sections: the labels on one base line, the current one in bold and
+// underlined in the accent colour. The page keeps which tab is current and acts on `picked`.
+// What is left of the width after the labels is shared out evenly between them, up to a point: a
+// few short labels stay together at the left.
+Item {
+    id: strip
+    property var labels: []
+    property int current: 0
+    signal picked(int index)
+
+    implicitHeight: 28
+
+    // Labels are measured in bold, so that choosing a tab never moves the others.
+    FontMetrics { id: metrics; font.family: Theme.font; font.pixelSize: Theme.small; font.bold: true }
+    readonly property var widths: {
+        var sizes = []
+        var total = 0
+        for (var i = 0; i < labels.length; ++i) {
+            sizes.push(Math.ceil(metrics.advanceWidth(String(labels[i]))))
+            total += sizes[i]
+        }
+        if (sizes.length === 0) return sizes
+        // Too many labels for the width: each gives up its share, and long ones are cut short.
+        var room = width - total
+        var share = Math.min(room / sizes.length, 48)
+        for (var j = 0; j < sizes.length; ++j)
+            sizes[j] = room >= 0 ? sizes[j] + share : Math.max(16, sizes[j] * width / total)
+        return sizes
+    }
+
+    Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Theme.line }
+
+    Row {
+        height: parent.height
+        Repeater {
+            model: strip.labels
+            delegate: Item {
+                id: tab
+                readonly property bool isCurrent: index === strip.current
+                width: strip.widths[index] !== undefined ? strip.widths[index] : 0
+                height: strip.height
+                Text {
+                    id: caption
+                    anchors.centerIn: parent
+                    anchors.verticalCenterOffset: -1
+                    width: Math.min(implicitWidth, tab.width - 4)
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: modelData
+                    color: tab.isCurrent || area.containsMouse ? Theme.text : Theme.muted
+                    font.family: Theme.font; font.pixelSize: Theme.small; font.bold: tab.isCurrent
+                }
+                Rectangle {
+                    visible: tab.isCurrent
+                    anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter
+                    width: Math.min(tab.width, caption.width + 12); height: 3; radius: 1
+                    color: Theme.accent
+                }
+                MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: strip.picked(index) }
+            }
+        }
+    }
+}
