@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "components/popups/FolderPicker.h"
 #include "components/popups/PopupWindow.h"
 #include "components/popups/ToolTipWindow.h"
 #include "components/qtui/UiLoop.h"
@@ -16,6 +17,11 @@
 namespace vantrell::program {
 
 namespace {
+
+bool Offscreen() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return platform != nullptr && std::string(platform) == "offscreen";
+}
 
 void QuitWhenShown() {
     static bool printed = false;
@@ -39,9 +45,7 @@ void PrepareProcess() {
     }
     // Without a GPU (offscreen, a bare X server) the movies are drawn by Qt Quick's software
     // renderer, which also lets a window be pictured.
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform != nullptr && std::string(platform) == "offscreen")
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    if (Offscreen()) QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 ProgramPlatform::ProgramPlatform(QApplication& app) {
@@ -51,12 +55,16 @@ ProgramPlatform::ProgramPlatform(QApplication& app) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         win::SetScreenSize(screen->geometry().width(), screen->geometry().height());
     win::SetToolTipView(std::make_shared<popups::QtToolTipView>());
+    // Message boxes and the folder picker are real dialogs for a person at the screen; a run
+    // without one (offscreen, driven by uictl) keeps their default answers, as nobody could answer.
+    if (!Offscreen()) win::SetUiServices(std::make_shared<popups::QtUiServices>());
 }
 
 ProgramPlatform::~ProgramPlatform() {
     automation_.reset();
     // Its windows go before the QApplication does.
     win::SetToolTipView(nullptr);
+    win::SetUiServices(nullptr);
 }
 
 void ProgramPlatform::OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu) {
