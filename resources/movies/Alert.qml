@@ -30,6 +30,7 @@ Movie {
         width: parent.width; height: 28; color: Theme.frameDark; radius: 6
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 6; color: Theme.frameDark }
         Text {
+            textFormat: Text.PlainText
             x: 12; anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 24
             text: movie.vars.title || ""
@@ -47,6 +48,7 @@ Movie {
         kind: sign.frame
     }
     Text {
+        textFormat: Text.PlainText
         id: head
         x: 50; y: 38
         width: parent.width - x - 10
@@ -61,6 +63,7 @@ Movie {
     }
     Rectangle { x: 14; y: 78; width: parent.width - 28; height: 1; color: Theme.line; visible: !root.single }
     Text {
+        textFormat: Text.PlainText
         x: 14; y: 84
         width: parent.width - 28
         height: parent.height - y - 66
@@ -71,6 +74,7 @@ Movie {
         lineHeight: 1.1
     }
     Text {
+        textFormat: Text.PlainText
         x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 48
         text: "Manage alerts"
         color: Theme.accentDark; font.family: Theme.font; font.pixelSize: Theme.small; font.underline: true

@@ -147,7 +147,7 @@ Movie {
         Rectangle {
             anchors.fill: parent; radius: 4; color: Theme.frameDark
             opacity: Math.min(1, afterscan.frame / 6)
-            Text { anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
         }
     }
 
@@ -163,10 +163,12 @@ Movie {
             id: resultColumn
             x: 18; y: 14; width: parent.width - 36; spacing: 10
             Text {
+                textFormat: Text.PlainText
                 text: movie.vars.title !== undefined ? movie.vars.title : ""
                 color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
             }
             Text {
+                textFormat: Text.PlainText
                 width: parent.width
                 text: movie.vars.message !== undefined ? movie.vars.message : ""
                 wrapMode: Text.WordWrap

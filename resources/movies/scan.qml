@@ -35,6 +35,7 @@ Movie {
                     x: 28; y: 22; spacing: 10
                     width: parent.width - 56
                     Text {
+                        textFormat: Text.PlainText
                         text: movie.vars.ScanNowTitle !== "" ? movie.vars.ScanNowTitle
                               : ["Scan finished", "Scanning memory", "Scanning the registry", "Scanning files and folders", "Preparing the scan"][phase.frame]
                         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
@@ -56,6 +57,7 @@ Movie {
                         }
                     }
                     Text {
+                        textFormat: Text.PlainText
                         width: parent.width
                         text: movie.vars.filesPath
                         elide: Text.ElideMiddle
@@ -73,9 +75,10 @@ Movie {
                                 color: Theme.card; border.color: modelData[3].frame === 1 ? Theme.danger : Theme.line
                                 Column {
                                     x: 12; y: 10; spacing: 4
-                                    Text { text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
-                                    Text { text: movie.vars[modelData[1]] + " scanned"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true }
+                                    Text { textFormat: Text.PlainText; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
+                                    Text { textFormat: Text.PlainText; text: movie.vars[modelData[1]] + " scanned"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true }
                                     Text {
+                                        textFormat: Text.PlainText
                                         text: movie.vars[modelData[2]] + " found"
                                         color: modelData[3].frame === 1 ? Theme.danger : Theme.muted
                                         font.family: Theme.font; font.pixelSize: Theme.body

@@ -17,7 +17,7 @@ Item {
 
     Column {
         x: 20; y: 14; spacing: 6
-        Text { text: "Alerts"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "Alerts"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
     }
 
@@ -42,6 +42,7 @@ Item {
         readonly property string suffix: page.tab === 0 ? "Allowed" : "Blocked"
 
         Text {
+            textFormat: Text.PlainText
             x: 14; y: 12; width: parent.width - 28
             text: page.tab === 0 ? "Changes you allowed stay as they are when a shield sees them again."
                                  : "Changes you blocked are undone at once when a shield sees them again."
@@ -54,6 +55,7 @@ Item {
             color: Theme.card; border.color: Theme.line; radius: 3
             clip: true
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent; visible: sheet.items.length === 0
                 text: "The list is empty."; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
             }
@@ -67,6 +69,7 @@ Item {
                     width: ListView.view.width; height: 24
                     color: index === list.current ? Qt.lighter(Theme.accent, 1.9) : (index % 2 ? Theme.work : Theme.card)
                     Text {
+                        textFormat: Text.PlainText
                         x: 8; width: parent.width - 16; anchors.verticalCenter: parent.verticalCenter
                         text: modelData; elide: Text.ElideMiddle
                         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body

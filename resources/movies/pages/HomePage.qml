@@ -7,7 +7,7 @@ Item {
     Column {
         x: 28; y: 22; spacing: 14
         width: page.width - 56
-        Text { text: "Protection status"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "Protection status"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
         Column {
             spacing: 8
@@ -19,8 +19,9 @@ Item {
                 ]
                 delegate: Row {
                     spacing: 8
-                    Text { width: 160; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
+                    Text { textFormat: Text.PlainText; width: 160; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
                     Text {
+                        textFormat: Text.PlainText
                         width: 240
                         text: movie.vars[modelData[1]] !== undefined && movie.vars[modelData[1]] !== "" ? movie.vars[modelData[1]] : "\u2014"
                         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true

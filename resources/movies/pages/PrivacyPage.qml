@@ -90,7 +90,7 @@ Item {
     Column {
         x: 20; y: 16; spacing: 8
         width: page.width - 40
-        Text { text: "Privacy"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "Privacy"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
 
         TabStrip {
@@ -122,6 +122,7 @@ Item {
                             color: parent.ticked ? Theme.accent : Theme.card
                             border.color: parent.ticked ? Theme.accentDark : Theme.muted
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent; visible: parent.parent.ticked && !parent.parent.radio
                                 text: "\u2713"; color: "white"; font.pixelSize: 12; font.bold: true
                             }
@@ -131,6 +132,7 @@ Item {
                             }
                         }
                         Text {
+                            textFormat: Text.PlainText
                             x: 26; anchors.verticalCenter: parent.verticalCenter
                             width: parent.width - 26
                             text: modelData[1]
@@ -154,6 +156,7 @@ Item {
             onClicked: page.save()
         }
         Text {
+            textFormat: Text.PlainText
             readonly property string noteName: page.groups[page.group].note || ""
             width: page.width - 40 - saveButton.width - 14
             anchors.verticalCenter: parent.verticalCenter

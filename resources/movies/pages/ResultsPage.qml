@@ -8,6 +8,7 @@ Item {
     id: page
 
     Text {
+        textFormat: Text.PlainText
         x: 28; y: 14
         text: "Scan results"
         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
@@ -18,6 +19,7 @@ Item {
     Row {
         x: 28; y: 60; spacing: 5
         Text {
+            textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
             text: "All:"; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
         }
@@ -28,6 +30,7 @@ Item {
                 color: area.pressed ? Theme.line : Theme.card
                 border.color: Theme.line
                 Text {
+                    textFormat: Text.PlainText
                     id: label
                     anchors.centerIn: parent
                     text: modelData[0]; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
@@ -42,6 +45,7 @@ Item {
         x: 73; y: 98; width: 368; height: 165
         color: Theme.card; border.color: Theme.line
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: "No results to show"
             color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
@@ -52,6 +56,7 @@ Item {
     Column {
         x: 74; y: 270; width: 366; spacing: 3
         Text {
+            textFormat: Text.PlainText
             text: movie.vars.ThreatName
             width: parent.width; elide: Text.ElideRight
             color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
@@ -61,6 +66,7 @@ Item {
             Repeater {
                 model: [["Level", "ThreatLevel"], ["Type", "ThreatType"], ["Advice", "ThreatRecommendedAction"]]
                 delegate: Text {
+                    textFormat: Text.PlainText
                     visible: movie.vars[modelData[1]] !== ""
                     text: modelData[0] + ": " + movie.vars[modelData[1]]
                     color: modelData[1] === "ThreatLevel" && (movie.vars.ThreatLevel === "Severe" || movie.vars.ThreatLevel === "High")
@@ -70,6 +76,7 @@ Item {
             }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: movie.vars.ThreatDescription
             wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight

@@ -18,7 +18,7 @@ Item {
     Column {
         x: 28; y: 22; spacing: 14
         width: page.width - 56
-        Text { text: "Scan"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "Scan"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
 
         Repeater {
@@ -32,8 +32,8 @@ Item {
                 Column {
                     x: 14; y: 10; spacing: 4
                     width: parent.width - 130
-                    Text { text: modelData[0]; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true }
-                    Text { width: parent.width; text: modelData[1]; wrapMode: Text.WordWrap; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
+                    Text { textFormat: Text.PlainText; text: modelData[0]; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true }
+                    Text { textFormat: Text.PlainText; width: parent.width; text: modelData[1]; wrapMode: Text.WordWrap; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
                 }
                 PushButton {
                     anchors.right: parent.right; anchors.rightMargin: 14; anchors.verticalCenter: parent.verticalCenter
@@ -48,7 +48,7 @@ Item {
             color: Theme.card; border.color: Theme.line
             Column {
                 x: 14; y: 10; spacing: 6
-                Text { text: "Custom scan"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true }
+                Text { textFormat: Text.PlainText; text: "Custom scan"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true }
                 Repeater {
                     model: [["Running programs", "memory", "memoryDeep"], ["Registry", "registry", "registryDeep"], ["Files and folders", "files", ""]]
                     delegate: Row {
@@ -79,9 +79,9 @@ Item {
         Rectangle {
             width: 14; height: 14; radius: 3
             color: on ? Theme.accent : Theme.card; border.color: on ? Theme.accentDark : Theme.line
-            Text { anchors.centerIn: parent; text: on ? "\u2713" : ""; color: "white"; font.pixelSize: 10 }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: on ? "\u2713" : ""; color: "white"; font.pixelSize: 10 }
             MouseArea { anchors.fill: parent; onClicked: toggled() }
         }
-        Text { text: label; width: 140; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small }
+        Text { textFormat: Text.PlainText; text: label; width: 140; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small }
     }
 }

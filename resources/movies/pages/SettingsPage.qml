@@ -33,10 +33,10 @@ Item {
             y: 3; width: 15; height: 15; radius: 3
             color: check.checked && check.available ? Theme.accent : Theme.card
             border.color: check.checked && check.available ? Theme.accentDark : Theme.muted
-            Text { anchors.centerIn: parent; text: "\u2713"; color: "white"; font.pixelSize: 11; visible: check.checked && check.available }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "\u2713"; color: "white"; font.pixelSize: 11; visible: check.checked && check.available }
         }
-        Text { x: 22; y: 2; text: check.label; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
-        Text { x: 22; y: 18; text: check.note; visible: check.note !== ""; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
+        Text { textFormat: Text.PlainText; x: 22; y: 2; text: check.label; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
+        Text { textFormat: Text.PlainText; x: 22; y: 18; text: check.note; visible: check.note !== ""; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
         MouseArea {
             anchors.fill: parent; enabled: check.available
             onClicked: { check.checked = !check.checked; check.toggled() }
@@ -53,7 +53,7 @@ Item {
             color: Theme.card; border.color: choice.selected ? Theme.accentDark : Theme.muted
             Rectangle { anchors.centerIn: parent; width: 7; height: 7; radius: 4; color: Theme.accent; visible: choice.selected }
         }
-        Text { id: caption; x: 22; y: 2; text: choice.label; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
+        Text { textFormat: Text.PlainText; id: caption; x: 22; y: 2; text: choice.label; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
         MouseArea { anchors.fill: parent; onClicked: choice.picked() }
     }
     component Spin: Row {
@@ -63,23 +63,24 @@ Item {
         property int low: 0
         property int high: 59
         spacing: 4
-        Text { width: 62; y: 5; text: spin.label; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
+        Text { textFormat: Text.PlainText; width: 62; y: 5; text: spin.label; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
         Rectangle {
             width: 22; height: 24; radius: 3; color: Theme.card; border.color: Theme.line
-            Text { anchors.centerIn: parent; text: "\u2212"; color: Theme.text }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "\u2212"; color: Theme.text }
             MouseArea { anchors.fill: parent; onClicked: spin.value = spin.value <= spin.low ? spin.high : spin.value - 1 }
         }
         Rectangle {
             width: 38; height: 24; radius: 3; color: Theme.card; border.color: Theme.line
-            Text { anchors.centerIn: parent; text: spin.value < 10 && spin.high > 31 ? "0" + spin.value : spin.value; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: spin.value < 10 && spin.high > 31 ? "0" + spin.value : spin.value; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true }
         }
         Rectangle {
             width: 22; height: 24; radius: 3; color: Theme.card; border.color: Theme.line
-            Text { anchors.centerIn: parent; text: "+"; color: Theme.text }
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "+"; color: Theme.text }
             MouseArea { anchors.fill: parent; onClicked: spin.value = spin.value >= spin.high ? spin.low : spin.value + 1 }
         }
     }
     component Heading: Text {
+        textFormat: Text.PlainText
         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
     }
     component Rows: Rectangle {
@@ -91,6 +92,7 @@ Item {
         clip: true
         onItemsChanged: current = -1
         Text {
+            textFormat: Text.PlainText
             anchors.centerIn: parent; visible: list.items.length === 0
             text: "The list is empty."; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
         }
@@ -101,11 +103,13 @@ Item {
                 width: ListView.view.width; height: 24
                 color: index === list.current ? Qt.lighter(Theme.accent, 1.9) : (index % 2 ? Theme.work : Theme.card)
                 Text {
+                    textFormat: Text.PlainText
                     x: 8; width: parent.width - 110; anchors.verticalCenter: parent.verticalCenter
                     text: modelData; elide: Text.ElideRight
                     color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
                 }
                 Text {
+                    textFormat: Text.PlainText
                     anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
                     text: list.details[index] !== undefined ? list.details[index] : ""
                     color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
@@ -118,7 +122,7 @@ Item {
     Column {
         x: 20; y: 14; spacing: 6
         width: page.width - 40
-        Text { text: "Settings"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "Settings"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
     }
 
@@ -190,10 +194,11 @@ Item {
                             ["Log folder", "LogFilesPath", "IDC_FS_BrowsLogFiles"]]
                     delegate: Row {
                         spacing: 8
-                        Text { width: 110; y: 6; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
+                        Text { textFormat: Text.PlainText; width: 110; y: 6; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
                         Rectangle {
                             width: sheet.width - 28 - 110 - 90 - 16; height: 26; radius: 3; color: Theme.work; border.color: Theme.line
                             Text {
+                                textFormat: Text.PlainText
                                 x: 6; width: parent.width - 12; anchors.verticalCenter: parent.verticalCenter
                                 text: movie.vars[modelData[1]] || ""; elide: Text.ElideMiddle
                                 color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
@@ -203,6 +208,7 @@ Item {
                     }
                 }
                 Text {
+                    textFormat: Text.PlainText
                     text: "Language: " + (movie.vars.strLanguage || "English")
                     color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
                 }
@@ -313,6 +319,7 @@ Item {
                             color: schedule.day.toLowerCase() === modelData.toLowerCase() ? Theme.accent : Theme.work
                             border.color: Theme.line
                             Text {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent; text: modelData.substring(0, 3)
                                 color: schedule.day.toLowerCase() === modelData.toLowerCase() ? "white" : Theme.text
                                 font.family: Theme.font; font.pixelSize: Theme.small

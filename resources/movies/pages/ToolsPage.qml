@@ -55,7 +55,7 @@ Item {
     Column {
         x: 20; y: 16; spacing: 8
         width: page.width - 40
-        Text { text: "System tools"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
+        Text { textFormat: Text.PlainText; text: "System tools"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
         Rectangle { width: 48; height: 3; color: Theme.accent }
 
         TabStrip {
@@ -65,6 +65,7 @@ Item {
             onPicked: function(index) { page.show(index) }
         }
         Text {
+            textFormat: Text.PlainText
             width: parent.width
             text: page.managers[page.manager][2] + "  " + page.items.length + (page.items.length === 1 ? " entry." : " entries.")
             color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
@@ -88,12 +89,14 @@ Item {
                         x: 10; anchors.verticalCenter: parent.verticalCenter
                         width: parent.width - 20
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: modelData.name !== "" ? modelData.name : "(default)"
                             color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
                             elide: Text.ElideRight
                         }
                         Text {
+                            textFormat: Text.PlainText
                             width: parent.width
                             text: modelData.details
                             color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
@@ -108,6 +111,7 @@ Item {
                 }
             }
             Text {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: page.items.length === 0
                 text: "Nothing is listed here."

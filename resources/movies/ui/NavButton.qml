@@ -14,12 +14,14 @@ Rectangle {
 
     Rectangle { visible: button.current; width: 4; height: parent.height; color: Theme.accent }
     Text {
+        textFormat: Text.PlainText
         x: 18; anchors.verticalCenter: parent.verticalCenter
         text: button.glyph
         color: button.current ? Theme.accent : Theme.frameMuted
         font.family: Theme.font; font.pixelSize: 14
     }
     Text {
+        textFormat: Text.PlainText
         x: 42; anchors.verticalCenter: parent.verticalCenter
         text: button.label
         color: button.current ? "white" : Theme.frameText

@@ -16,6 +16,7 @@ Item {
         width: parent.width; height: 28; color: Theme.frameDark; radius: 6
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 6; color: Theme.frameDark }
         Text {
+            textFormat: Text.PlainText
             x: 12; anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 24
             text: movie.vars.title
@@ -31,6 +32,7 @@ Item {
         visible: body.msgClip.frame === 0 && kind > 0
     }
     Text {
+        textFormat: Text.PlainText
         x: icon.visible ? 66 : 16; y: body.textTop
         width: body.width - x - 14
         height: body.height - y - 44

@@ -14,6 +14,7 @@ Rectangle {
     border.color: primary ? Theme.accentDark : Theme.line
 
     Text {
+        textFormat: Text.PlainText
         id: caption
         anchors.centerIn: parent
         width: Math.min(implicitWidth, button.width - 8)

@@ -42,6 +42,7 @@ Item {
                 width: strip.widths[index] !== undefined ? strip.widths[index] : 0
                 height: strip.height
                 Text {
+                    textFormat: Text.PlainText
                     id: caption
                     anchors.centerIn: parent
                     anchors.verticalCenterOffset: -1

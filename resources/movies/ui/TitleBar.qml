@@ -24,6 +24,7 @@ Rectangle {
         Rectangle { anchors.centerIn: parent; width: 8; height: 8; radius: 4; color: Theme.frameDark }
     }
     Text {
+        textFormat: Text.PlainText
         anchors.left: logo.right; anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
@@ -38,6 +39,7 @@ Rectangle {
                 width: 40; height: bar.height
                 color: area.containsMouse ? (modelData === "close" ? Theme.danger : Theme.frame) : "transparent"
                 Text {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: modelData === "close" ? "\u2715" : "\u2013"
                     color: Theme.frameText

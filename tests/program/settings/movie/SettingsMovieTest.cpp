@@ -167,5 +167,26 @@ TEST_F(SettingsMovieTest, TheAlertsPageListsAllowedAndBlockedChanges) {
     EXPECT_EQ(player->GetVariable("_root.NamesOfAllowedItems1"), "Search Helper,C:\\WINDOWS\\system32\\helper.dll");
 }
 
+// Names and descriptions come from definitions and the registry: markup in them is shown as
+// it stands, never read (an <img> would load a link).
+TEST_F(SettingsMovieTest, NoPageReadsMarkupInWhatItShows) {
+    const std::string markup = "<b>Bold</b><img src=\"http://example.invalid/x.png\">";
+    for (const char* name : {"_root.ThreatName", "_root.ThreatDescription", "_root.title", "_root.message"})
+        player->SetVariable(name, markup);
+    player->SetVariable("_root.resultmsg", "1");
+    for (int frame : {0, 60, 75, 94, 100, 110, 115, 118}) {
+        player->TGotoFrame("_root.largForm", frame);
+        Settle();
+        const auto texts = player->Widget()->rootObject()->findChildren<QQuickItem*>();
+        int seen = 0;
+        for (QQuickItem* item : texts) {
+            if (!item->inherits("QQuickText")) continue;
+            ++seen;
+            EXPECT_EQ(item->property("textFormat").toInt(), 0) << "frame " << frame << ": " << item->property("text").toString().toStdString();
+        }
+        EXPECT_GT(seen, 0) << frame;
+    }
+}
+
 }  // namespace
 }  // namespace vantrell::test
