@@ -32,6 +32,7 @@ ProgramPlatform::ProgramPlatform(QApplication& app) {
     ui::AttachMessageQueue();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         win::SetScreenSize(screen->geometry().width(), screen->geometry().height());
+    hooks_.heartbeat = [this] { return &heartbeat_; };
 }
 
 ProgramPlatform::~ProgramPlatform() { automation_.reset(); }
