@@ -11,11 +11,11 @@
 #include "os/machine/Paths.h"
 #include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
-#include "os/files/SafeWrite.h"
 #include "os/types/Text.h"
 #include "os/processes/Threads.h"
 #include "os/types/WinError.h"
 #include "os/windows/Windows.h"
+#include "program/settings/BackgroundRewrite.h"
 #include "program/settings/ExtractAlert.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/OpenedKey.h"
@@ -150,6 +150,7 @@ void BlockHostsLine(const ALERT_INFO& alert) {
     const std::string hosts = modFileFolder::Program::HostsFilePath();
     const auto host = win::HostPath(hosts);
     if (!host) Fail("Unable to find " + hosts);
+    vantrell::settings::WaitForRewrites();
     std::ifstream in(*host, std::ios::binary);
     if (!in) return;
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -165,7 +166,7 @@ void BlockHostsLine(const ALERT_INFO& alert) {
         if (WithoutLineEnd(content.substr(it->first, it->second)) != wanted) continue;
         const std::string kept = content.substr(0, it->first) + content.substr(it->first + it->second);
         std::error_code error;
-        if (!win::ReplaceFileContent(*host, kept, error)) Fail("Unable to rewrite " + hosts + ": " + error.message());
+        if (!vantrell::settings::RewriteFile(*host, kept, error)) Fail("Unable to rewrite " + hosts + ": " + error.message());
         return;
     }
 }
