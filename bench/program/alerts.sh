@@ -79,9 +79,9 @@ a_med=$(printf '%s\n' "${alert[@]}" | median); a_max=$(printf '%s\n' "${alert[@]
 p_med=$(printf '%s\n' "${plain[@]}" | median)
 echo "approval alert after reg add ($changes changes): median ${a_med} ms, worst ${a_max} ms (${alert[*]})"
 echo "reg add alone:                              median ${p_med} ms"
+awk -v a="$a_med" -v p="$p_med" 'BEGIN { printf "ratio %.2f\n", a / p }'
 read -r _ gaps _ gap_med _ gap_p99 _ gap_max < <(ctl heartbeat stop)
 echo "UI thread meanwhile ($gaps beats of 10 ms): gap median ${gap_med} ms, p99 ${gap_p99} ms, worst ${gap_max} ms"
-awk -v a="$a_med" -v p="$p_med" 'BEGIN { printf "ratio %.2f\n", a / p }'
 
 # 100 values at once, in one import.
 file="$machine/burst.reg"
