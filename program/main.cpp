@@ -77,6 +77,11 @@ int main(int argc, char** argv) {
     using namespace vantrell;
     program::PrepareProcess();
     QApplication app(argc, argv);
+    // Windows let go through deleteLater are deleted by the loop; a program that ends during its
+    // start-up never runs it, so what is left goes here, after everything else.
+    struct DeleteLeftWindows {
+        ~DeleteLeftWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    } deleteLeftWindows;
     program::ProgramPlatform platform(app);
     win::CoInitialize(nullptr);
     modMain::SetMessagePump({[] { ui::PumpMessages(); }, WaitForInput});

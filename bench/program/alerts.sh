@@ -3,9 +3,10 @@
 # start-up shield on. Another process adds a value to HKLM Run with `reg add`; timed from just
 # before `reg add` starts to the approval alert being listed by uictl, for CHANGES changes (each
 # then blocked), beside the time `reg add` alone takes. Then 100 values imported at once: every
-# one must come as its own approval (each blocked), the round trips of uictl meanwhile show how
-# long the window went without answering, and no value may be left. Prints medians, worst cases,
-# the ratio and the load average.
+# one must come as its own approval (each blocked) and no value may be left; meanwhile the
+# program's UI-thread heartbeat (a 10 ms timer, `uictl heartbeat`) gives the gaps between its
+# beats: the longest is the longest time the window stood still. Prints medians, worst cases, the
+# ratio and the load average.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -63,6 +64,7 @@ if [ -r "/proc/$prog/stat" ]; then
   echo "idle with the start-up shield on: $((after - before)) clock ticks of CPU in 10 s ($(getconf CLK_TCK) a second)"
 fi
 alert=(); plain=()
+ctl heartbeat start >/dev/null
 for i in $(seq "$changes"); do
   start=$(now_ms)
   reg add "$run_key" /v "Bench$i" /d "C:\\bench$i.exe" /f
@@ -78,6 +80,8 @@ p_med=$(printf '%s\n' "${plain[@]}" | median)
 echo "approval alert after reg add ($changes changes): median ${a_med} ms, worst ${a_max} ms (${alert[*]})"
 echo "reg add alone:                              median ${p_med} ms"
 awk -v a="$a_med" -v p="$p_med" 'BEGIN { printf "ratio %.2f\n", a / p }'
+read -r _ gaps _ gap_med _ gap_p99 _ gap_max < <(ctl heartbeat stop)
+echo "UI thread meanwhile ($gaps beats of 10 ms): gap median ${gap_med} ms, p99 ${gap_p99} ms, worst ${gap_max} ms"
 
 # 100 values at once, in one import.
 file="$machine/burst.reg"
@@ -85,16 +89,22 @@ file="$machine/burst.reg"
   printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n'
   for i in $(seq 100); do printf '"Burst%d"="C:\\\\burst%d.exe"\r\n' "$i" "$i"; done
 } >"$file"
+ctl heartbeat start >/dev/null
 reg import "$file"
-seen=0; trips=()
+seen=0
 for _ in $(seq 3000); do
-  t0=$(now_ms)
   id=$(approval_id 1 'burst')
-  trips+=($(($(now_ms) - t0)))
   if [ -n "$id" ]; then answer "$id"; seen=$((seen + 1)); fi
   [ "$seen" -ge 100 ] && break
 done
-left=$("$bin/reg" --machine "$machine" query "$run_key" | grep -c Burst || true)
-echo "burst of 100: ${seen} approvals, ${left} values left; uictl round trip median $(printf '%s\n' "${trips[@]}" | median) ms, worst $(printf '%s\n' "${trips[@]}" | worst) ms"
+# The last Block is carried out after its click was answered.
+for _ in $(seq 100); do
+  left=$("$bin/reg" --machine "$machine" query "$run_key" | grep -c Burst || true)
+  [ "$left" -eq 0 ] && break
+  sleep 0.1
+done
+read -r _ gaps _ gap_med _ gap_p99 _ gap_max < <(ctl heartbeat stop)
+echo "burst of 100: ${seen} approvals, ${left} values left"
+echo "UI thread during the burst ($gaps beats of 10 ms): gap median ${gap_med} ms, p99 ${gap_p99} ms, worst ${gap_max} ms"
 ctl quit >/dev/null || true
 uptime

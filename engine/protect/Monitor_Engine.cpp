@@ -103,6 +103,10 @@ void Monitor_Engine::StopWatch(const std::optional<shields::WatchTarget>& target
 }
 
 win::HRESULT Monitor_Engine::StartPreDefiendSheild(SHEILD_TYPE* iSheild, win::LONG* iTextBoxhWnd) {
+    // Waiting for its watchers, this thread carries out the messages sent to it, a shield's report
+    // among them: whatever the program does then (its end, which lets this object go) must not
+    // free the object under this call.
+    const win::ComPtr<Monitor_Engine> self(this);
     return win::ComBoundary([&] {
         if (!iSheild || !iTextBoxhWnd) return win::E_POINTER;
         StartShield(*iSheild, *iTextBoxhWnd);
@@ -111,6 +115,8 @@ win::HRESULT Monitor_Engine::StartPreDefiendSheild(SHEILD_TYPE* iSheild, win::LO
 }
 
 win::HRESULT Monitor_Engine::StopPreDefiendSheild(SHEILD_TYPE* iSheild, win::LONG* iTextBoxhWnd) {
+    // The same while it waits for the watchers to end.
+    const win::ComPtr<Monitor_Engine> self(this);
     return win::ComBoundary([&] {
         if (!iSheild || !iTextBoxhWnd) return win::E_POINTER;
         StopShield(*iSheild, *iTextBoxhWnd);

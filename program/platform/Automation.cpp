@@ -202,6 +202,17 @@ AutomationAnswer RunAutomationCommand(const AutomationHooks& hooks, const std::v
         if (!Snap(words[1])) return Error("cannot save a picture to " + words[1]);
         return {0, words[1] + "\n"};
     }
+    if (verb == "heartbeat" && need(1, 2) && (words.size() == 1 || words[1] == "start" || words[1] == "stop")) {
+        UiHeartbeat* heartbeat = hooks.heartbeat ? hooks.heartbeat() : nullptr;
+        if (heartbeat == nullptr) return Error("no heartbeat");
+        if (words.size() == 2 && words[1] == "start") {
+            heartbeat->Start();
+            return {0, ""};
+        }
+        if (!heartbeat->Started()) return {1, "the heartbeat was not started\n"};
+        if (words.size() == 2) heartbeat->Stop();
+        return {0, UiHeartbeat::Format(heartbeat->Read()) + "\n"};
+    }
     if (verb == "quit" && need(1, 1)) {
         if (!hooks.quit) return Error("cannot quit");
         QTimer::singleShot(0, qApp, hooks.quit);

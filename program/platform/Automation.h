@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/player/MoviePlayer.h"
+#include "program/platform/UiHeartbeat.h"
 
 namespace vantrell::program {
 
@@ -28,6 +29,8 @@ struct AutomationHooks {
     std::function<bool(int button)> tray;
     std::function<bool(const std::string& item)> menu;
     std::function<void()> quit;
+    // The UI thread's heartbeat (benchmarks).
+    std::function<UiHeartbeat*()> heartbeat;
 };
 
 // Runs one command on the calling (UI) thread. Exposed for in-process tests.

@@ -58,6 +58,7 @@ ProgramPlatform::ProgramPlatform(QApplication& app) {
     // Message boxes and the folder picker are real dialogs for a person at the screen; a run
     // without one (offscreen, driven by uictl) keeps their default answers, as nobody could answer.
     if (!Offscreen()) win::SetUiServices(std::make_shared<popups::QtUiServices>());
+    hooks_.heartbeat = [this] { return &heartbeat_; };
 }
 
 ProgramPlatform::~ProgramPlatform() {

@@ -7,6 +7,7 @@
 #include "components/popups/PopupMenu.h"
 #include "components/popups/TrayIcon.h"
 #include "program/platform/Automation.h"
+#include "program/platform/UiHeartbeat.h"
 #include "program/platform/frmMain.h"
 
 namespace vantrell::program {
@@ -32,6 +33,7 @@ public:
 
 private:
     AutomationHooks hooks_;
+    UiHeartbeat heartbeat_;
     std::unique_ptr<AutomationServer> automation_;
 };
 

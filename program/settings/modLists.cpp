@@ -14,8 +14,8 @@
 #include "os/com/ComRegistration.h"
 #include "os/files/FileSystemObject.h"
 #include "os/machine/Paths.h"
-#include "os/files/SafeWrite.h"
 #include "os/types/Text.h"
+#include "program/settings/BackgroundRewrite.h"
 #include "program/settings/SettingsTable.h"
 #include "program/shell/modMain.h"
 
@@ -77,8 +77,10 @@ void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items) {
     }
     const auto host = win::WrittenHostPath(ListFilePath(iList));
     if (!host) throw win::RuntimeError(76, "Vantrell", "Path not found");
+    // A rewrite started meanwhile by a nested message comes first, this one after it.
+    WaitForRewrites();
     std::error_code error;
-    if (!win::ReplaceFileContent(*host, content, error))
+    if (!RewriteFile(*host, std::move(content), error))
         throw win::RuntimeError(75, "Vantrell", "Path/File access error: " + error.message());
 }
 
@@ -180,6 +182,7 @@ void AddItemToList(LIST_TYPE iList, const std::string& sItem) {
     trap.step([&] {
         const std::string item = TrimBlanks(EscapeListEntry(sItem));
         if (item.empty()) return;
+        WaitForRewrites();
         std::vector<std::string> lines = ReadLines(iList).value_or(std::vector<std::string>{});
         std::erase(lines, std::string());
         // A full list keeps its entries: the new one would be beyond what can be read back.
@@ -202,6 +205,7 @@ void RemoveItemFromList(LIST_TYPE iList, const std::string& sItem, std::string& 
             return;
         }
         if (ListFileName(iList).empty()) return;
+        WaitForRewrites();
         auto lines = ReadLines(iList);
         if (!lines || lines->empty()) return;
         const std::string key = ListKey(sItem);

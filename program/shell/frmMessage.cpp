@@ -166,6 +166,8 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
         ErrorTrap("Alert FSCommand").step([&] { if (calls.ManageAlerts) calls.ManageAlerts(); });
         return;
     }
+    if (answering_) return;
+    answering_ = true;
     const long code = AlertButtonCode(sCommand);
     if (code != 0) result_ = code;
     // A failing action is reported and the alert still closes.

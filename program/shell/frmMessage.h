@@ -79,6 +79,9 @@ private:
     ALERT_INFO alert_;
     std::string alertText_;
     long showType_ = 0;
+    // An answer is being carried out: its file writes let the loop run, and a second click must
+    // not answer twice.
+    bool answering_ = false;
 };
 
 }  // namespace vantrell::shell

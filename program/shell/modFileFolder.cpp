@@ -101,7 +101,7 @@ bool NamesListedHost(const std::string& sLine, const std::vector<std::string>& W
     return false;
 }
 
-int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop) {
+int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop, const HostsWriter& write) {
     const std::string hosts = HostsFilePath();
     const std::vector<std::string> lines = LinesWithEnds(ReadWholeFile(hosts));
     std::vector<bool> dropped(lines.size(), false);
@@ -121,7 +121,8 @@ int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop) 
         if (!dropped[i]) kept += lines[i];
     const auto host = win::HostPath(hosts);
     std::error_code error;
-    if (!host || !win::ReplaceFileContent(*host, kept, error)) {
+    const bool written = host && (write ? write(*host, std::move(kept), error) : win::ReplaceFileContent(*host, kept, error));
+    if (!written) {
         win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
     }
     return count;

@@ -2,8 +2,10 @@
 // The program's own file and folder routines, beside its copies of the engine's folder table
 // (common/modFileFolder.h: modFileFolder::Program) and the file lists it shares with the engine
 // (common/modFileFolderLists.h). All run on the user-interface thread and do not yield.
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/modFileFolder.h"
@@ -20,8 +22,10 @@ std::string HostsFilePath();
 // it picks go and every other line stays byte for byte with its own line end. Nothing is written
 // when no line goes; otherwise the file is replaced at once through a temporary file in its
 // folder, keeping its attributes. Raises when the file cannot be read or replaced, leaving it as
-// it was (a missing file raises "File not found"). Gives how many lines went.
-int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop);
+// it was (a missing file raises "File not found"). Gives how many lines went. `write` replaces
+// the file when given (an alert's answer writes on another thread while its window lives on).
+using HostsWriter = std::function<bool(const std::filesystem::path& target, std::string content, std::error_code& error)>;
+int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop, const HostsWriter& write = {});
 
 // Drops from the hosts file every entry that names one of the product's own sites (the words of
 // vantrell::HostsWordList(), each matching a host name that equals it or lies below it, such as

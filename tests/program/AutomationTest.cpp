@@ -52,6 +52,7 @@ TEST(Automation, CommandsAgainstRecordingPlayer) {
         {{"grid"}, 0, ""},
         {{"popups"}, 0, ""},
         {{"quit"}, 0, ""},
+        {{"heartbeat"}, 2, "no heartbeat\n"},
         {{}, 2, "no command\n"},
     };
     for (const Case& c : cases) {
@@ -89,6 +90,21 @@ TEST(Automation, TrayClicksAndMenuItemsThroughThePlatform) {
     ui::PumpMessages();
     EXPECT_EQ(clicks, (std::vector<int>{2, 1}));
     EXPECT_EQ(chosen, (std::vector<std::string>{"mnuQuickScan"}));
+}
+
+TEST(Automation, HeartbeatThroughThePlatform) {
+    ProgramPlatform platform(test::QtTestApp());
+    const AutomationHooks& hooks = platform.Hooks();
+    EXPECT_EQ(RunAutomationCommand(hooks, {"heartbeat"}).code, 1);
+    EXPECT_EQ(RunAutomationCommand(hooks, {"heartbeat", "pause"}).code, 2);
+    EXPECT_EQ(RunAutomationCommand(hooks, {"heartbeat", "start"}).code, 0);
+    ui::WaitMs(100);
+    const AutomationAnswer running = RunAutomationCommand(hooks, {"heartbeat"});
+    EXPECT_EQ(running.code, 0);
+    EXPECT_EQ(running.out.rfind("gaps ", 0), 0u) << running.out;
+    const AutomationAnswer stopped = RunAutomationCommand(hooks, {"heartbeat", "stop"});
+    EXPECT_EQ(stopped.code, 0);
+    EXPECT_NE(stopped.out.find(" longest "), std::string::npos) << stopped.out;
 }
 
 }  // namespace

@@ -102,6 +102,19 @@ TEST(ShellProgram, StartsAtHomeHandsOverASecondStartAndEndsInOrder) {
     EXPECT_NE(Setting("", "txtHwnd"), "");
 }
 
+TEST(ShellProgram, AQuitWhileTheStartUpWaitsOnItsOwnBoxEndsInOrder) {
+    TestMachine machine;
+    ASSERT_EQ(RunBuiltCommand("machine", "install " + machine.Folder().string()).code, 0);
+    // Definitions of unknown age: the start-up offers an update in a box and waits for it.
+    fs::remove(machine.Host("C:\\Program Files\\Vantrell\\db.ini"));
+    RunningProgram program(machine, {}, false);
+    ASSERT_TRUE(program.Ready());
+    std::string id, title;
+    ASSERT_TRUE(WaitPopup(program, id, title));
+    EXPECT_EQ(program.Ctl("quit").code, 0);
+    EXPECT_EQ(program.WaitEnd(), 0);
+}
+
 TEST(ShellProgram, ASecondStartWithoutArgumentsShowsTheRunningInstance) {
     TestMachine machine;
     RunningProgram program(machine, {"/STARTUP"});

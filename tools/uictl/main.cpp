@@ -4,6 +4,7 @@
 //   uictl [--machine DIR] var MOVIE NAME | frame MOVIE CLIP | wait MOVIE NAME VALUE [--timeout S]
 //   uictl [--machine DIR] popups | click ID CAPTION | grid | grid-action ID ACTION
 //   uictl [--machine DIR] tray left|right | menu ITEM | windows | snap FILE.png | quit
+//   uictl [--machine DIR] heartbeat [start|stop]
 // Exit code 0 on success, 1 when the answer is negative or a wait timed out, 2 on error.
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,7 +27,8 @@ int Usage() {
                  "  fscommand MOVIE COMMAND [ARG]   MOVIE: main, scan, message or alert\n"
                  "  var MOVIE NAME | frame MOVIE CLIP | wait MOVIE NAME VALUE [--timeout S]\n"
                  "  popups | click ID CAPTION | grid | grid-action ID ACTION\n"
-                 "  tray left|right | menu ITEM | windows | snap FILE.png | quit\n";
+                 "  tray left|right | menu ITEM | windows | snap FILE.png | quit\n"
+                 "  heartbeat [start|stop]\n";
     return 2;
 }
 

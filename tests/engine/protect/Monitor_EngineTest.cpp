@@ -168,6 +168,55 @@ TEST_F(MonitorEngineTest, StopGivesUpAPendingReport) {
     EXPECT_EQ(CountOf("10"), atStop) << "a stopped location sends no further report";
 }
 
+TEST_F(MonitorEngineTest, TheProgramLettingTheObjectGoInAReportHandledDuringAStartOrStopEndsItAfterwards) {
+    // The program's end can come inside a report that a start or a stop carries out while it
+    // waits for its watchers: the handler lets go of the last reference to the object.
+    const char* const kMain = "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
+    for (const bool starting : {true, false}) {
+        SCOPED_TRACE(starting ? "start" : "stop");
+        if (!monitor) {
+            ASSERT_EQ(win::CoCreateInstance(engine::kClsidMonitor_Engine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                            win::IidOf<engine::_Monitor_Engine>(), monitor.Out()),
+                      win::S_OK);
+        }
+        reports.clear();
+        Start(IEHIJACK);
+        if (!starting) Start(STARTUP_MONITOR);
+        ASSERT_TRUE(ChangeUntilReported(kMain, "Start Page", [&] { return CountOf("10") > 0; }));
+        // The next report waits in the watcher's send until this thread serves it.
+        RegAdd(kMain, "Start Page", "http://pending/");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((win::GetQueueStatus(win::QS_SENDMESSAGE) & (win::QS_SENDMESSAGE | (win::QS_SENDMESSAGE << 16))) == 0 &&
+               std::chrono::steady_clock::now() < deadline)
+            usleep(20000);
+        bool released = false;
+        onReport = [&](const std::string&) {
+            if (released) return;
+            released = true;
+            monitor.Reset();
+        };
+        engine::_Monitor_Engine* const object = monitor.Get();
+        SHEILD_TYPE s = STARTUP_MONITOR;
+        win::LONG hWnd = static_cast<win::LONG>(textBox);
+        const win::HRESULT hr =
+            starting ? object->StartPreDefiendSheild(&s, &hWnd) : object->StopPreDefiendSheild(&s, &hWnd);
+        EXPECT_EQ(hr, win::S_OK);
+        // A start always serves the messages sent to this thread; a stop only while a watcher is
+        // still ending.
+        if (starting) {
+            EXPECT_TRUE(released);
+        }
+        if (!released) monitor.Reset();
+        onReport = nullptr;
+        // Gone once the call returned: no watcher, the ones started meanwhile included, reports.
+        const size_t atEnd = reports.size();
+        RegAdd(kRunCU, "After", "C:\\after.exe");
+        RegAdd(kMain, "Start Page", "http://after/");
+        PumpUntil([] { return false; }, 2);
+        EXPECT_EQ(reports.size(), atEnd);
+    }
+}
+
 TEST_F(MonitorEngineTest, StartTwiceReportsTwiceAndOneStopEndsBoth) {
     Start(IEHIJACK);
     Start(IEHIJACK);

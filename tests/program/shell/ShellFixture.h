@@ -207,6 +207,7 @@ public:
     void AddItemToList(shell::LIST_TYPE l, const std::string& i) override {
         Call("Add " + std::to_string(l) + " " + i);
         lists[l].push_back(i);
+        if (onAdd) onAdd();
     }
     void RemoveItemFromList(shell::LIST_TYPE l, const std::string& i) override {
         Call("Remove " + std::to_string(l) + " " + i);
@@ -238,6 +239,8 @@ public:
     std::map<int, std::vector<std::string>> lists;
     bool failSave = false, failIntoFlash = false;
     std::vector<std::string> calls;
+    // Runs inside AddItemToList, as messages handled while the list file is written.
+    std::function<void()> onAdd;
 };
 
 // A page form that records its life and its commands; a command may run a hook (a scan).

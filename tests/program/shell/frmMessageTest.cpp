@@ -176,6 +176,22 @@ TEST_F(frmMessageTest, TheManageLinkLeavesTheAlertOpenAndAFailingActionStillClos
     timers.Fire(ShellTimer::Unload);
 }
 
+TEST_F(frmMessageTest, AClickWhileTheAnswerIsCarriedOutIsNotASecondAnswer) {
+    queue.ShowAlert(0, 1, ALERT_INFO{}, 2, 2, "msg", "t", "Allow", "", "Block", "text", "KEY", 0);
+    ASSERT_EQ(log.alive.size(), 1u);
+    FakePopup* popup = log.alive[0];
+    settings.onAdd = [&] {
+        settings.onAdd = nullptr;
+        popup->flash.Inject("Block");
+        popup->flash.Inject("Allow");
+    };
+    popup->flash.Inject("Block");
+    EXPECT_EQ(settings.calls, (std::vector<std::string>{"BlockAlert  True", "Add 3 KEY", "SetSettingsIntoFlash",
+                                                        "RemoveFromShownAlerts text"}));
+    EXPECT_EQ(settings.lists[3], (std::vector<std::string>{"KEY"}));
+    timers.Fire(ShellTimer::Unload);
+}
+
 TEST_F(frmMessageTest, TheButtonsFollowTheLanguageFile) {
     m.WriteFile(std::string(kAppFolder) + "\\English.inf", "[Messages]\r\n3=Fine\r\n26=Cancel\r\n");
     EXPECT_EQ(shell::MessageButtonCode("FINE"), 1);

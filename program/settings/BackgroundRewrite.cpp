@@ -1,0 +1,75 @@
+#include "program/settings/BackgroundRewrite.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "os/files/SafeWrite.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::settings {
+
+namespace {
+
+// Rewrites under way, the nested ones included; the writing threads count themselves out.
+std::atomic<int> gUnderWay{0};
+
+struct Rewrite {
+    std::filesystem::path target;
+    std::string content;
+    std::error_code error;
+    bool written = false;
+    std::atomic<bool> done{false};
+};
+
+FileRewriter& Rewriter() {
+    static FileRewriter rewriter;
+    return rewriter;
+}
+
+// Between looks at the writing thread, the loop sleeps until input comes or this time is up.
+constexpr win::LONG kLookMs = 2;
+
+}  // namespace
+
+void SetFileRewriter(FileRewriter rewriter) { Rewriter() = std::move(rewriter); }
+
+void WaitForRewrites() {
+    while (gUnderWay.load() > 0) modMain::WaitMs(kLookMs);
+}
+
+bool RewriteFile(const std::filesystem::path& target, std::string content, std::error_code& error) {
+    auto rewrite = std::make_shared<Rewrite>();
+    rewrite->target = target;
+    rewrite->content = std::move(content);
+    FileRewriter write = Rewriter() ? Rewriter() : FileRewriter(win::ReplaceFileContent);
+    ++gUnderWay;
+    std::thread writer;
+    try {
+        writer = std::thread([rewrite, write = std::move(write)] {
+            try {
+                rewrite->written = write(rewrite->target, rewrite->content, rewrite->error);
+            } catch (...) {
+                rewrite->error = std::make_error_code(std::errc::io_error);
+            }
+            rewrite->done = true;
+            --gUnderWay;
+        });
+    } catch (...) {
+        --gUnderWay;
+        throw;
+    }
+    {
+        // However the dispatching ends, the writing thread is waited for.
+        struct Join {
+            std::thread& thread;
+            ~Join() { thread.join(); }
+        } join{writer};
+        // Messages handled here may nest another rewrite: this one is waited for by its own flag.
+        while (!rewrite->done.load()) modMain::WaitMs(kLookMs);
+    }
+    error = rewrite->error;
+    return rewrite->written;
+}
+
+}  // namespace vantrell::settings

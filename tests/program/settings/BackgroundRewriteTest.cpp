@@ -1,0 +1,89 @@
+// Rewrites on a thread of their own: the caller's loop runs while the file is written, and a
+// list change nested in that loop comes after the one under way, so neither loses the other's
+// entry.
+#include "program/settings/BackgroundRewrite.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "os/files/SafeWrite.h"
+#include "program/settings/modLists.h"
+#include "tests/program/settings/SettingsFixture.h"
+
+namespace vantrell::test {
+namespace {
+
+using namespace settings;
+using namespace std::chrono_literals;
+
+// Waits (at most a generous time) until `flag` holds.
+bool WaitFor(const std::atomic<bool>& flag) {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!flag.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    return flag.load();
+}
+
+class BackgroundRewriteTest : public SettingsTest {
+protected:
+    void TearDown() override {
+        SetFileRewriter(nullptr);
+        modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr});
+        SettingsTest::TearDown();
+    }
+    std::string List(LIST_TYPE list) { return m.ReadFile(std::string(kAppFolder) + ListFileName(list)); }
+};
+
+TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
+    std::atomic<bool> dispatched = false;
+    std::atomic<bool> dispatchedFirst = false;
+    modMain::SetMessagePump({[&] { dispatched = true; }, nullptr});
+    // The write ends only once the caller's loop has run (or the wait gives up).
+    SetFileRewriter([&](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
+        dispatchedFirst = WaitFor(dispatched);
+        return win::ReplaceFileContent(target, content, error);
+    });
+    AddItemToList(BLOCKED_LIST, "2|C:\\evil.exe");
+    EXPECT_TRUE(dispatchedFirst);
+    EXPECT_EQ(List(BLOCKED_LIST), "2|C:\\evil.exe\r\n");
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(BackgroundRewriteTest, AListChangeNestedInTheLoopComesAfterTheOneUnderWay) {
+    m.WriteFile(std::string(kAppFolder) + ListFileName(BLOCKED_LIST), "0|C:\\old.exe\r\n");
+    std::atomic<bool> nestedWaits = false;
+    std::atomic<int> writes = 0;
+    bool nestedStarted = false;
+    modMain::SetMessagePump({[&] {
+                                 if (!nestedStarted) {
+                                     // A second answer handled while the first one's file is written.
+                                     nestedStarted = true;
+                                     AddItemToList(BLOCKED_LIST, "2|C:\\second.exe");
+                                 } else {
+                                     nestedWaits = true;
+                                 }
+                             },
+                             nullptr});
+    // The first write is held until the nested change is under way and waits.
+    SetFileRewriter([&](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
+        if (writes++ == 0) WaitFor(nestedWaits);
+        return win::ReplaceFileContent(target, content, error);
+    });
+    AddItemToList(BLOCKED_LIST, "2|C:\\first.exe");
+    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(List(BLOCKED_LIST), "0|C:\\old.exe\r\n2|C:\\first.exe\r\n2|C:\\second.exe\r\n");
+
+    // A failed write keeps the old file and is reported as before.
+    SetFileRewriter([](const std::filesystem::path&, std::string_view, std::error_code& error) {
+        error = std::make_error_code(std::errc::no_space_on_device);
+        return false;
+    });
+    AddItemToList(ALLOWED_LIST, "2|C:\\good.exe");
+    EXPECT_EQ(ErrorsOf("AddItemToList"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + ListFileName(ALLOWED_LIST))));
+}
+
+}  // namespace
+}  // namespace vantrell::test
