@@ -184,7 +184,16 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
     // The single instance is settled before anything is touched.
     if (!SettleInstance(sCommandLine)) return false;
 
-    ErrorTrap trap("Form_Load");
+    ErrorTrap errors("Form_Load");
+    // A quit answered while a step waits (a box, a watcher's report served meanwhile) ends the
+    // program: the steps after it are left out.
+    struct {
+        ErrorTrap& errors;
+        const bool& ended;
+        void step(const std::function<void()>& body) {
+            if (!ended) errors.step(body);
+        }
+    } trap{errors, ended_};
     trap.step([&] { parts_.window->ShowSplash(modMain::AppPath() + "\\splash.spl"); });
     Yield(15);
     InitGui();
@@ -199,6 +208,7 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
         }
     });
     trap.step([&] { InitEngine(); });
+    if (ended_) return true;
     if (pages_.ActivePageName().empty()) pages_.ShowPage(kHomePage);
 
     SettingsFront& settings = *parts_.settings;
@@ -227,11 +237,12 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
         SetMainVar("_root.TFrameNo", "1");
         SetMainVar("_root.TFrameNoo", "true");
     });
-    RefreshStatus(settings, parts_.window->Flash(), modMain::AppPath());
+    if (!ended_) RefreshStatus(settings, parts_.window->Flash(), modMain::AppPath());
     trap.step([&] { modFileFolder::Program::FixHostsFile(); });
 
     if (sCommandLine == "SCAN_DEEP") parts_.timers->SetEnabled(ShellTimer::Command, true);
 
+    if (ended_) return true;
     StartHook();
     MemoryCheck(sCommandLine);
 

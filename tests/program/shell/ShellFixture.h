@@ -192,7 +192,10 @@ class FakeSettings : public shell::SettingsFront {
 public:
     shell::ShellSettings& ProgramSettings() override { return s; }
     shell::ShieldRunningFlags& ShieldRunning() override { return running; }
-    void LoadSettings(bool b) override { Call(std::string("LoadSettings ") + (b ? "True" : "False")); }
+    void LoadSettings(bool b) override {
+        Call(std::string("LoadSettings ") + (b ? "True" : "False"));
+        if (onLoad) onLoad();
+    }
     void SaveSettings() override {
         Call("SaveSettings");
         if (failSave) throw win::RuntimeError(5, "Vantrell", "Access denied");
@@ -241,6 +244,7 @@ public:
     std::vector<std::string> calls;
     // Runs inside AddItemToList, as messages handled while the list file is written.
     std::function<void()> onAdd;
+    std::function<void()> onLoad;
 };
 
 // A page form that records its life and its commands; a command may run a hook (a scan).

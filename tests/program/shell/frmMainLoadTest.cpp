@@ -2,6 +2,8 @@
 // instance with and without it, a stale "txtHwnd", and the memory and definitions offers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "os/registry/Registry.h"
 #include "os/windows/Windows.h"
 #include "program/shell/CRegister.h"
@@ -38,6 +40,18 @@ TEST_F(frmMainLoadTest, AFirstStartMakesTheEngineLoadsTheSettingsFillsTheMovieAn
     EXPECT_FALSE(window.splash);
     EXPECT_TRUE(popups.shown.empty());
     EXPECT_TRUE(engine.errors.empty());
+}
+
+TEST_F(frmMainLoadTest, AQuitWhileTheSettingsLoadEndsTheStartUpThere) {
+    // A watcher's report served while the shields start can bring a quit.
+    settings.onLoad = [this] { Main().QueryUnload(); };
+    StartUp();
+    EXPECT_EQ(std::count(engine.calls.begin(), engine.calls.end(), "CheckMemory"), 0);
+    EXPECT_EQ(settings.calls, (std::vector<std::string>{"LoadSettings True", "SaveSettings"}));
+    EXPECT_EQ(window.flash.GetVariable("_root.Version"), "");
+    EXPECT_TRUE(hooks.empty());
+    EXPECT_FALSE(tray.inTray);
+    EXPECT_FALSE(window.visible);
 }
 
 // The command line and the memory check's answer: whether the offer comes, and how the window ends.
