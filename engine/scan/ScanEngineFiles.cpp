@@ -144,6 +144,8 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         }
     });
     if (!pass2) return lFound;
+    // The listings answered this pass only: the walk below may list the same large folders again.
+    names = FolderNameIndex();
 
     // 3. Size-and-digest entries: "path|length|MD5". Each file is opened once: sized, then read
     // once through large buffers.

@@ -3,8 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <unordered_map>
-#include <vector>
+#include <cstring>
 
 #include "os/types/Text.h"
 
@@ -52,90 +51,80 @@ void StemAndExtension(std::string_view name, std::string& stem, std::string& ext
     }
 }
 
-// Read with readdir itself: a directory_iterator builds a full path object for every entry, which
-// cost more than the listing in folders of many files.
-std::vector<std::string> SortedNames(const fs::path& hostFolder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(hostFolder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-            names.emplace_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end(), LessNoCase);
-    return names;
+std::string PrefixKey(std::string_view name) {
+    std::string stem, ext;
+    StemAndExtension(name, stem, ext);
+    if (stem.empty()) stem = "_";
+    return stem.substr(0, 6) + "." + ext;
 }
 
-std::string ShortNameIn(const std::vector<std::string>& sortedNames, std::string_view longName) {
-    if (IsAlreadyShort(longName)) return std::string(longName);
+}  // namespace
+
+// Read with readdir itself: a directory_iterator builds a full path object for every entry, which
+// cost more than the listing in folders of many files.
+FolderNames::FolderNames(const fs::path& hostFolder) {
+    DIR* dir = ::opendir(hostFolder.c_str());
+    if (dir == nullptr) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        const std::size_t length = std::strlen(name);
+        // Offsets are 32-bit: a folder whose names alone pass 4 GB is listed in part.
+        if (text_.size() + length + 1 > 0xFFFFFFFFu) break;
+        starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_.append(name, length + 1);
+    }
+    ::closedir(dir);
+    // Names differing in case only come in byte order, so every listing ranks them alike.
+    std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const std::string_view left(text_.data() + a), right(text_.data() + b);
+        const int order = CompareNoCase(left, right);
+        return order != 0 ? order < 0 : left < right;
+    });
+    text_.shrink_to_fit();
+    starts_.shrink_to_fit();
+}
+
+std::string_view FolderNames::operator[](std::size_t index) const { return std::string_view(text_.data() + starts_[index]); }
+
+std::uint32_t ShortNameRanks::Next(std::string_view name) {
+    std::uint32_t rank = 0;
+    if (!IsAlreadyShort(name)) rank = ++seen_[PrefixKey(name)];
+    if (!previous_.empty() && EqualsNoCase(previous_, name)) rank = previousRank_;
+    previous_.assign(name);
+    previousRank_ = rank;
+    return rank;
+}
+
+std::string ShortNameWithRank(std::string_view longName, std::uint32_t rank) {
+    if (rank == 0) return std::string(longName);
     std::string stem, ext;
     StemAndExtension(longName, stem, ext);
     if (stem.empty()) stem = "_";
-    const std::string prefix = stem.substr(0, 6);
-    // The tail number is the long name's rank among the folder's names that share the prefix
-    // and extension, so the same folder always yields the same short names.
-    int rank = 1;
-    for (const auto& name : sortedNames) {
-        if (EqualsNoCase(name, longName)) break;
-        if (IsAlreadyShort(name)) continue;
-        std::string otherStem, otherExt;
-        StemAndExtension(name, otherStem, otherExt);
-        if (otherStem.empty()) otherStem = "_";
-        if (otherStem.substr(0, 6) == prefix && otherExt == ext) ++rank;
-    }
-    std::string tail = "~" + std::to_string(rank);
+    const std::string tail = "~" + std::to_string(rank);
     std::string shortName = stem.substr(0, 8 - tail.size()) + tail;
     if (!ext.empty()) shortName += "." + ext;
     return shortName;
 }
 
-}  // namespace
-
 std::string ShortNameOf(const fs::path& hostFolder, std::string_view longName) {
     if (IsAlreadyShort(longName)) return std::string(longName);
-    return ShortNameIn(SortedNames(hostFolder), longName);
+    const FolderNames names(hostFolder);
+    ShortNameRanks ranks;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::uint32_t rank = ranks.Next(names[i]);
+        if (EqualsNoCase(names[i], longName)) return ShortNameWithRank(longName, rank);
+    }
+    // Not in the folder: ranked after every name there.
+    return ShortNameWithRank(longName, ranks.Next(longName));
 }
 
 std::optional<std::string> FindByShortName(const fs::path& hostFolder, std::string_view shortName) {
-    const auto names = SortedNames(hostFolder);
-    for (const auto& name : names)
-        if (EqualsNoCase(ShortNameIn(names, name), shortName)) return name;
+    const FolderNames names(hostFolder);
+    ShortNameRanks ranks;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (EqualsNoCase(ShortNameWithRank(names[i], ranks.Next(names[i])), shortName)) return std::string(names[i]);
     return std::nullopt;
-}
-
-std::vector<std::string> SortedNamesOfFolder(const fs::path& hostFolder) { return SortedNames(hostFolder); }
-
-std::vector<std::pair<std::string, std::string>> ShortNamesOfFolder(const fs::path& hostFolder) {
-    const auto names = SortedNames(hostFolder);
-    std::vector<std::pair<std::string, std::string>> out;
-    out.reserve(names.size());
-    // Same ranking as ShortNameIn, counted in one pass: the rank is one more than the number of
-    // earlier names with the same prefix and extension.
-    std::unordered_map<std::string, int> seen;  // "prefix.ext" -> names so far
-    int previousRank = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (IsAlreadyShort(name)) {
-            out.emplace_back(name, name);
-            continue;
-        }
-        std::string stem, ext;
-        StemAndExtension(name, stem, ext);
-        if (stem.empty()) stem = "_";
-        const std::string key = stem.substr(0, 6) + "." + ext;
-        int& count = seen[key];
-        int rank = count + 1;
-        if (i > 0 && EqualsNoCase(names[i - 1], name)) rank = previousRank;
-        ++count;
-        previousRank = rank;
-        std::string tail = "~" + std::to_string(rank);
-        std::string shortName = stem.substr(0, 8 - tail.size()) + tail;
-        if (!ext.empty()) shortName += "." + ext;
-        out.emplace_back(name, shortName);
-    }
-    return out;
 }
 
 }  // namespace win
