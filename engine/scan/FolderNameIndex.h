@@ -3,7 +3,8 @@
 // folder of its list, and asking the file system once per probe costs far more than listing each
 // folder once and looking the names up without regard to case. All listings go into one table of
 // names, so a name is looked up once for every folder (KindsOf) and each probe then reads one
-// byte: a probe builds no string, takes no lock and allocates nothing.
+// byte: a probe builds no string, takes no lock and allocates nothing. With the probed names
+// expected first, a listing keeps those alone, whatever the size of the folder.
 #include <cstdint>
 #include <string>
 #include <string_view>
