@@ -52,8 +52,9 @@ bool FileSize(HANDLE file, std::uint64_t& size) {
     return true;
 }
 
-// Drive C: of the machine in use, opened once: every open by path starts from it. Held for the
-// current machine only, so switching machines closes the last one's.
+// Drive C: of the machine in use, opened once: every open by path starts from it, and only the
+// names below it are looked up again. Held for the current machine only, so switching machines
+// closes the last one's; a machine folder moved while in use is still the one used.
 std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine) {
     static std::mutex mutex;
     static const Machine* held = nullptr;
