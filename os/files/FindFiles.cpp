@@ -67,8 +67,9 @@ void FillNames(WIN32_FIND_DATA& data, std::string_view name, const std::string& 
 
 // The stored flags found for `key`, if any.
 std::optional<std::uint32_t> StoredFor(const std::unordered_map<std::string, std::uint32_t>& stored,
-                                       const std::string& key) {
-    const auto it = stored.find(key);
+                                       std::string_view key) {
+    if (stored.empty()) return std::nullopt;
+    const auto it = stored.find(std::string(key));
     return it != stored.end() ? std::optional<std::uint32_t>(it->second) : std::nullopt;
 }
 
@@ -94,18 +95,18 @@ WIN32_FIND_DATA DotEntryData(const fs::path& host, const std::string& name,
 
 // An entry of the listed folder: one lstat, relative to the open folder, and the flags read for
 // the whole folder at once.
-WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, std::string_view name,
+WIN32_FIND_DATA EntryData(int folder, const char* statPath, std::string_view name,
                           const std::string& shortName, const std::unordered_map<std::string, std::uint32_t>& stored) {
     WIN32_FIND_DATA data;
     data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     struct stat st {};
-    if (fstatat(folder, statPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(folder, statPath, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         bool linkToFolder = false;
         if (S_ISLNK(st.st_mode)) {
             struct stat target {};
-            linkToFolder = fstatat(folder, statPath.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+            linkToFolder = fstatat(folder, statPath, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
-        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, std::string(name)));
+        data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, name));
         FillFromStat(data, st);
     }
     FillNames(data, name, shortName);
@@ -119,8 +120,9 @@ WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
     const std::string_view name = search.names[search.picked[index]];
     const std::string alternate = search.ranks.empty() ? std::string(name) : ShortNameWithRank(name, search.ranks[index]);
     const int folderFd = search.folderHandle.Get();
-    return folderFd >= 0 ? EntryData(folderFd, std::string(name), name, alternate, search.stored)
-                         : EntryData(AT_FDCWD, (search.host / name).string(), name, alternate, search.stored);
+    // The name is stored with a NUL after it.
+    return folderFd >= 0 ? EntryData(folderFd, name.data(), name, alternate, search.stored)
+                         : EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
 }
 
 // A pattern every name matches: its search needs no short names.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "os/types/Text.h"
@@ -13,11 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsValidShortChar(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code <= 32 || code >= 127) return false;
-    return std::string_view("\"*+,/:;<=>?[\\]|.").find(c) == std::string_view::npos;
-}
+constexpr auto kValidShortChars = [] {
+    std::array<bool, 256> valid{};
+    for (int code = 33; code < 127; ++code) valid[code] = true;
+    for (const char c : std::string_view("\"*+,/:;<=>?[\\]|.")) valid[static_cast<unsigned char>(c)] = false;
+    return valid;
+}();
+
+bool IsValidShortChar(char c) { return kValidShortChars[static_cast<unsigned char>(c)]; }
 
 // A name that is already 8.3 (upper case letters only) is its own short name.
 bool IsAlreadyShort(std::string_view name) {
@@ -33,7 +37,24 @@ bool IsAlreadyShort(std::string_view name) {
     return true;
 }
 
-void StemAndExtension(std::string_view name, std::string& stem, std::string& ext) {
+// What a short name keeps of a long one: the first six characters of its stem that a short name
+// may hold ("_" when none), the first three of its extension, upper case.
+struct ShortParts {
+    char stem[6];
+    std::size_t stemLength = 0;
+    char ext[3];
+    std::size_t extLength = 0;
+
+    // The parts packed in one number, seven bits a character: names sharing it share a rank count.
+    std::uint64_t Key() const {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < 6; ++i) key = key << 7 | (i < stemLength ? static_cast<unsigned char>(stem[i]) : 0u);
+        for (std::size_t i = 0; i < 3; ++i) key = key << 7 | (i < extLength ? static_cast<unsigned char>(ext[i]) : 0u);
+        return key;
+    }
+};
+
+ShortParts PartsOf(std::string_view name) {
     const auto lastDot = name.rfind('.');
     std::string_view base = name;
     std::string_view extension;
@@ -41,21 +62,17 @@ void StemAndExtension(std::string_view name, std::string& stem, std::string& ext
         base = name.substr(0, lastDot);
         extension = name.substr(lastDot + 1);
     }
-    stem.clear();
-    ext.clear();
-    for (const char c : base)
-        if (IsValidShortChar(c)) stem += ToUpperAscii(c);
-    for (const char c : extension) {
-        if (ext.size() == 3) break;
-        if (IsValidShortChar(c)) ext += ToUpperAscii(c);
+    ShortParts parts;
+    for (const char c : base) {
+        if (parts.stemLength == 6) break;
+        if (IsValidShortChar(c)) parts.stem[parts.stemLength++] = ToUpperAscii(c);
     }
-}
-
-std::string PrefixKey(std::string_view name) {
-    std::string stem, ext;
-    StemAndExtension(name, stem, ext);
-    if (stem.empty()) stem = "_";
-    return stem.substr(0, 6) + "." + ext;
+    if (parts.stemLength == 0) parts.stem[parts.stemLength++] = '_';
+    for (const char c : extension) {
+        if (parts.extLength == 3) break;
+        if (IsValidShortChar(c)) parts.ext[parts.extLength++] = ToUpperAscii(c);
+    }
+    return parts;
 }
 
 }  // namespace
@@ -65,19 +82,21 @@ std::string PrefixKey(std::string_view name) {
 FolderNames::FolderNames(const fs::path& hostFolder) {
     DIR* dir = ::opendir(hostFolder.c_str());
     if (dir == nullptr) return;
+    static_assert(sizeof(dirent::d_name) <= 256, "a name's length must fit in its length byte");
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         const std::size_t length = std::strlen(name);
         // Offsets are 32-bit: a folder whose names alone pass 4 GB is listed in part.
-        if (text_.size() + length + 1 > 0xFFFFFFFFu) break;
+        if (text_.size() + length + 2 > 0xFFFFFFFFu) break;
         starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_ += static_cast<char>(length);
         text_.append(name, length + 1);
     }
     ::closedir(dir);
     // Names differing in case only come in byte order, so every listing ranks them alike.
     std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        const std::string_view left(text_.data() + a), right(text_.data() + b);
+        const std::string_view left = At(a), right = At(b);
         const int order = CompareNoCase(left, right);
         return order != 0 ? order < 0 : left < right;
     });
@@ -85,11 +104,15 @@ FolderNames::FolderNames(const fs::path& hostFolder) {
     starts_.shrink_to_fit();
 }
 
-std::string_view FolderNames::operator[](std::size_t index) const { return std::string_view(text_.data() + starts_[index]); }
+std::string_view FolderNames::operator[](std::size_t index) const { return At(starts_[index]); }
+
+std::string_view FolderNames::At(std::uint32_t start) const {
+    return std::string_view(text_.data() + start + 1, static_cast<unsigned char>(text_[start]));
+}
 
 std::uint32_t ShortNameRanks::Next(std::string_view name) {
     std::uint32_t rank = 0;
-    if (!IsAlreadyShort(name)) rank = ++seen_[PrefixKey(name)];
+    if (!IsAlreadyShort(name)) rank = ++seen_[PartsOf(name).Key()];
     if (!previous_.empty() && EqualsNoCase(previous_, name)) rank = previousRank_;
     previous_.assign(name);
     previousRank_ = rank;
@@ -98,12 +121,11 @@ std::uint32_t ShortNameRanks::Next(std::string_view name) {
 
 std::string ShortNameWithRank(std::string_view longName, std::uint32_t rank) {
     if (rank == 0) return std::string(longName);
-    std::string stem, ext;
-    StemAndExtension(longName, stem, ext);
-    if (stem.empty()) stem = "_";
+    const ShortParts parts = PartsOf(longName);
     const std::string tail = "~" + std::to_string(rank);
-    std::string shortName = stem.substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) shortName += "." + ext;
+    std::string shortName(parts.stem, std::min(parts.stemLength, tail.size() < 8 ? 8 - tail.size() : 0));
+    shortName += tail;
+    if (parts.extLength > 0) shortName.append(".").append(parts.ext, parts.extLength);
     return shortName;
 }
 

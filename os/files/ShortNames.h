@@ -20,10 +20,13 @@ public:
     explicit FolderNames(const std::filesystem::path& hostFolder);
 
     std::size_t size() const { return starts_.size(); }
+    // The name; its data() is followed by a NUL.
     std::string_view operator[](std::size_t index) const;
 
 private:
-    std::string text_;                  // the names, each ended by a NUL
+    std::string_view At(std::uint32_t start) const;
+
+    std::string text_;                   // the names, each after a byte of its length and before a NUL
     std::vector<std::uint32_t> starts_;  // where each name starts in text_, in sorted order
 };
 
@@ -36,7 +39,7 @@ public:
     std::uint32_t Next(std::string_view name);
 
 private:
-    std::unordered_map<std::string, std::uint32_t> seen_;  // "PREFIX.EXT" -> names so far
+    std::unordered_map<std::uint64_t, std::uint32_t> seen_;  // short prefix and extension -> names so far
     std::string previous_;
     std::uint32_t previousRank_ = 0;
 };
