@@ -70,8 +70,10 @@ FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_v
     return const_cast<Slot*>(static_cast<const FolderNameIndex*>(this)->Locate(hash, upperName));
 }
 
-void FolderNameIndex::Grow() {
-    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+void FolderNameIndex::Grow() { Rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
+
+void FolderNameIndex::Rehash(std::size_t size) {
+    std::vector<Slot> old(size);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
@@ -101,6 +103,13 @@ bool FolderNameIndex::Kept(const Slot* slot, std::uint32_t listing) const {
     if (expectedLate_.empty()) return true;
     const auto late = expectedLate_.find(slot->offset);
     return late == expectedLate_.end() || listing >= late->second;
+}
+
+void FolderNameIndex::Reserve(std::size_t names, std::size_t bytes) {
+    std::size_t size = slots_.empty() ? 1024 : slots_.size();
+    while ((names_ + names) * 4 > size * 3) size *= 2;
+    if (size != slots_.size()) Rehash(size);
+    texts_.reserve(texts_.size() + bytes);
 }
 
 void FolderNameIndex::Expect(const Name& name) {

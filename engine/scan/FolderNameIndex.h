@@ -35,6 +35,9 @@ public:
     // costs the few of its names the pass probes. A name expected only after a folder was listed
     // that way is left to the file system there (Ambiguous).
     void Expect(const Name& name);
+    // Room for `names` more names of `bytes` in all, so that expecting them takes no more memory
+    // than they need.
+    void Reserve(std::size_t names, std::size_t bytes);
 
     // Adds a name to a listing (upper case, not empty); once names are expected, only an expected one.
     void Add(std::uint32_t listing, std::string_view upperName, Kind kind);
@@ -67,6 +70,7 @@ private:
     const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
     Slot* Locate(std::uint32_t hash, std::string_view upperName);
     void Grow();
+    void Rehash(std::size_t size);
     Slot& Insert(std::uint32_t hash, std::string_view upperName);
     // Whether `listing` kept the name of `slot` (null or empty: a name never met).
     bool Kept(const Slot* slot, std::uint32_t listing) const;

@@ -123,15 +123,23 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // during the pass bring names the folders listed before cannot answer: those are asked.
     trap.step([&] {
         const auto& DBThreats = ModuleState().DBThreats;
-        for (size_t r = 0; r < DBThreats.size(); ++r) {
-            for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
-                const auto values = DBThreats.Values(r, static_cast<size_t>(f));
-                for (size_t i = 0; i < values.size(); ++i) {
-                    const std::string value(values[i]);
-                    if (!value.empty()) names.Expect(FolderNameIndex::Name(value));
+        const auto eachName = [&](auto&& use) {
+            for (size_t r = 0; r < DBThreats.size(); ++r) {
+                for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
+                    const auto values = DBThreats.Values(r, static_cast<size_t>(f));
+                    for (size_t i = 0; i < values.size(); ++i)
+                        if (!values[i].empty()) use(values[i]);
                 }
             }
-        }
+        };
+        size_t count = 0;
+        size_t bytes = 0;
+        eachName([&](std::string_view value) {
+            ++count;
+            bytes += value.size();
+        });
+        names.Reserve(count, bytes);
+        eachName([&](std::string_view value) { names.Expect(FolderNameIndex::Name(std::string(value))); });
     });
     const bool pass2 = pass(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                             [&](size_t r, int f, size_t i, const std::string& value) {
