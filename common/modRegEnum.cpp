@@ -1,6 +1,7 @@
 #include "common/modRegEnum.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -25,21 +26,9 @@ constexpr win::DWORD kDataBytes = 4096;
 constexpr int kMaxRereads = 8;
 
 // Windows keeps keys at most 512 levels deep; a deeper tree in the store is not walked further,
-// so that no registry content can exhaust the stack.
-constexpr int kMaxDepth = 512;
+// so that no registry content makes the walk's paths grow without bound.
+constexpr std::size_t kMaxDepth = 512;
 constexpr long kOutOfStackSpace = 28;
-thread_local int tDepth = 0;
-
-class Descend {
-public:
-    Descend() {
-        if (tDepth >= kMaxDepth) win::Raise(kOutOfStackSpace, "", "Out of stack space");
-        ++tDepth;
-    }
-    ~Descend() { --tDepth; }
-    Descend(const Descend&) = delete;
-    Descend& operator=(const Descend&) = delete;
-};
 
 class OpenKey {
 public:
@@ -179,18 +168,48 @@ REG_ENTRY KeyEntry(std::string text) {
     return entry;
 }
 
-// The tree below one key: each sub-key, its values, then its own tree.
-void KeysValuesBelow(const std::string& keyText, REG_ENTRIES& Entries) {
-    win::DoEvents();
-    vantrell::ErrorTrap trap("EnumerateAllRegKeys_Values");
-    std::string parent = keyText;
-    ForEachSubKey(parent, trap, [&](const std::string& name) {
-        std::vector<std::string> child{JoinKey(parent, name)};
-        Entries.push_back(KeyEntry(child[0]));
-        EnumRegValues(child, Entries);
-        Descend deeper;
-        KeysValuesBelow(child[0], Entries);
-    });
+// Lists the sub-keys of `keyText` (opened with mask 8) at every depth, depth first, keeping the
+// open keys on a stack of its own rather than the call stack: `visit(child)` runs for each
+// sub-key, given its full path, before the sub-key's own are listed. Each key below `keyText`
+// yields once before it is opened. Failures are reported through `trap` and the walk goes on.
+// A sub-key more than kMaxDepth levels down is visited but not listed.
+template <class Visit>
+void WalkTree(std::string& keyText, vantrell::ErrorTrap& trap, Visit&& visit) {
+    struct Level {
+        OpenKey open;
+        std::string text;
+        win::DWORD index = 0;
+    };
+    std::deque<Level> levels;  // never moves its elements: each keeps its open key
+    const auto enter = [&](std::string& text) {
+        win::HKEY key = nullptr;
+        if (RegGetKeyHandle(text, KEY_MASK_ENUM, key) != 0) return;
+        levels.emplace_back();
+        levels.back().open.key = key;
+        levels.back().text = text;
+    };
+    trap.step([&] { enter(keyText); });
+    std::string buffer(kNameChars, '\0');
+    std::string name;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        win::LONG rc = win::ERROR_NO_MORE_ITEMS;
+        if (!trap.step([&] { rc = ReadSubKey(level.open.key, level.index, buffer, name); }) || rc != win::ERROR_SUCCESS) {
+            levels.pop_back();
+            continue;
+        }
+        ++level.index;
+        std::string child = JoinKey(level.text, name);
+        bool deeper = false;
+        trap.step([&] {
+            visit(child);
+            if (levels.size() > kMaxDepth) win::Raise(kOutOfStackSpace, "", "Out of stack space");
+            deeper = true;
+        });
+        if (!deeper) continue;
+        win::DoEvents();
+        trap.step([&] { enter(child); });
+    }
 }
 
 }  // namespace
@@ -227,14 +246,7 @@ void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) 
     win::DoEvents();
     vantrell::ErrorTrap trap("EnumerateAllRegKeys");
     for (std::string& keyText : sKeys) {
-        trap.step([&] {
-            ForEachSubKey(keyText, trap, [&](const std::string& name) {
-                std::vector<std::string> child{JoinKey(keyText, name)};
-                Entries.push_back(KeyEntry(child[0]));
-                Descend deeper;
-                EnumerateAllRegKeys(child, Entries);
-            });
-        });
+        trap.step([&] { WalkTree(keyText, trap, [&](const std::string& child) { Entries.push_back(KeyEntry(child)); }); });
     }
 }
 
@@ -243,11 +255,9 @@ void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries
     vantrell::ErrorTrap trap("EnumerateAllRegValues");
     for (std::string& keyText : sKeys) {
         trap.step([&] {
-            ForEachSubKey(keyText, trap, [&](const std::string& name) {
-                std::vector<std::string> child{JoinKey(keyText, name)};
-                EnumRegValues(child, Entries);
-                Descend deeper;
-                EnumerateAllRegValues(child, Entries);
+            WalkTree(keyText, trap, [&](const std::string& child) {
+                std::vector<std::string> key{child};
+                EnumRegValues(key, Entries);
             });
         });
     }
@@ -258,11 +268,10 @@ void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& En
     vantrell::ErrorTrap trap("EnumerateAllRegKeys_Values");
     for (std::string& keyText : sKeys) {
         trap.step([&] {
-            ForEachSubKey(keyText, trap, [&](const std::string& name) {
-                std::vector<std::string> child{JoinKey(keyText, name)};
-                Entries.push_back(KeyEntry(child[0]));
-                EnumRegValues(child, Entries);
-                KeysValuesBelow(child[0], Entries);
+            WalkTree(keyText, trap, [&](const std::string& child) {
+                Entries.push_back(KeyEntry(child));
+                std::vector<std::string> key{child};
+                EnumRegValues(key, Entries);
             });
             // The key's own values come after its whole tree.
             std::vector<std::string> self{keyText};

@@ -70,8 +70,10 @@ FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_v
     return const_cast<Slot*>(static_cast<const FolderNameIndex*>(this)->Locate(hash, upperName));
 }
 
-void FolderNameIndex::Grow() {
-    std::vector<Slot> old(slots_.empty() ? 1024 : slots_.size() * 2);
+void FolderNameIndex::Grow() { Rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
+
+void FolderNameIndex::Rehash(std::size_t size) {
+    std::vector<Slot> old(size);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
@@ -82,10 +84,8 @@ void FolderNameIndex::Grow() {
     }
 }
 
-void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kind kind) {
-    if (upperName.empty()) return;
-    if ((names_ + 1) * 2 > slots_.size()) Grow();
-    const std::uint32_t hash = Hash(upperName);
+FolderNameIndex::Slot& FolderNameIndex::Insert(std::uint32_t hash, std::string_view upperName) {
+    if ((names_ + 1) * 4 > slots_.size() * 3) Grow();
     Slot* slot = Locate(hash, upperName);
     if (slot->length == 0) {
         slot->hash = hash;
@@ -93,7 +93,45 @@ void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kin
         slot->length = static_cast<std::uint32_t>(upperName.size());
         texts_.append(upperName);
         ++names_;
-    } else if (slot->head != kNoEntry && entries_[slot->head].listing == listing) {
+    }
+    return *slot;
+}
+
+bool FolderNameIndex::Kept(const Slot* slot, std::uint32_t listing) const {
+    if (listing < expectedFrom_) return true;
+    if (slot == nullptr || slot->length == 0) return false;
+    if (expectedLate_.empty()) return true;
+    const auto late = expectedLate_.find(slot->offset);
+    return late == expectedLate_.end() || listing >= late->second;
+}
+
+void FolderNameIndex::Reserve(std::size_t names, std::size_t bytes) {
+    std::size_t size = slots_.empty() ? 1024 : slots_.size();
+    while ((names_ + names) * 4 > size * 3) size *= 2;
+    if (size != slots_.size()) Rehash(size);
+    texts_.reserve(texts_.size() + bytes);
+}
+
+void FolderNameIndex::Expect(const Name& name) {
+    if (expectedFrom_ == kNoEntry) expectedFrom_ = ListingCount();
+    // Such a name is asked of the file system in every folder.
+    if (name.bAsk) return;
+    const std::size_t before = names_;
+    const Slot& slot = Insert(name.hash, name.sUpper);
+    if (names_ != before && ListingCount() > expectedFrom_) expectedLate_.emplace(slot.offset, ListingCount());
+}
+
+void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kind kind) {
+    if (upperName.empty()) return;
+    const std::uint32_t hash = Hash(upperName);
+    Slot* slot = nullptr;
+    if (listing >= expectedFrom_) {
+        slot = Locate(hash, upperName);
+        if (slot == nullptr || slot->length == 0) return;
+    } else {
+        slot = &Insert(hash, upperName);
+    }
+    if (slot->head != kNoEntry && entries_[slot->head].listing == listing) {
         // Two entries of one folder under one name (they differ in case): ask when they differ.
         Entry& same = entries_[slot->head];
         if (same.kind != kind) same.kind = Kind::Ambiguous;
@@ -106,16 +144,19 @@ void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kin
 void FolderNameIndex::KindsOf(const Name& name, std::vector<Kind>& kinds) const {
     kinds.assign(usable_.size(), Kind::None);
     const Slot* slot = Locate(name.hash, name.sUpper);
+    for (std::uint32_t listing = expectedFrom_; listing < kinds.size() && !Kept(slot, listing); ++listing)
+        kinds[listing] = Kind::Ambiguous;
     if (slot == nullptr || slot->length == 0) return;
     for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next) kinds[entries_[e].listing] = entries_[e].kind;
 }
 
 FolderNameIndex::Kind FolderNameIndex::KindIn(const Name& name, std::uint32_t listing) const {
     const Slot* slot = Locate(name.hash, name.sUpper);
-    if (slot == nullptr || slot->length == 0) return Kind::None;
-    for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next)
-        if (entries_[e].listing == listing) return entries_[e].kind;
-    return Kind::None;
+    if (slot != nullptr && slot->length != 0) {
+        for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next)
+            if (entries_[e].listing == listing) return entries_[e].kind;
+    }
+    return Kept(slot, listing) ? Kind::None : Kind::Ambiguous;
 }
 
 std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {

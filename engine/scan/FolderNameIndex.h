@@ -3,7 +3,8 @@
 // folder of its list, and asking the file system once per probe costs far more than listing each
 // folder once and looking the names up without regard to case. All listings go into one table of
 // names, so a name is looked up once for every folder (KindsOf) and each probe then reads one
-// byte: a probe builds no string, takes no lock and allocates nothing.
+// byte: a probe builds no string, takes no lock and allocates nothing. With the probed names
+// expected first, a listing keeps those alone, whatever the size of the folder.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +31,15 @@ public:
     // False: the folder could not be listed and every probe in it goes to the file system.
     bool Usable(std::uint32_t listing) const { return usable_[listing]; }
 
-    // Adds a name to a listing (upper case, not empty).
+    // From the first call on, listings keep the expected names alone: a folder of many files then
+    // costs the few of its names the pass probes. A name expected only after a folder was listed
+    // that way is left to the file system there (Ambiguous).
+    void Expect(const Name& name);
+    // Room for `names` more names of `bytes` in all, so that expecting them takes no more memory
+    // than they need.
+    void Reserve(std::size_t names, std::size_t bytes);
+
+    // Adds a name to a listing (upper case, not empty); once names are expected, only an expected one.
     void Add(std::uint32_t listing, std::string_view upperName, Kind kind);
     // The name's kind in every listing made so far, by listing number.
     void KindsOf(const Name& name, std::vector<Kind>& kinds) const;
@@ -61,11 +70,18 @@ private:
     const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
     Slot* Locate(std::uint32_t hash, std::string_view upperName);
     void Grow();
+    void Rehash(std::size_t size);
+    Slot& Insert(std::uint32_t hash, std::string_view upperName);
+    // Whether `listing` kept the name of `slot` (null or empty: a name never met).
+    bool Kept(const Slot* slot, std::uint32_t listing) const;
 
     std::unordered_map<std::string, std::uint32_t> listings_;
     std::vector<bool> usable_;
     std::string texts_;        // the upper-case names, one after the other
-    std::vector<Slot> slots_;  // power-of-two size, at most half full
+    std::vector<Slot> slots_;  // power-of-two size, at most three quarters full
     std::size_t names_ = 0;
     std::vector<Entry> entries_;
+    std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
+    // Names expected only after that (by their place in texts_): the first listing keeping each.
+    std::unordered_map<std::uint32_t, std::uint32_t> expectedLate_;
 };

@@ -119,9 +119,32 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     std::vector<std::uint32_t> listings;  // by position in the folder list
     std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
     std::string sProbed;  // built only for a finding or a listener
+    // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
+    // during the pass bring names the folders listed before cannot answer: those are asked.
+    trap.step([&] {
+        const auto& DBThreats = ModuleState().DBThreats;
+        const auto eachName = [&](auto&& use) {
+            for (size_t r = 0; r < DBThreats.size(); ++r) {
+                for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
+                    const auto values = DBThreats.Values(r, static_cast<size_t>(f));
+                    for (size_t i = 0; i < values.size(); ++i)
+                        if (!values[i].empty()) use(values[i]);
+                }
+            }
+        };
+        size_t count = 0;
+        size_t bytes = 0;
+        eachName([&](std::string_view value) {
+            ++count;
+            bytes += value.size();
+        });
+        names.Reserve(count, bytes);
+        eachName([&](std::string_view value) { names.Expect(FolderNameIndex::Name(std::string(value))); });
+    });
     const bool pass2 = pass(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                             [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
+        names.Expect(name);
         const bool bFolder = f % 2 == 0;
         names.KindsOf(name, kinds);
         const std::uint32_t known = names.ListingCount();
@@ -144,6 +167,8 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         }
     });
     if (!pass2) return lFound;
+    // The listings answered this pass only: the walk below may list the same large folders again.
+    names = FolderNameIndex();
 
     // 3. Size-and-digest entries: "path|length|MD5". Each file is opened once: sized, then read
     // once through large buffers.

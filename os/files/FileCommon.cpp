@@ -12,9 +12,7 @@ namespace win {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath, bool mustExist,
-                                        DWORD& error, std::optional<struct stat>* lastStat) {
-    if (lastStat != nullptr) lastStat->reset();
+std::optional<std::vector<std::string>> MachinePathParts(std::string_view windowsPath, DWORD& error) {
     if (windowsPath.find('\0') != std::string_view::npos) {
         // The host would see a shorter path than the caller named.
         error = ERROR_INVALID_NAME;
@@ -38,6 +36,15 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
         }
         parts.push_back(std::move(part));
     }
+    return parts;
+}
+
+std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath, bool mustExist,
+                                        DWORD& error, std::optional<struct stat>* lastStat) {
+    if (lastStat != nullptr) lastStat->reset();
+    const auto named = MachinePathParts(windowsPath, error);
+    if (!named) return std::nullopt;
+    const std::vector<std::string>& parts = *named;
     fs::path host = machine.DriveC();
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();

@@ -1,14 +1,19 @@
 #include "os/files/FileHandles.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "os/files/FileAttributes.h"
+#include "os/files/FileDescriptor.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/processes/KernelObject.h"
 #include "os/machine/Machine.h"
@@ -47,6 +52,52 @@ bool FileSize(HANDLE file, std::uint64_t& size) {
     return true;
 }
 
+// Drive C: of the machine in use, opened once: every open by path starts from it, and only the
+// names below it are looked up again. Held for the current machine only, so switching machines
+// closes the last one's; a machine folder moved while in use is still the one used.
+std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine) {
+    static std::mutex mutex;
+    static const Machine* held = nullptr;
+    static std::shared_ptr<const FileDescriptor> drive;
+    std::lock_guard lock(mutex);
+    if (held != &machine || drive->Get() < 0) {
+        drive = std::make_shared<const FileDescriptor>(open(machine.DriveC().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        held = &machine;
+    }
+    return drive;
+}
+
+// Opens an existing file of the machine for reading by its path exactly as written, in one host
+// call from drive C: in which the kernel refuses any link on the way. -1 when this road cannot
+// answer - nothing there as written (another case, a short name), a link, a folder, a name
+// Windows refuses, a host without the call - and the caller takes the walk, which also says why.
+int OpenAsWritten(const Machine& machine, LPCSTR fileName) {
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed)) return -1;
+    DWORD error = ERROR_SUCCESS;
+    const auto parts = MachinePathParts(fileName, error);
+    if (!parts || parts->empty()) return -1;
+    std::string relative;
+    for (const auto& part : *parts) {
+        if (!relative.empty()) relative += '/';
+        relative += part;
+    }
+    const auto drive = DriveCDescriptor(machine);
+    if (drive->Get() < 0) return -1;
+    open_how how{};
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = syscall(SYS_openat2, drive->Get(), relative.c_str(), &how, sizeof how);
+    if (fd < 0) {
+        if (errno == ENOSYS) unsupported.store(true, std::memory_order_relaxed);
+        return -1;
+    }
+    FileDescriptor file(static_cast<int>(fd));
+    struct stat st {};
+    if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    return file.Release();
+}
+
 }  // namespace
 
 HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD creationDisposition, DWORD, HANDLE) {
@@ -57,6 +108,15 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     if (fileName == nullptr || creationDisposition < CREATE_NEW || creationDisposition > TRUNCATE_EXISTING)
         return fail(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
+    const bool writing = (desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 || creationDisposition == CREATE_ALWAYS ||
+                         creationDisposition == TRUNCATE_EXISTING;
+    if (!writing && creationDisposition == OPEN_EXISTING) {
+        if (const int fd = OpenAsWritten(machine, fileName); fd >= 0) {
+            const HANDLE handle = RegisterHandle(std::make_shared<OpenFile>(fd));
+            SetLastError(ERROR_SUCCESS);
+            return handle;
+        }
+    }
     DWORD error = ERROR_SUCCESS;
     std::optional<struct stat> known;
     const auto host = ResolveFilePath(machine, fileName, false, error, &known);
@@ -64,8 +124,6 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     struct stat st {};
     if (known) st = *known;
     const bool exists = known.has_value() || lstat(host->c_str(), &st) == 0;
-    const bool writing = (desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 || creationDisposition == CREATE_ALWAYS ||
-                         creationDisposition == TRUNCATE_EXISTING;
     if (exists) {
         if (creationDisposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
         if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return fail(ERROR_ACCESS_DENIED);

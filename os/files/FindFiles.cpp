@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,22 +29,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A search keeps the names it picked and fills each entry's data when it is handed out, so a
-// folder of many files costs its names, not a full record per entry, while it is listed.
+// A search keeps the folder's names in one block and the places of those it picked, and fills
+// each entry's data when it is handed out, so a folder of many files costs little more than its
+// names while it is listed.
 class FileSearch : public KernelObject {
 public:
     explicit FileSearch(int folder) : folderHandle(folder) {}
     std::vector<WIN32_FIND_DATA> dotEntries;
-    // The picked names: long and short ones, or (basic searches of every name) long ones alone.
-    std::vector<std::pair<std::string, std::string>> picked;
-    std::vector<std::string> pickedBasic;
+    FolderNames names;
+    std::vector<std::uint32_t> picked;  // places in `names`, in order
+    std::vector<std::uint32_t> ranks;   // the short-name rank of each picked name (not kept by basic searches)
     std::unordered_map<std::string, std::uint32_t> stored;
     fs::path host;
     FileDescriptor folderHandle;  // entries are looked up relative to it
-    bool basic = false;
     size_t next = 0;
 
-    size_t Count() const { return dotEntries.size() + picked.size() + pickedBasic.size(); }
+    size_t Count() const { return dotEntries.size() + picked.size(); }
 };
 
 void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
@@ -56,15 +58,18 @@ void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
     }
 }
 
-void FillNames(WIN32_FIND_DATA& data, const std::string& name, const std::string& shortName) {
-    std::strncpy(data.cFileName, name.c_str(), sizeof(data.cFileName) - 1);
+void FillNames(WIN32_FIND_DATA& data, std::string_view name, const std::string& shortName) {
+    const size_t length = std::min(name.size(), sizeof(data.cFileName) - 1);
+    std::memcpy(data.cFileName, name.data(), length);
+    data.cFileName[length] = '\0';
     if (shortName != name) std::strncpy(data.cAlternateFileName, shortName.c_str(), sizeof(data.cAlternateFileName) - 1);
 }
 
 // The stored flags found for `key`, if any.
 std::optional<std::uint32_t> StoredFor(const std::unordered_map<std::string, std::uint32_t>& stored,
-                                       const std::string& key) {
-    const auto it = stored.find(key);
+                                       std::string_view key) {
+    if (stored.empty()) return std::nullopt;
+    const auto it = stored.find(std::string(key));
     return it != stored.end() ? std::optional<std::uint32_t>(it->second) : std::nullopt;
 }
 
@@ -90,16 +95,16 @@ WIN32_FIND_DATA DotEntryData(const fs::path& host, const std::string& name,
 
 // An entry of the listed folder: one lstat, relative to the open folder, and the flags read for
 // the whole folder at once.
-WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, const std::string& name,
+WIN32_FIND_DATA EntryData(int folder, const char* statPath, std::string_view name,
                           const std::string& shortName, const std::unordered_map<std::string, std::uint32_t>& stored) {
     WIN32_FIND_DATA data;
     data.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     struct stat st {};
-    if (fstatat(folder, statPath.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(folder, statPath, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         bool linkToFolder = false;
         if (S_ISLNK(st.st_mode)) {
             struct stat target {};
-            linkToFolder = fstatat(folder, statPath.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
+            linkToFolder = fstatat(folder, statPath, &target, 0) == 0 && S_ISDIR(target.st_mode);
         }
         data.dwFileAttributes = AttributesFromStat(st, linkToFolder, StoredFor(stored, name));
         FillFromStat(data, st);
@@ -112,12 +117,12 @@ WIN32_FIND_DATA EntryData(int folder, const std::string& statPath, const std::st
 WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
     if (index < search.dotEntries.size()) return search.dotEntries[index];
     index -= search.dotEntries.size();
-    const bool alone = !search.pickedBasic.empty();
-    const std::string& name = alone ? search.pickedBasic[index] : search.picked[index].first;
-    const std::string& alternate = alone || search.basic ? name : search.picked[index].second;
+    const std::string_view name = search.names[search.picked[index]];
+    const std::string alternate = search.ranks.empty() ? std::string(name) : ShortNameWithRank(name, search.ranks[index]);
     const int folderFd = search.folderHandle.Get();
-    return folderFd >= 0 ? EntryData(folderFd, name, name, alternate, search.stored)
-                         : EntryData(AT_FDCWD, (search.host / name).string(), name, alternate, search.stored);
+    // The name is stored with a NUL after it.
+    return folderFd >= 0 ? EntryData(folderFd, name.data(), name, alternate, search.stored)
+                         : EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
 }
 
 // A pattern every name matches: its search needs no short names.
@@ -147,25 +152,27 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic) {
     }
     auto search = std::make_shared<FileSearch>(::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     search->host = *host;
-    search->basic = basic;
     // What the pattern picks, first: the flags of all of it are then read in one query.
     std::vector<std::pair<fs::path, const char*>> dots;
     if (*host != machine.DriveC()) {
         if (MatchDosPattern(pattern, ".")) dots.emplace_back(*host, ".");
         if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
     }
-    // The folder's names are filtered where they stand: a folder of many files is held once.
-    if (basic && MatchesEveryName(pattern)) {
-        search->pickedBasic = SortedNamesOfFolder(*host);
-        std::erase_if(search->pickedBasic, [](const std::string& name) { return IsForbiddenName(name); });
-    } else {
-        search->picked = ShortNamesOfFolder(*host);
-        std::erase_if(search->picked, [&](const std::pair<std::string, std::string>& entry) {
-            return IsForbiddenName(entry.first) ||
-                   (!MatchDosPattern(pattern, entry.first) && !MatchDosPattern(pattern, entry.second));
-        });
+    // Short names are ranked over every name of the folder, picked or not.
+    search->names = FolderNames(*host);
+    const bool everyName = MatchesEveryName(pattern);
+    const bool shortNames = !basic || !everyName;
+    ShortNameRanks ranks;
+    for (size_t i = 0; i < search->names.size(); ++i) {
+        const std::string_view name = search->names[i];
+        const std::uint32_t rank = shortNames ? ranks.Next(name) : 0;
+        if (IsForbiddenName(name)) continue;
+        if (!everyName && !MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, ShortNameWithRank(name, rank)))
+            continue;
+        search->picked.push_back(static_cast<std::uint32_t>(i));
+        if (!basic) search->ranks.push_back(rank);
     }
-    if (dots.empty() && search->picked.empty() && search->pickedBasic.empty()) {
+    if (dots.empty() && search->picked.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }

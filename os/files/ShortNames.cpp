@@ -3,8 +3,8 @@
 #include <dirent.h>
 
 #include <algorithm>
-#include <unordered_map>
-#include <vector>
+#include <array>
+#include <cstring>
 
 #include "os/types/Text.h"
 
@@ -14,11 +14,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool IsValidShortChar(char c) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code <= 32 || code >= 127) return false;
-    return std::string_view("\"*+,/:;<=>?[\\]|.").find(c) == std::string_view::npos;
-}
+constexpr auto kValidShortChars = [] {
+    std::array<bool, 256> valid{};
+    for (int code = 33; code < 127; ++code) valid[code] = true;
+    for (const char c : std::string_view("\"*+,/:;<=>?[\\]|.")) valid[static_cast<unsigned char>(c)] = false;
+    return valid;
+}();
+
+bool IsValidShortChar(char c) { return kValidShortChars[static_cast<unsigned char>(c)]; }
 
 // A name that is already 8.3 (upper case letters only) is its own short name.
 bool IsAlreadyShort(std::string_view name) {
@@ -34,7 +37,24 @@ bool IsAlreadyShort(std::string_view name) {
     return true;
 }
 
-void StemAndExtension(std::string_view name, std::string& stem, std::string& ext) {
+// What a short name keeps of a long one: the first six characters of its stem that a short name
+// may hold ("_" when none), the first three of its extension, upper case.
+struct ShortParts {
+    char stem[6];
+    std::size_t stemLength = 0;
+    char ext[3];
+    std::size_t extLength = 0;
+
+    // The parts packed in one number, seven bits a character: names sharing it share a rank count.
+    std::uint64_t Key() const {
+        std::uint64_t key = 0;
+        for (std::size_t i = 0; i < 6; ++i) key = key << 7 | (i < stemLength ? static_cast<unsigned char>(stem[i]) : 0u);
+        for (std::size_t i = 0; i < 3; ++i) key = key << 7 | (i < extLength ? static_cast<unsigned char>(ext[i]) : 0u);
+        return key;
+    }
+};
+
+ShortParts PartsOf(std::string_view name) {
     const auto lastDot = name.rfind('.');
     std::string_view base = name;
     std::string_view extension;
@@ -42,100 +62,91 @@ void StemAndExtension(std::string_view name, std::string& stem, std::string& ext
         base = name.substr(0, lastDot);
         extension = name.substr(lastDot + 1);
     }
-    stem.clear();
-    ext.clear();
-    for (const char c : base)
-        if (IsValidShortChar(c)) stem += ToUpperAscii(c);
+    ShortParts parts;
+    for (const char c : base) {
+        if (parts.stemLength == 6) break;
+        if (IsValidShortChar(c)) parts.stem[parts.stemLength++] = ToUpperAscii(c);
+    }
+    if (parts.stemLength == 0) parts.stem[parts.stemLength++] = '_';
     for (const char c : extension) {
-        if (ext.size() == 3) break;
-        if (IsValidShortChar(c)) ext += ToUpperAscii(c);
+        if (parts.extLength == 3) break;
+        if (IsValidShortChar(c)) parts.ext[parts.extLength++] = ToUpperAscii(c);
     }
-}
-
-// Read with readdir itself: a directory_iterator builds a full path object for every entry, which
-// cost more than the listing in folders of many files.
-std::vector<std::string> SortedNames(const fs::path& hostFolder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(hostFolder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const char* name = entry->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-            names.emplace_back(name);
-        }
-        ::closedir(dir);
-    }
-    std::sort(names.begin(), names.end(), LessNoCase);
-    return names;
-}
-
-std::string ShortNameIn(const std::vector<std::string>& sortedNames, std::string_view longName) {
-    if (IsAlreadyShort(longName)) return std::string(longName);
-    std::string stem, ext;
-    StemAndExtension(longName, stem, ext);
-    if (stem.empty()) stem = "_";
-    const std::string prefix = stem.substr(0, 6);
-    // The tail number is the long name's rank among the folder's names that share the prefix
-    // and extension, so the same folder always yields the same short names.
-    int rank = 1;
-    for (const auto& name : sortedNames) {
-        if (EqualsNoCase(name, longName)) break;
-        if (IsAlreadyShort(name)) continue;
-        std::string otherStem, otherExt;
-        StemAndExtension(name, otherStem, otherExt);
-        if (otherStem.empty()) otherStem = "_";
-        if (otherStem.substr(0, 6) == prefix && otherExt == ext) ++rank;
-    }
-    std::string tail = "~" + std::to_string(rank);
-    std::string shortName = stem.substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) shortName += "." + ext;
-    return shortName;
+    return parts;
 }
 
 }  // namespace
 
+// Read with readdir itself: a directory_iterator builds a full path object for every entry, which
+// cost more than the listing in folders of many files.
+FolderNames::FolderNames(const fs::path& hostFolder) {
+    DIR* dir = ::opendir(hostFolder.c_str());
+    if (dir == nullptr) return;
+    static_assert(sizeof(dirent::d_name) <= 256, "a name's length must fit in its length byte");
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        const std::size_t length = std::strlen(name);
+        // Offsets are 32-bit: a folder whose names alone pass 4 GB is listed in part.
+        if (text_.size() + length + 2 > 0xFFFFFFFFu) break;
+        starts_.push_back(static_cast<std::uint32_t>(text_.size()));
+        text_ += static_cast<char>(length);
+        text_.append(name, length + 1);
+    }
+    ::closedir(dir);
+    // Names differing in case only come in byte order, so every listing ranks them alike.
+    std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) {
+        const std::string_view left = At(a), right = At(b);
+        const int order = CompareNoCase(left, right);
+        return order != 0 ? order < 0 : left < right;
+    });
+    text_.shrink_to_fit();
+    starts_.shrink_to_fit();
+}
+
+std::string_view FolderNames::operator[](std::size_t index) const { return At(starts_[index]); }
+
+std::string_view FolderNames::At(std::uint32_t start) const {
+    return std::string_view(text_.data() + start + 1, static_cast<unsigned char>(text_[start]));
+}
+
+std::uint32_t ShortNameRanks::Next(std::string_view name) {
+    std::uint32_t rank = 0;
+    if (!IsAlreadyShort(name)) rank = ++seen_[PartsOf(name).Key()];
+    if (!previous_.empty() && EqualsNoCase(previous_, name)) rank = previousRank_;
+    previous_.assign(name);
+    previousRank_ = rank;
+    return rank;
+}
+
+std::string ShortNameWithRank(std::string_view longName, std::uint32_t rank) {
+    if (rank == 0) return std::string(longName);
+    const ShortParts parts = PartsOf(longName);
+    const std::string tail = "~" + std::to_string(rank);
+    std::string shortName(parts.stem, std::min(parts.stemLength, tail.size() < 8 ? 8 - tail.size() : 0));
+    shortName += tail;
+    if (parts.extLength > 0) shortName.append(".").append(parts.ext, parts.extLength);
+    return shortName;
+}
+
 std::string ShortNameOf(const fs::path& hostFolder, std::string_view longName) {
     if (IsAlreadyShort(longName)) return std::string(longName);
-    return ShortNameIn(SortedNames(hostFolder), longName);
+    const FolderNames names(hostFolder);
+    ShortNameRanks ranks;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::uint32_t rank = ranks.Next(names[i]);
+        if (EqualsNoCase(names[i], longName)) return ShortNameWithRank(longName, rank);
+    }
+    // Not in the folder: ranked after every name there.
+    return ShortNameWithRank(longName, ranks.Next(longName));
 }
 
 std::optional<std::string> FindByShortName(const fs::path& hostFolder, std::string_view shortName) {
-    const auto names = SortedNames(hostFolder);
-    for (const auto& name : names)
-        if (EqualsNoCase(ShortNameIn(names, name), shortName)) return name;
+    const FolderNames names(hostFolder);
+    ShortNameRanks ranks;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (EqualsNoCase(ShortNameWithRank(names[i], ranks.Next(names[i])), shortName)) return std::string(names[i]);
     return std::nullopt;
-}
-
-std::vector<std::string> SortedNamesOfFolder(const fs::path& hostFolder) { return SortedNames(hostFolder); }
-
-std::vector<std::pair<std::string, std::string>> ShortNamesOfFolder(const fs::path& hostFolder) {
-    const auto names = SortedNames(hostFolder);
-    std::vector<std::pair<std::string, std::string>> out;
-    out.reserve(names.size());
-    // Same ranking as ShortNameIn, counted in one pass: the rank is one more than the number of
-    // earlier names with the same prefix and extension.
-    std::unordered_map<std::string, int> seen;  // "prefix.ext" -> names so far
-    int previousRank = 0;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (IsAlreadyShort(name)) {
-            out.emplace_back(name, name);
-            continue;
-        }
-        std::string stem, ext;
-        StemAndExtension(name, stem, ext);
-        if (stem.empty()) stem = "_";
-        const std::string key = stem.substr(0, 6) + "." + ext;
-        int& count = seen[key];
-        int rank = count + 1;
-        if (i > 0 && EqualsNoCase(names[i - 1], name)) rank = previousRank;
-        ++count;
-        previousRank = rank;
-        std::string tail = "~" + std::to_string(rank);
-        std::string shortName = stem.substr(0, 8 - tail.size()) + tail;
-        if (!ext.empty()) shortName += "." + ext;
-        out.emplace_back(name, shortName);
-    }
-    return out;
 }
 
 }  // namespace win

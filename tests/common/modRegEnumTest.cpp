@@ -1,12 +1,14 @@
 #include "common/modRegEnum.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
 
 #include "common/ErrorTrap.h"
 #include "os/registry/Registry.h"
+#include "os/types/WinError.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -201,6 +203,73 @@ TEST_F(ModRegEnumTest, AnOverDeepTreeIsCutWithOneLoggedError) {
     EXPECT_GT(entries.size(), 500u);
     EXPECT_LT(entries.size(), 600u);
     EXPECT_EQ(reported, (std::vector<std::string>{"EnumerateAllRegKeys"}));
+
+    // The other walkers cut the same tree at the same depth, with one error each.
+    REG_ENTRIES withValues, values;
+    reported.clear();
+    modReg::EnumerateAllRegKeys_Values(keys, withValues);
+    modReg::EnumerateAllRegValues(keys, values);
+    EXPECT_EQ(Describe(withValues), Describe(entries));
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(reported, (std::vector<std::string>{"EnumerateAllRegKeys_Values", "EnumerateAllRegValues"}));
+}
+
+// Runs `body` on a thread of `stackBytes` of stack and waits for it.
+template <class F>
+void OnSmallStack(std::size_t stackBytes, F body) {
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    const auto run = [](void* f) -> void* {
+        (*static_cast<F*>(f))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, &body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+// A tree as deep as the registry lets keys be made is walked whole, in order, by every walker,
+// with no more stack than a thread of few frames needs: the walk keeps its place off the stack.
+TEST_F(ModRegEnumTest, TheDeepestTreeIsWalkedWholeOnASmallStack) {
+    std::vector<std::string> chain;
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CURRENT_USER, "Software\\Fixture", 0, nullptr, 0, win::KEY_ALL_ACCESS,
+                                  nullptr, &key, nullptr),
+              win::ERROR_SUCCESS);
+    for (std::string path = K;;) {
+        win::HKEY deeper = nullptr;
+        if (win::RegCreateKeyEx(key, "d", 0, nullptr, 0, win::KEY_ALL_ACCESS, nullptr, &deeper, nullptr) !=
+            win::ERROR_SUCCESS)
+            break;
+        win::RegCloseKey(key);
+        key = deeper;
+        path += "\\d";
+        chain.push_back(path);
+    }
+    win::RegCloseKey(key);
+    ASSERT_GT(chain.size(), 500u);
+    PutText(chain.back(), "v", "deepest");
+
+    std::vector<std::string> keysOnly, keysValues, values;
+    for (const auto& c : chain) {
+        keysOnly.push_back("k:" + c);
+        keysValues.push_back("k:" + c);
+    }
+    keysValues.push_back("v:" + chain.back() + "=v=deepest");
+    values.push_back("v:" + chain.back() + "=v=deepest");
+    REG_ENTRIES allKeys, allKeysValues, allValues;
+    OnSmallStack(256 * 1024, [&] {
+        std::vector<std::string> keys{K};
+        modReg::EnumerateAllRegKeys(keys, allKeys);
+        modReg::EnumerateAllRegKeys_Values(keys, allKeysValues);
+        modReg::EnumerateAllRegValues(keys, allValues);
+    });
+    EXPECT_EQ(Describe(allKeys), keysOnly);
+    EXPECT_EQ(Describe(allKeysValues), keysValues);
+    EXPECT_EQ(Describe(allValues), values);
+    EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(ModRegEnumTest, CollectRegItemsListsTheFiveListsInItsOrder) {

@@ -95,3 +95,112 @@ TEST(FileHandles, ReadWholeFileReadsAFileOfTheMachineOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadAll(const char* path) {
+    std::string content;
+    if (!win::ReadWholeFile(path, content, 1 << 20)) return "error " + std::to_string(win::GetLastError());
+    return content;
+}
+
+std::string Error(win::DWORD error) { return "error " + std::to_string(error); }
+
+}  // namespace
+
+TEST(FileHandles, AFolderReplacedByALinkOnTheWayIsNeverFollowed) {
+    TestMachine m;
+    m.WriteFile("C:\\Docs\\Inner\\f.txt", "inside");
+    std::ofstream(m.Folder() / "f.txt") << "outside";
+    ASSERT_EQ(ReadAll("C:\\Docs\\Inner\\f.txt"), "inside");
+
+    // Each folder on the way in turn becomes a link: to the same folder moved aside (by a relative
+    // and by a full path), and to a folder outside the machine holding the same names.
+    fs::create_directories(m.Folder() / "Outer" / "Inner");
+    std::ofstream(m.Folder() / "Outer" / "Inner" / "f.txt") << "outside";
+    const struct {
+        const char* folder;
+        const char* movedTo;
+        const char* movedName;
+        fs::path outside;
+    } cases[] = {
+        {"C:\\Docs", "C:\\Docs.real", "Docs.real", m.Folder() / "Outer"},
+        {"C:\\Docs\\Inner", "C:\\Docs\\Inner.real", "Inner.real", m.Folder() / "Outer" / "Inner"},
+    };
+    for (const auto& c : cases) {
+        fs::rename(m.Host(c.folder), m.Host(c.movedTo));
+        for (const fs::path& target : {fs::path(c.movedName), m.Host(c.movedTo), c.outside}) {
+            fs::create_directory_symlink(target, m.Host(c.folder));
+            EXPECT_EQ(ReadAll("C:\\Docs\\Inner\\f.txt"), Error(win::ERROR_PATH_NOT_FOUND))
+                << c.folder << " -> " << target;
+            EXPECT_EQ(ReadAll("c:\\DOCS\\inner\\F.TXT"), Error(win::ERROR_PATH_NOT_FOUND))
+                << c.folder << " -> " << target;
+            fs::remove(m.Host(c.folder));
+        }
+        fs::rename(m.Host(c.movedTo), m.Host(c.folder));
+        EXPECT_EQ(ReadAll("C:\\Docs\\Inner\\f.txt"), "inside") << c.folder;
+    }
+}
+
+TEST(FileHandles, AFolderRenamedBetweenTwoOpensIsLookedUpAgain) {
+    TestMachine m;
+    m.WriteFile("C:\\A\\f.txt", "first");
+    ASSERT_EQ(ReadAll("C:\\A\\f.txt"), "first");
+    fs::rename(m.Host("C:\\A"), m.Folder() / "drive_c" / "B");
+    EXPECT_EQ(ReadAll("C:\\A\\f.txt"), Error(win::ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(ReadAll("C:\\B\\f.txt"), "first");
+    m.WriteFile("C:\\A\\f.txt", "second");
+    EXPECT_EQ(ReadAll("C:\\A\\f.txt"), "second");
+    EXPECT_EQ(ReadAll("C:\\B\\F.txt"), "first");
+
+    // A file opened before its folder moves stays readable through its handle.
+    const win::HANDLE open =
+        win::CreateFile("C:\\A\\f.txt", win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(open, win::INVALID_HANDLE_VALUE);
+    fs::rename(m.Host("C:\\A"), m.Folder() / "drive_c" / "C");
+    char buffer[16] = {};
+    win::DWORD got = 0;
+    ASSERT_TRUE(win::ReadFile(open, buffer, sizeof buffer, &got, nullptr));
+    EXPECT_EQ(std::string(buffer, got), "second");
+    win::CloseHandle(open);
+    EXPECT_EQ(ReadAll("C:\\A\\f.txt"), Error(win::ERROR_PATH_NOT_FOUND));
+}
+
+TEST(FileHandles, OpeningForReadingKeepsTheMachinesNamingRules) {
+    TestMachine m;
+    m.WriteFile("C:\\Program Files\\Vendor\\Data.bin", "data");
+    // Names the host allows but Windows does not: present on disk, still refused.
+    std::ofstream(m.Folder() / "drive_c" / "what?.txt") << "x";
+    std::ofstream(m.Folder() / "drive_c" / "a\x01.txt") << "x";
+    const struct {
+        const char* path;
+        std::string read;
+    } cases[] = {
+        {"C:\\Program Files\\Vendor\\Data.bin", "data"},
+        {"c:/program files//VENDOR\\.\\data.BIN", "data"},
+        {"C:\\PROGRA~1\\Vendor\\Data.bin", "data"},
+        {"C:\\Program Files\\..\\Program Files\\Vendor\\Data.bin", "data"},
+        {"C:\\Program Files\\Vendor", Error(win::ERROR_ACCESS_DENIED)},
+        {"C:\\", Error(win::ERROR_ACCESS_DENIED)},
+        {"C:\\what?.txt", Error(win::ERROR_INVALID_NAME)},
+        {"C:\\a\x01.txt", Error(win::ERROR_INVALID_NAME)},
+        {"D:\\Program Files\\Vendor\\Data.bin", Error(win::ERROR_PATH_NOT_FOUND)},
+        {"C:\\Program Files\\Vendor\\Data.bin\\x", Error(win::ERROR_PATH_NOT_FOUND)},
+        {"C:\\Program Files\\Other\\Data.bin", Error(win::ERROR_PATH_NOT_FOUND)},
+        {"C:\\Program Files\\Vendor\\Other.bin", Error(win::ERROR_FILE_NOT_FOUND)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadAll(c.path), c.read) << c.path;
+}
+
+TEST(FileHandles, EachMachineOpensItsOwnFiles) {
+    std::string seen;
+    {
+        TestMachine first;
+        first.WriteFile("C:\\same.txt", "first");
+        seen = ReadAll("C:\\same.txt");
+        TestMachine second;
+        second.WriteFile("C:\\same.txt", "second");
+        seen += " " + ReadAll("C:\\same.txt");
+    }
+    EXPECT_EQ(seen, "first second");
+}

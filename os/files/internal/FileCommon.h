@@ -7,11 +7,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/machine/Machine.h"
 #include "os/types/WinTypes.h"
 
 namespace win {
+
+// The names below the root of a Windows path on drive C:, in order ("C:\\" has none); nullopt
+// with `error` set for a malformed path or one on another drive (ERROR_PATH_NOT_FOUND) or a name
+// Windows could not hold (ERROR_INVALID_NAME).
+std::optional<std::vector<std::string>> MachinePathParts(std::string_view windowsPath, DWORD& error);
 
 // The host path of a Windows path on `machine`. Folders on the way must exist and be real
 // folders (a symlink on the way is not followed: ERROR_PATH_NOT_FOUND); the last component may

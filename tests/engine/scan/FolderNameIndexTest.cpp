@@ -37,21 +37,45 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
     const std::vector<std::string> names = {"file.exe", "FILE.EXE", "empty.txt", "Long Name File.html", "LONGNA~1.HTM",
                                             "sub", "inner.dll", "linked.exe", "LinkedDir", "dangling.exe",
                                             "what?.exe", "missing.exe", "file.exe.", " file.exe", "..", "."};
-    FolderNameIndex index;
-    std::vector<FolderNameIndex::Kind> kinds;
-    for (const std::string& folder : folders) {
-        const std::uint32_t listing = index.ListingOf(folder);
-        for (const std::string& name : names) {
-            const FolderNameIndex::Name probe(name);
-            index.KindsOf(probe, kinds);
-            ASSERT_EQ(kinds.size(), index.ListingCount());
-            EXPECT_EQ(kinds[listing], index.KindIn(probe, listing));
-            const std::string path = folder + "\\" + name;
-            EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], false), FSO().FileExists(path)) << path;
-            EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], true), FSO().FolderExists(path)) << path;
-            EXPECT_EQ(index.FileExists(folder, name), FSO().FileExists(path)) << path;
+    // Listings keeping every name, or the expected ones alone: all of them expected before the
+    // folders are listed, or a part of them only after the first folders were.
+    enum class Expecting { Nothing, AllFirst, PartLate };
+    for (const Expecting expecting : {Expecting::Nothing, Expecting::AllFirst, Expecting::PartLate}) {
+        SCOPED_TRACE(static_cast<int>(expecting));
+        FolderNameIndex index;
+        std::vector<FolderNameIndex::Kind> kinds;
+        if (expecting != Expecting::Nothing) {
+            for (size_t n = 0; n < names.size(); n += expecting == Expecting::AllFirst ? 1 : 2)
+                index.Expect(FolderNameIndex::Name(names[n]));
+        }
+        for (size_t f = 0; f < folders.size(); ++f) {
+            const std::string& folder = folders[f];
+            if (expecting == Expecting::PartLate && f == 3) {
+                for (size_t n = 1; n < names.size(); n += 2) index.Expect(FolderNameIndex::Name(names[n]));
+            }
+            const std::uint32_t listing = index.ListingOf(folder);
+            for (const std::string& name : names) {
+                const FolderNameIndex::Name probe(name);
+                index.KindsOf(probe, kinds);
+                ASSERT_EQ(kinds.size(), index.ListingCount());
+                EXPECT_EQ(kinds[listing], index.KindIn(probe, listing));
+                const std::string path = folder + "\\" + name;
+                EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], false), FSO().FileExists(path)) << path;
+                EXPECT_EQ(index.Exists(listing, folder, probe, kinds[listing], true), FSO().FolderExists(path)) << path;
+                EXPECT_EQ(index.FileExists(folder, name), FSO().FileExists(path)) << path;
+                EXPECT_EQ(index.FolderExists(folder, name), FSO().FolderExists(path)) << path;
+            }
+        }
+        // Every earlier listing still answers each name.
+        for (const std::string& folder : folders) {
+            for (const std::string& name : names) {
+                const std::string path = folder + "\\" + name;
+                EXPECT_EQ(index.FileExists(folder, name), FSO().FileExists(path)) << path;
+                EXPECT_EQ(index.FolderExists(folder, name), FSO().FolderExists(path)) << path;
+            }
         }
     }
+    FolderNameIndex index;
     EXPECT_TRUE(index.Usable(index.ListingOf("C:\\Box")));
     EXPECT_EQ(index.ListingOf("c:\\box"), index.ListingOf("c:\\box")) << "each folder is listed once";
     EXPECT_TRUE(index.Usable(index.ListingOf("C:\\NoSuch"))) << "a missing folder holds nothing";

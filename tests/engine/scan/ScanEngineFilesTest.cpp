@@ -79,6 +79,25 @@ TEST_F(ScanFilesFoldersTest, NamesInAFolderThatChangesBetweenScansAreSeenAfresh)
     EXPECT_EQ(Found("Names", 1), (Strings{"late.exe|#|C:\\WINDOWS\\late.exe"}));
 }
 
+// Definitions loaded again during the name pass bring names the folders listed before never
+// kept: those are still found there.
+TEST_F(ScanFilesFoldersTest, NamesOfDefinitionsLoadedDuringThePassAreStillFound) {
+    m.WriteFile("C:\\WINDOWS\\first.exe", "x");
+    m.WriteFile("C:\\WINDOWS\\Later.exe", "x");
+    m.WriteFile("C:\\Later.exe", "x");
+    Define({Threat("Names", {{1, "first.exe"}, {1, "other.exe"}})});
+    bool loaded = false;
+    sink->onEvent = [&](const std::string& e) {
+        if (loaded || e != "CurrentScannedFileFolder C:\\WINDOWS\\first.exe") return;
+        loaded = true;
+        Define({Threat("Names", {{1, "first.exe"}, {1, "later.exe"}})});
+    };
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(Found("Names", 1), (Strings{"first.exe|#|C:\\WINDOWS\\first.exe", "later.exe|#|C:\\later.exe",
+                                          "later.exe|#|C:\\WINDOWS\\later.exe"}));
+}
+
 struct DigestCase {
     const char* name;
     std::string entry;
