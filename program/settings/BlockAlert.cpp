@@ -13,7 +13,7 @@
 #include "os/processes/Threads.h"
 #include "os/types/WinError.h"
 #include "os/windows/Windows.h"
-#include "program/settings/BackgroundRewrite.h"
+#include "program/shell/BackgroundRewrite.h"
 #include "program/settings/ExtractAlert.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/OpenedKey.h"
@@ -147,13 +147,12 @@ std::string WithoutLineEnd(std::string line) {
 // The shield reports a line with the blanks around it dropped.
 void BlockHostsLine(const ALERT_INFO& alert) {
     if (!win::FileSystemObject().FileExists(modFileFolder::Program::HostsFilePath())) return;
-    vantrell::settings::WaitForRewrites();
     const std::string wanted = VBRuntime::Trim(WithoutLineEnd(alert.sAlertItem));
     bool found = false;
     modFileFolder::Program::RemoveHostsLines([&](const std::string& sLine) {
         if (found || VBRuntime::Trim(sLine) != wanted) return false;
         return found = true;
-    }, vantrell::settings::RewriteFile);
+    }, vantrell::shell::RewriteFile);
 }
 
 // A bare sub-key name: never empty and never a path, so no other key is reached.

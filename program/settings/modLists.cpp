@@ -15,13 +15,16 @@
 #include "os/files/FileSystemObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/Text.h"
-#include "program/settings/BackgroundRewrite.h"
+#include "program/shell/BackgroundRewrite.h"
 #include "program/settings/SettingsTable.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::settings {
 
 namespace {
+
+using shell::RewriteFile;
+using shell::WaitForRewrites;
 
 QuarantineRestorer& Restorer() {
     static QuarantineRestorer restorer;

@@ -15,6 +15,7 @@
 #include "os/files/SafeWrite.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
+#include "program/shell/BackgroundRewrite.h"
 #include "program/shell/ProgramConfig.h"
 
 namespace modFileFolder::Program {
@@ -103,6 +104,9 @@ bool NamesListedHost(const std::string& sLine, const std::vector<std::string>& W
 
 int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop, const HostsWriter& write) {
     const std::string hosts = HostsFilePath();
+    // A rewrite under way (an alert's answer, with the loop running) goes first: reading before
+    // it ends would put its line back.
+    vantrell::shell::WaitForRewrites();
     const std::vector<std::string> lines = LinesWithEnds(ReadWholeFile(hosts));
     std::vector<bool> dropped(lines.size(), false);
     int count = 0;

@@ -1,7 +1,7 @@
 // Rewrites on a thread of their own: the caller's loop runs while the file is written, and a
 // list change nested in that loop comes after the one under way, so neither loses the other's
 // entry.
-#include "program/settings/BackgroundRewrite.h"
+#include "program/shell/BackgroundRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,14 @@
 
 #include "os/files/SafeWrite.h"
 #include "program/settings/modLists.h"
+#include "program/shell/modFileFolder.h"
 #include "tests/program/settings/SettingsFixture.h"
 
 namespace vantrell::test {
 namespace {
 
 using namespace settings;
+using shell::SetFileRewriter;
 using namespace std::chrono_literals;
 
 // Waits (at most a generous time) until `flag` holds.
@@ -83,6 +85,33 @@ TEST_F(BackgroundRewriteTest, AListChangeNestedInTheLoopComesAfterTheOneUnderWay
     AddItemToList(ALLOWED_LIST, "2|C:\\good.exe");
     EXPECT_EQ(ErrorsOf("AddItemToList"), 1u);
     EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + ListFileName(ALLOWED_LIST))));
+}
+
+TEST_F(BackgroundRewriteTest, AHostsEntryRemovedInTheLoopComesAfterTheAnswerUnderWay) {
+    const std::string hosts = modFileFolder::Program::HostsFilePath();
+    m.WriteFile(hosts, "127.0.0.1 localhost\r\n127.0.0.1 ads.example\r\n127.0.0.1 track.example\r\n");
+    std::atomic<bool> nestedWaits = false;
+    std::atomic<int> writes = 0;
+    bool nestedStarted = false;
+    modMain::SetMessagePump({[&] {
+                                 if (!nestedStarted) {
+                                     // The tools page removes an entry while an alert's answer writes.
+                                     nestedStarted = true;
+                                     modFileFolder::Program::RemoveHostsLines(
+                                         [](const std::string& line) { return line == "127.0.0.1 track.example"; });
+                                 } else {
+                                     nestedWaits = true;
+                                 }
+                             },
+                             nullptr});
+    SetFileRewriter([&](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
+        if (writes++ == 0) WaitFor(nestedWaits);
+        return win::ReplaceFileContent(target, content, error);
+    });
+    modFileFolder::Program::RemoveHostsLines([](const std::string& line) { return line == "127.0.0.1 ads.example"; },
+                                            shell::RewriteFile);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(m.ReadFile(hosts), "127.0.0.1 localhost\r\n");
 }
 
 }  // namespace

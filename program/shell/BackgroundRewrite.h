@@ -14,7 +14,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace vantrell::settings {
+namespace vantrell::shell {
 
 // Returns once no rewrite is under way, dispatching the thread's messages meanwhile.
 void WaitForRewrites();
@@ -29,4 +29,4 @@ using FileRewriter =
     std::function<bool(const std::filesystem::path& target, std::string_view content, std::error_code& error)>;
 void SetFileRewriter(FileRewriter rewriter);
 
-}  // namespace vantrell::settings
+}  // namespace vantrell::shell

@@ -1,4 +1,4 @@
-#include "program/settings/BackgroundRewrite.h"
+#include "program/shell/BackgroundRewrite.h"
 
 #include <atomic>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "os/files/SafeWrite.h"
 #include "program/shell/modMain.h"
 
-namespace vantrell::settings {
+namespace vantrell::shell {
 
 namespace {
 
@@ -72,4 +72,4 @@ bool RewriteFile(const std::filesystem::path& target, std::string content, std::
     return rewrite->written;
 }
 
-}  // namespace vantrell::settings
+}  // namespace vantrell::shell
