@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "os/files/SafeWrite.h"
@@ -36,6 +37,28 @@ protected:
         SettingsTest::TearDown();
     }
     std::string List(LIST_TYPE list) { return m.ReadFile(std::string(kAppFolder) + ListFileName(list)); }
+    // The first write is held until `nested`, run from the loop the write lets run, is under way
+    // and waits in its turn; `writes` counts the writes.
+    void NestInTheFirstWrite(std::function<void()> nested) {
+        modMain::SetMessagePump({[this, nested] {
+                                     if (!nestedStarted_) {
+                                         nestedStarted_ = true;
+                                         nested();
+                                     } else {
+                                         nestedWaits_ = true;
+                                     }
+                                 },
+                                 nullptr});
+        SetFileRewriter([this](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
+            if (writes++ == 0) WaitFor(nestedWaits_);
+            return win::ReplaceFileContent(target, content, error);
+        });
+    }
+    std::atomic<int> writes = 0;
+
+private:
+    bool nestedStarted_ = false;
+    std::atomic<bool> nestedWaits_ = false;
 };
 
 TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
@@ -55,24 +78,8 @@ TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
 
 TEST_F(BackgroundRewriteTest, AListChangeNestedInTheLoopComesAfterTheOneUnderWay) {
     m.WriteFile(std::string(kAppFolder) + ListFileName(BLOCKED_LIST), "0|C:\\old.exe\r\n");
-    std::atomic<bool> nestedWaits = false;
-    std::atomic<int> writes = 0;
-    bool nestedStarted = false;
-    modMain::SetMessagePump({[&] {
-                                 if (!nestedStarted) {
-                                     // A second answer handled while the first one's file is written.
-                                     nestedStarted = true;
-                                     AddItemToList(BLOCKED_LIST, "2|C:\\second.exe");
-                                 } else {
-                                     nestedWaits = true;
-                                 }
-                             },
-                             nullptr});
-    // The first write is held until the nested change is under way and waits.
-    SetFileRewriter([&](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
-        if (writes++ == 0) WaitFor(nestedWaits);
-        return win::ReplaceFileContent(target, content, error);
-    });
+    // A second answer handled while the first one's file is written.
+    NestInTheFirstWrite([this] { AddItemToList(BLOCKED_LIST, "2|C:\\second.exe"); });
     AddItemToList(BLOCKED_LIST, "2|C:\\first.exe");
     EXPECT_EQ(writes, 2);
     EXPECT_EQ(List(BLOCKED_LIST), "0|C:\\old.exe\r\n2|C:\\first.exe\r\n2|C:\\second.exe\r\n");
@@ -90,23 +97,9 @@ TEST_F(BackgroundRewriteTest, AListChangeNestedInTheLoopComesAfterTheOneUnderWay
 TEST_F(BackgroundRewriteTest, AHostsEntryRemovedInTheLoopComesAfterTheAnswerUnderWay) {
     const std::string hosts = modFileFolder::Program::HostsFilePath();
     m.WriteFile(hosts, "127.0.0.1 localhost\r\n127.0.0.1 ads.example\r\n127.0.0.1 track.example\r\n");
-    std::atomic<bool> nestedWaits = false;
-    std::atomic<int> writes = 0;
-    bool nestedStarted = false;
-    modMain::SetMessagePump({[&] {
-                                 if (!nestedStarted) {
-                                     // The tools page removes an entry while an alert's answer writes.
-                                     nestedStarted = true;
-                                     modFileFolder::Program::RemoveHostsLines(
-                                         [](const std::string& line) { return line == "127.0.0.1 track.example"; });
-                                 } else {
-                                     nestedWaits = true;
-                                 }
-                             },
-                             nullptr});
-    SetFileRewriter([&](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
-        if (writes++ == 0) WaitFor(nestedWaits);
-        return win::ReplaceFileContent(target, content, error);
+    // The tools page removes an entry while an alert's answer writes.
+    NestInTheFirstWrite([] {
+        modFileFolder::Program::RemoveHostsLines([](const std::string& line) { return line == "127.0.0.1 track.example"; });
     });
     modFileFolder::Program::RemoveHostsLines([](const std::string& line) { return line == "127.0.0.1 ads.example"; },
                                             shell::RewriteFile);
