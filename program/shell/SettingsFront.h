@@ -1,8 +1,7 @@
 #pragma once
 // What the shell uses of the settings and shields front end: the settings it reads, their load
 // and save, the movie's settings variables, the lists, the alert helpers and the shields'
-// switches. The settings model implements it; ShellSettingsStore stands in with the values the
-// shell itself reads and writes.
+// switches. The settings model (program/settings/modSettings) implements it.
 #include <string>
 #include <vector>
 

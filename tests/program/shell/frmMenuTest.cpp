@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "program/shell/CRegister.h"
-#include "program/shell/ShellSettingsStore.h"
+#include "tests/program/shell/ShellSettingsStore.h"
 #include "os/registry/Registry.h"
 #include "tests/program/shell/ShellFixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
-// The settings front end as far as the shell itself needs it, until the settings model takes
-// over: the values the start-up, the schedule, the home page and the tray read and write, kept
+// A settings front end for the shell's tests, as far as the shell itself needs one: the values
+// the start-up, the schedule, the home page and the tray read and write, kept
 // under "HKEY_CURRENT_USER\Software\Vantrell\Settings" as texts, and the allowed, blocked and
 // quarantine lists read from their files and folders. It writes no movie variables and starts
 // no shield at load.

@@ -1,4 +1,4 @@
-#include "program/shell/ShellSettingsStore.h"
+#include "tests/program/shell/ShellSettingsStore.h"
 
 #include <algorithm>
 #include <cstdio>
