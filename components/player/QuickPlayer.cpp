@@ -32,7 +32,6 @@ QuickPlayer::QuickPlayer(QWidget* form, win::HWND formHwnd) : runtime_(std::make
     widget_ = new QQuickWidget(form);
     widget_->setResizeMode(QQuickWidget::SizeRootObjectToView);
     widget_->setClearColor(QColor(0x1b, 0x22, 0x30));
-    widget_->rootContext()->setContextProperty(QStringLiteral("movie"), runtime_.get());
     widget_->installEventFilter(this);
     widget_->setContextMenuPolicy(Qt::PreventContextMenu);
     hosted_ = new ui::HostedWindow(widget_, kPlayerClassName, formHwnd, "", &QuickPlayer::PlayerWndProc);
@@ -65,6 +64,9 @@ bool QuickPlayer::LoadMovie(int, const std::string& url) {
     }
     error_->hide();
     errorText_.clear();
+    // The QML engine is made on first use, so a player that has no movie yet costs little.
+    if (!widget_->rootContext()->contextProperty(QStringLiteral("movie")).isValid())
+        widget_->rootContext()->setContextProperty(QStringLiteral("movie"), runtime_.get());
     widget_->setSource(QUrl::fromLocalFile(QString::fromStdString(host->string())));
     if (widget_->status() != QQuickWidget::Ready) {
         QString why;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -42,31 +43,59 @@ fs::path WithoutDeletedMark(std::string text) {
     return fs::path(text);
 }
 
+// The Windows path of a host path below the machine's resolved drive C:.
+std::optional<std::string> BelowDriveC(const fs::path& hostPath, const fs::path& canonicalDriveC) {
+    const fs::path relative = hostPath.lexically_normal().lexically_relative(canonicalDriveC);
+    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
+    std::string out = "C:";
+    for (const auto& part : relative) {
+        if (part.empty() || part == ".") continue;
+        out += '\\';
+        out += part.string();
+    }
+    if (out == "C:") out += '\\';
+    return out;
+}
+
 }  // namespace
 
 std::optional<Stat> ReadStat(DWORD id) {
-    std::ifstream in("/proc/" + std::to_string(id) + "/stat");
-    std::string line;
-    if (!in || !std::getline(in, line)) return std::nullopt;
+    // One read of a small file: this runs for every process of a listing.
+    char buffer[1024];
+    const std::string file = "/proc/" + std::to_string(id) + "/stat";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0) return std::nullopt;
+    const std::string_view line(buffer, static_cast<std::size_t>(got));
     const auto open = line.find('(');
     const auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return std::nullopt;
     Stat stat;
     stat.pid = id;
-    stat.comm = line.substr(open + 1, close - open - 1);
-    std::istringstream rest(line.substr(close + 1));
-    std::vector<std::string> fields;
-    for (std::string field; rest >> field;) fields.push_back(field);
+    stat.comm = std::string(line.substr(open + 1, close - open - 1));
     // Fields from the state on: state is 3, ppid 4, num_threads 20, starttime 22.
-    if (fields.size() < 20 || fields[0].empty()) return std::nullopt;
-    stat.state = fields[0][0];
-    try {
-        stat.parentPid = static_cast<DWORD>(std::stoul(fields[1]));
-        stat.threadCount = static_cast<DWORD>(std::stoul(fields[17]));
-        stat.startTime = std::stoull(fields[19]);
-    } catch (const std::exception&) {
-        return std::nullopt;
+    std::string_view fields[20];
+    std::size_t count = 0;
+    for (std::size_t at = close + 1; count < 20;) {
+        at = line.find_first_not_of(" \n", at);
+        if (at == std::string_view::npos) break;
+        const auto end = std::min(line.find_first_of(" \n", at), line.size());
+        fields[count++] = line.substr(at, end - at);
+        at = end;
     }
+    if (count < 20) return std::nullopt;
+    stat.state = fields[0][0];
+    const auto number = [](std::string_view text, auto& value) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        return ec == std::errc() && end == text.data() + text.size();
+    };
+    unsigned long parent = 0, threads = 0;
+    if (!number(fields[1], parent) || !number(fields[17], threads) || !number(fields[19], stat.startTime))
+        return std::nullopt;
+    stat.parentPid = static_cast<DWORD>(parent);
+    stat.threadCount = static_cast<DWORD>(threads);
     return stat;
 }
 
@@ -134,21 +163,22 @@ std::optional<std::vector<Mapping>> ReadFileMappings(DWORD pid) {
     return mappings;
 }
 
+std::optional<fs::path> CanonicalDriveC() {
+    std::error_code ec;
+    fs::path root = fs::weakly_canonical(CurrentMachine().DriveC(), ec);
+    if (ec) return std::nullopt;
+    return root;
+}
+
 std::optional<std::string> MachinePath(const fs::path& hostPath) {
     if (auto path = WindowsPath(hostPath)) return path;
-    std::error_code ec;
-    const fs::path root = fs::weakly_canonical(CurrentMachine().DriveC(), ec);
-    if (ec) return std::nullopt;
-    const fs::path relative = hostPath.lexically_normal().lexically_relative(root);
-    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
-    std::string out = "C:";
-    for (const auto& part : relative) {
-        if (part.empty() || part == ".") continue;
-        out += '\\';
-        out += part.string();
-    }
-    if (out == "C:") out += '\\';
-    return out;
+    const auto root = CanonicalDriveC();
+    return root ? BelowDriveC(hostPath, *root) : std::nullopt;
+}
+
+std::optional<std::string> MachinePath(const fs::path& hostPath, const fs::path& canonicalDriveC) {
+    if (auto path = WindowsPath(hostPath)) return path;
+    return BelowDriveC(hostPath, canonicalDriveC);
 }
 
 }  // namespace win::procfs

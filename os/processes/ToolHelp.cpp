@@ -25,14 +25,18 @@ std::string LastComponent(const std::string& windowsPath) {
     return slash == std::string::npos ? windowsPath : windowsPath.substr(slash + 1);
 }
 
-std::optional<ProcessRecord> ReadFromProc(DWORD pid, bool withModules) {
+// `driveC` is the machine's resolved drive C: of a listing, worked out once for all its processes.
+std::optional<ProcessRecord> ReadFromProc(DWORD pid, bool withModules, bool withThreads,
+                                          const std::optional<std::filesystem::path>& driveC) {
     const auto stat = procfs::ReadStat(pid);
     if (!stat) return std::nullopt;
     ProcessRecord record;
     record.pid = pid;
     record.parentPid = stat->parentPid;
+    record.threadCount = stat->threadCount;
     if (const auto host = procfs::ImageHostPath(pid)) {
-        if (auto path = procfs::MachinePath(*host)) {
+        auto path = driveC ? procfs::MachinePath(*host, *driveC) : procfs::MachinePath(*host);
+        if (path) {
             record.imagePath = *path;
             record.exeFile = LastComponent(*path);
         } else {
@@ -41,7 +45,10 @@ std::optional<ProcessRecord> ReadFromProc(DWORD pid, bool withModules) {
     } else {
         record.exeFile = stat->comm;
     }
-    record.threadIds = procfs::ListThreads(pid);
+    if (withThreads) {
+        record.threadIds = procfs::ListThreads(pid);
+        record.threadCount = static_cast<DWORD>(record.threadIds.size());
+    }
     if (withModules) {
         const auto mappings = procfs::ReadFileMappings(pid);
         record.modulesReadable = mappings.has_value();
@@ -69,6 +76,7 @@ std::optional<std::vector<ProcessRecord>> ScriptedList() {
     if (!gSource) return std::nullopt;
     auto list = gSource();
     std::erase_if(list, [](const ProcessRecord& p) { return gEndedScripted.count(p.pid) != 0; });
+    for (auto& process : list) process.threadCount = static_cast<DWORD>(process.threadIds.size());
     return list;
 }
 
@@ -151,15 +159,16 @@ std::optional<ProcessRecord> ReadProcess(DWORD pid, bool withModules) {
         }
         return std::nullopt;
     }
-    return ReadFromProc(pid, withModules);
+    return ReadFromProc(pid, withModules, true, std::nullopt);
 }
 
-std::vector<ProcessRecord> ReadProcesses(bool withModules) {
+std::vector<ProcessRecord> ReadProcesses(bool withModules, bool withThreads) {
     if (auto list = ScriptedList()) return *list;
     std::vector<ProcessRecord> out;
+    const auto driveC = procfs::CanonicalDriveC();
     for (const DWORD pid : procfs::ListProcesses()) {
         // A process that ended since the listing is simply left out.
-        if (auto record = ReadFromProc(pid, withModules)) out.push_back(std::move(*record));
+        if (auto record = ReadFromProc(pid, withModules, withThreads, driveC)) out.push_back(std::move(*record));
     }
     return out;
 }
@@ -197,12 +206,12 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     if ((flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD)) != 0) {
         // Windows 9x names a process by its image's full path, the NT family by its file name.
         const bool fullPaths = CurrentMachine().Is9x();
-        for (const auto& process : ReadProcesses(false)) {
+        for (const auto& process : ReadProcesses(false, (flags & TH32CS_SNAPTHREAD) != 0)) {
             if ((flags & TH32CS_SNAPPROCESS) != 0) {
                 PROCESSENTRY32 entry;
                 entry.th32ProcessID = process.pid;
                 entry.th32ParentProcessID = process.parentPid;
-                entry.cntThreads = static_cast<DWORD>(process.threadIds.size());
+                entry.cntThreads = process.threadCount;
                 entry.pcPriClassBase = 8;
                 CopyText(entry.szExeFile,
                          fullPaths && !process.imagePath.empty() ? process.imagePath : process.exeFile);

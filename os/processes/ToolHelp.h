@@ -87,7 +87,8 @@ struct ProcessRecord {
     DWORD parentPid = 0;
     std::string exeFile;    // the image's file name, or the plain name of a process we cannot read
     std::string imagePath;  // Windows path of the image; empty when unreadable or outside the machine
-    std::vector<DWORD> threadIds;
+    std::vector<DWORD> threadIds;  // read when asked for
+    DWORD threadCount = 0;
     std::vector<ModuleRecord> modules;  // filled when asked for; the image first
     bool modulesReadable = true;
 };
@@ -95,7 +96,7 @@ struct ProcessRecord {
 // Reads one process from /proc (modules too when asked); nullopt when there is no such process.
 // With a scripted source, reads from that source.
 std::optional<ProcessRecord> ReadProcess(DWORD pid, bool withModules);
-std::vector<ProcessRecord> ReadProcesses(bool withModules);
+std::vector<ProcessRecord> ReadProcesses(bool withModules, bool withThreads = true);
 
 // Tests may replace /proc by a scripted list where Linux cannot produce the situation (an image
 // carrying a version resource). An empty function goes back to /proc. Scripted processes can be

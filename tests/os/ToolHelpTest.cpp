@@ -4,11 +4,17 @@
 
 #include <algorithm>
 #include <optional>
+#include <future>
+#include <pthread.h>
+#include <unistd.h>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "os/processes/KernelObject.h"
+#include "os/processes/internal/ProcFs.h"
 #include "os/processes/Processes.h"
+#include "os/processes/Threads.h"
 #include "os/types/WinError.h"
 #include "tests/os/ChildProcess.h"
 
@@ -99,6 +105,26 @@ TEST(ToolHelp, ListsAProcessOfTheMachineWithItsWindowsPathThreadsAndModules) {
     EXPECT_EQ(modules[0].th32ProcessID, child.Id());
     EXPECT_GT(modules[0].modBaseSize, 0u);
     EXPECT_EQ(static_cast<void*>(modules[0].modBaseAddr), modules[0].hModule);
+}
+
+// A name may hold spaces and parentheses; the fields after it must still be found.
+TEST(ToolHelp, AStatLineIsReadPastANameWithParenthesesAndSpaces) {
+    std::promise<DWORD> named;
+    std::promise<void> done;
+    std::thread thread([&] {
+        pthread_setname_np(pthread_self(), "a) (b c) 7 8");
+        named.set_value(GetCurrentThreadId());
+        done.get_future().wait();
+    });
+    const DWORD tid = named.get_future().get();
+    const auto stat = procfs::ReadStat(tid);
+    done.set_value();
+    thread.join();
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->comm, "a) (b c) 7 8");
+    EXPECT_EQ(stat->parentPid, static_cast<DWORD>(getppid()));
+    EXPECT_GE(stat->threadCount, 2u);
+    EXPECT_FALSE(procfs::ReadStat(0));
 }
 
 TEST(ToolHelp, AProcessOutsideTheMachineShowsAPlainNameAndNoPath) {

@@ -45,5 +45,10 @@ std::optional<std::vector<Mapping>> ReadFileMappings(DWORD pid);
 // The Windows path of a host path inside the current machine (symbolic links in the machine
 // folder's own location are allowed for), nullopt outside it.
 std::optional<std::string> MachinePath(const std::filesystem::path& hostPath);
+// The same with the machine's drive C: as CanonicalDriveC gives it, for callers that map many paths.
+std::optional<std::string> MachinePath(const std::filesystem::path& hostPath,
+                                       const std::filesystem::path& canonicalDriveC);
+// The machine's drive C: with its links resolved; nullopt when it cannot be resolved.
+std::optional<std::filesystem::path> CanonicalDriveC();
 
 }  // namespace win::procfs
