@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "os/processes/KernelObject.h"
 #include "os/registry/Registry.h"
 #include "tests/program/shell/RawValue.h"
 #include "tests/support/RegistrySteps.h"
@@ -45,6 +46,39 @@ TEST(CRegister, SavedTextsReadBackUnchangedTheEmptyOneToo) {
     EXPECT_EQ(ReadRawValue(kFull, "Empty"), (RawValue{win::REG_SZ, Bytes{0}}));
     EXPECT_EQ(ReadRawValue(kFull, ""), (RawValue{win::REG_SZ, Bytes{'t', 'h', 'e', ' ', 'd', 'e', 'f', 'a', 'u', 'l',
                                                                   't', ' ', 'v', 'a', 'l', 'u', 'e', 0}}));
+}
+
+// Saving a value that already holds the text writes nothing; any other save writes it as text.
+TEST(CRegister, SavingAnUnchangedTextLeavesTheValueUntouched) {
+    TestMachine m;
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, kSection, "Same", "1"));
+    PutValue(kFull, "Number", win::REG_DWORD, Bytes{'7', 0, 0, 0});
+    PutValue(kFull, "Expand", win::REG_EXPAND_SZ, Bytes{'1', 0});
+    const struct {
+        const char* name;
+        const char* text;
+        bool written;
+        RawValue after;
+    } cases[] = {
+        {"Same", "1", false, RawValue{win::REG_SZ, Bytes{'1', 0}}},
+        {"Same", "2", true, RawValue{win::REG_SZ, Bytes{'2', 0}}},
+        {"Same", "22", true, RawValue{win::REG_SZ, Bytes{'2', '2', 0}}},
+        {"Expand", "1", true, RawValue{win::REG_SZ, Bytes{'1', 0}}},
+        {"Number", "7", true, RawValue{win::REG_SZ, Bytes{'7', 0}}},
+        {"New", "", true, RawValue{win::REG_SZ, Bytes{0}}},
+    };
+    for (const auto& c : cases) {
+        win::HKEY watched = nullptr;
+        ASSERT_EQ(win::RegOpenKeyEx(win::HKEY_CURRENT_USER, kSection, 0, win::KEY_NOTIFY, &watched), 0);
+        win::HANDLE event = win::CreateEvent(nullptr, win::TRUE, win::FALSE, nullptr);
+        ASSERT_EQ(win::RegNotifyChangeKeyValue(watched, win::FALSE, win::REG_NOTIFY_CHANGE_LAST_SET, event, win::TRUE), 0);
+        EXPECT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, kSection, c.name, c.text)) << c.name;
+        EXPECT_EQ(win::WaitForSingleObject(event, c.written ? 2000 : 100) == win::WAIT_OBJECT_0, c.written)
+            << c.name << " " << c.text;
+        EXPECT_EQ(ReadRawValue(kFull, c.name), c.after) << c.name;
+        win::CloseHandle(event);
+        win::RegCloseKey(watched);
+    }
 }
 
 TEST(CRegister, ReadsEveryTypeAsTextAndNeverLosesACharacter) {
