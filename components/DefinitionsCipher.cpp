@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/core_names.h>
 #include <openssl/kdf.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <cstdio>
@@ -18,6 +20,17 @@ struct CipherContextFree {
 };
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextFree>;
 
+// Fetched once: an implicit fetch on every use costs more than the work on a small file.
+const EVP_CIPHER* Aes256Gcm() {
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return cipher != nullptr ? cipher : EVP_aes_256_gcm();
+}
+
+EVP_KDF* Hkdf() {
+    static EVP_KDF* const hkdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+    return hkdf;
+}
+
 // The key never outlives the call that needs it.
 class DerivedKey {
 public:
@@ -29,17 +42,18 @@ public:
                                      sizeof bytes, bytes) == 1;
         }
         static constexpr char kInfo[] = "Vantrell definitions";
-        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new_id(EVP_PKEY_HKDF, nullptr),
-                                                                         &EVP_PKEY_CTX_free);
-        std::size_t length = sizeof bytes;
-        return ctx && EVP_PKEY_derive_init(ctx.get()) == 1 &&
-               EVP_PKEY_CTX_set_hkdf_md(ctx.get(), EVP_sha256()) == 1 &&
-               EVP_PKEY_CTX_set1_hkdf_salt(ctx.get(), salt, static_cast<int>(kDefinitionsSaltSize)) == 1 &&
-               EVP_PKEY_CTX_set1_hkdf_key(ctx.get(), reinterpret_cast<const unsigned char*>(passPhrase.data()),
-                                          static_cast<int>(passPhrase.size())) == 1 &&
-               EVP_PKEY_CTX_add1_hkdf_info(ctx.get(), reinterpret_cast<const unsigned char*>(kInfo),
-                                           static_cast<int>(sizeof kInfo - 1)) == 1 &&
-               EVP_PKEY_derive(ctx.get(), bytes, &length) == 1 && length == sizeof bytes;
+        EVP_KDF* const hkdf = Hkdf();
+        if (hkdf == nullptr) return false;
+        std::unique_ptr<EVP_KDF_CTX, decltype(&EVP_KDF_CTX_free)> ctx(EVP_KDF_CTX_new(hkdf), &EVP_KDF_CTX_free);
+        char digest[] = "SHA256";
+        const OSSL_PARAM params[] = {
+            OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+            OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY, const_cast<char*>(passPhrase.data()), passPhrase.size()),
+            OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<unsigned char*>(salt), kDefinitionsSaltSize),
+            OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(kInfo), sizeof kInfo - 1),
+            OSSL_PARAM_construct_end(),
+        };
+        return ctx && EVP_KDF_derive(ctx.get(), bytes, sizeof bytes, params) == 1;
     }
     unsigned char bytes[32] = {};
 };
@@ -47,6 +61,11 @@ public:
 const unsigned char* Bytes(std::string_view text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
 }  // namespace
+
+void DefinitionsCipher::FetchAlgorithms() {
+    Aes256Gcm();
+    Hkdf();
+}
 
 DefinitionsCipher::~DefinitionsCipher() {
     if (!passPhrase_.empty()) OPENSSL_cleanse(passPhrase_.data(), passPhrase_.size());
@@ -89,7 +108,7 @@ bool DefinitionsCipher::Encipher(std::string_view plain, std::string& enciphered
     int length = 0;
     unsigned char* body = header + kDefinitionsHeaderSize;
     const bool ok =
-        ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
+        ctx && EVP_EncryptInit_ex(ctx.get(), Aes256Gcm(), nullptr, key.bytes, nonce) == 1 &&
         EVP_EncryptUpdate(ctx.get(), nullptr, &length, header, static_cast<int>(kDefinitionsHeaderSize)) == 1 &&
         EVP_EncryptUpdate(ctx.get(), body, &length, Bytes(plain), static_cast<int>(plain.size())) == 1 &&
         EVP_EncryptFinal_ex(ctx.get(), body + length, &length) == 1 &&
@@ -143,7 +162,7 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
     CipherContext ctx(EVP_CIPHER_CTX_new());
     int length = 0;
     const bool ready =
-        ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.bytes, nonce) == 1 &&
+        ctx && EVP_DecryptInit_ex(ctx.get(), Aes256Gcm(), nullptr, key.bytes, nonce) == 1 &&
         EVP_DecryptUpdate(ctx.get(), nullptr, &length, header, static_cast<int>(kDefinitionsHeaderSize)) == 1 &&
         EVP_DecryptUpdate(ctx.get(), outBytes, &length, body, static_cast<int>(bodySize)) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(sizeof tag), tag) == 1;

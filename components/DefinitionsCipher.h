@@ -34,6 +34,10 @@ public:
     DefinitionsCipher(const DefinitionsCipher&) = delete;
     DefinitionsCipher& operator=(const DefinitionsCipher&) = delete;
 
+    // Readies OpenSSL and fetches the algorithms the cipher uses, once for the process. Callers may
+    // do it ahead, on any thread, so that the first file does not pay for it.
+    static void FetchAlgorithms();
+
     // Sets the key from the pass phrase; 256 is the only key length. False for any other length.
     bool SetKey(std::string_view passPhrase, int keyBits = 256);
     bool HasKey() const { return hasKey_; }

@@ -134,6 +134,20 @@ TEST(DefinitionsCipher, ReadsFilesOfTheFirstVersionAndNeverMistakesOneVersionFor
     }
 }
 
+// Files already shipped must keep opening: one written by an earlier build, byte for byte.
+TEST(DefinitionsCipher, OpensASecondVersionFileWrittenByAnEarlierBuild) {
+    const std::string shipped(
+        "\x56\x54\x52\x4c\x44\x45\x46\x53\x02\xf5\x00\x53\xa5\x7d\x9e\x86\x8c\x52\xd2\x2e\xbe\x17\x1b\x41\x1e\x40"
+        "\x13\x92\x1c\x7b\xb7\x74\x73\xad\xb1\xfd\x3b\xd3\x23\x9f\xcc\x49\x64\x91\xab\x4d\x04\x6d\x75\x6b\x8f\xe7"
+        "\x0f\xfb\x4a\x36\xb1\x41\xda\xaf\x57\x6c\x19\x7c",
+        64);
+    DefinitionsCipher cipher;
+    ASSERT_TRUE(cipher.SetKey("Phrase1"));
+    std::string back, error;
+    ASSERT_TRUE(cipher.Decipher(shipped, back, error)) << error;
+    EXPECT_EQ(back, "\x1F" "00005hello");
+}
+
 TEST(DefinitionsCipher, NeedsA256BitKey) {
     DefinitionsCipher cipher;
     std::string out, error;
