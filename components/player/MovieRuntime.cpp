@@ -36,10 +36,13 @@ void MovieRuntime::Flush() {
     pending_.clear();
     // One insert for the lot: each new name rebuilds the map's type, so names added one at a time
     // cost the square of their number (a movie declares over a hundred at load).
-    QVariantHash batch;
-    batch.reserve(keys.size());
-    for (const QString& key : keys) batch.insert(key, values_.value(key));
-    vars_.insert(batch);
+    // New names go in before any known one changes: a part that a change makes reads the names
+    // set along with it.
+    QVariantHash added;
+    QVariantHash changed;
+    for (const QString& key : keys) (vars_.contains(key) ? changed : added).insert(key, values_.value(key));
+    if (!added.isEmpty()) vars_.insert(added);
+    if (!changed.isEmpty()) vars_.insert(changed);
 }
 
 void MovieRuntime::GotoFrame(const QString& path, int frame) {

@@ -144,41 +144,48 @@ Movie {
         width: 200; height: 32
         frames: 24; stops: [0, 23]
         visible: frame > 0 && frame < 23
-        Rectangle {
-            anchors.fill: parent; radius: 4; color: Theme.frameDark
-            opacity: Math.min(1, afterscan.frame / 6)
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
+        // Hidden parts are made when they first show: the start-up draws only what is seen.
+        Loader {
+            anchors.fill: parent
+            active: afterscan.visible
+            sourceComponent: Rectangle {
+                radius: 4; color: Theme.frameDark
+                opacity: Math.min(1, afterscan.frame / 6)
+                Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
+            }
         }
     }
 
     // The outcome of applied actions: "_root.resultmsg" 1 shows "_root.title", "_root.message"
     // and the button "_root.Middle".
-    Rectangle {
-        id: resultPanel
-        visible: movie.vars.resultmsg === "1"
+    Loader {
+        active: movie.vars.resultmsg === "1"
         x: 150 + (parent.width - 150 - width) / 2; y: 36 + (parent.height - 36 - height) / 2
-        width: 360; height: resultColumn.implicitHeight + 28
-        radius: 6; color: Theme.card; border.color: Theme.line
-        Column {
-            id: resultColumn
-            x: 18; y: 14; width: parent.width - 36; spacing: 10
-            Text {
-                textFormat: Text.PlainText
-                text: movie.vars.title !== undefined ? movie.vars.title : ""
-                color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
-            }
-            Text {
-                textFormat: Text.PlainText
-                width: parent.width
-                text: movie.vars.message !== undefined ? movie.vars.message : ""
-                wrapMode: Text.WordWrap
-                color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
-            }
-            PushButton {
-                anchors.right: parent.right
-                label: movie.vars.Middle !== undefined && movie.vars.Middle !== "" ? movie.vars.Middle : "Ok"
-                primary: true
-                onClicked: movie.vars.resultmsg = "0"
+        sourceComponent: Rectangle {
+            id: resultPanel
+            width: 360; height: resultColumn.implicitHeight + 28
+            radius: 6; color: Theme.card; border.color: Theme.line
+            Column {
+                id: resultColumn
+                x: 18; y: 14; width: parent.width - 36; spacing: 10
+                Text {
+                    textFormat: Text.PlainText
+                    text: movie.vars.title !== undefined ? movie.vars.title : ""
+                    color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: movie.vars.message !== undefined ? movie.vars.message : ""
+                    wrapMode: Text.WordWrap
+                    color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+                }
+                PushButton {
+                    anchors.right: parent.right
+                    label: movie.vars.Middle !== undefined && movie.vars.Middle !== "" ? movie.vars.Middle : "Ok"
+                    primary: true
+                    onClicked: movie.vars.resultmsg = "0"
+                }
             }
         }
     }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "components/player/QuickPlayer.h"
@@ -215,6 +216,42 @@ TEST_F(QuickPlayerTest, MissingOrBrokenMovieShowsErrorNamingFile) {
 TEST_F(QuickPlayerTest, PlayerWindowIsChildOfFormWithPlayerClass) {
     EXPECT_EQ(win::GetParent(player->Hwnd()), hosted->Hwnd());
     EXPECT_NE(win::WindowClassName(player->Hwnd()).find("MacromediaFlashPlayer"), std::string::npos);
+}
+
+// A part made when a variable switches it on reads the names set in the same burst, even names
+// the movie never declared (the program sets a panel's switch before its texts).
+TEST_F(QuickPlayerTest, APartSwitchedOnReadsTheNamesSetWithItsSwitch) {
+    machine.WriteFile("C:\\Movies\\Panel.qml", R"(import QtQuick
+import Vantrell.Movie
+Movie {
+    width: 200; height: 100
+    variables: ({ "shown": "0" })
+    Loader {
+        objectName: "panel"
+        active: movie.vars.shown === "1"
+        sourceComponent: Column {
+            Repeater {
+                model: 24
+                Text { text: movie.vars["name" + index] !== undefined ? movie.vars["name" + index] : "" }
+            }
+        }
+    }
+}
+)");
+    ASSERT_TRUE(player->LoadMovie(0, "C:\\Movies\\Panel.swf")) << player->Error().toStdString();
+    player->SetVariable("_root.shown", "1");
+    for (int i = 0; i < 24; ++i) player->SetVariable("_root.name" + std::to_string(i), "text " + std::to_string(i));
+    player->Flush();
+    auto* panel = player->Widget()->rootObject()->findChild<QQuickItem*>("panel");
+    ASSERT_NE(panel, nullptr);
+    QStringList shown;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->inherits("QQuickText")) shown << item->property("text").toString();
+        for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(panel);
+    ASSERT_EQ(shown.size(), 24);
+    for (int i = 0; i < 24; ++i) EXPECT_TRUE(shown.contains(QStringLiteral("text %1").arg(i))) << i;
 }
 
 // The shipped movies load and have the clips and variables the program drives.
