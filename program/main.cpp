@@ -13,6 +13,7 @@
 #include "program/platform/ProgramFolder.h"
 #include "program/platform/ProgramPlatform.h"
 #include "program/platform/SplashWindow.h"
+#include "program/platform/StartupWarmUp.h"
 #include "program/platform/frmMain.h"
 #include "program/platform/BrowseForFolder.h"
 #include "program/platform/modHook.h"
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     struct DeleteLeftWindows {
         ~DeleteLeftWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     } deleteLeftWindows;
+    program::StartupWarmUp warmUp;
     program::ProgramPlatform platform(app);
     win::CoInitialize(nullptr);
     modMain::SetMessagePump({[] { ui::PumpMessages(); }, WaitForInput});
