@@ -25,18 +25,17 @@ int main(int argc, char** argv) {
     widget.setSource(QUrl::fromLocalFile(file.fileName()));
     QObject::connect(
         widget.quickWindow(), &QQuickWindow::afterRendering, &app,
-        [] {
+        [&app] {
             static bool printed = false;
-            if (!printed) {
-                printed = true;
-                const auto now = std::chrono::system_clock::now().time_since_epoch();
-                std::printf("shown %lld\n",
-                            static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-                std::fflush(stdout);
-            }
-            QApplication::quit();
+            if (printed) return;
+            printed = true;
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::printf("shown %lld\n",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(&app, &QApplication::quit, Qt::QueuedConnection);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
     widget.show();
     return app.exec();
 }

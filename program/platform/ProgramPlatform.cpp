@@ -23,15 +23,15 @@ bool Offscreen() {
     return platform != nullptr && std::string(platform) == "offscreen";
 }
 
+// The moment of the first frame is taken as it is drawn; the quit comes after it.
 void QuitWhenShown() {
     static bool printed = false;
-    if (!printed) {
-        printed = true;
-        const auto now = std::chrono::system_clock::now().time_since_epoch();
-        std::printf("shown %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
-        std::fflush(stdout);
-    }
-    QApplication::quit();
+    if (printed) return;
+    printed = true;
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    std::printf("shown %lld\n", static_cast<long long>(std::chrono::duration_cast<std::chrono::microseconds>(now).count()));
+    std::fflush(stdout);
+    QMetaObject::invokeMethod(qApp, &QApplication::quit, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void ProgramPlatform::Show(frmMain& main) {
     const char* exitWhenShown = std::getenv("VANTRELL_EXIT_WHEN_SHOWN");
     if (exitWhenShown != nullptr && std::string(exitWhenShown) == "1") {
         QObject::connect(main.Flash()->Widget()->quickWindow(), &QQuickWindow::afterRendering, qApp,
-                         [] { QuitWhenShown(); }, Qt::QueuedConnection);
+                         [] { QuitWhenShown(); }, Qt::DirectConnection);
     }
     main.show();
 }
