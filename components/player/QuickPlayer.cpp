@@ -39,11 +39,6 @@ QuickPlayer::QuickPlayer(QWidget* form, win::HWND formHwnd) : runtime_(std::make
     runtime_->onCommand = [this](const QString& command, const QString& argument) {
         RaiseFSCommand(ToAnsi(command), ToAnsi(argument));
     };
-    error_ = new QLabel(widget_);
-    error_->setWordWrap(true);
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setStyleSheet(QStringLiteral("QLabel { background: #2b1b1f; color: #ffd7d7; font-size: 13px; padding: 16px; }"));
-    error_->hide();
 }
 
 QuickPlayer::~QuickPlayer() {
@@ -62,7 +57,7 @@ bool QuickPlayer::LoadMovie(int, const std::string& url) {
         widget_->setSource(QUrl());
         return false;
     }
-    error_->hide();
+    if (error_ != nullptr) error_->hide();
     errorText_.clear();
     // The QML engine is made on first use, so a player that has no movie yet costs little.
     if (!widget_->rootContext()->contextProperty(QStringLiteral("movie")).isValid())
@@ -81,6 +76,14 @@ bool QuickPlayer::LoadMovie(int, const std::string& url) {
 void QuickPlayer::ShowError(const QString& text) {
     std::cerr << "player: " << text.toStdString() << "\n";
     errorText_ = text;
+    // Made on the first error: a player that never fails never pays for a styled label.
+    if (error_ == nullptr) {
+        error_ = new QLabel(widget_);
+        error_->setWordWrap(true);
+        error_->setAlignment(Qt::AlignCenter);
+        error_->setStyleSheet(
+            QStringLiteral("QLabel { background: #2b1b1f; color: #ffd7d7; font-size: 13px; padding: 16px; }"));
+    }
     error_->setText(text);
     error_->setGeometry(widget_->rect());
     error_->show();
@@ -107,7 +110,7 @@ int QuickPlayer::TCurrentFrame(const std::string& target) const {
 
 bool QuickPlayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != widget_) return false;
-    if (event->type() == QEvent::Resize && error_->isVisible()) error_->setGeometry(widget_->rect());
+    if (event->type() == QEvent::Resize && error_ != nullptr && error_->isVisible()) error_->setGeometry(widget_->rect());
     // The right button and the menu key go to the window procedure chain, as on the os/ side.
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
