@@ -3,7 +3,7 @@ import QtQuick
 // A row of tabs over a page's sections: the labels on one base line, the current one in bold and
 // underlined in the accent colour. The page keeps which tab is current and acts on `picked`.
 // What is left of the width after the labels is shared out evenly between them, up to a point: a
-// few short labels stay together at the left.
+// few short labels stay together at the left, the first one always at the same inset.
 Item {
     id: strip
     property var labels: []
@@ -41,13 +41,16 @@ Item {
                 readonly property bool isCurrent: index === strip.current
                 width: strip.widths[index] !== undefined ? strip.widths[index] : 0
                 height: strip.height
+                // Every strip starts its first label at the same inset; the room left over goes
+                // after each label.
+                readonly property real inset: Math.max(2, Math.min(8, (width - caption.implicitWidth) / 2))
                 Text {
                     textFormat: Text.PlainText
                     id: caption
-                    anchors.centerIn: parent
+                    x: tab.inset
+                    anchors.verticalCenter: parent.verticalCenter
                     anchors.verticalCenterOffset: -1
-                    width: Math.min(implicitWidth, tab.width - 4)
-                    horizontalAlignment: Text.AlignHCenter
+                    width: Math.min(implicitWidth, tab.width - 2 * tab.inset)
                     elide: Text.ElideRight
                     text: modelData
                     color: tab.isCurrent || area.containsMouse ? Theme.text : Theme.muted
@@ -55,7 +58,7 @@ Item {
                 }
                 Rectangle {
                     visible: tab.isCurrent
-                    anchors.bottom: parent.bottom; anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottom: parent.bottom; anchors.horizontalCenter: caption.horizontalCenter
                     width: Math.min(tab.width, caption.width + 12); height: 3; radius: 1
                     color: Theme.accent
                 }
