@@ -8,8 +8,8 @@
 
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
-#include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
+#include "os/processes/internal/ProcFs.h"
 #include "os/registry/Registry.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
@@ -240,17 +240,9 @@ std::optional<std::string> ModuleWindowsPath(const void* address) {
     std::error_code ec;
     const auto file = std::filesystem::weakly_canonical(info.dli_fname, ec);
     if (ec) return std::nullopt;
-    const auto drive = std::filesystem::weakly_canonical(CurrentMachine().DriveC(), ec);
-    if (ec) return std::nullopt;
-    const auto relative = file.lexically_relative(drive);
-    if (relative.empty() || *relative.begin() == "..") return std::nullopt;
-    std::string out = "C:";
-    for (const auto& part : relative) {
-        if (part.empty() || part == ".") continue;
-        out += '\\';
-        out += part.string();
-    }
-    return out;
+    const auto drive = procfs::CanonicalDriveC();
+    if (!drive) return std::nullopt;
+    return procfs::MachinePath(file, *drive);
 }
 
 }  // namespace win
