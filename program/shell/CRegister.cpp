@@ -78,14 +78,13 @@ bool CRegister::REGSaveSetting(win::HKEY regHKEY, const std::string& sSection, c
     // Settings are saved whole and most are unchanged: a value that already holds this text is
     // left as it is, which spares the registry a write.
     const std::string name = ValueName(sKey);
-    win::DWORD type = 0;
-    win::DWORD size = 0;
-    if (disposition == win::REG_OPENED_EXISTING_KEY &&
-        win::RegQueryValueEx(handle, name.c_str(), nullptr, &type, nullptr, &size) == 0 && type == win::REG_SZ &&
-        size == data.size()) {
-        std::vector<win::BYTE> stored(size);
+    if (disposition == win::REG_OPENED_EXISTING_KEY) {
+        // A longer stored value does not fit and fails the read.
+        std::vector<win::BYTE> stored(data.size());
+        win::DWORD type = 0;
+        auto size = static_cast<win::DWORD>(stored.size());
         if (win::RegQueryValueEx(handle, name.c_str(), nullptr, &type, stored.data(), &size) == 0 &&
-            type == win::REG_SZ && stored == data)
+            type == win::REG_SZ && size == data.size() && stored == data)
             return true;
     }
     return win::RegSetValueEx(handle, name.c_str(), 0, win::REG_SZ, data.data(),
