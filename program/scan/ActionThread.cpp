@@ -1,6 +1,8 @@
 #include "program/scan/ActionThread.h"
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "os/com/ComApartment.h"
 #include "program/shell/modMain.h"
@@ -14,7 +16,10 @@ constexpr win::LONG kLookMs = 2;
 
 }  // namespace
 
-ActionThread::ActionThread() : thread_([this] { Loop(); }) {}
+ActionThread::ActionThread() : thread_([this] { Loop(); }) {
+    const char* onWindowThread = std::getenv("VANTRELL_ACTIONS_ON_WINDOW_THREAD");
+    inline_ = onWindowThread != nullptr && std::string(onWindowThread) == "1";
+}
 
 ActionThread::~ActionThread() {
     {
@@ -50,6 +55,10 @@ void ActionThread::Loop() {
 }
 
 void ActionThread::Run(const std::function<void()>& call) {
+    if (inline_) {
+        call();
+        return;
+    }
     if (running_) throw std::logic_error("a call is already under way");
     running_ = true;
     {

@@ -6,6 +6,8 @@
 // every caption, message and outcome comes in the order the calls were made.
 //
 // The engine objects the calls make are made, used and released on this thread only.
+// VANTRELL_ACTIONS_ON_WINDOW_THREAD=1 runs every call on the caller's thread instead, as it was
+// done before: the baseline of bench/program/apply-actions.sh.
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -44,6 +46,7 @@ private:
     bool done_ = false;
     bool stop_ = false;
     bool running_ = false;  // the caller's side only
+    bool inline_ = false;
     std::thread thread_;
 };
 
