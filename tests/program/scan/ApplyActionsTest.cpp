@@ -251,6 +251,26 @@ TEST_F(ApplyActionsTest, WhatRemovalRefusesIsNeverQuarantined) {
     EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
 }
 
+// A location recorded twice, in another letter case, is gone after the first removal: the second
+// finds nothing left, and the outcome names the threat as quarantined.
+TEST_F(ApplyActionsTest, ALocationFoundTwiceInAnotherCaseIsToldAsDone) {
+    Install();
+    m.WriteFile("C:\\Junk\\bpal.dat", "x");
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\BPal", "Offers", "1"));
+    DB_THREAT twice = Threat("Twice.Found", 1, {"a|#|C:\\Junk\\BPAL.DAT", "a|#|C:\\Junk\\bpal.dat"});
+    twice.Fields[13].sValues = {"HKEY_CURRENT_USER\\Software\\BPal\x0eOffers",
+                                "HKEY_CURRENT_USER\\SOFTWARE\\BPAL\x0eOffers"};
+    twice.iInfectedLocations = 4;
+    std::vector<DB_THREAT> infected = {twice};
+    scan::ActionRun run(front);
+    run.ApplyActions(infected, {{0, "1"}});
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\bpal.dat")));
+    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\BPal", "Offers", "<none>"), "<none>");
+    EXPECT_TRUE(run.Outcome().Clean());
+    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nQuarantined: Twice.Found");
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
+}
+
 TEST_F(ApplyActionsTest, QuarantineEntriesAreOneSafeUniqueFolderName) {
     Install();
     m.WriteFile("C:\\Q\\Foo\\Foo.zip", "x");
