@@ -96,6 +96,7 @@ Movie {
         anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24
         label: movie.vars.AbortScan
         primary: true
+        focus: true
         // "DisableAbort" is "0" while the engine prepares the scan and "1" once a phase runs.
         readonly property bool canAbort: !(movie.vars.DisableAbort === "0" && phase.frame === 4)
         opacity: canAbort ? 1 : 0.5
