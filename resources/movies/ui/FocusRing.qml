@@ -2,6 +2,7 @@ import QtQuick
 
 // The ring around the control that has the keyboard: a control puts one inside itself.
 Rectangle {
+    objectName: "focusRing"
     property real inset: -3
     anchors.fill: parent
     anchors.margins: inset

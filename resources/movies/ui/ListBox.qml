@@ -16,8 +16,7 @@ Rectangle {
     signal activated(int index)
 
     color: Theme.card
-    border.color: activeFocus ? Theme.focus : Theme.line
-    border.width: activeFocus ? 2 : 1
+    border.color: Theme.line
     radius: 3
     clip: true
     activeFocusOnTab: true
@@ -80,4 +79,5 @@ Rectangle {
             }
         }
     }
+    FocusRing { inset: 0; radius: 3 }
 }

@@ -33,9 +33,7 @@ Row {
         MouseArea { id: minus; anchors.fill: parent; onClicked: field.step(-1) }
     }
     Rectangle {
-        width: 38; height: 24; radius: 3; color: Theme.card
-        border.color: input.activeFocus ? Theme.focus : Theme.line
-        border.width: input.activeFocus ? 2 : 1
+        width: 38; height: 24; radius: 3; color: Theme.card; border.color: Theme.line
         TextInput {
             id: input
             objectName: "timeInput"
@@ -48,15 +46,13 @@ Row {
             color: Theme.text; selectionColor: Theme.selection; selectedTextColor: Theme.text
             font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
             onActiveFocusChanged: if (activeFocus) selectAll(); else field.take()
-            onTextEdited: {
-                var n = parseInt(text, 10)
-                if (!isNaN(n) && n >= field.low && n <= field.high) field.value = n
-                // Two digits are a whole entry: the next one starts over.
-                if (text.length === 2) { field.take(); selectAll() }
-            }
+            // Two digits are a whole entry, taken at once; one digit is taken when the field is
+            // left or Return is pressed. The next digit starts over.
+            onTextEdited: if (text.length === 2) { field.take(); selectAll() }
             onAccepted: field.take()
             Keys.onUpPressed: field.step(1)
             Keys.onDownPressed: field.step(-1)
+            FocusRing { inset: 0; radius: 3 }
         }
     }
     Rectangle {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
@@ -89,11 +90,42 @@ protected:
         Settle();
     }
     QQuickItem* Focused() { return player->Widget()->quickWindow()->activeFocusItem(); }
+    // The controls Tab visits from the movie itself until it comes round again; `ringless` gets
+    // those that showed no ring while they had the keyboard.
+    std::vector<QQuickItem*> TabCycle(Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                                      std::vector<QQuickItem*>* ringless = nullptr) {
+        Root()->forceActiveFocus();
+        std::vector<QQuickItem*> seen;
+        for (int i = 0; i < 80; ++i) {
+            Key(Qt::Key_Tab, modifiers);
+            QQuickItem* item = Focused();
+            if (item == nullptr || (!seen.empty() && item == seen.front())) break;
+            seen.push_back(item);
+            if (ringless != nullptr && !RingShown(item)) ringless->push_back(item);
+        }
+        return seen;
+    }
+    // A ring of the control itself, or of a part of it (the tab strip rings its current tab).
+    static bool RingShown(QQuickItem* item) {
+        for (QQuickItem* child : item->childItems())
+            if ((child->objectName() == "focusRing" && child->isVisible()) || RingShown(child)) return true;
+        return false;
+    }
+    QQuickItem* Labelled(const char* label) {
+        for (QQuickItem* item : Root()->findChildren<QQuickItem*>())
+            if (item->isVisible() && item->property("label").toString() == label) return item;
+        return nullptr;
+    }
+    QQuickItem* FocusOn(QQuickItem* target) {
+        Root()->forceActiveFocus();
+        for (int i = 0; i < 80 && Focused() != target; ++i) Key(Qt::Key_Tab);
+        return Focused();
+    }
     void Snap(const std::string& name) {
         const char* build = std::getenv("VANTRELL_BUILD");
         const fs::path folder = fs::path(build != nullptr ? build : ".") / "snaps";
         fs::create_directories(folder);
-        EXPECT_TRUE(player->Widget()->grab().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
+        EXPECT_TRUE(player->Widget()->grabFramebuffer().save(QString::fromStdString((folder / (name + ".png")).string()), "PNG"));
     }
 
     test::TestMachine machine;
@@ -136,6 +168,134 @@ TEST_F(ShippedMoviesTest, EveryPageHasTheTitleTabStripAndButtonRowInOnePlace) {
     }
     ASSERT_TRUE(strip.has_value());
     ASSERT_TRUE(rowRight.has_value());
+}
+
+// Tab goes through the navigation, then through the page from top to bottom and left to right,
+// each control with its ring; Shift+Tab goes the same way back.
+TEST_F(ShippedMoviesTest, TabReachesEveryControlInReadingOrderWithAVisibleFocus) {
+    player->SetVariable("_root.NumberOfToolItems", "2");
+    player->SetVariable("_root.NamesOfToolItems0", "ctfmon.exe");
+    player->SetVariable("_root.NamesOfToolItems1", "helper.exe");
+    for (const Page& page : kPages) {
+        SCOPED_TRACE(page.name);
+        Show(page);
+        std::vector<QQuickItem*> ringless;
+        const auto forward = TabCycle(Qt::NoModifier, &ringless);
+        for (QQuickItem* item : ringless) ADD_FAILURE() << "no ring: " << item->metaObject()->className();
+        ASSERT_GE(forward.size(), 9u);  // the nine navigation buttons, then the page's controls
+        bool inPage = false;
+        QRectF previous;
+        for (QQuickItem* item : forward) {
+            const QRectF place = Place(item);
+            SCOPED_TRACE(item->metaObject()->className() + std::string(" at ") + std::to_string(int(place.x())) + "," +
+                         std::to_string(int(place.y())));
+            EXPECT_TRUE(item->isVisible());
+            const bool pageItem = place.left() >= 150;
+            EXPECT_TRUE(pageItem || !inPage) << "back to the navigation";
+            // Never wholly above the control before it on the page.
+            if (pageItem && inPage) {
+                EXPECT_GE(place.bottom(), previous.top());
+            }
+            inPage = inPage || pageItem;
+            previous = place;
+        }
+        EXPECT_EQ(inPage, std::string(page.name) != "About");
+        auto backward = TabCycle(Qt::ShiftModifier);
+        ASSERT_FALSE(backward.empty());
+        // Backwards from the movie starts at the last control: the same cycle reversed.
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, forward);
+    }
+}
+
+TEST_F(ShippedMoviesTest, SpaceTogglesReturnPressesAndArrowsMoveTabsAndRows) {
+    Show(kPages[4]);  // Settings
+    QQuickItem* cookies = Labelled("Cookies");
+    ASSERT_NE(cookies, nullptr);
+    ASSERT_EQ(FocusOn(cookies), cookies);
+    Snap("focus-checkbox");
+    const bool before = cookies->property("checked").toBool();
+    Key(Qt::Key_Space);
+    EXPECT_NE(cookies->property("checked").toBool(), before);
+    Key(Qt::Key_Space);
+    EXPECT_EQ(cookies->property("checked").toBool(), before);
+    QQuickItem* save = Labelled("Save");
+    ASSERT_EQ(FocusOn(save), save);
+    sent.clear();
+    Key(Qt::Key_Return);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(0, sent[0].find('|')), "IDC_FS_VantrellOptions");
+
+    QQuickItem* strip = Find("tabStrip");
+    ASSERT_EQ(FocusOn(strip), strip);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(strip->property("current").toInt(), 1);
+    Key(Qt::Key_Left);
+    EXPECT_EQ(strip->property("current").toInt(), 0);
+
+    // A list: Down chooses rows, Return opens the chosen one.
+    player->SetVariable("_root.NumberOfToolItems", "2");
+    player->SetVariable("_root.NamesOfToolItems0", "ctfmon.exe");
+    player->SetVariable("_root.NamesOfToolItems1", "helper.exe");
+    Show(kPages[5]);  // Tools
+    QQuickItem* list = nullptr;
+    for (QQuickItem* item : Root()->findChildren<QQuickItem*>())
+        if (item->isVisible() && item->property("twoLines").toBool()) list = item;
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->property("items").toList().size() == 2; }, 5000));
+    ASSERT_EQ(FocusOn(list), list);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(list->property("current").toInt(), 1);
+    Snap("focus-list");
+    sent.clear();
+    Key(Qt::Key_Return);
+    EXPECT_EQ(sent, std::vector<std::string>{"IDC_FS_ShowToolTip|1"});
+}
+
+TEST_F(ShippedMoviesTest, TimeFieldsTakeTypedDigitsWithinTheirRangeAndShowTwoDigits) {
+    player->SetVariable("_root.TypeOfSchedule", "Daily");
+    player->SetVariable("_root.CurrentHour", "3");
+    player->SetVariable("_root.CurrentMinute", "3");
+    Show(kPages[4]);
+    Root()->findChild<QObject*>("settingsPage")->setProperty("tab", 4);
+    Settle();
+    std::vector<QQuickItem*> fields;
+    for (QQuickItem* item : Root()->findChildren<QQuickItem*>("timeInput"))
+        if (item->isVisible()) fields.push_back(item);
+    ASSERT_EQ(fields.size(), 2u);  // hour and minute
+    Snap("settings-schedule-typed");
+    EXPECT_EQ(fields[0]->property("text").toString(), "03");
+    EXPECT_EQ(fields[1]->property("text").toString(), "03");
+    const struct {
+        int field;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {1, "59", "59"}, {1, "75", "59"},  // past the last minute: the value stays
+        {0, "11", "11"}, {0, "0", "11"},   // no hour 0
+        {0, "7", "07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_EQ(FocusOn(fields[c.field]), fields[c.field]);
+        for (const char* digit = c.typed; *digit != 0; ++digit) Key(Qt::Key_0 + (*digit - '0'));
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(fields[c.field]->property("text").toString(), c.shown);
+    }
+    ASSERT_EQ(FocusOn(fields[1]), fields[1]);
+    Key(Qt::Key_Up);
+    EXPECT_EQ(fields[1]->property("text").toString(), "00");
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(fields[1]->property("text").toString(), "58");
+    sent.clear();
+    QQuickItem* save = nullptr;
+    for (QQuickItem* item : Root()->findChildren<QQuickItem*>("saveSchedule")) save = item;
+    ASSERT_EQ(FocusOn(save), save);
+    Key(Qt::Key_Return);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "IDC_FS_SaveScheduleOptions|Daily,Monday,1,7,58,true,false");
 }
 
 }  // namespace
