@@ -2,6 +2,7 @@
 // and a keyboard that reaches every control in reading order with a visible focus.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -206,6 +207,27 @@ TEST_F(ShippedMoviesTest, TabReachesEveryControlInReadingOrderWithAVisibleFocus)
         std::reverse(backward.begin(), backward.end());
         EXPECT_EQ(backward, forward);
     }
+}
+
+// Past the movie's last control Tab goes on to the window's other controls (the results grid
+// beside the main movie) and from there back to the movie's first.
+TEST_F(ShippedMoviesTest, TabGoesOnToTheWindowsOtherControlsAndBack) {
+    Show(kPages[1]);  // Results
+    const auto cycle = TabCycle();
+    ASSERT_GE(cycle.size(), 2u);
+    auto* beside = new QLineEdit(form.get());
+    beside->setGeometry(224, 135, 366, 163);
+    beside->show();
+    cycle.back()->forceActiveFocus();
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(beside->hasFocus());
+    Key(Qt::Key_Tab);
+    EXPECT_TRUE(player->Widget()->hasFocus());
+    EXPECT_EQ(Focused(), cycle.front());
+    Key(Qt::Key_Backtab);
+    EXPECT_TRUE(beside->hasFocus());
+    Key(Qt::Key_Backtab);
+    EXPECT_EQ(Focused(), cycle.back());
 }
 
 TEST_F(ShippedMoviesTest, SpaceTogglesReturnPressesAndArrowsMoveTabsAndRows) {
