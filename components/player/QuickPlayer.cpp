@@ -12,6 +12,7 @@
 #include <map>
 
 #include "components/player/MovieClip.h"
+#include "components/qtui/ProductStyle.h"
 #include "os/machine/Paths.h"
 
 namespace vantrell::player {
@@ -184,6 +185,7 @@ void QuickPlayer::ShowContextMenu() {
     ++contextMenus_;
     if (menu_ == nullptr) {
         menu_ = new QMenu(widget_);
+        menu_->setStyleSheet(ui::MenuStyle());
         menu_->addAction(QStringLiteral("Vantrell Movie Player"))->setEnabled(false);
         menu_->addSeparator();
         menu_->addAction(QStringLiteral("Reload Movie"), this, [this] {
