@@ -168,6 +168,15 @@ inline bool Started(RunningProgram& program, User& user) {
            user.WaitPage("Home", false);
 }
 
+// From any page: Home, "Scan now", the quick scan's Start, Proceed once it is done; true once the
+// results page shows with its grid.
+inline bool QuickScanToResults(User& user) {
+    return user.Press("main", "Home") && user.WaitPage("Home", false) && user.Press("main", "Scan now") &&
+           user.WaitPage("Scan", false) && user.Press("main", "Start") &&
+           user.WaitVar("scan", "_root.AbortScan", "Proceed") && user.Press("scan", "Proceed") &&
+           user.WaitPage("Results", true);
+}
+
 }  // namespace e2e
 
 }  // namespace vantrell::test
