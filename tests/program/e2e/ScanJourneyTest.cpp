@@ -2,6 +2,9 @@
 // actions applied and the quarantine restored: every click through the program's own controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "tests/program/e2e/UserRoad.h"
 
 namespace vantrell::test {
@@ -121,6 +124,74 @@ TEST(ScanJourney, QuickScanQuarantineAndRestore) {
 
     ASSERT_EQ(program.Ctl("quit").code, 0);
     EXPECT_EQ(program.WaitEnd(), 0);
+}
+
+// A file found both by its name and by its content is one location, listed once; quarantined, the
+// outcome says so and counts no failure.
+TEST(ScanJourney, ALocationFoundTwiceIsListedAndQuarantinedOnce) {
+    GTEST_SKIP() << "waits for: a quarantine reported as failed (locations found twice in different case)";
+    TestMachine machine;
+    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
+    RunningProgram program(machine);
+    User user(program);
+    ASSERT_TRUE(e2e::Started(program, user));
+    ASSERT_TRUE(e2e::QuickScanToResults(user));
+    const std::vector<std::string> items = user.Grid("item ");
+    ASSERT_EQ(items.size(), 1u) << ::testing::PrintToString(items);
+    const std::string want = std::string("item ") + e2e::kDesktopThreat;
+    EXPECT_TRUE(std::equal(items[0].begin(), items[0].end(), want.begin(), want.end(),
+                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+        << items[0];
+    ASSERT_TRUE(user.Press("main", "Quarantine"));
+    ASSERT_TRUE(user.Press("main", "Apply actions"));
+    ASSERT_TRUE(user.WaitVar("main", "_root.resultmsg", "1"));
+    const std::string outcome = user.Var("main", "_root.message");
+    EXPECT_EQ(outcome.find("could not"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("uarantined"), std::string::npos) << outcome;
+    user.Snap("outcome");
+}
+
+// A scan started by a second start with SCAN_DEEP while Settings shows ends on the whole results
+// page; the sidebar follows the scan panel, and a sidebar click takes the panel away.
+TEST(ScanJourney, ASecondStartsDeepScanFromSettings) {
+    GTEST_SKIP() << "waits for: a results grid left over every page (second start with SCAN_DEEP)";
+    TestMachine machine;
+    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
+    RunningProgram program(machine);
+    User user(program);
+    ASSERT_TRUE(e2e::Started(program, user));
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.WaitPage("Settings", false));
+    RunningProgram second(machine, {"SCAN_DEEP"}, false);
+    EXPECT_EQ(second.WaitEnd(), 0);
+    ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    EXPECT_EQ(user.Page().substr(0, user.Page().find('\t')), "Scan");
+    ASSERT_TRUE(user.Press("scan", "Proceed"));
+    ASSERT_TRUE(user.WaitPage("Results", true));
+    EXPECT_TRUE(user.Shows("main", "Apply actions"));
+    ASSERT_TRUE(user.Press("main", "Home"));
+    ASSERT_TRUE(user.WaitPage("Home", false));
+    EXPECT_TRUE(user.Shows("main", "Scan now"));
+}
+
+// While "Saved." is open, the window beneath takes no click.
+TEST(ScanJourney, AModalBoxKeepsThePageBeneath) {
+    GTEST_SKIP() << "waits for: modal boxes are not modal";
+    TestMachine machine;
+    RunningProgram program(machine);
+    User user(program);
+    ASSERT_TRUE(e2e::Started(program, user));
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "General"));
+    ASSERT_TRUE(user.Press("main", "Save"));
+    const e2e::Popup saved = user.WaitPopup("Vantrell.");
+    ASSERT_EQ(saved.modal, "modal");
+    ASSERT_TRUE(user.Press("main", "Home"));
+    EXPECT_EQ(user.Page(), "Settings\tgrid hidden");
+    ASSERT_TRUE(user.Press(saved.id, "Ok"));
+    ASSERT_TRUE(user.WaitClosed(saved));
+    ASSERT_TRUE(user.Press("main", "Home"));
+    EXPECT_TRUE(user.WaitPage("Home", false));
 }
 
 }  // namespace
