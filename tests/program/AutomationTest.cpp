@@ -66,6 +66,14 @@ TEST(Automation, CommandsAgainstRecordingPlayer) {
         {{"popups"}, 0, ""},
         {{"quit"}, 0, ""},
         {{"heartbeat"}, 2, "no heartbeat\n"},
+        // Clicks and keys need a movie on the screen.
+        {{"press", "main", "Save"}, 2, "no movie main\n"},
+        {{"press", "main", "Save", "--nth", "0"}, 2, "usage: press MOVIE LABEL [--nth N]\n"},
+        {{"press", "main", "Save", "--first", "1"}, 2, "usage: press MOVIE LABEL [--nth N]\n"},
+        {{"press", "7", "Yes"}, 2, "no movie 7\n"},
+        {{"key", "main", "Tab"}, 2, "no movie main\n"},
+        {{"key", "main"}, 2, "bad command: key\n"},
+        {{"page"}, 2, "no main movie\n"},
         {{}, 2, "no command\n"},
     };
     for (const Case& c : cases) {
