@@ -68,5 +68,5 @@ Item {
         color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
     }
     FocusRing { inset: -2 }
-    MouseArea { anchors.fill: parent; enabled: check.available; onClicked: check.press() }
+    MouseArea { anchors.fill: parent; enabled: check.available; onPressed: check.forceActiveFocus(); onClicked: check.press() }
 }

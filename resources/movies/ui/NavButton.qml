@@ -32,5 +32,5 @@ Rectangle {
         font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.current
     }
     FocusRing { inset: 2; radius: 3; border.color: Theme.frameText }
-    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: button.clicked() }
+    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onPressed: button.forceActiveFocus(); onClicked: button.clicked() }
 }

@@ -1,7 +1,8 @@
 import QtQuick
 
 // A command button; `primary` draws it in the accent colour. A click, or Return, Enter or Space
-// while it has the keyboard, presses it; a button that is not enabled is dimmed and ignores both.
+// while it has the keyboard, presses it; a click also gives it the keyboard. A button that is not
+// enabled is dimmed and ignores both.
 Rectangle {
     id: button
     property string label
@@ -32,5 +33,5 @@ Rectangle {
         font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.primary
     }
     FocusRing {}
-    MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }
+    MouseArea { id: area; anchors.fill: parent; onPressed: button.forceActiveFocus(); onClicked: button.clicked() }
 }

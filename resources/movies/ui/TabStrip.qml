@@ -70,7 +70,7 @@ Item {
                     color: Theme.accent
                 }
                 FocusRing { anchors.fill: caption; anchors.margins: -3; radius: 3; visible: strip.activeFocus && tab.isCurrent }
-                MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: strip.picked(index) }
+                MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onPressed: strip.forceActiveFocus(); onClicked: strip.picked(index) }
             }
         }
     }

@@ -30,7 +30,6 @@ e2e::Popup ChangeUntilAlert(User& user, const std::string& name, const std::stri
 }
 
 TEST(AlertJourney, EnterAllowsAndEscapeClosesTheNotice) {
-    GTEST_SKIP() << "waits for: no keyboard (Enter and Escape in alerts)";
     TestMachine machine;
     PutText("HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\System Shields", "Is StartUp Shield Enabled", "True");
     RunningProgram program(machine);

@@ -176,7 +176,6 @@ TEST(ScanJourney, ASecondStartsDeepScanFromSettings) {
 
 // While "Saved." is open, the window beneath takes no click.
 TEST(ScanJourney, AModalBoxKeepsThePageBeneath) {
-    GTEST_SKIP() << "waits for: modal boxes are not modal";
     TestMachine machine;
     RunningProgram program(machine);
     User user(program);

@@ -1,0 +1,41 @@
+// The program from the keyboard alone, once a click has put the focus on a page: Tab through the
+// schedule, digits typed into its time fields, Return on Save and on the "Saved." box.
+#include <gtest/gtest.h>
+
+#include "tests/program/e2e/UserRoad.h"
+#include "tests/support/RegistrySteps.h"
+
+namespace vantrell::test {
+namespace {
+
+using e2e::User;
+
+constexpr const char* kSchedule = "HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\Schedule Settings";
+
+TEST(KeyboardJourney, AScheduledTimeTypedAndSavedFromTheKeyboard) {
+    TestMachine machine;
+    RunningProgram program(machine);
+    User user(program);
+    ASSERT_TRUE(e2e::Started(program, user));
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "Schedule"));
+    ASSERT_TRUE(user.Press("main", "Daily"));
+    // From "Daily": "Weekly", "Monthly", the hour, the minute; then "AM", "PM" and Save.
+    ASSERT_TRUE(user.Key("main", "Tab Tab Tab 9 Tab 4 5 Tab Tab"));
+    user.Snap("keyboard-schedule");
+    ASSERT_TRUE(user.Key("main", "Tab Return"));
+    const e2e::Popup saved = user.WaitPopup("Vantrell.");
+    ASSERT_FALSE(saved.id.empty());
+    ASSERT_TRUE(user.Key(saved.id, "Return"));
+    ASSERT_TRUE(user.WaitClosed(saved));
+    // REG_SZ texts with their NUL.
+    using namespace std::string_literals;
+    EXPECT_EQ(TypedValueText(kSchedule, "Hour"), "1:9\0"s);
+    EXPECT_EQ(TypedValueText(kSchedule, "Minute"), "1:45\0"s);
+    EXPECT_EQ(TypedValueText(kSchedule, "Schedule Type"), "1:1\0"s);
+    ASSERT_EQ(program.Ctl("quit").code, 0);
+    EXPECT_EQ(program.WaitEnd(), 0);
+}
+
+}  // namespace
+}  // namespace vantrell::test
