@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
+#include "tests/components/popups/PopupsFixture.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 
@@ -40,14 +40,7 @@ protected:
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
         test::QtTestApp();
         ui::AttachMessageQueue();
-        const fs::path movies = fs::path(VANTRELL_SOURCE_DIR) / "resources" / "movies";
-        for (const auto& entry : fs::recursive_directory_iterator(movies)) {
-            if (!entry.is_regular_file()) continue;
-            std::string windows = "C:\\Program Files\\Vantrell\\" + fs::relative(entry.path(), movies).string();
-            std::replace(windows.begin(), windows.end(), '/', '\\');
-            std::ifstream in(entry.path(), std::ios::binary);
-            machine.WriteFile(windows, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
+        test::InstallResources(machine);
         form = std::make_unique<QWidget>();
         form->resize(640, 420);
         hosted = std::make_unique<ui::HostedWindow>(form.get(), "VantrellTestForm", 0, "Form");
