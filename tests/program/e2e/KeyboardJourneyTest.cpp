@@ -37,5 +37,23 @@ TEST(KeyboardJourney, AScheduledTimeTypedAndSavedFromTheKeyboard) {
     EXPECT_EQ(program.WaitEnd(), 0);
 }
 
+// The scan panel takes the keyboard while it shows: Return on the finished scan proceeds to the
+// results.
+TEST(KeyboardJourney, ReturnProceedsFromTheFinishedScan) {
+    TestMachine machine;
+    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
+    RunningProgram program(machine);
+    User user(program);
+    ASSERT_TRUE(e2e::Started(program, user));
+    ASSERT_TRUE(user.Press("main", "Scan now"));
+    ASSERT_TRUE(user.WaitPage("Scan", false));
+    ASSERT_TRUE(user.Press("main", "Start"));
+    ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    ASSERT_TRUE(user.Key("scan", "Return"));
+    EXPECT_TRUE(user.WaitPage("Results", true));
+    ASSERT_EQ(program.Ctl("quit").code, 0);
+    EXPECT_EQ(program.WaitEnd(), 0);
+}
+
 }  // namespace
 }  // namespace vantrell::test
