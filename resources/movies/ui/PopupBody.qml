@@ -70,6 +70,8 @@ Item {
                 width: Math.min(implicitWidth, buttonRow.widest)
                 label: modelData
                 primary: index === 0
+                // The default button has the keyboard when the box opens.
+                focus: index === 0
                 onClicked: movie.fscommand(modelData, "")
             }
         }

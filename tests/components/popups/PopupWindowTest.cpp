@@ -171,8 +171,9 @@ TEST_F(PopupWindowTest, OpenListAndTopmostOfKind) {
     EXPECT_EQ(PopupWindow::Topmost(PopupKind::Alert), &alert);
 }
 
-// A message box and an alert answer the keyboard: Return presses the first button (the default)
-// or the one Tab moved to, Escape the last one (Cancel, No, Block, or the only one).
+// A message box and an alert answer the keyboard: the first button (the default) has it when the
+// box opens, Return presses it or the one Tab moved to, Escape the last one (Cancel, No, Block,
+// or the only one).
 TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBetweenThem) {
     const struct {
         PopupKind kind;
@@ -182,14 +183,15 @@ TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBet
     } cases[] = {
         {PopupKind::Message, 1, {Qt::Key_Return}, "Yes"},
         {PopupKind::Message, 1, {Qt::Key_Escape}, "No"},
-        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, "No"},
-        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Space}, "No"},
+        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Return}, "No"},
+        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Space}, "No"},
+        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, "Yes"},
         {PopupKind::Message, 0, {Qt::Key_Return}, "OK"},
         {PopupKind::Message, 0, {Qt::Key_Escape}, "OK"},
         {PopupKind::Message, 2, {Qt::Key_Escape}, "No"},
         {PopupKind::Alert, 1, {Qt::Key_Return}, "Yes"},
         {PopupKind::Alert, 1, {Qt::Key_Escape}, "No"},
-        {PopupKind::Alert, 1, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, "No"},
+        {PopupKind::Alert, 1, {Qt::Key_Tab, Qt::Key_Return}, "No"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind == PopupKind::Alert ? "alert " : "message ") + std::to_string(c.buttons) + " " +
