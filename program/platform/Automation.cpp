@@ -156,7 +156,8 @@ AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::stri
         return {0, ""};
     }
     std::string out = "no visible control shows " + EscapeField(words[2]) +
-                      (nth > 1 ? " (" + std::to_string(seen) + " do)" : std::string()) + "; visible:\n";
+                      (nth > 1 ? " a " + std::to_string(nth) + "th time (" + std::to_string(seen) + " show it)" : std::string()) +
+                      "; visible:\n";
     for (const ShownControl& control : controls) out += EscapeField(control.label) + "\n";
     return {1, out};
 }
