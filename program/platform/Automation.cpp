@@ -427,8 +427,9 @@ void Serve(const std::shared_ptr<AutomationState>& state, int fd, const std::sha
         answer = OnUiThread(state, words);
     }
     WriteAll(fd, std::to_string(answer.code) + "\n" + answer.out);
-    close(fd);
+    // Counted out before the peer sees the end, so that its next connection finds room.
     --state->connections;
+    close(fd);
     *done = true;
 }
 
