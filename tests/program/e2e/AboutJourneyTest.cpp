@@ -9,13 +9,10 @@
 namespace vantrell::test {
 namespace {
 
-using e2e::User;
+class AboutJourney : public e2e::Journey {};
 
-TEST(AboutJourney, TheAboutPageTellsTheVersions) {
-    TestMachine machine;
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+TEST_F(AboutJourney, TheAboutPageTellsTheVersions) {
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "About"));
     ASSERT_TRUE(user.WaitPage("About", false));
     EXPECT_TRUE(user.WaitVar("main", "_root.WindowsVersion", "Windows XP (5.1, build 2600), Service Pack 2"));
@@ -25,8 +22,7 @@ TEST(AboutJourney, TheAboutPageTellsTheVersions) {
     EXPECT_FALSE(user.Var("main", "_root.DefFile_N").empty());
     EXPECT_EQ(user.Var("main", "_root.Version"), "1.0.0.0");
     user.Snap("about");
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 }  // namespace

@@ -8,14 +8,13 @@
 namespace vantrell::test {
 namespace {
 
-using e2e::User;
 using namespace std::chrono_literals;
 
 constexpr const char* kRun = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 // The shields start after the automation answers: a value added before their first look is part
 // of what they found, so it is taken away and added again until the alert comes.
-e2e::Popup ChangeUntilAlert(User& user, const std::string& name, const std::string& data, const std::string& text) {
+e2e::Popup ChangeUntilAlert(e2e::User& user, const std::string& name, const std::string& data, const std::string& text) {
     e2e::Popup found;
     user.Until([&] {
         PutText(kRun, name, data);
@@ -29,12 +28,11 @@ e2e::Popup ChangeUntilAlert(User& user, const std::string& name, const std::stri
     return found;
 }
 
-TEST(AlertJourney, EnterAllowsAndEscapeClosesTheNotice) {
-    TestMachine machine;
+class AlertJourney : public e2e::Journey {};
+
+TEST_F(AlertJourney, EnterAllowsAndEscapeClosesTheNotice) {
     PutText("HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\System Shields", "Is StartUp Shield Enabled", "True");
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+    ASSERT_TRUE(Start());
 
     const e2e::Popup approval = ChangeUntilAlert(user, "Good", "C:\\Program Files\\Good\\good.exe", "needs your approval");
     ASSERT_FALSE(approval.id.empty());
@@ -53,8 +51,7 @@ TEST(AlertJourney, EnterAllowsAndEscapeClosesTheNotice) {
     ASSERT_TRUE(user.Key(notice.id, "Escape"));
     EXPECT_TRUE(user.WaitClosed(notice));
     EXPECT_TRUE(ValueThere(kRun, "Good"));
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 }  // namespace

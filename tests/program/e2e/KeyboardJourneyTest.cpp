@@ -1,5 +1,6 @@
 // The program from the keyboard alone, once a click has put the focus on a page: Tab through the
-// schedule, digits typed into its time fields, Return on Save and on the "Saved." box.
+// schedule, digits typed into its time fields, Return on Save and on the "Saved." box; Return on
+// the finished scan.
 #include <gtest/gtest.h>
 
 #include "tests/program/e2e/UserRoad.h"
@@ -8,15 +9,12 @@
 namespace vantrell::test {
 namespace {
 
-using e2e::User;
+class KeyboardJourney : public e2e::Journey {};
 
 constexpr const char* kSchedule = "HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\Schedule Settings";
 
-TEST(KeyboardJourney, AScheduledTimeTypedAndSavedFromTheKeyboard) {
-    TestMachine machine;
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+TEST_F(KeyboardJourney, AScheduledTimeTypedAndSavedFromTheKeyboard) {
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Settings"));
     ASSERT_TRUE(user.Press("main", "Schedule"));
     ASSERT_TRUE(user.Press("main", "Daily"));
@@ -33,26 +31,21 @@ TEST(KeyboardJourney, AScheduledTimeTypedAndSavedFromTheKeyboard) {
     EXPECT_EQ(TypedValueText(kSchedule, "Hour"), "1:9\0"s);
     EXPECT_EQ(TypedValueText(kSchedule, "Minute"), "1:45\0"s);
     EXPECT_EQ(TypedValueText(kSchedule, "Schedule Type"), "1:1\0"s);
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 // The scan panel takes the keyboard while it shows: Return on the finished scan proceeds to the
 // results.
-TEST(KeyboardJourney, ReturnProceedsFromTheFinishedScan) {
-    TestMachine machine;
-    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+TEST_F(KeyboardJourney, ReturnProceedsFromTheFinishedScan) {
+    PlantThreat();
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Scan now"));
     ASSERT_TRUE(user.WaitPage("Scan", false));
     ASSERT_TRUE(user.Press("main", "Start"));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
     ASSERT_TRUE(user.Key("scan", "Return"));
     EXPECT_TRUE(user.WaitPage("Results", true));
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 }  // namespace

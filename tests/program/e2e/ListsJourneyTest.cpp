@@ -9,22 +9,19 @@ namespace vantrell::test {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::User;
 
 constexpr const char* kUserRun = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const char* kMachineRun = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
+class ListsJourney : public e2e::Journey {};
+
 // Tools > Start-up: the entry the user selected goes after Remove and Yes; nothing is selected
 // then, so a second Remove asks nothing and removes nothing.
-TEST(ListsJourney, StartupManagerRemovesTheChosenEntryAndNoOther) {
+TEST_F(ListsJourney, StartupManagerRemovesTheChosenEntryAndNoOther) {
     GTEST_SKIP() << "waits for: a removal moves the selection onto another program";
-    TestMachine machine;
     PutText(kUserRun, "Updater", "C:\\Acme\\updater.exe /silent");
     PutText(kMachineRun, "ctfmon.exe", "C:\\WINDOWS\\system32\\ctfmon.exe");
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
-
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Tools"));
     ASSERT_TRUE(user.Press("main", "Start-up"));
     ASSERT_TRUE(user.Press("main", "Updater"));
@@ -40,25 +37,16 @@ TEST(ListsJourney, StartupManagerRemovesTheChosenEntryAndNoOther) {
     ASSERT_TRUE(user.Press("main", "Remove"));
     EXPECT_TRUE(user.Popups().empty());
     EXPECT_TRUE(ValueThere(kMachineRun, "ctfmon.exe"));
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 // A threat always ignored from the results page shows in Settings > Ignored; removed from there,
 // the list is empty, and the next scan finds the threat again.
-TEST(ListsJourney, TheIgnoreListFromResultsToRemoval) {
-    TestMachine machine;
-    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
-
+TEST_F(ListsJourney, TheIgnoreListFromResultsToRemoval) {
+    PlantThreat();
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(e2e::QuickScanToResults(user));
-    ASSERT_TRUE(user.Press("main", "Always ignore"));
-    ASSERT_TRUE(user.Until([&] { return user.Grid() == std::vector<std::string>{"row 0\tVantrell.TestThreat\tLow\tAlways Ignore\tshown"}; },
-                           "the row set to Always Ignore"));
-    ASSERT_TRUE(user.Press("main", "Apply actions"));
-    ASSERT_TRUE(user.WaitVar("main", "_root.resultmsg", "1"));
+    ASSERT_TRUE(e2e::ApplyToAll(user, "Always ignore", "Always Ignore"));
     ASSERT_TRUE(user.Press("main", "Ok"));
     EXPECT_TRUE(fs::exists(machine.Host(e2e::kDesktopThreat)));
 
@@ -78,24 +66,16 @@ TEST(ListsJourney, TheIgnoreListFromResultsToRemoval) {
     ASSERT_TRUE(user.Press("scan", "Proceed"));
     ASSERT_TRUE(user.WaitPage("Results", true));
     EXPECT_EQ(user.Grid().size(), 1u);
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 // The quarantine list: two scans' threats quarantined, "Remove all" empties the list and the
 // archive.
-TEST(ListsJourney, TheQuarantineListRemoveAll) {
-    TestMachine machine;
-    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+TEST_F(ListsJourney, TheQuarantineListRemoveAll) {
+    PlantThreat();
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(e2e::QuickScanToResults(user));
-    ASSERT_TRUE(user.Press("main", "Quarantine"));
-    ASSERT_TRUE(user.Until([&] { return user.Grid() == std::vector<std::string>{"row 0\tVantrell.TestThreat\tLow\tQuarantine\tshown"}; },
-                           "the row set to Quarantine"));
-    ASSERT_TRUE(user.Press("main", "Apply actions"));
-    ASSERT_TRUE(user.WaitVar("main", "_root.resultmsg", "1"));
+    ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
     ASSERT_TRUE(user.Press("main", "Ok"));
 
     ASSERT_TRUE(user.Press("main", "Settings"));
@@ -111,8 +91,7 @@ TEST(ListsJourney, TheQuarantineListRemoveAll) {
     ASSERT_TRUE(user.Until([&] { return !user.Shows("main", "Vantrell.TestThreat"); }, "the quarantine list to empty"));
     EXPECT_FALSE(fs::exists(machine.Host("C:\\Program Files\\Vantrell\\Quarantine\\Vantrell.TestThreat")));
     EXPECT_FALSE(fs::exists(machine.Host(e2e::kDesktopThreat)));
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 }  // namespace

@@ -8,27 +8,21 @@
 namespace vantrell::test {
 namespace {
 
-using e2e::User;
 
-TEST(SettingsJourney, ASavedSettingSurvivesARestart) {
-    TestMachine machine;
-    {
-        RunningProgram program(machine);
-        User user(program);
-        ASSERT_TRUE(e2e::Started(program, user));
-        ASSERT_TRUE(user.Press("main", "Settings"));
-        ASSERT_TRUE(user.Press("main", "General"));
-        ASSERT_EQ(user.Var("main", "_root.SMFAF"), "0");
-        ASSERT_TRUE(user.Press("main", "Shred removed files"));
-        ASSERT_TRUE(user.Press("main", "Save"));
-        ASSERT_TRUE(user.Answer("Vantrell.", "Ok"));
-        user.Snap("settings-saved");
-        ASSERT_EQ(program.Ctl("quit").code, 0);
-        ASSERT_EQ(program.WaitEnd(), 0);
-    }
-    RunningProgram again(machine, {}, false);
-    User user(again);
-    ASSERT_TRUE(e2e::Started(again, user));
+class SettingsJourney : public e2e::Journey {};
+
+TEST_F(SettingsJourney, ASavedSettingSurvivesARestart) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "General"));
+    ASSERT_EQ(user.Var("main", "_root.SMFAF"), "0");
+    ASSERT_TRUE(user.Press("main", "Shred removed files"));
+    ASSERT_TRUE(user.Press("main", "Save"));
+    ASSERT_TRUE(user.Answer("Vantrell.", "Ok"));
+    user.Snap("settings-saved");
+    Quit();
+
+    ASSERT_TRUE(Start(false));
     ASSERT_TRUE(user.Press("main", "Settings"));
     ASSERT_TRUE(user.Press("main", "General"));
     EXPECT_TRUE(user.WaitVar("main", "_root.SMFAF", "1"));
@@ -38,19 +32,16 @@ TEST(SettingsJourney, ASavedSettingSurvivesARestart) {
     ASSERT_TRUE(user.Press("main", "Save"));
     ASSERT_TRUE(user.Answer("Vantrell.", "Ok"));
     EXPECT_TRUE(user.WaitVar("main", "_root.SMFAF", "0"));
-    ASSERT_EQ(again.Ctl("quit").code, 0);
-    EXPECT_EQ(again.WaitEnd(), 0);
+    Quit();
 }
 
 // On a fresh machine some of the browser's settings keys are missing, and their boxes read as
 // ticked. One other box ticked and saved: the save says it saved, the box stays ticked, and its
 // setting is in the registry; the rows the user left alone are not written.
-TEST(SettingsJourney, APrivacySaveOnAFreshMachine) {
+TEST_F(SettingsJourney, APrivacySaveOnAFreshMachine) {
     GTEST_SKIP() << "waits for: privacy saves report failures the user did not cause";
     TestMachine machine;
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Privacy"));
     ASSERT_TRUE(user.WaitPage("Privacy", false));
     ASSERT_TRUE(user.Press("main", "Browser"));
@@ -68,8 +59,7 @@ TEST(SettingsJourney, APrivacySaveOnAFreshMachine) {
     const std::string stored = TypedValueText("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "NoUpdateCheck");
     EXPECT_EQ(stored, "4:" + std::string("\x01\0\0\0", 4)) << stored;
     EXPECT_FALSE(KeyThere("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\AutoComplete"));
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 }  // namespace

@@ -7,16 +7,14 @@
 namespace vantrell::test {
 namespace {
 
-using e2e::User;
 
-TEST(UictlRoad, PressKeyAndPageAnswerAsTheyPromise) {
-    TestMachine machine;
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+class UictlRoad : public e2e::Journey {};
+
+TEST_F(UictlRoad, PressKeyAndPageAnswerAsTheyPromise) {
+    ASSERT_TRUE(Start());
     const std::string ctl = "--machine '" + machine.Folder().string() + "' ";
 
-    EXPECT_EQ(program.Ctl("page").out, "page Home\tgrid hidden\n");
+    EXPECT_EQ(Program().Ctl("page").out, "page Home\tgrid hidden\n");
     // Nothing shows the label: exit 1, nothing on the output, what shows on the error stream.
     const ProgramRun missing =
         RunShellCommand("'" + BuiltProgram("uictl").string() + "' " + ctl + "press main 'No such button' 2>&1 >/dev/null");
@@ -26,18 +24,17 @@ TEST(UictlRoad, PressKeyAndPageAnswerAsTheyPromise) {
         EXPECT_NE(missing.out.find(label), std::string::npos) << label << missing.out;
     EXPECT_EQ(RunBuiltCommand("uictl", ctl + "press main 'No such button'").out, "");
     // Only one "Settings" shows, so there is no second.
-    EXPECT_EQ(program.Ctl("press main Settings --nth 2").code, 1);
-    EXPECT_EQ(program.Ctl("press main Settings --nth x").code, 2);
-    EXPECT_EQ(program.Ctl("press nosuchmovie Settings").code, 2);
-    EXPECT_EQ(program.Ctl("key main Shift+Nothing").code, 2);
-    EXPECT_EQ(program.Ctl("key main Tab Shift+Tab space").code, 0);
+    EXPECT_EQ(Program().Ctl("press main Settings --nth 2").code, 1);
+    EXPECT_EQ(Program().Ctl("press main Settings --nth x").code, 2);
+    EXPECT_EQ(Program().Ctl("press nosuchmovie Settings").code, 2);
+    EXPECT_EQ(Program().Ctl("key main Shift+Nothing").code, 2);
+    EXPECT_EQ(Program().Ctl("key main Tab Shift+Tab space").code, 0);
 
     ASSERT_TRUE(user.Press("main", "Settings"));
     EXPECT_TRUE(user.WaitPage("Settings", false));
     ASSERT_TRUE(user.Press("main", "Scan", 2));  // the sidebar's, after the page's own Scan tab
     EXPECT_TRUE(user.WaitPage("Scan", false));
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
 }
 
 }  // namespace
