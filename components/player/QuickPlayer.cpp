@@ -112,7 +112,9 @@ int QuickPlayer::TCurrentFrame(const std::string& target) const {
 
 bool QuickPlayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != widget_) return false;
+    if (event->type() == QEvent::MouseButtonPress) runtime_->SetKeyboardInUse(false);
     if (event->type() == QEvent::KeyPress) {
+        runtime_->SetKeyboardInUse(true);
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && TabOut(key == Qt::Key_Tab)) return true;
     }

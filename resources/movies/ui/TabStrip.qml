@@ -69,7 +69,7 @@ Item {
                     width: Math.min(tab.width, caption.width + 12); height: 3; radius: 1
                     color: Theme.accent
                 }
-                FocusRing { anchors.fill: caption; anchors.margins: -3; radius: 3; visible: strip.activeFocus && tab.isCurrent }
+                FocusRing { anchors.fill: caption; anchors.margins: -3; radius: 3; visible: strip.activeFocus && tab.isCurrent && movie.keyboardInUse }
                 MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onPressed: strip.forceActiveFocus(); onClicked: strip.picked(index) }
             }
         }

@@ -234,6 +234,16 @@ TEST_F(ShippedMoviesTest, SpaceTogglesReturnPressesAndArrowsMoveTabsAndRows) {
     EXPECT_NE(cookies->property("checked").toBool(), before);
     Key(Qt::Key_Space);
     EXPECT_EQ(cookies->property("checked").toBool(), before);
+    // A click gives the box the keyboard without a ring; the next key shows the ring.
+    Key(Qt::Key_Tab);
+    QTest::mouseClick(form->windowHandle(), Qt::LeftButton, {}, Place(cookies).center().toPoint());
+    Settle();
+    EXPECT_EQ(Focused(), cookies);
+    EXPECT_NE(cookies->property("checked").toBool(), before);
+    EXPECT_FALSE(RingShown(cookies));
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(RingShown(cookies));
+    EXPECT_EQ(cookies->property("checked").toBool(), before);
     QQuickItem* save = Labelled("Save");
     ASSERT_EQ(FocusOn(save), save);
     sent.clear();
