@@ -1,3 +1,5 @@
-# Writes db.ini with today's date as the definitions' date: run when the definitions are built.
+# Writes db.ini with today's date as the definitions' date, and a version that counts up with it
+# (year, month, day): run when the definitions are built.
 string(TIMESTAMP _today "%d/%m/%Y")
-file(WRITE ${OUT} "[Database]\r\nDB_Date=${_today}\r\n")
+string(TIMESTAMP _version "%Y.%m.%d")
+file(WRITE ${OUT} "[Database]\r\nDB_Version=${_version}\r\nDB_Date=${_today}\r\n")

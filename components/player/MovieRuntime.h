@@ -1,6 +1,7 @@
 #pragma once
 // The runtime a movie sees as `movie`: the variable store (`movie.vars.NAME`, with change
-// notification), `movie.fscommand(command, argument)`, and the clips by path.
+// notification), `movie.fscommand(command, argument)`, `movie.keyboardInUse` and the clips by
+// path.
 #include <QHash>
 #include <QObject>
 #include <QQmlPropertyMap>
@@ -16,6 +17,7 @@ class MovieClip;
 class MovieRuntime : public QObject {
     Q_OBJECT
     Q_PROPERTY(QQmlPropertyMap* vars READ vars CONSTANT)
+    Q_PROPERTY(bool keyboardInUse READ keyboardInUse NOTIFY keyboardInUseChanged)
 public:
     explicit MovieRuntime(QObject* parent = nullptr);
 
@@ -45,6 +47,17 @@ public:
 
     std::function<void(const QString&, const QString&)> onCommand;
 
+    // Whether the user's last input was a key rather than a click: the focus ring shows then.
+    bool keyboardInUse() const { return keyboardInUse_; }
+    void SetKeyboardInUse(bool inUse) {
+        if (inUse == keyboardInUse_) return;
+        keyboardInUse_ = inUse;
+        emit keyboardInUseChanged();
+    }
+
+signals:
+    void keyboardInUseChanged();
+
 private:
     QHash<QString, QString> values_;
     QSet<QString> pending_;
@@ -53,6 +66,7 @@ private:
     std::map<QString, MovieClip*> clips_;
     // Frames sent to clips the movie has not (yet) made.
     QHash<QString, int> orphanFrames_;
+    bool keyboardInUse_ = true;
 };
 
 }  // namespace vantrell::player

@@ -1,6 +1,7 @@
 #include "components/player/QuickPlayer.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQmlContext>
@@ -11,6 +12,7 @@
 #include <map>
 
 #include "components/player/MovieClip.h"
+#include "components/qtui/ProductStyle.h"
 #include "os/machine/Paths.h"
 
 namespace vantrell::player {
@@ -110,6 +112,13 @@ int QuickPlayer::TCurrentFrame(const std::string& target) const {
 
 bool QuickPlayer::eventFilter(QObject* watched, QEvent* event) {
     if (watched != widget_) return false;
+    if (event->type() == QEvent::MouseButtonPress) runtime_->SetKeyboardInUse(false);
+    if (event->type() == QEvent::KeyPress) {
+        runtime_->SetKeyboardInUse(true);
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && TabOut(key == Qt::Key_Tab)) return true;
+    }
+    if (event->type() == QEvent::FocusIn) TabIn(static_cast<QFocusEvent*>(event)->reason());
     if (event->type() == QEvent::Resize && error_ != nullptr && error_->isVisible()) error_->setGeometry(widget_->rect());
     // The right button and the menu key go to the window procedure chain, as on the os/ side.
     if (event->type() == QEvent::MouseButtonPress) {
@@ -127,6 +136,43 @@ bool QuickPlayer::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+namespace {
+
+// A control of another widget of the window that Tab can reach, after or before `from`.
+QWidget* NextWidgetOnTab(QWidget* from, bool forward) {
+    for (QWidget* w = forward ? from->nextInFocusChain() : from->previousInFocusChain(); w != from;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w->window() == from->window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0)
+            return w;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool QuickPlayer::TabOut(bool forward) {
+    QQuickWindow* window = widget_->quickWindow();
+    QQuickItem* current = window != nullptr ? window->activeFocusItem() : nullptr;
+    if (current == nullptr || current == window->contentItem()) return false;
+    // Past the movie's last control (or before its first) the keyboard goes on to the window's
+    // other controls, when there are any: the results grid beside the main movie.
+    QQuickItem* end = window->contentItem()->nextItemInFocusChain(!forward);
+    if (current != end) return false;
+    QWidget* next = NextWidgetOnTab(widget_, forward);
+    if (next == nullptr) return false;
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void QuickPlayer::TabIn(Qt::FocusReason reason) {
+    // Coming back with Tab starts at the movie's first control, with Shift+Tab at its last.
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) return;
+    QQuickWindow* window = widget_->quickWindow();
+    if (window == nullptr) return;
+    QQuickItem* item = window->contentItem()->nextItemInFocusChain(reason == Qt::TabFocusReason);
+    if (item != nullptr && item != window->contentItem()) item->forceActiveFocus(reason);
+}
+
 win::LRESULT QuickPlayer::PlayerWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
     const auto it = Players().find(hwnd);
     if (it != Players().end() &&
@@ -141,6 +187,7 @@ void QuickPlayer::ShowContextMenu() {
     ++contextMenus_;
     if (menu_ == nullptr) {
         menu_ = new QMenu(widget_);
+        menu_->setStyleSheet(ui::MenuStyle());
         menu_->addAction(QStringLiteral("Vantrell Movie Player"))->setEnabled(false);
         menu_->addSeparator();
         menu_->addAction(QStringLiteral("Reload Movie"), this, [this] {

@@ -46,6 +46,10 @@ public:
 private:
     static win::LRESULT PlayerWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     void ShowContextMenu();
+    // Tab past the movie's last control goes to the next control of the window, if any; true when
+    // it went there.
+    bool TabOut(bool forward);
+    void TabIn(Qt::FocusReason reason);
     void ShowError(const QString& text);
 
     std::unique_ptr<MovieRuntime> runtime_;

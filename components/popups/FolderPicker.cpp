@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "components/qtui/ProductStyle.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/FindFiles.h"
 #include "os/shell/ItemIdList.h"
@@ -52,6 +53,7 @@ bool SamePath(const std::string& a, const std::string& b) {
 FolderPicker::FolderPicker(const win::FolderPickerCall& call) : call_(call) {
     setWindowTitle(call.title.empty() ? QStringLiteral("Select A Directory") : QString::fromLatin1(call.title.c_str()));
     setModal(true);
+    setStyleSheet(ui::DialogStyle());
     resize(360, 420);
     auto* layout = new QVBoxLayout(this);
     tree_ = new QTreeWidget(this);
@@ -198,6 +200,7 @@ std::optional<std::string> FolderPicker::Run() {
 
 win::INT QtUiServices::ShowMessageBox(const win::MessageBoxCall& call) {
     QMessageBox box;
+    box.setStyleSheet(ui::DialogStyle());
     box.setWindowTitle(QString::fromLatin1(call.caption.c_str()));
     box.setText(QString::fromLatin1(call.text.c_str()));
     std::map<QAbstractButton*, win::INT> codes;

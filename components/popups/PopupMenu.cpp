@@ -2,9 +2,11 @@
 
 #include <QTimer>
 
+#include "components/qtui/ProductStyle.h"
+
 namespace vantrell::popups {
 
-PopupMenu::PopupMenu() : menu_(new QMenu()) {}
+PopupMenu::PopupMenu() : menu_(new QMenu()) { menu_->setStyleSheet(ui::MenuStyle()); }
 
 PopupMenu::~PopupMenu() { delete menu_; }
 

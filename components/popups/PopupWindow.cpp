@@ -32,6 +32,8 @@ PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     hosted_ = std::make_unique<ui::HostedWindow>(this, kind == PopupKind::Alert ? "VantrellAlert" : "VantrellMessage", 0, title);
     flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
     flash_->Widget()->setGeometry(0, 0, size.width(), size.height());
+    // Keys that reach the popup go to its movie, which knows its buttons.
+    flash_->Widget()->setFocus();
     slide_.setInterval(10);
     connect(&slide_, &QTimer::timeout, this, &PopupWindow::SlideStep);
     OpenList().push_back(this);
@@ -100,8 +102,14 @@ void PopupWindow::ShowModeless() {
 void PopupWindow::ShowModal(const std::function<bool()>& done) {
     modal_ = true;
     QPointer<PopupWindow> self(this);
+    // The windows beneath take no input while the box waits for its answer, and the box takes
+    // the keyboard.
+    setWindowModality(Qt::ApplicationModal);
+    setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
     show();
     raise();
+    activateWindow();
     ui::RunNestedLoop([&] { return self.isNull() || !self->isVisible() || done(); });
 }
 

@@ -43,7 +43,8 @@ public:
     bool Sliding() const { return slide_.isActive(); }
 
     void ShowModeless();
-    // Shows the popup and runs the loop until `done` holds or the popup is hidden or closed.
+    // Shows the popup, the only window of the program that takes input, and runs the loop until
+    // `done` holds or the popup is hidden or closed.
     void ShowModal(const std::function<bool()>& done);
 
     // Open popups, oldest first.

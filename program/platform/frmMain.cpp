@@ -38,6 +38,8 @@ frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
     flash2_ = std::make_unique<player::QuickPlayer>(scanning_, scanningHosted_->Hwnd());
     flash2_->Widget()->setGeometry(0, 0, kScanArea.width(), kScanArea.height());
     scanning_->hide();
+    scanning_->installEventFilter(this);
+    flash_->Widget()->setFocus();
 
     // The text box lives in the window table only: nothing of it is ever drawn.
     monitorBox_ = new QWidget(this);
@@ -72,6 +74,12 @@ bool frmMain::LoadScanMovie() {
     QObject::disconnect(scanPending_);
     if (flash2_->Movie() == folder_ + "\\scan.swf") return flash2_->Error().isEmpty();
     return flash2_->LoadMovie(0, folder_ + "\\scan.swf");
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scanning_ && event->type() == QEvent::Show) flash2_->Widget()->setFocus();
+    if (watched == scanning_ && event->type() == QEvent::Hide) flash_->Widget()->setFocus();
+    return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

@@ -36,6 +36,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The keyboard goes to the scan movie while its frame shows, and back to the main movie.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     std::string folder_;

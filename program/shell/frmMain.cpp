@@ -8,6 +8,7 @@
 #include "os/registry/Registry.h"
 #include "os/shell/Shell.h"
 #include "os/processes/Threads.h"
+#include "program/shell/AboutFigures.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/HomeStatus.h"
 #include "program/shell/ProgramVersion.h"
@@ -445,6 +446,7 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
         trap.step([&] { settings.LoadPrivacySettings(); });
         trap.step([&] { pages_.ShowPage("frmXPPrivolt"); });
     } else if (command == "IDC_FS_AboutUS") {
+        trap.step([&] { ShowAboutFigures(window.Flash(), modMain::AppPath()); });
     } else {
         trap.step([&] { pages_.ParseFSCommand(command, args); });
     }

@@ -5,10 +5,18 @@ import "ui"
 // A shield alert: 231 x 233, rising from the bottom right corner. Three kinds, told by the clips
 // the program sets: the approval (two buttons, Allow and Block), the blocked notice (one button,
 // warning sign) and the allowed notice (one button, information sign). The message is a headline
-// followed by the change's lines, each after a CR.
+// followed by the change's lines, each after a CR. Return and Enter press the focused button or
+// else the first (Allow, or the only one), Escape the last (Block, or the only one).
 Movie {
     id: root
     width: 231; height: 233
+    focus: true
+    Keys.onReturnPressed: root.press(0)
+    Keys.onEnterPressed: root.press(0)
+    Keys.onEscapePressed: root.press(buttonRow.captions.length - 1)
+    function press(index) {
+        if (index >= 0 && index < buttonRow.captions.length) movie.fscommand(buttonRow.captions[index], "")
+    }
     variables: ({ "title": "", "message": "", "Left": "", "Right": "", "Middle": "" })
 
     Clip { id: msg; name: "msg"; frames: 2 }
@@ -78,6 +86,10 @@ Movie {
         x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 48
         text: "Manage alerts"
         color: Theme.accentDark; font.family: Theme.font; font.pixelSize: Theme.small; font.underline: true
+        activeFocusOnTab: true
+        Keys.onReturnPressed: movie.fscommand("IDC_FS_MANAGE", "")
+        Keys.onSpacePressed: movie.fscommand("IDC_FS_MANAGE", "")
+        FocusRing { inset: -2; radius: 3 }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: movie.fscommand("IDC_FS_MANAGE", "") }
     }
     Row {
@@ -86,14 +98,17 @@ Movie {
         spacing: 8
         readonly property int count: buttons.frame + 1
         readonly property real widest: (root.width - 20 - spacing * (count - 1)) / count
-        Repeater {
-            model: buttons.frame === 0 ? [movie.vars.Middle || ""]
+        readonly property var captions: buttons.frame === 0 ? [movie.vars.Middle || ""]
                  : buttons.frame === 1 ? [movie.vars.Left || "", movie.vars.Right || ""]
                  : [movie.vars.Left || "", movie.vars.Middle || "", movie.vars.Right || ""]
+        Repeater {
+            model: buttonRow.captions
             PushButton {
                 width: Math.min(implicitWidth, buttonRow.widest)
                 label: modelData
                 primary: index === 0
+                // The default button has the keyboard when the box opens.
+                focus: index === 0
                 onClicked: movie.fscommand(modelData, "")
             }
         }

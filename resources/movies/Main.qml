@@ -10,11 +10,13 @@ Movie {
     id: root
     width: 640; height: 420
     frames: 2
+    // The keyboard starts at the movie: Tab goes to the navigation, then through the page.
+    focus: true
     variables: ({
         "ALogging_B": "", "ALogging_E": "", "AMSTWS": "", "ASLF": "", "AXI": "", "Advanced_S": "", "BHOSH": 
         "", "CurrentAm": "", "CurrentAm_LU": "", "CurrentDayName": "", "CurrentDayNumber": "", 
         "CurrentHour": "", "CurrentHour_LU": "", "CurrentMinute": "", "CurrentMinute_LU": "", "CurrentPm": 
-        "", "CurrentPm_LU": "", "CustomScanCheck": "", "DSSRF": "", "DeepScanCheck": "", "DefFile_N": "", 
+        "", "CurrentPm_LU": "", "CustomScanCheck": "", "DSSRF": "", "DeepScanCheck": "", "DefFile_N": "", "DefVersion_N": "", 
         "EBHS": "", "EIEFS": "", "EMAMPS": "", "ESS": "", "FCSharing_B": "", "HS": "", "IETS": "", 
         "IgnoredItemsLevel": "", "LSPS": "", "LanguageLabel": "", "LastScan_D": "", "LastSelectedLang": "", 
         "LogFilesPath": "", "MUD": "", "NamesOfAllowedItems": "", "NamesOfBlockedItems": "", 
@@ -27,7 +29,7 @@ Movie {
         "", "TFiles_B": "", "TFrameNo": "", "TFrameNoo": "", "TOffRemote_B": "", "TTLU": "", 
         "ThreatDescription": "", "ThreatLevel": "", "ThreatName": "", "ThreatRecommendedAction": "", 
         "ThreatType": "", "ToolItemsDetails": "", "ToolsManager": "", "TypeOfSchedule": "", "UAPS": "", "UpdateTollsList": "", 
-        "Version": "", "_root.resultmsg": "", "acquireLic_B": "", "autoStart_B": "", "autoStart_E": "", 
+        "Version": "", "WindowsVersion": "", "_root.resultmsg": "", "acquireLic_B": "", "autoStart_B": "", "autoStart_E": "", 
         "autoSuggest_B": "", "autoUpdate_B": "", "codecs_B": "", "currentD": "", "dailyBtn": "", 
         "disErrReport_B": "", "enErrReport_B": "", "errServ_B": "", "fastShutDown_B": "", "integratWin_B": 
         "", "limitBandWith_B": "", "limitBandWith_E": "", "maxConn_B": "", "messServ_B": "", "monthlyBtn": 
@@ -184,6 +186,8 @@ Movie {
                     anchors.right: parent.right
                     label: movie.vars.Middle !== undefined && movie.vars.Middle !== "" ? movie.vars.Middle : "Ok"
                     primary: true
+                    Component.onCompleted: forceActiveFocus()
+                    Keys.onEscapePressed: clicked()
                     onClicked: movie.vars.resultmsg = "0"
                 }
             }

@@ -31,16 +31,13 @@ Movie {
                 Clip { id: iconRegistry; name: "spyIconRegistry"; frames: 2 }
                 Clip { id: iconFiles; name: "spyIconFilesFolders"; frames: 2 }
 
+                PageTitle {
+                    text: movie.vars.ScanNowTitle !== "" ? movie.vars.ScanNowTitle
+                          : ["Scan finished", "Scanning memory", "Scanning the registry", "Scanning files and folders", "Preparing the scan"][phase.frame]
+                }
                 Column {
-                    x: 28; y: 22; spacing: 10
-                    width: parent.width - 56
-                    Text {
-                        textFormat: Text.PlainText
-                        text: movie.vars.ScanNowTitle !== "" ? movie.vars.ScanNowTitle
-                              : ["Scan finished", "Scanning memory", "Scanning the registry", "Scanning files and folders", "Preparing the scan"][phase.frame]
-                        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
-                    }
-                    Rectangle { width: 48; height: 3; color: Theme.accent }
+                    x: Theme.margin; y: Theme.tabTop; spacing: 10
+                    width: parent.width - 2 * Theme.margin
                     // Moves while a phase runs, stands still when the scan is over.
                     Rectangle {
                         width: parent.width; height: 6; radius: 3; color: Theme.line
@@ -51,8 +48,8 @@ Movie {
                             SequentialAnimation on x {
                                 running: phase.frame !== 0
                                 loops: Animation.Infinite
-                                NumberAnimation { from: 0; to: 354; duration: 1400; easing.type: Easing.InOutQuad }
-                                NumberAnimation { from: 354; to: 0; duration: 1400; easing.type: Easing.InOutQuad }
+                                NumberAnimation { from: 0; to: runner.parent.width - runner.width; duration: 1400; easing.type: Easing.InOutQuad }
+                                NumberAnimation { from: runner.parent.width - runner.width; to: 0; duration: 1400; easing.type: Easing.InOutQuad }
                             }
                         }
                     }
@@ -64,6 +61,7 @@ Movie {
                         color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
                     }
                     Grid {
+                        id: cards
                         columns: 3; columnSpacing: 12; rowSpacing: 12
                         Repeater {
                             model: [
@@ -71,7 +69,7 @@ Movie {
                                 ["Files and folders", "SFF", "IFF", iconFiles]
                             ]
                             delegate: Rectangle {
-                                width: 135; height: 88; radius: 6
+                                width: (parent.parent.width - 2 * cards.columnSpacing) / 3; height: 88; radius: 6
                                 color: Theme.card; border.color: modelData[3].frame === 1 ? Theme.danger : Theme.line
                                 Column {
                                     x: 12; y: 10; spacing: 4
@@ -92,13 +90,15 @@ Movie {
         }
     }
 
-    PushButton {
-        anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 24
-        label: movie.vars.AbortScan
-        primary: true
-        // "DisableAbort" is "0" while the engine prepares the scan and "1" once a phase runs.
-        readonly property bool canAbort: !(movie.vars.DisableAbort === "0" && phase.frame === 4)
-        opacity: canAbort ? 1 : 0.5
-        onClicked: if (canAbort) movie.fscommand("IDC_FS_Abort", "")
+    ButtonRow {
+        PushButton {
+            label: movie.vars.AbortScan
+            primary: true
+            focus: true
+            // "DisableAbort" is "0" while the engine prepares the scan and "1" once a phase runs.
+            readonly property bool canAbort: !(movie.vars.DisableAbort === "0" && phase.frame === 4)
+            opacity: canAbort ? 1 : 0.5
+            onClicked: if (canAbort) movie.fscommand("IDC_FS_Abort", "")
+        }
     }
 }

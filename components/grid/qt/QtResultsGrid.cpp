@@ -3,10 +3,20 @@
 #include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 
 namespace vantrell::grid {
 
 namespace {
+
+// Band 0's name column is 1650 twips; band 1's found item at least 4600 twips (15 a pixel).
+constexpr int kNameWidth = 1650 / 15;
+constexpr int kLevelWidth = 70;
+
+// The view's columns: the grid's hidden ID column (band 1: `ItemID`) stands last, so that the
+// first column is the name (band 1: `SubItem`), where the tree draws its arrows and a found item
+// spans its row.
+enum Column { kName = 0, kLevel = 1, kAction = 2, kId = 3 };
 
 QString Text(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<int>(s.size())); }
 
@@ -36,7 +46,7 @@ private:
 QModelIndex ResultsGridModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column < 0 || column >= 4) return {};
     if (!parent.isValid()) return row < static_cast<int>(grid_.Rows().size()) ? createIndex(row, column, quintptr(0)) : QModelIndex();
-    if (parent.internalId() != 0 || column >= 2) return {};
+    if (parent.internalId() != 0 || (column != kName && column != kId)) return {};
     return createIndex(row, column, quintptr(parent.row() + 1));
 }
 
@@ -61,7 +71,7 @@ bool ResultsGridModel::hasChildren(const QModelIndex& parent) const {
 QVariant ResultsGridModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     // Severe and high threats stand out.
-    if (role == Qt::ForegroundRole && index.internalId() == 0 && index.column() == 2) {
+    if (role == Qt::ForegroundRole && index.internalId() == 0 && index.column() == kLevel) {
         const std::string& level = grid_.Rows()[static_cast<size_t>(index.row())].Level;
         if (level == "Severe" || level == "High") return QColor(220, 2, 2);
         return {};
@@ -70,9 +80,9 @@ QVariant ResultsGridModel::data(const QModelIndex& index, int role) const {
     if (index.internalId() == 0) {
         const GridRow& row = grid_.Rows()[static_cast<size_t>(index.row())];
         switch (index.column()) {
-        case 0: return QString::number(row.ID);
-        case 1: return Text(ResultsGrid::Shown(row.Threat_Name));
-        case 2: return Text(ResultsGrid::Shown(row.Level));
+        case kId: return QString::number(row.ID);
+        case kName: return Text(ResultsGrid::Shown(row.Threat_Name));
+        case kLevel: return Text(ResultsGrid::Shown(row.Level));
         default:
             return role == Qt::EditRole ? Text(row.Action)
                                         : Text(ResultsGrid::Shown(display ? display(row.Action) : row.Action));
@@ -81,11 +91,11 @@ QVariant ResultsGridModel::data(const QModelIndex& index, int role) const {
     const auto& items = grid_.Items(static_cast<size_t>(index.internalId() - 1));
     if (static_cast<size_t>(index.row()) >= items.size()) return {};
     const GridItem& item = items[static_cast<size_t>(index.row())];
-    return Text(ResultsGrid::Shown(index.column() == 0 ? item.ItemID : item.SubItem));
+    return Text(ResultsGrid::Shown(index.column() == kId ? item.ItemID : item.SubItem));
 }
 
 bool ResultsGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid() || index.internalId() != 0 || index.column() != 3) return false;
+    if (role != Qt::EditRole || !index.isValid() || index.internalId() != 0 || index.column() != kAction) return false;
     const GridRow& row = grid_.Rows()[static_cast<size_t>(index.row())];
     const QByteArray code = value.toString().toLatin1();
     if (!grid_.PickAction(row.ID, code.toStdString())) return false;
@@ -96,13 +106,13 @@ bool ResultsGridModel::setData(const QModelIndex& index, const QVariant& value, 
 Qt::ItemFlags ResultsGridModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (index.internalId() == 0 && index.column() == 3) f |= Qt::ItemIsEditable;
+    if (index.internalId() == 0 && index.column() == kAction) f |= Qt::ItemIsEditable;
     return f;
 }
 
 QVariant ResultsGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 1 || section > 3) return {};
-    return Text(headers[section - 1]);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < kName || section > kAction) return {};
+    return Text(headers[section]);
 }
 
 void ResultsGridModel::Reset() {
@@ -113,20 +123,26 @@ void ResultsGridModel::Reset() {
 QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
     : QTreeView(parent), grid_(grid), model_(new ResultsGridModel(grid, this)) {
     setModel(model_);
-    setItemDelegateForColumn(3, new ActionDelegate(grid, this));
+    setItemDelegateForColumn(kAction, new ActionDelegate(grid, this));
     setEditTriggers(QAbstractItemView::AllEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
-    header()->setStretchLastSection(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(kAction, QHeaderView::Stretch);
     setStyleSheet(
         "QTreeView { background: rgb(255,255,255); color: rgb(29,43,56); border: 1px solid rgb(146,157,183);"
         " alternate-background-color: rgb(238,241,246); font-family: 'DejaVu Sans'; font-size: 11px; }"
         "QTreeView::item { padding: 2px 0; }"
         "QTreeView::item:selected { background: rgb(91,118,138); color: rgb(255,255,255); }"
+        "QTreeView:focus { border: 2px solid rgb(47,127,209); }"
         "QHeaderView::section { background: rgb(34,80,113); color: rgb(255,255,255); border: 0;"
         " border-right: 1px solid rgb(207,212,223); padding: 3px 4px; font-weight: bold; }");
     setAlternatingRowColors(true);
+    // A found item spans its row.
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& parent) {
+        for (int r = 0; r < model_->rowCount(parent); ++r) setFirstColumnSpanned(r, parent, true);
+    });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!current.isValid()) return;
         // A found item names the threat of its row.
@@ -138,13 +154,26 @@ QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
 
 void QtResultsGrid::Refresh() {
     model_->Reset();
-    setColumnHidden(0, true);
-    setColumnWidth(1, 110);  // 1650 twips
-    setColumnWidth(2, 70);
+    setColumnHidden(kId, true);
+    setColumnWidth(kName, kNameWidth);
+    setColumnWidth(kLevel, kLevelWidth);
     for (size_t r = 0; r < grid_.Rows().size(); ++r)
         setRowHidden(static_cast<int>(r), QModelIndex(), grid_.Rows()[r].Hidden);
     setVisible(grid_.Visible());
     if (grid_.Visible()) raise();
+}
+
+void QtResultsGrid::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+                       event->key() == Qt::Key_Space || event->key() == Qt::Key_F2;
+    if (opens && state() != EditingState && current.isValid() && current.internalId() == 0) {
+        const QModelIndex action = model_->index(current.row(), kAction);
+        setCurrentIndex(action);
+        edit(action);
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 }  // namespace vantrell::grid

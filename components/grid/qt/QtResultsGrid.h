@@ -1,7 +1,9 @@
 #pragma once
 // The results grid on screen: a tree view of band 0 (threats) with band 1 (found items) under each
 // row, the ID columns hidden, hidden rows left out, and a list of the "Action" values as the editor
-// of the action column only. Found items are read when a row is expanded.
+// of the action column only. Found items are read when a row is expanded; a found item takes the
+// whole width of its row, so that a long path can be read. From the keyboard, Return, Space or F2
+// on a threat opens its action's list; Up and Down choose in it and Return takes the choice.
 #include <QAbstractItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -28,7 +30,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void Reset();
-    // The action column's shown text of a value, and the header texts of columns 1 to 3.
+    // The action column's shown text of a value, and the header texts of the name, level and
+    // action columns.
     std::function<std::string(const std::string&)> display;
     std::string headers[3];
 
@@ -43,6 +46,9 @@ public:
     ResultsGridModel& Model() { return *model_; }
     // Follows the grid: rows, hidden rows, visibility.
     void Refresh();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     ResultsGrid& grid_;

@@ -15,16 +15,10 @@ Item {
         return out
     }
 
-    Column {
-        x: 20; y: 14; spacing: 6
-        Text { textFormat: Text.PlainText; text: "Alerts"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
-        Rectangle { width: 48; height: 3; color: Theme.accent }
-    }
+    PageTitle { text: "Alerts" }
 
     TabStrip {
         id: tabRow
-        x: 20; y: 54
-        width: page.width - 40
         labels: ["Allowed changes  (" + (parseInt(movie.vars.NumberOfAllowedItems) || 0) + ")",
                  "Blocked changes  (" + (parseInt(movie.vars.NumberOfBlockedItems) || 0) + ")"]
         current: page.tab
@@ -32,8 +26,8 @@ Item {
     }
     Rectangle {
         id: sheet
-        x: 20; y: tabRow.y + tabRow.height + 6
-        width: page.width - 40; height: page.height - y - 16
+        x: Theme.margin; y: tabRow.y + tabRow.height + 6
+        width: page.width - 2 * Theme.margin; height: page.height - y - 16 - Theme.buttonHeight - 12
         color: Theme.card; border.color: Theme.line
 
         readonly property var items: page.tab === 0
@@ -49,54 +43,29 @@ Item {
             wrapMode: Text.WordWrap
             color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
         }
-        Rectangle {
+        ListBox {
+            id: list
             x: 14; y: 40
-            width: parent.width - 28; height: parent.height - y - 54
-            color: Theme.card; border.color: Theme.line; radius: 3
-            clip: true
-            Text {
-                textFormat: Text.PlainText
-                anchors.centerIn: parent; visible: sheet.items.length === 0
-                text: "The list is empty."; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
-            }
-            ListView {
-                id: list
-                property int current: -1
-                anchors.fill: parent; anchors.margins: 1
-                model: sheet.items
-                onModelChanged: current = -1
-                delegate: Rectangle {
-                    width: ListView.view.width; height: 24
-                    color: index === list.current ? Qt.lighter(Theme.accent, 1.9) : (index % 2 ? Theme.work : Theme.card)
-                    Text {
-                        textFormat: Text.PlainText
-                        x: 8; width: parent.width - 16; anchors.verticalCenter: parent.verticalCenter
-                        text: modelData; elide: Text.ElideMiddle
-                        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
-                    }
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: list.current = index
-                        onDoubleClicked: movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(index))
-                    }
-                }
-            }
+            width: parent.width - 28; height: parent.height - y - 14
+            items: sheet.items
+            elide: Text.ElideMiddle
+            onItemsChanged: current = -1
+            onChosen: function(index) { current = index }
+            onActivated: function(index) { movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(index)) }
         }
-        Row {
-            x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 14; spacing: 8
-            PushButton {
-                label: "Details"; primary: true
-                onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(list.current))
-            }
-            PushButton {
-                label: "Remove"
-                onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(list.current))
-            }
-        }
+    }
+    ButtonRow {
         PushButton {
-            anchors.right: parent.right; anchors.rightMargin: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 14
             label: "Clear all"
             onClicked: movie.fscommand(page.tab === 0 ? "IDC_FS_ClearAll_Allow" : "IDC_FS_ClearAll_Blocked", "")
+        }
+        PushButton {
+            label: "Remove"
+            onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(list.current))
+        }
+        PushButton {
+            label: "Details"; primary: true
+            onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(list.current))
         }
     }
 }

@@ -4,11 +4,10 @@ import "../ui"
 // The home page: protection status and the figures the program keeps.
 Item {
     id: page
+    PageTitle { text: "Protection status" }
     Column {
-        x: 28; y: 22; spacing: 14
-        width: page.width - 56
-        Text { textFormat: Text.PlainText; text: "Protection status"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
-        Rectangle { width: 48; height: 3; color: Theme.accent }
+        x: Theme.margin; y: Theme.tabTop + 8
+        width: page.width - 2 * Theme.margin
         Column {
             spacing: 8
             Repeater {
@@ -31,9 +30,10 @@ Item {
             }
         }
     }
-    PushButton {
-        x: 28; anchors.bottom: parent.bottom; anchors.bottomMargin: 24
-        label: "Scan now"; primary: true
-        onClicked: movie.fscommand("IDC_FS_Scan")
+    ButtonRow {
+        PushButton {
+            label: "Scan now"; primary: true
+            onClicked: movie.fscommand("IDC_FS_Scan")
+        }
     }
 }

@@ -87,83 +87,55 @@ Item {
         movie.fscommand(g.command, parts.join(","))
     }
 
-    Column {
-        x: 20; y: 16; spacing: 8
-        width: page.width - 40
-        Text { textFormat: Text.PlainText; text: "Privacy"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
-        Rectangle { width: 48; height: 3; color: Theme.accent }
+    PageTitle { text: "Privacy" }
 
-        TabStrip {
-            width: parent.width
-            labels: page.groups.map(function(g) { return g.title })
-            current: page.group
-            onPicked: function(index) { page.group = index }
-        }
+    TabStrip {
+        id: tabRow
+        labels: page.groups.map(function(g) { return g.title })
+        current: page.group
+        onPicked: function(index) { page.group = index }
+    }
 
-        Rectangle {
-            width: parent.width; height: boxes.implicitHeight + 16
-            color: Theme.card; border.color: Theme.line; radius: 3
-            Column {
-                id: boxes
-                x: 12; y: 8; spacing: 4
-                width: parent.width - 24
-                Repeater {
-                    model: page.groups[page.group].boxes
-                    delegate: Item {
-                        readonly property bool radio: !!page.groups[page.group].radio || index < (page.groups[page.group].radioCount || 0)
-                        readonly property bool ticked: page.shown(modelData[0])
-                        readonly property bool enabledBox: page.usable(modelData)
-                        width: boxes.width; height: 21
-                        opacity: enabledBox ? 1 : 0.4
-                        Rectangle {
-                            id: mark
-                            width: 16; height: 16; anchors.verticalCenter: parent.verticalCenter
-                            radius: parent.radio ? 8 : 3
-                            color: parent.ticked ? Theme.accent : Theme.card
-                            border.color: parent.ticked ? Theme.accentDark : Theme.muted
-                            Text {
-                                textFormat: Text.PlainText
-                                anchors.centerIn: parent; visible: parent.parent.ticked && !parent.parent.radio
-                                text: "\u2713"; color: "white"; font.pixelSize: 12; font.bold: true
-                            }
-                            Rectangle {
-                                anchors.centerIn: parent; visible: parent.parent.ticked && parent.parent.radio
-                                width: 6; height: 6; radius: 3; color: "white"
-                            }
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            x: 26; anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width - 26
-                            text: modelData[1]
-                            color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
-                            elide: Text.ElideRight
-                        }
-                        MouseArea { anchors.fill: parent; onClicked: page.toggle(index) }
-                    }
+    Rectangle {
+        x: Theme.margin; y: tabRow.y + tabRow.height + 6
+        width: page.width - 2 * Theme.margin; height: boxes.implicitHeight + 16
+        color: Theme.card; border.color: Theme.line; radius: 3
+        Column {
+            id: boxes
+            x: 12; y: 8; spacing: 2
+            width: parent.width - 24
+            Repeater {
+                model: page.groups[page.group].boxes
+                delegate: CheckBox {
+                    width: boxes.width
+                    autoToggle: false
+                    radio: !!page.groups[page.group].radio || index < (page.groups[page.group].radioCount || 0)
+                    checked: page.shown(modelData[0])
+                    available: page.usable(modelData)
+                    label: modelData[1]
+                    onToggled: page.toggle(index)
                 }
             }
         }
     }
 
-    Row {
-        x: 20; anchors.bottom: parent.bottom; anchors.bottomMargin: 16
-        spacing: 14
+    Text {
+        textFormat: Text.PlainText
+        readonly property string noteName: page.groups[page.group].note || ""
+        x: Theme.margin; width: page.width - 2 * Theme.margin - saveRow.width - 14
+        anchors.verticalCenter: saveRow.verticalCenter
+        visible: text !== ""
+        text: noteName !== "" && movie.vars[noteName] !== undefined ? movie.vars[noteName] : ""
+        wrapMode: Text.WordWrap
+        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small; font.italic: true
+    }
+    ButtonRow {
+        id: saveRow
         PushButton {
             id: saveButton
             label: "Save"
             primary: true
             onClicked: page.save()
-        }
-        Text {
-            textFormat: Text.PlainText
-            readonly property string noteName: page.groups[page.group].note || ""
-            width: page.width - 40 - saveButton.width - 14
-            anchors.verticalCenter: parent.verticalCenter
-            visible: text !== ""
-            text: noteName !== "" && movie.vars[noteName] !== undefined ? movie.vars[noteName] : ""
-            wrapMode: Text.WordWrap
-            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small; font.italic: true
         }
     }
 }

@@ -7,17 +7,11 @@ import "../ui"
 Item {
     id: page
 
-    Text {
-        textFormat: Text.PlainText
-        x: 28; y: 14
-        text: "Scan results"
-        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
-    }
-    Rectangle { x: 28; y: 42; width: 48; height: 3; color: Theme.accent }
+    PageTitle { text: "Scan results" }
 
     // "SelectAll": 0 the recommended actions, else the action's number.
     Row {
-        x: 28; y: 60; spacing: 5
+        x: Theme.margin; y: Theme.tabTop + 4; spacing: 5
         Text {
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
@@ -27,6 +21,9 @@ Item {
             model: [["Recommended", "0"], ["Remove", "1"], ["Quarantine", "2"], ["Ignore once", "3"], ["Always ignore", "4"]]
             delegate: Rectangle {
                 width: label.implicitWidth + 12; height: 24; radius: 12
+                activeFocusOnTab: true
+                Keys.onReturnPressed: movie.fscommand("SelectAll", modelData[1])
+                Keys.onSpacePressed: movie.fscommand("SelectAll", modelData[1])
                 color: area.pressed ? Theme.line : Theme.card
                 border.color: Theme.line
                 Text {
@@ -35,6 +32,7 @@ Item {
                     anchors.centerIn: parent
                     text: modelData[0]; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
                 }
+                FocusRing { inset: -2; radius: 13 }
                 MouseArea { id: area; anchors.fill: parent; onClicked: movie.fscommand("SelectAll", modelData[1]) }
             }
         }
@@ -84,10 +82,7 @@ Item {
         }
     }
 
-    Row {
-        anchors.right: parent.right; anchors.rightMargin: 50
-        anchors.bottom: parent.bottom; anchors.bottomMargin: 12
-        spacing: 8
+    ButtonRow {
         PushButton { label: "Clear all"; onClicked: movie.fscommand("IDC_FS_ClearAll_Threats", "") }
         PushButton { label: "Close"; onClicked: movie.fscommand("IDC_FS_CloseResults", "") }
         PushButton { label: "Apply actions"; primary: true; onClicked: movie.fscommand("IDC_FS_Action", "") }

@@ -15,11 +15,10 @@ Item {
         return [memory, !memoryDeep, "", registry, !registryDeep, "", files].join(",")
     }
 
+    PageTitle { text: "Scan" }
     Column {
-        x: 28; y: 22; spacing: 14
-        width: page.width - 56
-        Text { textFormat: Text.PlainText; text: "Scan"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
-        Rectangle { width: 48; height: 3; color: Theme.accent }
+        x: Theme.margin; y: Theme.tabTop; spacing: 10
+        width: page.width - 2 * Theme.margin
 
         Repeater {
             model: [
@@ -27,7 +26,7 @@ Item {
                 ["Deep scan", "Everything the quick scan looks at, and every folder of the Windows drive.", "IDC_FS_ScanDeep"]
             ]
             delegate: Rectangle {
-                width: parent.width; height: 62; radius: 6
+                width: parent.width; height: 68; radius: 6
                 color: Theme.card; border.color: Theme.line
                 Column {
                     x: 14; y: 10; spacing: 4
@@ -53,11 +52,15 @@ Item {
                     model: [["Running programs", "memory", "memoryDeep"], ["Registry", "registry", "registryDeep"], ["Files and folders", "files", ""]]
                     delegate: Row {
                         spacing: 10
-                        Toggle { label: modelData[0]; on: page[modelData[1]]; onToggled: page[modelData[1]] = !page[modelData[1]] }
-                        Toggle {
-                            visible: modelData[2] !== ""
+                        CheckBox {
+                            width: 150; autoToggle: false
+                            label: modelData[0]; checked: page[modelData[1]]
+                            onToggled: page[modelData[1]] = !page[modelData[1]]
+                        }
+                        CheckBox {
+                            visible: modelData[2] !== ""; autoToggle: false
                             label: "thorough"
-                            on: modelData[2] !== "" && page[modelData[2]]
+                            checked: modelData[2] !== "" && page[modelData[2]]
                             onToggled: page[modelData[2]] = !page[modelData[2]]
                         }
                     }
@@ -69,19 +72,5 @@ Item {
                 onClicked: movie.fscommand("IDC_FS_CustomScan ", page.customList())
             }
         }
-    }
-
-    component Toggle: Row {
-        property string label
-        property bool on
-        signal toggled()
-        spacing: 6
-        Rectangle {
-            width: 14; height: 14; radius: 3
-            color: on ? Theme.accent : Theme.card; border.color: on ? Theme.accentDark : Theme.line
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: on ? "\u2713" : ""; color: "white"; font.pixelSize: 10 }
-            MouseArea { anchors.fill: parent; onClicked: toggled() }
-        }
-        Text { textFormat: Text.PlainText; text: label; width: 140; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small }
     }
 }

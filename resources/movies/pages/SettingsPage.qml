@@ -19,117 +19,27 @@ Item {
         return out
     }
 
-    component Check: Item {
-        id: check
-        property string label
-        property string note
-        property bool checked
-        property bool available: true
-        signal toggled()
-        width: 220; height: note ? 34 : 22
-        opacity: available ? 1 : 0.55
-        Rectangle {
-            id: box
-            y: 3; width: 15; height: 15; radius: 3
-            color: check.checked && check.available ? Theme.accent : Theme.card
-            border.color: check.checked && check.available ? Theme.accentDark : Theme.muted
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "\u2713"; color: "white"; font.pixelSize: 11; visible: check.checked && check.available }
-        }
-        Text { textFormat: Text.PlainText; x: 22; y: 2; text: check.label; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
-        Text { textFormat: Text.PlainText; x: 22; y: 18; text: check.note; visible: check.note !== ""; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
-        MouseArea {
-            anchors.fill: parent; enabled: check.available
-            onClicked: { check.checked = !check.checked; check.toggled() }
-        }
-    }
-    component Choice: Item {
-        id: choice
-        property string label
-        property bool selected
-        signal picked()
-        width: Math.max(70, caption.implicitWidth + 26); height: 22
-        Rectangle {
-            y: 3; width: 15; height: 15; radius: 8
-            color: Theme.card; border.color: choice.selected ? Theme.accentDark : Theme.muted
-            Rectangle { anchors.centerIn: parent; width: 7; height: 7; radius: 4; color: Theme.accent; visible: choice.selected }
-        }
-        Text { textFormat: Text.PlainText; id: caption; x: 22; y: 2; text: choice.label; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
-        MouseArea { anchors.fill: parent; onClicked: choice.picked() }
-    }
-    component Spin: Row {
-        id: spin
-        property string label
-        property int value
-        property int low: 0
-        property int high: 59
-        spacing: 4
-        Text { textFormat: Text.PlainText; width: 62; y: 5; text: spin.label; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
-        Rectangle {
-            width: 22; height: 24; radius: 3; color: Theme.card; border.color: Theme.line
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "\u2212"; color: Theme.text }
-            MouseArea { anchors.fill: parent; onClicked: spin.value = spin.value <= spin.low ? spin.high : spin.value - 1 }
-        }
-        Rectangle {
-            width: 38; height: 24; radius: 3; color: Theme.card; border.color: Theme.line
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: spin.value < 10 && spin.high > 31 ? "0" + spin.value : spin.value; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true }
-        }
-        Rectangle {
-            width: 22; height: 24; radius: 3; color: Theme.card; border.color: Theme.line
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "+"; color: Theme.text }
-            MouseArea { anchors.fill: parent; onClicked: spin.value = spin.value >= spin.high ? spin.low : spin.value + 1 }
-        }
-    }
     component Heading: Text {
         textFormat: Text.PlainText
         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
     }
-    component Rows: Rectangle {
-        id: list
-        property var items: []
-        property var details: []
-        property int current: -1
-        color: Theme.card; border.color: Theme.line; radius: 3
-        clip: true
+    component Check: CheckBox {}
+    component Choice: CheckBox {
+        property bool selected
+        signal picked()
+        radio: true; autoToggle: false
+        checked: selected
+        onToggled: picked()
+    }
+    component Rows: ListBox {
         onItemsChanged: current = -1
-        Text {
-            textFormat: Text.PlainText
-            anchors.centerIn: parent; visible: list.items.length === 0
-            text: "The list is empty."; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
-        }
-        ListView {
-            anchors.fill: parent; anchors.margins: 1
-            model: list.items
-            delegate: Rectangle {
-                width: ListView.view.width; height: 24
-                color: index === list.current ? Qt.lighter(Theme.accent, 1.9) : (index % 2 ? Theme.work : Theme.card)
-                Text {
-                    textFormat: Text.PlainText
-                    x: 8; width: parent.width - 110; anchors.verticalCenter: parent.verticalCenter
-                    text: modelData; elide: Text.ElideRight
-                    color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
-                }
-                Text {
-                    textFormat: Text.PlainText
-                    anchors.right: parent.right; anchors.rightMargin: 8; anchors.verticalCenter: parent.verticalCenter
-                    text: list.details[index] !== undefined ? list.details[index] : ""
-                    color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
-                }
-                MouseArea { anchors.fill: parent; onClicked: list.current = index }
-            }
-        }
+        onChosen: function(index) { current = index }
     }
 
-    Column {
-        x: 20; y: 14; spacing: 6
-        width: page.width - 40
-        Text { textFormat: Text.PlainText; text: "Settings"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
-        Rectangle { width: 48; height: 3; color: Theme.accent }
-    }
+    PageTitle { text: "Settings" }
 
     TabStrip {
         id: tabRow
-        x: 20; y: 54
-        width: page.width - 40
         labels: page.tabs
         current: page.tab
         onPicked: function(index) {
@@ -140,8 +50,8 @@ Item {
     }
     Rectangle {
         id: sheet
-        x: 20; y: tabRow.y + tabRow.height + 6
-        width: page.width - 40; height: page.height - y - 16
+        x: Theme.margin; y: tabRow.y + tabRow.height + 6
+        width: page.width - 2 * Theme.margin; height: page.height - y - 16
         color: Theme.card; border.color: Theme.line
 
         // Scan options.
@@ -164,12 +74,14 @@ Item {
                     onToggled: if (checked) movie.fscommand("IDC_FS_AdvancedScanSelected", "")
                 }
             }
-            PushButton {
-                anchors.right: parent.right; anchors.bottom: parent.bottom
-                objectName: "saveScan"; label: "Save"; primary: true
-                onClicked: movie.fscommand("IDC_FS_VantrellOptions",
-                    [page.tf(sdmpws.checked), page.tf(saua.checked), page.tf(sm.checked), page.tf(sc.checked),
-                     page.tf(sr.checked), page.tf(sff.checked), page.tf(adv.checked), page.tf(dssrf.checked)].join(","))
+            ButtonRow {
+                sideMargin: 0; baseMargin: 0
+                PushButton {
+                    objectName: "saveScan"; label: "Save"; primary: true
+                    onClicked: movie.fscommand("IDC_FS_VantrellOptions",
+                        [page.tf(sdmpws.checked), page.tf(saua.checked), page.tf(sm.checked), page.tf(sc.checked),
+                         page.tf(sr.checked), page.tf(sff.checked), page.tf(adv.checked), page.tf(dssrf.checked)].join(","))
+                }
             }
         }
 
@@ -213,12 +125,14 @@ Item {
                     color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
                 }
             }
-            PushButton {
-                anchors.right: parent.right; anchors.bottom: parent.bottom
-                objectName: "saveGeneral"; label: "Save"; primary: true
-                onClicked: movie.fscommand("IDC_FS_SaveGeneralOptions ",
-                    [page.tf(spph.checked), page.tf(aslf.checked), page.tf(amstws.checked), page.tf(sm1.checked),
-                     page.tf(smfaf.checked)].join(","))
+            ButtonRow {
+                sideMargin: 0; baseMargin: 0
+                PushButton {
+                    objectName: "saveGeneral"; label: "Save"; primary: true
+                    onClicked: movie.fscommand("IDC_FS_SaveGeneralOptions ",
+                        [page.tf(spph.checked), page.tf(aslf.checked), page.tf(amstws.checked), page.tf(sm1.checked),
+                         page.tf(smfaf.checked)].join(","))
+                }
             }
         }
 
@@ -244,13 +158,15 @@ Item {
                     available: false; checked: page.on("EMAMPS")
                 }
             }
-            PushButton {
-                anchors.right: parent.right; anchors.bottom: parent.bottom
-                objectName: "saveShields"; label: "Save"; primary: true
-                onClicked: movie.fscommand("IDC_FS_SaveSystemShields ",
-                    [page.tf(ess.checked), page.tf(emamps.checked), page.tf(hs.checked), page.tf(lsps.checked),
-                     page.tf(ss.checked), page.tf(ebhs.checked), page.tf(eiefs.checked), page.tf(axi.checked),
-                     page.tf(iets.checked), page.tf(bhosh.checked)].join(","))
+            ButtonRow {
+                sideMargin: 0; baseMargin: 0
+                PushButton {
+                    objectName: "saveShields"; label: "Save"; primary: true
+                    onClicked: movie.fscommand("IDC_FS_SaveSystemShields ",
+                        [page.tf(ess.checked), page.tf(emamps.checked), page.tf(hs.checked), page.tf(lsps.checked),
+                         page.tf(ss.checked), page.tf(ebhs.checked), page.tf(eiefs.checked), page.tf(axi.checked),
+                         page.tf(iets.checked), page.tf(bhosh.checked)].join(","))
+                }
             }
         }
 
@@ -269,8 +185,8 @@ Item {
                 Choice { label: "Every day at the time below"; selected: update.how === "time"; onPicked: update.how = "time" }
                 Row {
                     spacing: 14
-                    Spin { id: luHour; label: "Hour"; low: 1; high: 12; value: parseInt(movie.vars.CurrentHour_LU) || 12 }
-                    Spin { id: luMinute; label: "Minute"; low: 0; high: 59; value: parseInt(movie.vars.CurrentMinute_LU) || 0 }
+                    TimeField { id: luHour; label: "Hour"; low: 1; high: 12; value: parseInt(movie.vars.CurrentHour_LU) || 12 }
+                    TimeField { id: luMinute; label: "Minute"; low: 0; high: 59; value: parseInt(movie.vars.CurrentMinute_LU) || 0 }
                 }
                 Row {
                     spacing: 10
@@ -278,16 +194,15 @@ Item {
                     Choice { label: "PM"; selected: update.pm; onPicked: update.pm = true }
                 }
             }
-            PushButton {
-                anchors.left: parent.left; anchors.bottom: parent.bottom
-                label: "Update now"; onClicked: movie.fscommand("IDC_FS_UpdateNow", "")
-            }
-            PushButton {
-                anchors.right: parent.right; anchors.bottom: parent.bottom
-                objectName: "saveUpdate"; label: "Save"; primary: true
-                onClicked: movie.fscommand("IDC_FS_SaveLiveUpdate",
-                    [page.tf(update.how === "manual"), page.tf(update.how === "startup"), page.tf(update.how === "time"),
-                     luHour.value, luMinute.value, page.tf(!update.pm), page.tf(update.pm)].join(","))
+            ButtonRow {
+                sideMargin: 0; baseMargin: 0
+                PushButton { label: "Update now"; onClicked: movie.fscommand("IDC_FS_UpdateNow", "") }
+                PushButton {
+                    objectName: "saveUpdate"; label: "Save"; primary: true
+                    onClicked: movie.fscommand("IDC_FS_SaveLiveUpdate",
+                        [page.tf(update.how === "manual"), page.tf(update.how === "startup"), page.tf(update.how === "time"),
+                         luHour.value, luMinute.value, page.tf(!update.pm), page.tf(update.pm)].join(","))
+                }
             }
         }
 
@@ -316,6 +231,8 @@ Item {
                         model: ["Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"]
                         delegate: Rectangle {
                             width: 52; height: 24; radius: 3
+                            activeFocusOnTab: true
+                            Keys.onSpacePressed: schedule.day = modelData
                             color: schedule.day.toLowerCase() === modelData.toLowerCase() ? Theme.accent : Theme.work
                             border.color: Theme.line
                             Text {
@@ -324,19 +241,20 @@ Item {
                                 color: schedule.day.toLowerCase() === modelData.toLowerCase() ? "white" : Theme.text
                                 font.family: Theme.font; font.pixelSize: Theme.small
                             }
+                            FocusRing { inset: -2; radius: 4 }
                             MouseArea { anchors.fill: parent; onClicked: schedule.day = modelData }
                         }
                     }
                 }
-                Spin {
+                TimeField {
                     id: dayOfMonth; visible: schedule.type === "Monthly"
                     label: "Day"; low: 1; high: 31; value: parseInt(movie.vars.CurrentDayNumber) || 1
                 }
                 Row {
                     spacing: 14
                     visible: schedule.type !== "None"
-                    Spin { id: hour; label: "Hour"; low: 1; high: 12; value: parseInt(movie.vars.CurrentHour) || 12 }
-                    Spin { id: minute; label: "Minute"; low: 0; high: 59; value: parseInt(movie.vars.CurrentMinute) || 0 }
+                    TimeField { id: hour; label: "Hour"; low: 1; high: 12; value: parseInt(movie.vars.CurrentHour) || 12 }
+                    TimeField { id: minute; label: "Minute"; low: 0; high: 59; value: parseInt(movie.vars.CurrentMinute) || 0 }
                 }
                 Row {
                     spacing: 10
@@ -345,12 +263,14 @@ Item {
                     Choice { label: "PM"; selected: schedule.pm; onPicked: schedule.pm = true }
                 }
             }
-            PushButton {
-                anchors.right: parent.right; anchors.bottom: parent.bottom
-                objectName: "saveSchedule"; label: "Save"; primary: true
-                onClicked: movie.fscommand("IDC_FS_SaveScheduleOptions",
-                    [schedule.type, schedule.day, dayOfMonth.value, hour.value, minute.value,
-                     page.tf(!schedule.pm), page.tf(schedule.pm)].join(","))
+            ButtonRow {
+                sideMargin: 0; baseMargin: 0
+                PushButton {
+                    objectName: "saveSchedule"; label: "Save"; primary: true
+                    onClicked: movie.fscommand("IDC_FS_SaveScheduleOptions",
+                        [schedule.type, schedule.day, dayOfMonth.value, hour.value, minute.value,
+                         page.tf(!schedule.pm), page.tf(schedule.pm)].join(","))
+                }
             }
         }
 
@@ -365,20 +285,19 @@ Item {
                 width: parent.width; height: parent.height - y - 40
                 items: page.rows(movie.vars.NumberOfQuarantinedItems, "NamesOfQuarantinedItems")
             }
-            Row {
-                anchors.bottom: parent.bottom; spacing: 8
+            ButtonRow {
+                sideMargin: 0; baseMargin: 0
                 PushButton {
-                    label: "Restore"; primary: true
-                    onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_Restore", quarantined.items[quarantined.current])
+                    label: "Remove all"; onClicked: movie.fscommand("IDC_FS_RemoveAll_Quarantined", "")
                 }
                 PushButton {
-                    label: "Remove"
+                    label: "Remove"; enabled: quarantined.current >= 0
                     onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_RemoveQuarantined", quarantined.items[quarantined.current])
                 }
-            }
-            PushButton {
-                anchors.right: parent.right; anchors.bottom: parent.bottom
-                label: "Remove all"; onClicked: movie.fscommand("IDC_FS_RemoveAll_Quarantined", "")
+                PushButton {
+                    label: "Restore"; primary: true; enabled: quarantined.current >= 0
+                    onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_Restore", quarantined.items[quarantined.current])
+                }
             }
         }
 
@@ -394,14 +313,15 @@ Item {
                 items: page.rows(movie.vars.NumberOfIgnoredItems, "NamesOfIgnoredItems")
                 details: page.rows(movie.vars.NumberOfIgnoredItems, "IgnoredItemsLevel")
             }
-            PushButton {
-                anchors.left: parent.left; anchors.bottom: parent.bottom
-                label: "Remove"; primary: true
-                onClicked: if (ignored.current >= 0) movie.fscommand("IDC_FS_Remove", ignored.items[ignored.current] + "," + ignored.details[ignored.current])
-            }
-            PushButton {
-                anchors.right: parent.right; anchors.bottom: parent.bottom
-                label: "Remove all"; onClicked: movie.fscommand("IDC_FS_RemoveAll_Ignore", "")
+            ButtonRow {
+                sideMargin: 0; baseMargin: 0
+                PushButton {
+                    label: "Remove all"; onClicked: movie.fscommand("IDC_FS_RemoveAll_Ignore", "")
+                }
+                PushButton {
+                    label: "Remove"; primary: true; enabled: ignored.current >= 0
+                    onClicked: if (ignored.current >= 0) movie.fscommand("IDC_FS_Remove", ignored.items[ignored.current] + "," + ignored.details[ignored.current])
+                }
             }
         }
     }

@@ -52,83 +52,42 @@ Item {
     // The first manager is asked for once the program has made this page the active one.
     Timer { interval: 1; running: true; onTriggered: page.show(page.manager) }
 
-    Column {
-        x: 20; y: 16; spacing: 8
-        width: page.width - 40
-        Text { textFormat: Text.PlainText; text: "System tools"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true }
-        Rectangle { width: 48; height: 3; color: Theme.accent }
+    PageTitle { text: "System tools" }
 
-        TabStrip {
-            width: parent.width
-            labels: page.managers.map(function(m) { return m[0] })
-            current: page.manager
-            onPicked: function(index) { page.show(index) }
-        }
-        Text {
-            textFormat: Text.PlainText
-            width: parent.width
-            text: page.managers[page.manager][2] + "  " + page.items.length + (page.items.length === 1 ? " entry." : " entries.")
-            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
-            elide: Text.ElideRight
-        }
-
-        Rectangle {
-            width: parent.width; height: page.height - 16 - 150
-            color: Theme.card; border.color: Theme.line; radius: 3
-            clip: true
-            ListView {
-                id: list
-                anchors.fill: parent; anchors.margins: 1
-                model: page.items
-                boundsBehavior: Flickable.StopAtBounds
-                delegate: Rectangle {
-                    width: list.width; height: 38
-                    color: page.selected === index ? Qt.lighter(Theme.accent, 1.9) : (index % 2 ? "#f8fafc" : Theme.card)
-                    Rectangle { visible: page.selected === index; width: 3; height: parent.height; color: Theme.accent }
-                    Column {
-                        x: 10; anchors.verticalCenter: parent.verticalCenter
-                        width: parent.width - 20
-                        Text {
-                            textFormat: Text.PlainText
-                            width: parent.width
-                            text: modelData.name !== "" ? modelData.name : "(default)"
-                            color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
-                            elide: Text.ElideRight
-                        }
-                        Text {
-                            textFormat: Text.PlainText
-                            width: parent.width
-                            text: modelData.details
-                            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
-                            elide: Text.ElideMiddle
-                        }
-                    }
-                    MouseArea {
-                        anchors.fill: parent; hoverEnabled: true
-                        onClicked: page.selected = index
-                        onDoubleClicked: movie.fscommand("IDC_FS_ShowToolTip", String(index))
-                    }
-                }
-            }
-            Text {
-                textFormat: Text.PlainText
-                anchors.centerIn: parent
-                visible: page.items.length === 0
-                text: "Nothing is listed here."
-                color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
-            }
-        }
+    TabStrip {
+        id: tabRow
+        labels: page.managers.map(function(m) { return m[0] })
+        current: page.manager
+        onPicked: function(index) { page.show(index) }
+    }
+    Text {
+        id: summary
+        textFormat: Text.PlainText
+        x: Theme.margin; y: tabRow.y + tabRow.height + 8
+        width: page.width - 2 * Theme.margin
+        text: page.managers[page.manager][2] + "  " + page.items.length + (page.items.length === 1 ? " entry." : " entries.")
+        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        elide: Text.ElideRight
+    }
+    ListBox {
+        id: list
+        x: Theme.margin; y: summary.y + summary.height + 8
+        width: page.width - 2 * Theme.margin; height: page.height - y - 16 - Theme.buttonHeight - 12
+        items: page.items
+        twoLines: true
+        emptyText: "Nothing is listed here."
+        current: page.selected
+        onChosen: function(index) { page.selected = index }
+        onActivated: function(index) { movie.fscommand("IDC_FS_ShowToolTip", String(index)) }
     }
 
-    Row {
-        x: 20; anchors.bottom: parent.bottom; anchors.bottomMargin: 16
-        spacing: 8
+    ButtonRow {
         PushButton {
             label: "Remove"
-            opacity: page.selected >= 0 ? 1 : 0.45
+            enabled: page.selected >= 0
             onClicked: if (page.selected >= 0) movie.fscommand("IDC_FS_RemoveToolItem", String(page.selected))
         }
-        PushButton { label: "Back up"; primary: true; onClicked: movie.fscommand("IDC_FS_ToolsBackUp", "") }
         PushButton { label: "Restore"; onClicked: movie.fscommand("IDC_FS_toolsRestore", "") }
+        PushButton { label: "Back up"; primary: true; onClicked: movie.fscommand("IDC_FS_ToolsBackUp", "") }
     }
 }

@@ -10,6 +10,10 @@ Rectangle {
 
     width: parent ? parent.width : 150
     height: 40
+    activeFocusOnTab: true
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
     color: current ? Theme.frameDark : (area.containsMouse ? Qt.lighter(Theme.frame, 1.15) : "transparent")
 
     Rectangle { visible: button.current; width: 4; height: parent.height; color: Theme.accent }
@@ -27,5 +31,6 @@ Rectangle {
         color: button.current ? "white" : Theme.frameText
         font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.current
     }
-    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: button.clicked() }
+    FocusRing { inset: 2; radius: 3; border.color: Theme.frameText }
+    MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onPressed: button.forceActiveFocus(); onClicked: button.clicked() }
 }

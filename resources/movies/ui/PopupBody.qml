@@ -2,7 +2,9 @@ import QtQuick
 
 // What a message box and an alert share: a title bar to drag by, the icon ("_root.sign"), the
 // text ("_root.msg" frame 0 beside the icon, frame 1 alone) and one to three buttons
-// ("_root.NumberOfButtons" frames 0 to 2). A button sends its caption as the command.
+// ("_root.NumberOfButtons" frames 0 to 2). A button sends its caption as the command. The box
+// has the keyboard: Tab goes from button to button, Return and Enter press the focused button or
+// else the first (the default), Escape the last (Cancel, No, Block, or the only one).
 Item {
     id: body
     property var signClip
@@ -10,6 +12,14 @@ Item {
     property var buttonsClip
     property int textTop: 34
     property bool centerText: true
+
+    focus: true
+    Keys.onReturnPressed: body.press(0)
+    Keys.onEnterPressed: body.press(0)
+    Keys.onEscapePressed: body.press(buttonRow.captions.length - 1)
+    function press(index) {
+        if (index >= 0 && index < buttonRow.captions.length) movie.fscommand(buttonRow.captions[index], "")
+    }
 
     Rectangle { anchors.fill: parent; color: Theme.card; border.color: Theme.frameDark; radius: 6 }
     Rectangle {
@@ -51,14 +61,17 @@ Item {
         // Buttons share the width when their captions would not fit side by side.
         readonly property real widest: (body.width - 20 - spacing * (count - 1)) / count
         // One button is the middle one; two are left and right; three are all.
+        readonly property var captions: body.buttonsClip.frame === 0 ? [movie.vars.Middle || ""]
+                 : body.buttonsClip.frame === 1 ? [movie.vars.Left || "", movie.vars.Right || ""]
+                 : [movie.vars.Left || "", movie.vars.Middle || "", movie.vars.Right || ""]
         Repeater {
-            model: body.buttonsClip.frame === 0 ? [movie.vars.Middle]
-                 : body.buttonsClip.frame === 1 ? [movie.vars.Left, movie.vars.Right]
-                 : [movie.vars.Left, movie.vars.Middle, movie.vars.Right]
+            model: buttonRow.captions
             PushButton {
                 width: Math.min(implicitWidth, buttonRow.widest)
                 label: modelData
                 primary: index === 0
+                // The default button has the keyboard when the box opens.
+                focus: index === 0
                 onClicked: movie.fscommand(modelData, "")
             }
         }

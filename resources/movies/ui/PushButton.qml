@@ -1,6 +1,8 @@
 import QtQuick
 
-// A command button; `primary` draws it in the accent colour.
+// A command button; `primary` draws it in the accent colour. A click, or Return, Enter or Space
+// while it has the keyboard, presses it; a click also gives it the keyboard. A button that is not
+// enabled is dimmed and ignores both.
 Rectangle {
     id: button
     property string label
@@ -8,10 +10,16 @@ Rectangle {
     signal clicked()
 
     implicitWidth: Math.max(84, caption.implicitWidth + 28)
-    implicitHeight: 28
+    implicitHeight: Theme.buttonHeight
     radius: 4
+    opacity: enabled ? 1 : 0.45
+    activeFocusOnTab: enabled
     color: primary ? (area.pressed ? Theme.accentDark : Theme.accent) : (area.pressed ? Theme.line : Theme.card)
     border.color: primary ? Theme.accentDark : Theme.line
+
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+    Keys.onSpacePressed: button.clicked()
 
     Text {
         textFormat: Text.PlainText
@@ -24,5 +32,6 @@ Rectangle {
         color: button.primary ? "white" : Theme.text
         font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.primary
     }
-    MouseArea { id: area; anchors.fill: parent; onClicked: button.clicked() }
+    FocusRing {}
+    MouseArea { id: area; anchors.fill: parent; onPressed: button.forceActiveFocus(); onClicked: button.clicked() }
 }

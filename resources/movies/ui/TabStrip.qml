@@ -3,14 +3,21 @@ import QtQuick
 // A row of tabs over a page's sections: the labels on one base line, the current one in bold and
 // underlined in the accent colour. The page keeps which tab is current and acts on `picked`.
 // What is left of the width after the labels is shared out evenly between them, up to a point: a
-// few short labels stay together at the left, the first one always at the same inset.
+// few short labels stay together at the left, the first one always at the same inset. The strip
+// is one stop of the keyboard: Left and Right pick the tab before or after the current one.
 Item {
+    objectName: "tabStrip"
     id: strip
     property var labels: []
     property int current: 0
     signal picked(int index)
 
+    x: Theme.margin; y: Theme.tabTop
+    width: parent ? parent.width - 2 * Theme.margin : 0
     implicitHeight: 28
+    activeFocusOnTab: true
+    Keys.onLeftPressed: if (current > 0) picked(current - 1)
+    Keys.onRightPressed: if (current < labels.length - 1) picked(current + 1)
 
     // Labels are measured in bold, so that choosing a tab never moves the others.
     FontMetrics { id: metrics; font.family: Theme.font; font.pixelSize: Theme.small; font.bold: true }
@@ -62,7 +69,8 @@ Item {
                     width: Math.min(tab.width, caption.width + 12); height: 3; radius: 1
                     color: Theme.accent
                 }
-                MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onClicked: strip.picked(index) }
+                FocusRing { anchors.fill: caption; anchors.margins: -3; radius: 3; visible: strip.activeFocus && tab.isCurrent && movie.keyboardInUse }
+                MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onPressed: strip.forceActiveFocus(); onClicked: strip.picked(index) }
             }
         }
     }

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+
+#include "components/qtui/UiLoop.h"
 
 #include "os/shell/ItemIdList.h"
 #include "tests/support/QtTestApp.h"
@@ -32,6 +36,13 @@ TEST_F(FolderPickerTest, ShowsMachineFoldersAsWindowsPaths) {
     EXPECT_EQ(picker.Selected(), "C:\\Data\\Logs");
     EXPECT_FALSE(picker.Select("C:\\Data\\Missing"));
     EXPECT_FALSE(picker.Select("/etc"));
+    // A picture for a person to look at, under the build folder.
+    picker.show();
+    ui::WaitMs(50);
+    const char* build = std::getenv("VANTRELL_BUILD");
+    const std::filesystem::path snaps = std::filesystem::path(build != nullptr ? build : ".") / "snaps";
+    std::filesystem::create_directories(snaps);
+    EXPECT_TRUE(picker.grab().save(QString::fromStdString((snaps / "folder-picker.png").string()), "PNG"));
 }
 
 TEST_F(FolderPickerTest, RootFolderAndStatusLine) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTimer>
+#include <cstdlib>
+#include <filesystem>
 
 #include "tests/support/QtTestApp.h"
 
@@ -25,8 +27,15 @@ TEST(PopupMenu, SeparatorsCheckAndDisabledItems) {
 
     std::vector<std::string> chosen;
     menu.onChosen = [&](const std::string& name) { chosen.push_back(name); };
-    // Chosen while the menu runs its loop: the loop ends with that item.
-    QTimer::singleShot(50, [&] { EXPECT_TRUE(menu.Choose("mnuShield")); });
+    // Chosen while the menu runs its loop: the loop ends with that item. A picture of the open
+    // menu, under the build folder, for a person to look at.
+    QTimer::singleShot(50, [&] {
+        const char* build = std::getenv("VANTRELL_BUILD");
+        const std::filesystem::path snaps = std::filesystem::path(build != nullptr ? build : ".") / "snaps";
+        std::filesystem::create_directories(snaps);
+        EXPECT_TRUE(menu.Menu()->grab().save(QString::fromStdString((snaps / "tray-menu.png").string()), "PNG"));
+        EXPECT_TRUE(menu.Choose("mnuShield"));
+    });
     EXPECT_EQ(menu.Popup(QPoint(100, 100)), "mnuShield");
     EXPECT_FALSE(menu.IsChecked("mnuShield"));
     // Dismissed: nothing chosen.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QQuickWindow>
 #include <QTimer>
 #include <atomic>
@@ -167,6 +169,92 @@ TEST_F(PopupWindowTest, OpenListAndTopmostOfKind) {
     }
     EXPECT_EQ(PopupWindow::Topmost(PopupKind::Message), &first);
     EXPECT_EQ(PopupWindow::Topmost(PopupKind::Alert), &alert);
+}
+
+// A message box and an alert answer the keyboard: the first button (the default) has it when the
+// box opens, Return presses it or the one Tab moved to, Escape the last one (Cancel, No, Block,
+// or the only one).
+TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBetweenThem) {
+    const struct {
+        PopupKind kind;
+        int buttons;  // frame of "_root.NumberOfButtons"
+        std::vector<Qt::Key> keys;
+        const char* pressed;
+    } cases[] = {
+        {PopupKind::Message, 1, {Qt::Key_Return}, "Yes"},
+        {PopupKind::Message, 1, {Qt::Key_Escape}, "No"},
+        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Return}, "No"},
+        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Space}, "No"},
+        {PopupKind::Message, 1, {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Return}, "Yes"},
+        {PopupKind::Message, 0, {Qt::Key_Return}, "OK"},
+        {PopupKind::Message, 0, {Qt::Key_Escape}, "OK"},
+        {PopupKind::Message, 2, {Qt::Key_Escape}, "No"},
+        {PopupKind::Alert, 1, {Qt::Key_Return}, "Yes"},
+        {PopupKind::Alert, 1, {Qt::Key_Escape}, "No"},
+        {PopupKind::Alert, 1, {Qt::Key_Tab, Qt::Key_Return}, "No"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.kind == PopupKind::Alert ? "alert " : "message ") + std::to_string(c.buttons) + " " +
+                     c.pressed);
+        PopupWindow popup(c.kind, test::kProgramFolder);
+        ASSERT_TRUE(popup.LoadMovie());
+        player::QuickPlayer* flash = popup.Flash();
+        flash->TGotoFrame("_root.NumberOfButtons", c.buttons);
+        flash->SetVariable("_root.Left", "Yes");
+        flash->SetVariable("_root.Middle", c.buttons == 0 ? "OK" : "Later");
+        flash->SetVariable("_root.Right", "No");
+        flash->Flush();
+        std::vector<std::string> pressed;
+        flash->SetFSCommandHandler([&](const std::string& command, const std::string&) { pressed.push_back(command); });
+        popup.ShowModeless();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+        for (Qt::Key key : c.keys) {
+            QTest::keyClick(popup.windowHandle(), key);
+            ui::PumpMessages();
+        }
+        EXPECT_EQ(pressed, std::vector<std::string>{c.pressed});
+    }
+}
+
+// While a modal box waits, a click on the window beneath does nothing there; once the box is
+// answered, the window takes clicks again.
+TEST_F(PopupWindowTest, AModalBoxKeepsTheWindowBeneathFromInput) {
+    QWidget owner;
+    owner.resize(640, 420);
+    auto* sidebar = new QPushButton(QStringLiteral("Settings"), &owner);
+    sidebar->setGeometry(0, 100, 150, 40);
+    int clicks = 0;
+    QObject::connect(sidebar, &QPushButton::clicked, [&] { ++clicks; });
+    ui::HostedWindow hostedOwner(&owner, "VantrellTestForm", 0, "Owner");
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+
+    PopupWindow modal(PopupKind::Message, test::kProgramFolder);
+    ASSERT_TRUE(modal.LoadMovie());
+    modal.Flash()->SetVariable("_root.Middle", "OK");
+    modal.CenterOn(hostedOwner.Hwnd());
+    std::string pressed;
+    modal.Flash()->SetFSCommandHandler([&](const std::string& command, const std::string&) {
+        pressed = command;
+        modal.hide();
+    });
+    int clicksWhileOpen = -1;
+    QTimer::singleShot(50, [&] {
+        QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, QPoint(75, 120));
+        QTest::keyClick(owner.windowHandle(), Qt::Key_Space);
+        ui::PumpMessages();
+        clicksWhileOpen = clicks;
+        QTest::keyClick(modal.windowHandle(), Qt::Key_Return);
+        // A box deaf to the key still ends the test.
+        QTimer::singleShot(3000, &modal, [&] {
+            if (modal.isVisible()) modal.Flash()->RaiseFSCommand("unanswered", "");
+        });
+    });
+    modal.ShowModal([] { return false; });
+    EXPECT_EQ(clicksWhileOpen, 0);
+    EXPECT_EQ(pressed, "OK");
+    QTest::mouseClick(owner.windowHandle(), Qt::LeftButton, {}, QPoint(75, 120));
+    EXPECT_EQ(clicks, 1);
 }
 
 }  // namespace

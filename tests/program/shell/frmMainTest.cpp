@@ -76,7 +76,7 @@ TEST_F(frmMainTest, RoutesEveryCommandOfTheTableAndRefreshesTheFiguresAfterEach)
         {"IDC_FS_ClearAll_Allow", "", {}, {"Clear 2", "SetSettingsIntoFlash"}, {}, "Error occured while manipulating a flash command[IDC_FS_ClearAll_Allow]: Current Form:frmMain", ""},
         {"IDC_FS_ClearAll_Blocked", "", {}, {"Clear 3", "SetSettingsIntoFlash"}, {}, "Error occured while manipulating a flash command[IDC_FS_ClearAll_Blocked]: Current Form:frmMain", ""},
         {"IDC_FS_AllowedItemClick", "undefined", {}, {}, {}, "", ""},
-        {"IDC_FS_AboutUS", "", {}, {}, {}, "", ""},
+        {"IDC_FS_AboutUS", "", {}, {}, {"SetVariable _root.WindowsVersion=Windows XP (5.1, build 2600), Service Pack 2"}, "", ""},
         {"IDC_FS_Drag", "", {}, {}, {}, "", ""},
         {"IDC_FS_Help", "", {}, {}, {}, "", folder + "\\Help.html|0|" + folder + "|3"},
         {"IDC_FS_LiveUpdate", "", {}, {}, {}, "", ""},  // no updater installed: nothing runs

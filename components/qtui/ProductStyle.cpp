@@ -1,0 +1,38 @@
+#include "components/qtui/ProductStyle.h"
+
+namespace vantrell::ui {
+
+// The colours of the movies' Theme.
+namespace {
+constexpr const char* kFont = "font-family: 'DejaVu Sans'; font-size: 12px;";
+}  // namespace
+
+QString MenuStyle() {
+    return QStringLiteral(
+               "QMenu { background: #ffffff; color: #1d2b38; border: 1px solid #0f2236; padding: 4px 0; %1 }"
+               "QMenu::item { padding: 6px 28px 6px 28px; }"
+               "QMenu::item:selected { background: #d3ebe8; color: #1d2b38; }"
+               "QMenu::item:disabled { color: #9aa7b3; }"
+               "QMenu::separator { height: 1px; background: #d7e0e8; margin: 4px 8px; }")
+        .arg(QLatin1String(kFont));
+}
+
+QString DialogStyle() {
+    return QStringLiteral(
+               "QDialog, QMessageBox { background: #f4f7fa; color: #1d2b38; %1 }"
+               "QLabel { color: #1d2b38; background: transparent; }"
+               "QTreeView, QListView { background: #ffffff; color: #1d2b38; border: 1px solid #d7e0e8;"
+               " selection-background-color: #d3ebe8; selection-color: #1d2b38; }"
+               "QTreeView:focus, QListView:focus { border: 2px solid #2f7fd1; }"
+               "QTreeView::item { padding: 3px 0; }"
+               "QTreeView::item:selected { background: #d3ebe8; color: #1d2b38; }"
+               "QPushButton { background: #ffffff; color: #1d2b38; border: 1px solid #d7e0e8; border-radius: 4px;"
+               " min-width: 72px; min-height: 24px; padding: 0 12px; }"
+               "QPushButton:pressed { background: #d7e0e8; }"
+               "QPushButton:default { background: #13a89e; color: #ffffff; border-color: #0e8178; font-weight: bold; }"
+               "QPushButton:default:pressed { background: #0e8178; }"
+               "QPushButton:focus { border: 2px solid #2f7fd1; }")
+        .arg(QLatin1String(kFont));
+}
+
+}  // namespace vantrell::ui

@@ -1,0 +1,83 @@
+import QtQuick
+
+// The one list of every page: a framed column of rows, the chosen one in the selection colour.
+// A row is a text, or { name, details } shown on two lines when `twoLines` is set; `details`
+// gives a text at the right end of each row. A click or Up and Down choose a row; a double click
+// or Return sends `activated`. The page owns `current` and sets it on `chosen`.
+Rectangle {
+    id: box
+    property var items: []
+    property var details: []
+    property int current: -1
+    property bool twoLines: false
+    property string emptyText: "The list is empty."
+    property int elide: Text.ElideRight
+    signal chosen(int index)
+    signal activated(int index)
+
+    color: Theme.card
+    border.color: Theme.line
+    radius: 3
+    clip: true
+    activeFocusOnTab: true
+
+    function choose(index) {
+        if (index < 0 || index >= items.length) return
+        view.positionViewAtIndex(index, ListView.Contain)
+        chosen(index)
+    }
+    Keys.onUpPressed: choose(current < 0 ? 0 : current - 1)
+    Keys.onDownPressed: choose(current + 1)
+    Keys.onReturnPressed: if (current >= 0) activated(current)
+    Keys.onEnterPressed: if (current >= 0) activated(current)
+
+    Text {
+        textFormat: Text.PlainText
+        anchors.centerIn: parent; visible: box.items.length === 0
+        text: box.emptyText; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+    }
+    ListView {
+        id: view
+        anchors.fill: parent; anchors.margins: 2
+        model: box.items
+        boundsBehavior: Flickable.StopAtBounds
+        delegate: Rectangle {
+            readonly property bool isCurrent: index === box.current
+            readonly property string name: box.twoLines ? (modelData.name !== "" ? modelData.name : "(default)") : modelData
+            width: ListView.view.width; height: box.twoLines ? 38 : 24
+            color: isCurrent ? Theme.selection : (index % 2 ? Theme.work : Theme.card)
+            Rectangle { visible: parent.isCurrent; width: 3; height: parent.height; color: Theme.accent }
+            Column {
+                x: 10; anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - 20 - (rightText.visible ? rightText.implicitWidth + 8 : 0)
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width
+                    text: parent.parent.name; elide: box.elide
+                    color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: box.twoLines
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    width: parent.width; visible: box.twoLines
+                    text: box.twoLines ? modelData.details : ""
+                    color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+                    elide: Text.ElideMiddle
+                }
+            }
+            Text {
+                id: rightText
+                textFormat: Text.PlainText
+                anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter
+                visible: text !== ""
+                text: box.details[index] !== undefined ? box.details[index] : ""
+                color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: { box.forceActiveFocus(); box.choose(index) }
+                onDoubleClicked: box.activated(index)
+            }
+        }
+    }
+    FocusRing { inset: 0; radius: 3 }
+}

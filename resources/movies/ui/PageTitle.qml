@@ -1,0 +1,16 @@
+import QtQuick
+
+// A page's title with the accent rule under it, at the same place on every page.
+Item {
+    objectName: "pageTitle"
+    property string text
+    x: Theme.margin; y: Theme.titleTop
+    width: caption.implicitWidth; height: 33
+    Text {
+        id: caption
+        textFormat: Text.PlainText
+        text: parent.text
+        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
+    }
+    Rectangle { y: 30; width: 48; height: 3; color: Theme.accent }
+}

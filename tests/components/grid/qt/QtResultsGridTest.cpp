@@ -1,0 +1,107 @@
+// The results grid on screen: a found location can be read, a row shows that it expands, and the
+// action of a threat is chosen from the keyboard.
+#include "components/grid/qt/QtResultsGrid.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QTest>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "tests/components/grid/ResultsRecordsetBuilder.h"
+#include "tests/support/QtTestApp.h"
+
+namespace vantrell::grid {
+namespace {
+
+const char* const kLongKey =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\BrowserPal Helper";
+
+class QtResultsGridTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::QtTestApp();
+        grid.Bind(test::ResultsRecordsetOf({{"BrowserPal", "High", "Remove", {kLongKey, "C:\\bpal.dll"}},
+                                            {"Cool.Adware", "Low", "Remove", {"C:\\cool.exe"}}}),
+                  [](const std::string&) { return std::string("0"); });
+        grid.SetValueList({{"0", "Remove"}, {"1", "Quarantine"}, {"2", "Ignore Once"}, {"3", "Always Ignore"}});
+        grid.SetVisible(true);
+        window = std::make_unique<QWidget>();
+        window->resize(640, 420);
+        view = new QtResultsGrid(grid, window.get());
+        view->setGeometry(224, 135, 366, 163);
+        view->Model().display = [this](const std::string& code) {
+            for (const auto& v : grid.ValueList())
+                if (v.value == code) return v.display;
+            return code;
+        };
+        view->Model().headers[0] = "Threat Name";
+        view->Model().headers[1] = "Level";
+        view->Model().headers[2] = "Action";
+        view->Refresh();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void Key(int key) {
+        QTest::keyClick(window->windowHandle(), Qt::Key(key));
+        QApplication::processEvents();
+    }
+
+    ResultsGrid grid;
+    std::unique_ptr<QWidget> window;
+    QtResultsGrid* view = nullptr;
+};
+
+TEST_F(QtResultsGridTest, AFoundLocationTakesItsRowsWidthAndARowShowsItExpands) {
+    const QModelIndex threat = view->Model().index(0, 0);
+    // The arrow and the indent come before the name: the row shows that it opens.
+    EXPECT_GE(view->visualRect(threat).left(), view->indentation());
+    EXPECT_EQ(threat.data().toString(), "BrowserPal");
+    view->expand(view->Model().index(0, 0));
+    QApplication::processEvents();
+    const QModelIndex item = view->Model().index(0, 0, view->Model().index(0, 0));
+    ASSERT_TRUE(item.isValid());
+    EXPECT_TRUE(view->isFirstColumnSpanned(0, view->Model().index(0, 0)));
+    EXPECT_GE(view->visualRect(item).width(), 4600 / 15);
+    EXPECT_EQ(item.data(Qt::ToolTipRole).toString().toStdString(), kLongKey);
+    const char* build = std::getenv("VANTRELL_BUILD");
+    const std::filesystem::path snaps = std::filesystem::path(build != nullptr ? build : ".") / "snaps";
+    std::filesystem::create_directories(snaps);
+    EXPECT_TRUE(view->grab().save(QString::fromStdString((snaps / "results-grid.png").string()), "PNG"));
+}
+
+TEST_F(QtResultsGridTest, ReturnOpensTheActionListUpAndDownChooseAndReturnTakesTheChoice) {
+    view->setFocus();
+    view->setCurrentIndex(view->Model().index(1, 0));
+    const struct {
+        int key;
+        const char* action;
+    } cases[] = {{Qt::Key_Down, "1"}, {Qt::Key_Down, "2"}, {Qt::Key_Up, "1"}};
+    std::string expected = "0";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        Key(Qt::Key_Return);
+        auto* editor = qobject_cast<QComboBox*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        Key(c.key);
+        EXPECT_EQ(grid.Rows()[1].Action, expected) << "taken before Return";
+        Key(Qt::Key_Return);
+        QTest::qWait(20);
+        EXPECT_EQ(grid.Rows()[1].Action, c.action);
+        EXPECT_EQ(grid.Rows()[0].Action, "0");
+        expected = c.action;
+    }
+    // Escape leaves the action as it was.
+    Key(Qt::Key_Return);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_EQ(grid.Rows()[1].Action, "1");
+}
+
+}  // namespace
+}  // namespace vantrell::grid
