@@ -93,7 +93,8 @@ TEST_F(ScanJourney, QuickScanQuarantineAndRestore) {
     user.Snap("results");
 
     ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
-    EXPECT_EQ(user.Var("main", "_root.message"), "Actions have been applied successfully.");
+    EXPECT_EQ(user.Var("main", "_root.message"),
+              "Actions have been applied successfully.\r\nQuarantined: Vantrell.TestThreat");
     user.Snap("actions-applied");
     EXPECT_FALSE(fs::exists(machine.Host(e2e::kDesktopThreat)));
     ASSERT_TRUE(user.Press("main", "Ok"));
