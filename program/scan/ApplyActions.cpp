@@ -1,5 +1,7 @@
 #include "program/scan/ApplyActions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -12,6 +14,7 @@
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
 #include "os/files/FileSystemObject.h"
+#include "os/machine/Paths.h"
 #include "program/scan/FindingForms.h"
 #include "program/scan/ResultsTables.h"
 #include "common/ScanEngineFormatters.h"
@@ -115,6 +118,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
             }
             modMain::PumpMessages();
         }
+        trap.step([&] { main.Settings().SaveStatusCounters(); });
     }
     trap.step([&] { ResumeThreads(Infected); });
     if (progress_) progress_->Hide();
@@ -220,7 +224,12 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     while (base.size() > 3 && base.back() == '\\') base.pop_back();
     const bool written = trap.guard(false, [&] {
         win::FileSystemObject fso;
-        if (!fso.FolderExists(base)) fso.CreateFolder(base);
+        if (!fso.FolderExists(base)) {
+            fso.CreateFolder(base);
+            // The archives are nobody else's business, whatever the umask.
+            if (const auto normal = win::NormalizeWindowsPath(base))
+                if (const auto host = win::HostPath(*normal)) ::chmod(host->c_str(), 0700);
+        }
         auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
         win::CheckHResult(backup->InitBackup());
         for (size_t j = 0; j < threat.Fields.size(); ++j) {

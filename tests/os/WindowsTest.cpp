@@ -269,16 +269,18 @@ TEST_F(Windows, HandlesStayUniqueAcrossProcessesOfTheMachine) {
 
 TEST_F(Windows, PeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the sender as another user";
-    // Let the other user reach the socket, so that only the peer check stands in its way.
+    HWND parent = Make();
+    HWND edit = Make(parent, "edit", "before", 1);
+    // Let the other user reach the socket, so that only the peer check stands in its way (the
+    // run folder is made private again whenever it is made).
     for (auto p = win::CurrentMachine().RunFolder(); p != p.root_path(); p = p.parent_path())
         if (p.string().rfind("/tmp/", 0) == 0 || p == win::CurrentMachine().Folder()) chmod(p.c_str(), 0755);
     // A machine is private to its owner: the other user must be able to read which machine it is.
     chmod(win::CurrentMachine().SettingsFile().c_str(), 0644);
-    HWND parent = Make();
-    HWND edit = Make(parent, "edit", "before", 1);
     const auto run = win::CurrentMachine().RunFolder();
     for (const auto& entry : std::filesystem::directory_iterator(run)) chmod(entry.path().c_str(), 0777);
     chmod((run / "windows").c_str(), 0755);
+    for (const auto& entry : std::filesystem::directory_iterator(run / "windows")) chmod(entry.path().c_str(), 0644);
     const int result = RunSender(std::to_string(edit), "after", 65534);
     // 98: exec refused, 127: libraries unreadable; the build folder is private to its owner.
     if (result == 98 || result == 127) {
