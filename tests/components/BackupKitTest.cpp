@@ -598,10 +598,14 @@ TEST_F(BackupKitTest, AFailedCheckLeavesNoTemporaryAndNoNewArchive) {
 TEST_F(BackupKitTest, ABackupReplacesItsArchiveAndClearsWhatAKilledRunLeft) {
     const fs::path target = Archive();
     fs::create_directories(target.parent_path());
-    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0")) << "half";
-    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0.Ab12Cd")) << "half";
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string killed = std::to_string(gone);
+    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-" + killed + "-0")) << "half";
+    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-" + killed + "-0.Ab12Cd")) << "half";
     // A killed backup of another name is found too.
-    std::ofstream(target.parent_path() / ".Other.bk-.tmp-99999-2") << "half";
+    std::ofstream(target.parent_path() / (".Other.bk-.tmp-" + killed + "-2")) << "half";
     std::ofstream(target.parent_path() / "keep.txt") << "not ours";
     std::ofstream(target) << "older archive";
 

@@ -267,6 +267,33 @@ TEST_F(Windows, HandlesStayUniqueAcrossProcessesOfTheMachine) {
     for (HWND h : made) DestroyWindow(h);
 }
 
+// The run folder (also one an older version left open), its sockets and the handle files in it are
+// their owner's alone, whatever the umask.
+TEST_F(Windows, TheRunFolderAndWhatItHoldsArePrivateWhateverTheUmask) {
+    const auto run = win::CurrentMachine().RunFolder();
+    ASSERT_TRUE(std::filesystem::create_directory(run));
+    chmod(run.c_str(), 0755);
+    const mode_t old = umask(0);
+    HWND hwnd = Make();
+    umask(old);
+    ASSERT_NE(hwnd, 0u);
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(mode(run), 0700u);
+    EXPECT_EQ(mode(run / "windows"), 0700u);
+    size_t sockets = 0, files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run)) {
+        if (entry.is_directory()) continue;
+        (entry.is_socket() ? sockets : files) += 1;
+        EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
+    }
+    EXPECT_EQ(sockets, 1u);
+    EXPECT_GE(files, 2u);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(Windows, PeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the sender as another user";
     HWND parent = Make();
