@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,13 +52,6 @@ std::vector<std::string> SubKeys(const std::string& path) {
     }
     RegCloseKey(key);
     return names;
-}
-
-std::string FileText(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 size_t Count(const std::string& text, const std::string& piece) {
@@ -115,15 +107,16 @@ TEST(RegistryLink, BothNamesReachOneKeyForTheCallsAndTheRegCommand) {
 // link lands in the set.
 TEST(RegistryLink, FilesWriteTheTreeOnceAndImportThroughTheLink) {
     TestMachine m;
-    const std::string whole = (m.Folder() / "system.reg").string();
-    ASSERT_EQ(Reg(m, "export 'HKLM\\SYSTEM' '" + whole + "'").code, 0);
-    const std::string text = FileText(whole);
+    ASSERT_EQ(Reg(m, "export 'HKLM\\SYSTEM' '" + m.Host("C:\\system.reg").string() + "'").code, 0);
+    const std::string text = m.ReadFile("C:\\system.reg");
     EXPECT_EQ(Count(text, "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\W32Time]"), 1u);
     EXPECT_EQ(Count(text, "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet"), 0u);
 
-    const std::string one = (m.Folder() / "w32time.reg").string();
-    ASSERT_EQ(Reg(m, "export 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\W32Time' '" + one + "'").code, 0);
-    EXPECT_EQ(Count(FileText(one), "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\W32Time]"), 1u);
+    ASSERT_EQ(Reg(m, "export 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\W32Time' '" +
+                         m.Host("C:\\w32time.reg").string() + "'")
+                  .code,
+              0);
+    EXPECT_EQ(Count(m.ReadFile("C:\\w32time.reg"), "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\W32Time]"), 1u);
 
     std::ofstream(m.Folder() / "in.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Imp]\r\n"
                                             "\"Start\"=dword:00000004\r\n";

@@ -1,7 +1,6 @@
 // enginectl's backup verbs against the Engine installed and registered in a test machine.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,20 +93,6 @@ std::vector<std::string> Temporaries(const fs::path& folder) {
     return names;
 }
 
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 // A backup killed while it writes leaves its temporary file in its entry's folder; the next backup
 // of any entry removes it, and leaves the temporary of a process that still runs.
 TEST_F(EnginectlBackupTest, ABackupClearsWhatKilledBackupsLeftBesideEveryEntryButNotALiveOnes) {
@@ -121,7 +106,7 @@ TEST_F(EnginectlBackupTest, ABackupClearsWhatKilledBackupsLeftBesideEveryEntryBu
     std::vector<std::string> left;
     // The kill must land while the archive is written; a backup that finished first is tried again.
     for (int attempt = 0; attempt < 5 && left.empty(); ++attempt) {
-        const pid_t pid = Spawn({vantrell::test::BuiltProgram("enginectl").string(), "--machine", m.Folder().string(),
+        const pid_t pid = vantrell::test::StartProgram({vantrell::test::BuiltProgram("enginectl").string(), "--machine", m.Folder().string(),
                                  "backup", "--folder", std::string(kQuarantine) + "\\First", "--name", "First",
                                  "--file", "C:\\Big"});
         ASSERT_GT(pid, 0);
