@@ -114,9 +114,10 @@ std::vector<std::string> ListedSubKeys(const OpenedKey& k, std::int64_t id) {
     std::vector<std::string> names = k.store->SubKeyNames(id);
     if (k.lpath == reg::ParentLpath(reg::kControlSetLink) && k.store->IsLink(reg::kControlSetLink)) {
         const std::string link = "CurrentControlSet";
-        names.insert(std::lower_bound(names.begin(), names.end(), link,
-                                      [](const std::string& a, const std::string& b) { return LessNoCase(a, b); }),
-                     link);
+        const auto at = std::lower_bound(names.begin(), names.end(), link,
+                                         [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+        // A key of that name made while no set was selected is hidden by the link, as on Windows.
+        if (at == names.end() || !EqualsNoCase(*at, link)) names.insert(at, link);
     }
     return names;
 }
