@@ -46,6 +46,17 @@ DATE ToAutomationDate(std::int64_t unixNs) {
     return static_cast<double>(unixNs) / 86400e9 + 25569.0;
 }
 
+void RemoveStaleTemporaries(const std::string& windowsFolder) {
+    const auto normal = win::NormalizeWindowsPath(windowsFolder);
+    const auto host = normal ? win::HostPath(*normal) : std::nullopt;
+    if (!host) return;
+    std::error_code ec;
+    if (!fs::is_directory(*host, ec) || fs::is_symlink(*host, ec)) return;
+    ArchiveWriter::RemoveStaleTemporaries(*host);
+    for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_symlink(ec) && it->is_directory(ec)) ArchiveWriter::RemoveStaleTemporaries(it->path());
+}
+
 ArchiveFolderLock::ArchiveFolderLock(const fs::path& hostFolder, bool shared) {
     fd_ = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;

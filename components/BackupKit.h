@@ -106,6 +106,10 @@ private:
     bool held_ = false;
 };
 
+// Removes what killed backups left in the machine's `windowsFolder` and in each folder directly in
+// it (the quarantine keeps one per archive): temporary files of processes that have ended.
+void RemoveStaleTemporaries(const std::string& windowsFolder);
+
 // Automation date of a time given in ns since 1970.
 DATE ToAutomationDate(std::int64_t unixNs);
 

@@ -18,6 +18,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kTempMarker[] = ".bk-";
+// What the temporary name puts between the marker and the writer's process number.
+constexpr char kTempPid[] = ".bk-.tmp-";
 
 std::string ZipErrorText(zip_error_t* error) {
     return zip_error_strerror(error);
@@ -92,12 +94,15 @@ void ArchiveWriter::Discard() {
 }
 
 void ArchiveWriter::RemoveStaleTemporaries(const fs::path& hostFolder) {
-    // Ours are "." + name + ".bk-..." (and libzip's own temporary beside that), whatever the name.
+    // Ours are "." + name + ".bk-.tmp-PID-N" (and libzip's own temporary beside that, the same
+    // with a suffix), whatever the name.
     std::error_code ec;
     for (fs::directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() > 1 && name[0] == '.' && name.find(kTempMarker) != std::string::npos &&
-            !it->is_symlink(ec) && it->is_regular_file(ec)) {
+        const size_t marker = name.size() > 1 && name[0] == '.' ? name.rfind(kTempPid) : std::string::npos;
+        if (marker != std::string::npos &&
+            win::IsTempOfEndedProcess(name, marker + std::string_view(kTempPid).size()) && !it->is_symlink(ec) &&
+            it->is_regular_file(ec)) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
@@ -112,7 +117,8 @@ long ArchiveWriter::Open(const fs::path& target, std::string password, int level
     // The name is taken with O_EXCL so no other file is ever overwritten; libzip then writes it.
     std::error_code ec;
     const fs::path reserveFor = target.parent_path() / (target.filename().string() + kTempMarker);
-    const int fd = win::CreateTempBeside(reserveFor, temp_, ec);
+    // Private whatever the umask; libzip gives the archive it writes the mode of this file.
+    const int fd = win::CreateTempBeside(reserveFor, temp_, ec, true);
     if (fd < 0) {
         error = "cannot create a file in " + target.parent_path().string() + ": " + ec.message();
         return kStatusCannotWrite;

@@ -58,7 +58,7 @@ public:
     long Commit(const std::vector<ExpectedEntry>& expected, std::string& error);
 
     // Temporary files of this kit in an archive folder that a killed run left behind, of any
-    // archive's name. Only for a caller holding the folder's lock, so none of them is in use.
+    // archive's name; a file of a process still running stays.
     static void RemoveStaleTemporaries(const std::filesystem::path& hostFolder);
 
 private:

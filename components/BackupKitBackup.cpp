@@ -152,8 +152,8 @@ long BackupKit::Backup(BackupJob& job) {
     }
     std::error_code ec;
     if (!fs::is_directory(*hostFolder, ec)) {
-        // The archive's own folder is made; one whose parent is missing is an error.
-        if (!fs::is_directory(hostFolder->parent_path(), ec) || !fs::create_directory(*hostFolder, ec)) {
+        // The archive's own folder is made, private; one whose parent is missing is an error.
+        if (!fs::is_directory(hostFolder->parent_path(), ec) || !win::CreatePrivateFolder(*hostFolder, ec)) {
             outcome_.error = "cannot make the folder " + *normalFolder;
             return kStatusCannotWrite;
         }

@@ -163,6 +163,9 @@ void BackupEngine::StartBackUp() {
             Finish(kStatusFolderRefused, "the archive folder lies outside the quarantine and tools folders");
             Log(win::vbErrPermissionDenied, "StartBackUp", OutcomeText_, OutputFolder_);
         } else {
+            // What killed runs left beside any archive goes, not only beside this one.
+            for (const std::string& root : {QuarantineFolder(), ToolBackupsFolder()})
+                if (!root.empty()) bk::RemoveStaleTemporaries(root);
             bk::BackupJob& job = *xBackupJob_;
             job.Set("ArchiveFolder", *folder);
             xMain_->SetFolder(*folder);

@@ -13,7 +13,6 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "common/ErrorTrap.h"
@@ -40,10 +39,11 @@ constexpr int kLastField = vantrell::FIELD_FILE_CHECKSUM_SIZE;
 using Position = std::tuple<long, int, long>;
 const Position kNowhere{LONG_MAX, INT_MAX, LONG_MAX};
 
+// The extension is looked for as a piece of this text, not as a whole word: a file without an
+// extension, or with a piece of one (".EX"), is checked as well, as a renamed executable may be.
 bool IsExecutableExtension(const std::string& upperExtension) {
-    static const std::unordered_set<std::string> kExtensions = {"EXE", "COM", "DLL", "OCX", "AX",
-                                                                "CPL", "SCR", "IRC", "DRV", "ACM"};
-    return kExtensions.count(upperExtension) != 0;
+    static constexpr std::string_view kExtensions = " EXE COM DLL OCX AX CPL SCR IRC DRV ACM ";
+    return kExtensions.find(upperExtension) != std::string_view::npos;
 }
 
 // A decimal whole number with blanks around it and an optional sign.

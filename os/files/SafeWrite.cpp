@@ -36,15 +36,25 @@ bool ClaimTempName(const fs::path& target, fs::path& tempPath, std::error_code& 
 
 }  // namespace
 
-int CreateTempBeside(const fs::path& target, fs::path& tempPath, std::error_code& error) {
+int CreateTempBeside(const fs::path& target, fs::path& tempPath, std::error_code& error, bool ownerOnly) {
     int fd = -1;
     // O_EXCL never takes over a file or link someone else put there; the mode goes through the umask
     // like any new file's.
     ClaimTempName(target, tempPath, error, [&](const fs::path& candidate) {
-        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
         return fd >= 0;
     });
+    if (fd >= 0 && ownerOnly) ::fchmod(fd, 0600);
     return fd;
+}
+
+bool IsTempOfEndedProcess(std::string_view name, size_t pidAt) {
+    if (pidAt >= name.size()) return false;
+    const size_t dash = name.find('-', pidAt);
+    if (dash == std::string_view::npos || dash == pidAt || dash - pidAt > 9) return false;
+    const std::string_view pid = name.substr(pidAt, dash - pidAt);
+    if (pid.find_first_not_of("0123456789") != std::string_view::npos) return false;
+    return ::kill(static_cast<pid_t>(std::stol(std::string(pid))), 0) != 0 && errno == ESRCH;
 }
 
 int CreateUnnamedBeside(const fs::path& target, fs::path& tempPath, std::error_code& error) {
@@ -85,11 +95,7 @@ void RemoveStaleTempsBeside(const fs::path& target) {
         const std::string name = it->path().filename().string();
         if (name.compare(0, stem.size(), stem) != 0) continue;
         // ".NAME.tmp-PID-N": only a file whose process is gone is stale.
-        const size_t dash = name.find('-', stem.size());
-        if (dash == std::string::npos || dash == stem.size()) continue;
-        const std::string pid = name.substr(stem.size(), dash - stem.size());
-        if (pid.find_first_not_of("0123456789") != std::string::npos || pid.size() > 9) continue;
-        if (::kill(static_cast<pid_t>(std::stol(pid)), 0) == 0 || errno != ESRCH) continue;
+        if (!IsTempOfEndedProcess(name, stem.size())) continue;
         if (!it->is_symlink(ec) && it->is_regular_file(ec)) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);

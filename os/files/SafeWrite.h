@@ -8,8 +8,15 @@
 namespace win {
 
 // Creates a new, empty temporary file beside `target` (same folder). Returns an open descriptor and
-// fills `tempPath`; -1 with `error` set when the folder cannot take a file.
-int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path& tempPath, std::error_code& error);
+// fills `tempPath`; -1 with `error` set when the folder cannot take a file. The file's mode is
+// `mode` through the umask, or exactly 0600 with `ownerOnly`.
+int CreateTempBeside(const std::filesystem::path& target, std::filesystem::path& tempPath, std::error_code& error,
+                     bool ownerOnly = false);
+
+// Whether the temporary file `name` was left by a process that has ended: the process number
+// stands at `pidAt` ("...tmp-PID-N"), followed by "-". A name that does not read so, or whose
+// process still runs, is no stale file.
+bool IsTempOfEndedProcess(std::string_view name, size_t pidAt);
 
 // A new file beside `target` that has no name yet, so nothing is left behind when the process dies
 // before PutTempInPlace. Where the file system cannot make one it is a named temporary file as

@@ -1,8 +1,10 @@
 #include "os/machine/Machine.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -71,6 +73,26 @@ std::string Machine::WindowsFolderName() const {
 void CreatePrivateStoreFile(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) ::close(fd);
+}
+
+bool CreatePrivateFolder(const std::filesystem::path& folder, std::error_code& error) {
+    error.clear();
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        // The umask may have taken more than the others' rights.
+        ::chmod(folder.c_str(), 0700);
+        return true;
+    }
+    if (errno == EEXIST && std::filesystem::is_directory(folder, error)) return true;
+    if (!error) error = std::error_code(errno == EEXIST ? ENOTDIR : errno, std::generic_category());
+    return false;
+}
+
+bool Machine::MakeRunFolder(std::error_code& error) const {
+    const std::filesystem::path run = RunFolder();
+    if (!CreatePrivateFolder(run, error)) return false;
+    struct stat st {};
+    if (::lstat(run.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 077) != 0) ::chmod(run.c_str(), 0700);
+    return true;
 }
 
 bool Machine::Exists(const std::filesystem::path& folder) {

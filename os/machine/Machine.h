@@ -29,6 +29,9 @@ public:
     std::filesystem::path RegistryPath() const { return folder_ / "registry.db"; }
     // Unix sockets and other run-time files of the processes using the machine.
     std::filesystem::path RunFolder() const { return folder_ / "run"; }
+    // The run folder, made when missing; its owner's alone (0700) even when an older version made
+    // it open to others. False with `error` set when it cannot be made.
+    bool MakeRunFolder(std::error_code& error) const;
 
     OsKind Os() const { return os_; }
     bool IsNt() const { return os_ == OsKind::Xp || os_ == OsKind::Win2000 || os_ == OsKind::Nt4; }
@@ -48,6 +51,10 @@ private:
 // Creates a store file of the machine readable and writable by its owner only, unless it exists;
 // the database engine gives its journal files the same mode.
 void CreatePrivateStoreFile(const std::filesystem::path& file);
+
+// Creates a folder only its owner may enter (0700, whatever the umask) when it is missing; its
+// parent must exist. False with `error` set when it cannot; a folder already there is left as it is.
+bool CreatePrivateFolder(const std::filesystem::path& folder, std::error_code& error);
 
 // ${XDG_DATA_HOME:-~/.local/share}/vantrell/machine.
 std::filesystem::path DefaultMachineFolder();

@@ -409,6 +409,9 @@ LONG ReadRegistryTree(std::string_view keyPath, RegFileContent& out) {
         std::string lpath = k.lpath;
         for (const std::string& part : Split(subKey, '\\'))
             if (!part.empty()) lpath += "\\" + ToLower(part);
+        // The tree is written under the name asked for, read from the key that name reaches.
+        std::string storePath = path;
+        k.store->FollowLink(storePath, lpath);
         const auto id = k.store->FindKey(lpath);
         if (!id) return static_cast<LONG>(ERROR_FILE_NOT_FOUND);
         ReadTree(*k.store, *id, path, lpath, out);
@@ -441,6 +444,8 @@ DWORD ApplyTo(reg::Store& store, const RegFileContent& content) {
             t.path += "\\" + part;
             t.lpath += "\\" + ToLower(part);
         }
+        if (key.remove && store.IsLink(t.lpath)) return ERROR_ACCESS_DENIED;
+        store.FollowLink(t.path, t.lpath);
         if (store.IsProtected(t.lpath)) return ERROR_ACCESS_DENIED;
         targets.push_back(std::move(t));
     }

@@ -92,8 +92,9 @@ bool IsPredefined(HKEY key) {
     return value >= 0x80000000u && value <= 0x80000006u;
 }
 
-// Appends a sub-key path to a key's paths; empty segments are skipped.
-DWORD JoinSubKey(const OpenedKey& parent, LPCSTR subKey, std::string& path, std::string& lpath) {
+// Appends a sub-key path to a key's paths; empty segments are skipped. With `follow` a path
+// through the control set link becomes the path of the key it stands for.
+DWORD JoinSubKey(const OpenedKey& parent, LPCSTR subKey, std::string& path, std::string& lpath, bool follow = true) {
     path = parent.path;
     lpath = parent.lpath;
     if (subKey == nullptr) return ERROR_SUCCESS;
@@ -103,7 +104,22 @@ DWORD JoinSubKey(const OpenedKey& parent, LPCSTR subKey, std::string& path, std:
         path += "\\" + part;
         lpath += "\\" + ToLower(part);
     }
+    if (follow) parent.store->FollowLink(path, lpath);
     return ERROR_SUCCESS;
+}
+
+// The sub-keys a key lists: its own, and under HKEY_LOCAL_MACHINE\SYSTEM the control set link as
+// Windows lists it. Exports read the stored keys alone, so the linked tree is written once.
+std::vector<std::string> ListedSubKeys(const OpenedKey& k, std::int64_t id) {
+    std::vector<std::string> names = k.store->SubKeyNames(id);
+    if (k.lpath == reg::ParentLpath(reg::kControlSetLink) && k.store->IsLink(reg::kControlSetLink)) {
+        const std::string link = "CurrentControlSet";
+        const auto at = std::lower_bound(names.begin(), names.end(), link,
+                                         [](const std::string& a, const std::string& b) { return LessNoCase(a, b); });
+        // A key of that name made while no set was selected is hidden by the link, as on Windows.
+        if (at == names.end() || !EqualsNoCase(*at, link)) names.insert(at, link);
+    }
+    return names;
 }
 
 std::optional<std::int64_t> KeyId(OpenedKey& key) {
@@ -320,7 +336,10 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
         OpenedKey k;
         if (DWORD rc = reg::ResolveKey(key, k)) return rc;
         std::string path, lpath;
-        if (DWORD rc = JoinSubKey(k, subKey, path, lpath)) return rc;
+        if (DWORD rc = JoinSubKey(k, subKey, path, lpath, false)) return rc;
+        // The control set link stays (what it stands for is deleted through it like any key).
+        if (k.store->IsLink(lpath)) return ERROR_ACCESS_DENIED;
+        k.store->FollowLink(path, lpath);
         // The roots, and the keys that stand behind HKEY_CLASSES_ROOT and HKEY_CURRENT_USER, stay.
         std::string classes, user;
         RootPath(HKEY_CLASSES_ROOT, classes);
@@ -350,13 +369,13 @@ DWORD SubKeyList(HKEY key, DWORD index, std::vector<std::string>& out) {
     auto object = KeyObject(key);
     if (!object) {
         const auto id = KeyId(k);
-        if (id) out = k.store->SubKeyNames(*id);
+        if (id) out = ListedSubKeys(k, *id);
         return ERROR_SUCCESS;
     }
     std::lock_guard lock(object->cacheMutex);
     const auto generation = k.store->Generation();
     if (index == 0 || !object->haveSubKeys || object->subKeysGeneration != generation) {
-        object->subKeys = k.store->SubKeyNames(k.id);
+        object->subKeys = ListedSubKeys(k, k.id);
         object->haveSubKeys = true;
         object->subKeysGeneration = generation;
     }
@@ -476,7 +495,7 @@ LONG RegQueryInfoKey(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD, LPDWO
         if (!(k.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
         const auto id = KeyId(k);
         if (!id) return ERROR_KEY_DELETED;
-        const auto names = k.store->SubKeyNames(*id);
+        const auto names = ListedSubKeys(k, *id);
         const auto items = k.store->Values(*id);
         DWORD longestKey = 0, longestName = 0, longestData = 0;
         for (const auto& n : names) longestKey = std::max(longestKey, static_cast<DWORD>(n.size()));

@@ -219,18 +219,18 @@ void SeedRegistryDefaults(const Machine& machine) {
             {"SharedAccess", "Windows Firewall/Internet Connection Sharing (ICS)", "%SystemRoot%\\System32\\svchost.exe -k netsvcs"},
             {"RemoteRegistry", "Remote Registry", "%SystemRoot%\\system32\\svchost.exe -k LocalService"},
         };
-        // CurrentControlSet is a link to ControlSet001 on Windows; here both hold the same keys.
-        for (const char* set : {"CurrentControlSet", "ControlSet001"}) {
-            const std::string root = std::string("HKEY_LOCAL_MACHINE\\SYSTEM\\") + set + "\\Services\\";
-            for (const auto& svc : services) {
-                s.String(root + svc.name, "DisplayName", svc.display);
-                s.Value(root + svc.name, "ImagePath", REG_EXPAND_SZ, Sz(svc.image));
-                s.Value(root + svc.name, "Start", REG_DWORD, Dword(2));
-                s.Value(root + svc.name, "Type", REG_DWORD, Dword(0x20));
-            }
-            s.String(root + "W32Time\\Parameters", "Type", "NTP");
-            s.String(root + "W32Time\\Parameters", "NtpServer", "time.windows.com,0x1");
+        // CurrentControlSet is the link to the control set Select "Current" names.
+        s.Value("HKEY_LOCAL_MACHINE\\SYSTEM\\Select", "Current", REG_DWORD, Dword(1));
+        s.Value("HKEY_LOCAL_MACHINE\\SYSTEM\\Select", "Default", REG_DWORD, Dword(1));
+        const std::string root = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\";
+        for (const auto& svc : services) {
+            s.String(root + svc.name, "DisplayName", svc.display);
+            s.Value(root + svc.name, "ImagePath", REG_EXPAND_SZ, Sz(svc.image));
+            s.Value(root + svc.name, "Start", REG_DWORD, Dword(2));
+            s.Value(root + svc.name, "Type", REG_DWORD, Dword(0x20));
         }
+        s.String(root + "W32Time\\Parameters", "Type", "NTP");
+        s.String(root + "W32Time\\Parameters", "NtpServer", "time.windows.com,0x1");
     } else {
         s.String("HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\W32Time\\Parameters", "Type", "NTP");
         s.Key("HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\VxD");

@@ -134,6 +134,7 @@ Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is
             t.EnsureKey("HKEY_USERS\\" + CurrentUserSid(), created);
             return ERROR_SUCCESS;
         });
+        if (!is9x_) LinkControlSet();
         MapCommitHeader();
     } catch (...) {
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
@@ -461,6 +462,13 @@ void Transaction::SetProtected(const std::string& lpath, bool on) {
     q.Bind(1, lpath);
     q.Step();
     Record(lpath, REG_NOTIFY_CHANGE_SECURITY);
+}
+
+std::optional<ValueRow> Transaction::GetValue(std::int64_t key, std::string_view name) {
+    auto q = store_.Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND lname = ?2");
+    q.Bind(1, key).Bind(2, ToLower(name));
+    if (!q.Step()) return std::nullopt;
+    return ValueRow{q.Text(0), static_cast<DWORD>(q.Int(1)), q.Blob(2)};
 }
 
 void Transaction::Record(const std::string& lpath, DWORD kind) {

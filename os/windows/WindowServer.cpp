@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -96,6 +97,7 @@ void WriteFileAtomically(const fs::path& path, const std::string& content) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << content;
     }
+    ::chmod(temp.c_str(), 0600);
     std::error_code ec;
     fs::rename(temp, path, ec);
     if (ec) fs::remove(temp, ec);
@@ -106,7 +108,7 @@ std::optional<HWND> ReserveBlock() {
     if (!HasCurrentMachine()) return std::nullopt;
     std::error_code ec;
     const fs::path folder = WindowsFolder();
-    fs::create_directories(folder, ec);
+    if (!CurrentMachine().MakeRunFolder(ec) || !CreatePrivateFolder(folder, ec)) return std::nullopt;
     const int lock = open((folder / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0) return std::nullopt;
     flock(lock, LOCK_EX);
@@ -141,15 +143,17 @@ public:
         if (thread_.joinable() && run == runFolder_) return;
         StopLocked();
         std::error_code ec;
-        fs::create_directories(run, ec);
+        if (!CurrentMachine().MakeRunFolder(ec)) return;
         const fs::path path = SocketPath(run, getpid());
         sockaddr_un address;
         if (!FillAddress(path, address)) return;
         const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return;
         unlink(path.c_str());
-        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 16) != 0) {
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || chmod(path.c_str(), 0600) != 0 ||
+            listen(fd, 16) != 0) {
             close(fd);
+            unlink(path.c_str());
             return;
         }
         listenFd_ = fd;

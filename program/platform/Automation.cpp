@@ -525,16 +525,16 @@ bool AutomationServer::Start() {
     }
     std::strcpy(address.sun_path, state_->path.c_str());
     std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(state_->path).parent_path(), ec);
+    win::CurrentMachine().MakeRunFolder(ec);
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     // A socket left by a program that died: nobody answers on it.
     const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) unlink(state_->path.c_str());
     close(probe);
-    const mode_t old = umask(0077);
-    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 8) == 0;
-    umask(old);
+    // The run folder is private already; the socket is made so too, whatever the umask.
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       chmod(state_->path.c_str(), 0600) == 0 && listen(fd, 8) == 0;
     if (!bound || pipe2(state_->stopPipe, O_CLOEXEC) != 0) {
         std::cerr << "automation: cannot listen on " << state_->path << ": " << std::strerror(errno) << "\n";
         close(fd);

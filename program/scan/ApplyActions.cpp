@@ -1,5 +1,7 @@
 #include "program/scan/ApplyActions.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -13,6 +15,7 @@
 #include "os/com/ComRegistration.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
+#include "os/machine/Paths.h"
 #include "os/types/WinError.h"
 #include "program/scan/ActionThread.h"
 #include "program/scan/FindingForms.h"
@@ -140,6 +143,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
             }
             modMain::PumpMessages();
         }
+        trap.step([&] { main.Settings().SaveStatusCounters(); });
     }
     trap.step([&] { ResumeThreads(Infected); });
     if (progress_) progress_->Hide();
@@ -269,7 +273,12 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     const bool written = trap.guard(false, [&] {
         thread.Run([&] {
             win::FileSystemObject fso;
-            if (!fso.FolderExists(base)) fso.CreateFolder(base);
+            if (!fso.FolderExists(base)) {
+                fso.CreateFolder(base);
+                // The archives are nobody else's business, whatever the umask.
+                if (const auto normal = win::NormalizeWindowsPath(base))
+                    if (const auto host = win::HostPath(*normal)) ::chmod(host->c_str(), 0700);
+            }
             backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
             win::CheckHResult(backup->InitBackup());
         });

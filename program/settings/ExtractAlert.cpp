@@ -8,6 +8,7 @@
 #include "program/shell/modMain.h"
 #include "program/shell/modReg.h"
 #include "program/tools/modToolsActiveX.h"
+#include "program/tools/modToolsLists.h"
 
 namespace modSheilds {
 
@@ -133,21 +134,9 @@ SHEILD_TYPE ShieldTypeOfPath(int iPathID) {
 }
 
 std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry) {
-    try {
-        const std::string key = sCatalogEntry.empty()
-                                    ? alert.sAlertItemReg.RegPath + "\\" + alert.sAlertItemReg.RegKeyName
-                                    : std::string(kCatalogEntriesKey) + "\\" + sCatalogEntry;
-        std::string text = modReg::GetBinaryValueText(key, "PackedCatalogItem", "");
-        const std::string upper = win::ToUpper(text);
-        const size_t dll = upper.rfind(".DLL");
-        if (dll != std::string::npos && dll > 0) {
-            const size_t slash = text.rfind('\\', dll - 1);
-            if (slash != std::string::npos) text = text.substr(slash + 1, dll + 4 - (slash + 1));
-        }
-        return text.substr(0, text.find('\0'));
-    } catch (...) {
-        return "UnKnown";
-    }
+    return modTools::CatalogProviderName(sCatalogEntry.empty()
+                                             ? alert.sAlertItemReg.RegPath + "\\" + alert.sAlertItemReg.RegKeyName
+                                             : std::string(kCatalogEntriesKey) + "\\" + sCatalogEntry);
 }
 
 std::string AlertKey(const ALERT_INFO& alert) {

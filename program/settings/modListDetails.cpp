@@ -1,44 +1,19 @@
 #include "program/settings/modListDetails.h"
 
 #include "common/ErrorTrap.h"
-#include "os/files/FileSystemObject.h"
-#include "os/registry/Registry.h"
+#include "program/settings/ExtractAlert.h"
 #include "program/settings/SettingsTable.h"
 #include "program/settings/modLists.h"
-#include "program/shell/CRegister.h"
 #include "program/shell/modMain.h"
-#include "program/shell/modReg.h"
+#include "program/tools/modToolsActiveX.h"
 
 namespace vantrell::settings {
 
 namespace {
 
-void ReadClsid(const std::string& sClsid, std::string& sDescription, std::string& sPath) {
-    CRegister reg;
-    const std::string key = "CLSID\\" + sClsid;
-    sDescription = reg.REGGetSetting(win::HKEY_CLASSES_ROOT, key, "*", "");
-    sPath = reg.REGGetSetting(win::HKEY_CLASSES_ROOT, key + "\\InprocServer32", "*", "");
-}
-
-std::string ReadLspName(const std::string& sCatalogEntry) {
-    std::string path = modReg::GetBinaryValueText(GetShieldPath(16) + "\\" + sCatalogEntry, "PackedCatalogItem", "");
-    modMain::StripNulls(path);
-    return win::FileSystemObject().GetFileName(path);
-}
-
-DetailLookups& Lookups() {
-    static DetailLookups lookups{ReadClsid, ReadLspName};
-    return lookups;
-}
-
 std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
 
 }  // namespace
-
-void SetDetailLookups(DetailLookups lookups) {
-    Lookups() = DetailLookups{lookups.GetCLSIDlnfo ? lookups.GetCLSIDlnfo : ReadClsid,
-                              lookups.GetLSPName ? lookups.GetLSPName : ReadLspName};
-}
 
 std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList, std::string& sQurantinePath) {
     return ErrorTrap("GetFullItemByIndex").guard(std::string(), [&]() -> std::string {
@@ -75,14 +50,14 @@ std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList
                 return CR + "Type:IE Browser Helper Object." + CR + L(LangText::NameLabel) + field(0) + CR +
                        L(LangText::Location) + field(1);
             case 15: {
-                std::string description, path;
-                Lookups().GetCLSIDlnfo(item, description, path);
+                // The module's description, as the alert showed it.
+                const modTools::ACTIVEX_INFO info = modTools::GetCLSIDlnfo(item);
                 return CR + L(LangText::Type) + ":" + L(LangText::NewToolbar) + CR + L(LangText::NameLabel) +
-                       description + CR + L(LangText::Location) + ":" + path;
+                       info.Description + CR + L(LangText::Location) + ":" + info.Path;
             }
             case 16:
                 return CR + L(LangText::Type) + ":" + L(LangText::NewWinsockLsp) + CR + L(LangText::NameLabel) +
-                       Lookups().GetLSPName(field(0));
+                       modSheilds::GetLSPName(ALERT_INFO{}, field(0));
             case 17:
                 return CR + L(LangText::Type) + ":" + L(LangText::NewService) + CR + L(LangText::NameLabel) + item + CR +
                        L(LangText::Location) + ":" + GetShieldPath(17);

@@ -63,9 +63,21 @@ void modSettings::ReadSetting(const char* sName) {
 }
 
 void modSettings::SaveSettings() {
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : SettingsTable()) rows.push_back(&row);
+    SaveRows(rows);
+}
+
+void modSettings::SaveStatusCounters() {
+    SaveRows({&SettingByName("Number Of Removed Threats"), &SettingByName("Number Of Quarantined Threats"),
+              &SettingByName("Number Of Ignored Threats")});
+}
+
+void modSettings::SaveRows(const std::vector<const SettingRow*>& rows) {
     CRegister reg;
     size_t failed = 0;
-    for (const SettingRow& row : SettingsTable()) {
+    for (const SettingRow* r : rows) {
+        const SettingRow& row = *r;
         if (reg.REGSaveSetting(win::HKEY_CURRENT_USER, std::string(kSettingsKey) + row.section, row.name,
                                SettingText(s_, row)))
             continue;

@@ -72,6 +72,8 @@ public:
     void LoadSettings(bool bStartup) override;
     // Writes every value it can; each failure is reported, and the save then throws.
     void SaveSettings() override;
+    // The same for the counters of threats handled alone.
+    void SaveStatusCounters() override;
     void SetSettingsIntoFlash() override;
     void LoadPrivacySettings() override {
         if (ext_.LoadPrivacySettings) ext_.LoadPrivacySettings();
@@ -117,6 +119,8 @@ public:
 
 private:
     bool* FlagOf(SHEILD_TYPE iSheild);
+    // Writes the rows; each failure is reported, and then the save throws.
+    void SaveRows(const std::vector<const SettingRow*>& rows);
     void ApplyShield(const ShieldRow& row);
     void ApplyRunValue();
     void SetListsIntoFlash();

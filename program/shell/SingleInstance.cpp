@@ -28,7 +28,7 @@ bool SingleInstance::Acquire() {
     if (!win::HasCurrentMachine()) return true;
     std::error_code ec;
     const auto folder = win::CurrentMachine().RunFolder();
-    std::filesystem::create_directories(folder, ec);
+    win::CurrentMachine().MakeRunFolder(ec);
     const auto path = folder / "Vantrell.lock";
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return true;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/ErrorTrap.h"
+#include "components/BackupKit.h"
 #include "os/files/FileSystemObject.h"
 #include "os/registry/Registry.h"
 #include "os/shell/Shell.h"
@@ -214,6 +215,12 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
 
     SettingsFront& settings = *parts_.settings;
     trap.step([&] { settings.LoadSettings(true); });
+    trap.step([&] {
+        // What backups killed mid-way left beside the quarantine's and the tools' archives goes.
+        const std::string& quarantine = settings.ProgramSettings().QurantinePath;
+        backupkit::RemoveStaleTemporaries(quarantine.empty() ? modMain::AppPath() + "\\Quarantine" : quarantine);
+        backupkit::RemoveStaleTemporaries(modMain::AppPath() + "\\Tools");
+    });
     trap.step([&] {
         if (settings.WantsSchedule()) {
             if (!clock_.Started()) clock_.Start(parts_.now());

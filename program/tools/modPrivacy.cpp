@@ -34,7 +34,7 @@ constexpr char kPsched[] =
 constexpr char kTerminal[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Control\\Terminal Server";
 constexpr char kWindowsNt[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr char kOutlook[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Outlook Express";
-constexpr char kTimeParameters[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\W32Time\\Parameters";
+constexpr char kTimeParameters[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\W32Time\\Parameters";
 constexpr char kDesktop[] = "HKEY_CURRENT_USER\\Control Panel\\Desktop";
 constexpr const char* kOfficeKeys[] = {
     "HKEY_USERS\\.DEFAULT\\Software\\Policies\\Microsoft\\Office\\10.0\\Common",

@@ -102,16 +102,18 @@ bool SplitHostsLine(const std::string& sLine, HOSTS_ENTRY& Entry) {
     return true;
 }
 
-std::string CatalogProviderName(const std::string& sEntry) {
-    std::string text = modReg::GetBinaryValueText(std::string(kCatalogEntriesKey) + "\\" + sEntry, "PackedCatalogItem", "");
-    const auto nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    const std::string lower = win::ToLower(text);
-    const auto dll = lower.rfind(".dll");
-    if (dll == std::string::npos) return "UnKnown";
-    const auto slash = text.rfind('\\', dll);
-    if (slash == std::string::npos) return "UnKnown";
-    return text.substr(slash + 1, dll + 4 - slash - 1);
+std::string CatalogProviderName(const std::string& sEntryKey) {
+    try {
+        std::string text = modReg::GetBinaryValueText(sEntryKey, "PackedCatalogItem", "");
+        const size_t dll = win::ToUpper(text).rfind(".DLL");
+        if (dll != std::string::npos && dll > 0) {
+            const size_t slash = text.rfind('\\', dll - 1);
+            if (slash != std::string::npos) text = text.substr(slash + 1, dll + 4 - (slash + 1));
+        }
+        return text.substr(0, text.find('\0'));
+    } catch (...) {
+        return "UnKnown";
+    }
 }
 
 std::vector<STARTUP_ITEM> loadStartup() {
@@ -154,7 +156,7 @@ TOOL_LIST GetToolInfo(TOOL_TYPE t) {
             break;
         case TOOL_LSP:
             for (auto r : ActiveXReader().LoadRegActiveX(kCatalogEntriesKey, 0)) {
-                r.Path = CatalogProviderName(r.CLSID);
+                r.Path = CatalogProviderName(std::string(kCatalogEntriesKey) + "\\" + r.CLSID);
                 r.Name = r.CLSID;
                 r.Description.clear();
                 items.push_back(ItemOf(t, r));

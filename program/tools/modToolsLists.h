@@ -32,7 +32,9 @@ bool SplitHostsLine(const std::string& sLine, HOSTS_ENTRY& Entry);
 // The program tokens of a win.ini "Load" or "Run" text (separated by blanks or commas).
 std::vector<std::string> WinIniTokens(const std::string& sText);
 
-// The DLL file name of a catalog entry's provider ("UnKnown" when it cannot be read).
-std::string CatalogProviderName(const std::string& sEntry);
+// The DLL file name in the "PackedCatalogItem" of the catalog entry at `sEntryKey` (a root's full
+// name and the path): the text up to its first NUL when it names no "...\x.dll", "" when the value
+// is missing, "UnKnown" when it cannot be read. The one reader of a provider's file name.
+std::string CatalogProviderName(const std::string& sEntryKey);
 
 }  // namespace modTools

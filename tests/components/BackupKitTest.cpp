@@ -21,6 +21,7 @@
 #include "os/registry/RegFile.h"
 #include "os/registry/Registry.h"
 #include "os/types/WinError.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -598,10 +599,14 @@ TEST_F(BackupKitTest, AFailedCheckLeavesNoTemporaryAndNoNewArchive) {
 TEST_F(BackupKitTest, ABackupReplacesItsArchiveAndClearsWhatAKilledRunLeft) {
     const fs::path target = Archive();
     fs::create_directories(target.parent_path());
-    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0")) << "half";
-    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-99999-0.Ab12Cd")) << "half";
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string killed = std::to_string(gone);
+    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-" + killed + "-0")) << "half";
+    std::ofstream(target.parent_path() / ("." + std::string(kName) + ".bk-.tmp-" + killed + "-0.Ab12Cd")) << "half";
     // A killed backup of another name is found too.
-    std::ofstream(target.parent_path() / ".Other.bk-.tmp-99999-2") << "half";
+    std::ofstream(target.parent_path() / (".Other.bk-.tmp-" + killed + "-2")) << "half";
     std::ofstream(target.parent_path() / "keep.txt") << "not ours";
     std::ofstream(target) << "older archive";
 
@@ -650,18 +655,6 @@ bool IsCompleteArchive(const fs::path& archive, size_t files) {
     return true;
 }
 
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
 TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
     constexpr size_t kFiles = 24;
     std::mt19937_64 random(7);
@@ -678,7 +671,7 @@ TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
     // Whenever the kill lands, before, during or after the write.
     for (int delayMs : {0, 10, 40, 100, 250, 500, 900, 1500}) {
         SCOPED_TRACE(delayMs);
-        const pid_t pid = Spawn(args);
+        const pid_t pid = vantrell::test::StartProgram(args);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(pid, SIGKILL);
@@ -690,7 +683,7 @@ TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
         }
     }
     // A run left to finish clears whatever the killed ones left beside the archive.
-    const pid_t pid = Spawn(args);
+    const pid_t pid = vantrell::test::StartProgram(args);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     ASSERT_TRUE(WIFEXITED(wstatus));
@@ -708,7 +701,7 @@ TEST_F(BackupKitTest, AKilledRestoreLeavesNothingInTheUsersFolder) {
     m.WriteFile("C:\\Docs\\big.bin", content);
     m.WriteFile("C:\\Docs\\small.txt", "small");
     const std::string program = vantrell::test::BuiltProgram("components_backuprun").string();
-    const pid_t backup = Spawn({program, m.Folder().string(), kFolder, kName, kPassword, "C:\\Docs"});
+    const pid_t backup = vantrell::test::StartProgram({program, m.Folder().string(), kFolder, kName, kPassword, "C:\\Docs"});
     int wstatus = 0;
     waitpid(backup, &wstatus, 0);
     ASSERT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
@@ -717,7 +710,7 @@ TEST_F(BackupKitTest, AKilledRestoreLeavesNothingInTheUsersFolder) {
     const std::vector<std::string> args = {program, m.Folder().string(), kFolder, kName, kPassword, "--restore"};
     for (int delayMs : {0, 20, 60, 150, 400}) {
         SCOPED_TRACE(delayMs);
-        const pid_t pid = Spawn(args);
+        const pid_t pid = vantrell::test::StartProgram(args);
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         kill(pid, SIGKILL);
@@ -733,7 +726,7 @@ TEST_F(BackupKitTest, AKilledRestoreLeavesNothingInTheUsersFolder) {
     const std::string stale = ".big.bin.tmp-" + std::to_string(gone) + "-0";
     std::ofstream(m.Host("C:\\Docs") / stale) << "half";
     std::ofstream(Archive().parent_path() / (".Other.bk-.tmp-" + std::to_string(gone) + "-3")) << "half";
-    const pid_t pid = Spawn(args);
+    const pid_t pid = vantrell::test::StartProgram(args);
     waitpid(pid, &wstatus, 0);
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 0);

@@ -267,18 +267,47 @@ TEST_F(Windows, HandlesStayUniqueAcrossProcessesOfTheMachine) {
     for (HWND h : made) DestroyWindow(h);
 }
 
+// The run folder (also one an older version left open), its sockets and the handle files in it are
+// their owner's alone, whatever the umask.
+TEST_F(Windows, TheRunFolderAndWhatItHoldsArePrivateWhateverTheUmask) {
+    const auto run = win::CurrentMachine().RunFolder();
+    ASSERT_TRUE(std::filesystem::create_directory(run));
+    chmod(run.c_str(), 0755);
+    const mode_t old = umask(0);
+    HWND hwnd = Make();
+    umask(old);
+    ASSERT_NE(hwnd, 0u);
+    const auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return lstat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+    };
+    EXPECT_EQ(mode(run), 0700u);
+    EXPECT_EQ(mode(run / "windows"), 0700u);
+    size_t sockets = 0, files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(run)) {
+        if (entry.is_directory()) continue;
+        (entry.is_socket() ? sockets : files) += 1;
+        EXPECT_EQ(mode(entry.path()), 0600u) << entry.path();
+    }
+    EXPECT_EQ(sockets, 1u);
+    EXPECT_GE(files, 2u);
+    DestroyWindow(hwnd);
+}
+
 TEST_F(Windows, PeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the sender as another user";
-    // Let the other user reach the socket, so that only the peer check stands in its way.
+    HWND parent = Make();
+    HWND edit = Make(parent, "edit", "before", 1);
+    // Let the other user reach the socket, so that only the peer check stands in its way (the
+    // run folder is made private again whenever it is made).
     for (auto p = win::CurrentMachine().RunFolder(); p != p.root_path(); p = p.parent_path())
         if (p.string().rfind("/tmp/", 0) == 0 || p == win::CurrentMachine().Folder()) chmod(p.c_str(), 0755);
     // A machine is private to its owner: the other user must be able to read which machine it is.
     chmod(win::CurrentMachine().SettingsFile().c_str(), 0644);
-    HWND parent = Make();
-    HWND edit = Make(parent, "edit", "before", 1);
     const auto run = win::CurrentMachine().RunFolder();
     for (const auto& entry : std::filesystem::directory_iterator(run)) chmod(entry.path().c_str(), 0777);
     chmod((run / "windows").c_str(), 0755);
+    for (const auto& entry : std::filesystem::directory_iterator(run / "windows")) chmod(entry.path().c_str(), 0644);
     const int result = RunSender(std::to_string(edit), "after", 65534);
     // 98: exec refused, 127: libraries unreadable; the build folder is private to its owner.
     if (result == 98 || result == 127) {

@@ -38,13 +38,18 @@ std::string ReadAll(const fs::path& path) {
 
 }  // namespace
 
-int RunProgram(std::vector<std::string> args) {
+pid_t StartProgram(std::vector<std::string> args) {
     std::vector<char*> argv = Argv(args);
     const pid_t pid = fork();
     if (pid == 0) {
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+int RunProgram(std::vector<std::string> args) {
+    const pid_t pid = StartProgram(std::move(args));
     int status = 0;
     waitpid(pid, &status, 0);
     return ExitCode(status);

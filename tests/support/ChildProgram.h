@@ -1,5 +1,7 @@
 #pragma once
 // Programs run as real child processes of a test: the built tools, helpers and the shell.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +20,9 @@ struct ProgramRun {
 // Runs args[0] (a path, no search) with the rest as its arguments and the test's own standard
 // streams; the exit code, -1 when it did not exit.
 int RunProgram(std::vector<std::string> args);
+
+// Starts args[0] as RunProgram does, without waiting: its process id (to kill and reap), or -1.
+pid_t StartProgram(std::vector<std::string> args);
 
 // Runs a built program through the shell with `args` as written (the caller quotes them) and no
 // input; `out` holds its standard output, with its standard error when `withStderr` (else it is

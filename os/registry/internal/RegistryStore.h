@@ -82,6 +82,7 @@ public:
     void DeleteTree(const std::string& lpath);
     void SetProtected(const std::string& lpath, bool on);
     void Record(const std::string& lpath, DWORD kind);
+    std::optional<ValueRow> GetValue(std::int64_t key, std::string_view name);
     const std::vector<Change>& Changes() const { return changes_; }
 
 private:
@@ -123,6 +124,15 @@ public:
     std::vector<ValueRow> Values(std::int64_t key);  // in creation order
     std::int64_t LastChangeId();
 
+    // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet is a link to the control set that
+    // HKEY_LOCAL_MACHINE\SYSTEM\Select "Current" names, as on Windows: a full path at or below it
+    // (and its lower-case path) becomes the path of the key it stands for, so one key is stored and
+    // every name reaches it. True when it did; every other path is left alone, and so is every path
+    // when no control set is selected (Windows 9x has no control sets).
+    bool FollowLink(std::string& path, std::string& lpath);
+    // True for the link itself (lower-case path) while it is one.
+    bool IsLink(const std::string& lpath);
+
     // Runs `body` in one write transaction, waiting for other processes' locks; after the commit
     // the changes wake this process's waiters. Returns the body's code (ERROR_SUCCESS commits,
     // anything else rolls back).
@@ -150,6 +160,9 @@ private:
     void WatchLoop(std::int64_t lastSeen, int inotifyFd);
     bool CacheValid();
     void MapCommitHeader();
+    // A registry made before the link held CurrentControlSet as a tree of its own: it is merged
+    // into the selected control set (its values win, being what every reader saw) and goes.
+    void LinkControlSet();
 
     // What the reads have seen since the last commit of any process.
     struct ReadCache {
@@ -190,6 +203,9 @@ std::shared_ptr<Store> CurrentStore();
 DWORD CheckNewKeyPath(std::string_view fullPath);
 // The same for a value name: no NUL, at most MAX_VALUE_NAME characters.
 DWORD CheckValueName(std::string_view name);
+
+// The lower-case path of the control set link.
+inline constexpr char kControlSetLink[] = "hkey_local_machine\\system\\currentcontrolset";
 
 // Lower-case path helpers.
 std::string ParentLpath(const std::string& lpath);

@@ -121,8 +121,10 @@ TEST_F(SignatureWalkTest, EachVersionFieldAndTheChecksumFieldFindTheFile) {
     EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
+// An extension counts when it is any piece of " EXE COM DLL OCX AX CPL SCR IRC DRV ACM ": none at
+// all, ".ex", ".l" and even ".x a" do; ".txt" and ".bak" do not.
 TEST_F(SignatureWalkTest, OnlyExecutableExtensionsAndNeverAMicrosoftFile) {
-    for (const char* name : {"a.exe", "b.EXE", "c.Scr", "d.dll", "e.txt", "f", "g.ex", "h.l", "i.exe.bak"})
+    for (const char* name : {"a.exe", "b.EXE", "c.Scr", "d.dll", "e.txt", "f", "g.ex", "h.l", "i.exe.bak", "l.x a"})
         Pe(std::string("C:\\S\\") + name);
     PeVersion ms = Acme();
     ms.CompanyName = "MicroSoft Corporation";
@@ -131,11 +133,12 @@ TEST_F(SignatureWalkTest, OnlyExecutableExtensionsAndNeverAMicrosoftFile) {
     Pe("C:\\S\\k.exe", ms);
     ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}, {27, {ChecksumSize(m, "C:\\S\\j.exe")}}})};
     Walk("C:\\S");
-    EXPECT_EQ(Found(), (Texts{"Spy 25 C:\\S\\a.exe", "Spy 25 C:\\S\\b.EXE", "Spy 25 C:\\S\\c.Scr", "Spy 25 C:\\S\\d.dll"}));
-    EXPECT_EQ(sink->Milestones().size(), 4u);
+    EXPECT_EQ(Found(), (Texts{"Spy 25 C:\\S\\a.exe", "Spy 25 C:\\S\\b.EXE", "Spy 25 C:\\S\\c.Scr", "Spy 25 C:\\S\\d.dll",
+                              "Spy 25 C:\\S\\f", "Spy 25 C:\\S\\g.ex", "Spy 25 C:\\S\\h.l", "Spy 25 C:\\S\\l.x a"}));
+    EXPECT_EQ(sink->Milestones().size(), 8u);
     size_t announced = 0;
     for (const auto& ev : sink->events) announced += ev.rfind("CurrentScannedFileFolder", 0) == 0;
-    EXPECT_EQ(announced, 11u) << "every entry is announced, checked or not";
+    EXPECT_EQ(announced, 12u) << "every entry is announced, checked or not";
 }
 
 TEST_F(SignatureWalkTest, TheFirstRecordAndWithinItTheLowestFieldWins) {

@@ -2,6 +2,8 @@
 // always ignore, a failing quarantine archive, refused places, and the outcome the user is told.
 #include "program/scan/ApplyActions.h"
 
+#include <sys/stat.h>
+
 #include "common/EngineConfig.h"
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
@@ -17,6 +19,11 @@ namespace vantrell::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+unsigned ModeOf(const fs::path& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
 
 class ApplyActionsTest : public ScanPagesTest {
 protected:
@@ -50,7 +57,10 @@ TEST_F(ApplyActionsTest, RemoveQuarantineAndAlwaysIgnoreChangeTheMachineAsChosen
     Pick("Vantrell.TestThreat", "0");
     Pick("Fictional.BrowserPal", "1");
     Pick("Fictional.DialMate", "3");
+    // A permissive umask: the quarantine is private all the same.
+    const mode_t umaskBefore = umask(0);
     form->Flash_FSCommand("IDC_FS_Action", "");
+    umask(umaskBefore);
 
     EXPECT_FALSE(fs::exists(m.Host(kDesktopThreat)));
     EXPECT_FALSE(TestKeyExists());
@@ -62,6 +72,15 @@ TEST_F(ApplyActionsTest, RemoveQuarantineAndAlwaysIgnoreChangeTheMachineAsChosen
     EXPECT_EQ(settings.s.NumberOfRemovedThreats, 1);
     EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
     EXPECT_EQ(settings.s.NumberOfIgnoredThreats, 1);
+    // Each threat's count is saved once it is handled: a run killed half-way keeps it.
+    std::vector<std::string> saved;
+    for (const std::string& call : settings.calls)
+        if (call.rfind("SaveStatusCounters", 0) == 0) saved.push_back(call);
+    EXPECT_EQ(saved, (std::vector<std::string>{"SaveStatusCounters removed 1 quarantined 0 ignored 0",
+                                               "SaveStatusCounters removed 1 quarantined 0 ignored 1",
+                                               "SaveStatusCounters removed 1 quarantined 1 ignored 1"}));
+    for (const fs::path& made : {entry.parent_path(), entry}) EXPECT_EQ(ModeOf(made), 0700u) << made;
+    EXPECT_EQ(ModeOf(entry / "Fictional.BrowserPal"), 0600u);
     // The outcome names what was done to each threat.
     EXPECT_EQ(MainVar("_root.message"),
               "Actions have been applied successfully.\r\nQuarantined: Fictional.BrowserPal\r\n"

@@ -60,6 +60,10 @@ TEST_F(frmResultsTest, IgnoredThreatsAreHiddenByTheirIndexAndTheRestIsCounted) {
 }
 
 TEST_F(frmResultsTest, WhenEveryThreatIsIgnoredNothingIsShownOrCounted) {
+    // The shipped language file: its titles, not the program's own English texts, are shown.
+    std::ifstream shipped(std::string(VANTRELL_SOURCE_DIR) + "/resources/English.inf", std::ios::binary);
+    m.WriteFile(std::string(kAppFolder) + "\\English.inf",
+                std::string(std::istreambuf_iterator<char>(shipped), std::istreambuf_iterator<char>()));
     Lay({std::string(80, 'A'), std::string(70, 'a'), "FOO\x0eLow"});
     EXPECT_FALSE(Fill());
     EXPECT_EQ(Active(), "frmMain");

@@ -190,6 +190,23 @@ TEST_F(SettingsTest, TheUpdaterStartsOnlyAtStartUpAndTheScheduleTimerOnlyWhenSom
     EXPECT_TRUE(priorities.back());
 }
 
+// The counters of threats handled are saved alone, as a run of actions goes; the rest waits.
+TEST_F(SettingsTest, TheCountersOfThreatsHandledAreSavedAlone) {
+    Model().LoadSettings(true);
+    Model().Settings().NumberOfRemovedThreats = 3;
+    Model().Settings().NumberOfQuarantinedThreats = 2;
+    Model().Settings().NumberOfIgnoredThreats = 1;
+    Model().Settings().NumberOfScans = 9;
+    Model().Settings().IsSaveLogs = !Model().Settings().IsSaveLogs;
+    const std::string logsBefore = Stored("\\General Settings", "Is Save Logs");
+    Model().SaveStatusCounters();
+    EXPECT_EQ(Stored("\\Status", "Number Of Removed Threats"), "3");
+    EXPECT_EQ(Stored("\\Status", "Number Of Quarantined Threats"), "2");
+    EXPECT_EQ(Stored("\\Status", "Number Of Ignored Threats"), "1");
+    EXPECT_EQ(Stored("\\Status", "Number Of Scans"), "0");
+    EXPECT_EQ(Stored("\\General Settings", "Is Save Logs"), logsBefore);
+}
+
 TEST_F(SettingsTest, ASaveThatFailsWritesEveryOtherValueReportsEachFailureAndThrows) {
     Model().LoadSettings(true);
     Model().Settings().NumberOfScans = 4;

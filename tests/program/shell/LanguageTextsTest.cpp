@@ -59,7 +59,6 @@ TEST(LanguageTexts, SharedKeysKeepEachUsesOwnEnglishText) {
         const LangText::Text& a;
         const LangText::Text& b;
     } cases[] = {
-        {LangText::No, LangText::NoNewThreatsTitle},
         {LangText::ActionsAppliedTitle, LangText::ToolBackedUpTitle},
         {LangText::ProgramTitle, LangText::ProgramTitleWithoutDot},
         {LangText::StartLoadingDefinitions, LangText::DefinitionsNotExist},

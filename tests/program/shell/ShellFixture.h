@@ -200,6 +200,10 @@ public:
         Call("SaveSettings");
         if (failSave) throw win::RuntimeError(5, "Vantrell", "Access denied");
     }
+    void SaveStatusCounters() override {
+        Call("SaveStatusCounters removed " + std::to_string(s.NumberOfRemovedThreats) + " quarantined " +
+             std::to_string(s.NumberOfQuarantinedThreats) + " ignored " + std::to_string(s.NumberOfIgnoredThreats));
+    }
     void SetSettingsIntoFlash() override {
         Call("SetSettingsIntoFlash");
         if (failIntoFlash) throw win::RuntimeError(5, "Vantrell", "Access denied");

@@ -2,6 +2,10 @@
 // instance with and without it, a stale "txtHwnd", and the memory and definitions offers.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "os/registry/Registry.h"
@@ -102,6 +106,33 @@ TEST_F(frmMainLoadTest, TheMemoryOfferFollowsTheCommandLineAndAFailedCheckOffers
         }
         timers.Fire(ShellTimer::Unload);
     }
+}
+
+// What backups killed mid-way left in the quarantine's entries and the tools' backups goes at the
+// start; a temporary of a backup still running stays.
+TEST_F(frmMainLoadTest, TheStartClearsTemporariesOfKilledBackupsButNotOfRunningOnes) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const pid_t live = fork();
+    if (live == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string app = kAppFolder;
+    const std::string stale[] = {app + "\\Quarantine\\One\\.One.bk-.tmp-" + std::to_string(gone) + "-0",
+                                 app + "\\Quarantine\\Two\\.Two.bk-.tmp-" + std::to_string(gone) + "-1.Ab12Cd",
+                                 app + "\\Tools\\LSP\\.LSP.bk-.tmp-" + std::to_string(gone) + "-2"};
+    const std::string running = app + "\\Quarantine\\Three\\.Three.bk-.tmp-" + std::to_string(live) + "-0";
+    for (const std::string& file : stale) m.WriteFile(file, "half");
+    m.WriteFile(running, "half");
+    m.WriteFile(app + "\\Quarantine\\One\\One", "the archive");
+    StartUp();
+    for (const std::string& file : stale) EXPECT_FALSE(std::filesystem::exists(m.Host(file))) << file;
+    EXPECT_TRUE(std::filesystem::exists(m.Host(running)));
+    EXPECT_EQ(m.ReadFile(app + "\\Quarantine\\One\\One"), "the archive");
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
 }
 
 TEST_F(frmMainLoadTest, StartMinimizedKeepsTheWindowInTheTray) {

@@ -114,7 +114,7 @@ TEST_F(ToolListsTest, CatalogEntriesShowTheirProviderFile) {
     EXPECT_EQ(Item(list.Items[3]), "000000000004 | rsvpsp.dll   : | rsvpsp.dll |  | 000000000004");
     PutValue(std::string(modTools::kCatalogEntriesKey) + "\\000000000002", "PackedCatalogItem", win::REG_BINARY, {'x', 0});
     EXPECT_EQ(Item(modTools::GetToolInfo(modTools::TOOL_LSP).Items[1]),
-              "000000000002 | UnKnown   : | UnKnown |  | 000000000002");
+              "000000000002 | x   : | x |  | 000000000002");
 }
 
 TEST_F(ToolListsTest, AnEmptyKindIsAnEmptyListWithoutALogLine) {

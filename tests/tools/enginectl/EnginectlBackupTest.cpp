@@ -1,8 +1,17 @@
 // enginectl's backup verbs against the Engine installed and registered in a test machine.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tools/enginectl/EnginectlFixture.h"
@@ -71,6 +80,78 @@ TEST_F(EnginectlBackupTest, RefusedFolderAndBadArguments) {
              {"restore", "--folder", "F", "--folder", "G", "--name", "N"},
          })
         EXPECT_EQ(Enginectl(args).code, 2) << args.size();
+}
+
+// The temporary files of killed backups ("." NAME ".bk-.tmp-PID-N") in a folder.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.find(".bk-.tmp-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+}
+
+// A backup killed while it writes leaves its temporary file in its entry's folder; the next backup
+// of any entry removes it, and leaves the temporary of a process that still runs.
+TEST_F(EnginectlBackupTest, ABackupClearsWhatKilledBackupsLeftBesideEveryEntryButNotALiveOnes) {
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 8; ++i) {
+        std::string content(1 << 20, '\0');
+        for (char& c : content) c = static_cast<char>(random());
+        m.WriteFile("C:\\Big\\file" + std::to_string(i) + ".bin", content);
+    }
+    const fs::path first = m.Host(std::string(kQuarantine) + "\\First");
+    std::vector<std::string> left;
+    // The kill must land while the archive is written; a backup that finished first is tried again.
+    for (int attempt = 0; attempt < 5 && left.empty(); ++attempt) {
+        const pid_t pid = vantrell::test::StartProgram({vantrell::test::BuiltProgram("enginectl").string(), "--machine", m.Folder().string(),
+                                 "backup", "--folder", std::string(kQuarantine) + "\\First", "--name", "First",
+                                 "--file", "C:\\Big"});
+        ASSERT_GT(pid, 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Temporaries(first).empty() && std::chrono::steady_clock::now() < deadline &&
+               waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        left = Temporaries(first);
+    }
+    ASSERT_FALSE(left.empty()) << "no backup was caught while it wrote";
+
+    // A temporary of a process that still runs, in another entry.
+    const pid_t live = fork();
+    if (live == 0) {
+        pause();
+        _exit(0);
+    }
+    const std::string liveName = ".Third.bk-.tmp-" + std::to_string(live) + "-0";
+    m.WriteFile(std::string(kQuarantine) + "\\Third\\" + liveName, "in use");
+
+    m.WriteFile("C:\\Small\\a.txt", "a");
+    const ProgramRun run = Enginectl({"backup", "--folder", std::string(kQuarantine) + "\\Second", "--name", "Second",
+                                      "--file", "C:\\Small"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(Temporaries(first).empty());
+    EXPECT_EQ(Temporaries(m.Host(std::string(kQuarantine) + "\\Third")), std::vector<std::string>{liveName});
+    kill(live, SIGKILL);
+    waitpid(live, nullptr, 0);
+}
+
+// Whatever the umask, an archive and the folder made for it are their owner's alone.
+TEST_F(EnginectlBackupTest, ArchivesAndTheirFoldersArePrivateWhateverTheUmask) {
+    m.WriteFile("C:\\Bad\\b.txt", "b");
+    const mode_t old = umask(0);
+    const ProgramRun run = Enginectl({"backup", "--folder", std::string(kQuarantine) + "\\Bad", "--name", "Bad",
+                                      "--file", "C:\\Bad"});
+    umask(old);
+    ASSERT_EQ(run.code, 0) << run.out;
+    struct stat st {};
+    ASSERT_EQ(stat(m.Host(std::string(kQuarantine) + "\\Bad").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(stat(m.Host(std::string(kQuarantine) + "\\Bad\\Bad").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The control set link: HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet names the control set that
+// HKEY_LOCAL_MACHINE\SYSTEM\Select "Current" selects. Paths are rewritten where they are opened,
+// so the store holds one tree and a change through either name is a change of that tree.
+#include <cstdio>
+#include <cstring>
+
+#include "os/registry/Registry.h"
+#include "os/registry/internal/RegistryStore.h"
+#include "os/types/Text.h"
+#include "os/types/WinError.h"
+
+namespace win::reg {
+
+namespace {
+
+constexpr char kSelectLpath[] = "hkey_local_machine\\system\\select";
+constexpr char kSelectPath[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\Select";
+constexpr char kSystemPath[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\";
+constexpr DWORD kDefaultControlSet = 1;
+
+// The control set a "Current" value selects: a REG_DWORD from 1 to 999.
+std::optional<DWORD> SelectedSet(const std::optional<ValueRow>& current) {
+    if (!current || current->type != REG_DWORD || current->data.size() != 4) return std::nullopt;
+    DWORD n = 0;
+    std::memcpy(&n, current->data.data(), 4);
+    if (n < 1 || n > 999) return std::nullopt;
+    return n;
+}
+
+std::string ControlSetName(DWORD n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ControlSet%03u", static_cast<unsigned>(n));
+    return name;
+}
+
+// Whether `lpath` is the link or lies below it.
+bool AtOrBelowLink(const std::string& lpath) {
+    const size_t n = std::strlen(kControlSetLink);
+    return lpath.compare(0, n, kControlSetLink) == 0 && (lpath.size() == n || lpath[n] == '\\');
+}
+
+void Rewrite(DWORD set, std::string& path, std::string& lpath) {
+    const size_t n = std::strlen(kControlSetLink);
+    const std::string name = ControlSetName(set);
+    lpath = "hkey_local_machine\\system\\" + ToLower(name) + lpath.substr(n);
+    path = kSystemPath + name + path.substr(n);
+}
+
+}  // namespace
+
+bool Store::FollowLink(std::string& path, std::string& lpath) {
+    if (!AtOrBelowLink(lpath)) return false;
+    const auto select = FindKey(kSelectLpath);
+    const auto set = select ? SelectedSet(GetValue(*select, "Current")) : std::nullopt;
+    if (!set) return false;
+    Rewrite(*set, path, lpath);
+    return true;
+}
+
+bool Store::IsLink(const std::string& lpath) {
+    if (lpath != kControlSetLink) return false;
+    std::string path(kControlSetLink), resolved(lpath);
+    return FollowLink(path, resolved);
+}
+
+void Store::LinkControlSet() {
+    // Cheap when there is nothing to do: the usual case, at every start.
+    if (FindKey(kSelectLpath) && !FindKey(kControlSetLink)) return;
+    Write([this](Transaction& t) -> DWORD {
+        bool created = false;
+        const std::int64_t select = t.EnsureKey(kSelectPath, created);
+        auto set = SelectedSet(t.GetValue(select, "Current"));
+        if (!set) {
+            set = kDefaultControlSet;
+            const DWORD n = *set;
+            const std::string data(reinterpret_cast<const char*>(&n), 4);
+            t.SetValue(select, kSelectLpath, "Current", REG_DWORD, data);
+            if (!t.GetValue(select, "Default")) t.SetValue(select, kSelectLpath, "Default", REG_DWORD, data);
+        }
+        const auto old = t.FindKey(kControlSetLink);
+        if (!old) return ERROR_SUCCESS;
+        // Each key of the old tree, parents first, goes into the control set with its values.
+        std::vector<std::pair<std::int64_t, std::string>> pending{{*old, "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet"}};
+        while (!pending.empty()) {
+            auto [id, path] = std::move(pending.back());
+            pending.pop_back();
+            std::string target = path, lpath = ToLower(path);
+            Rewrite(*set, target, lpath);
+            bool made = false;
+            const std::int64_t into = t.EnsureKey(target, made);
+            auto values = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
+            values.Bind(1, id);
+            std::vector<ValueRow> rows;
+            while (values.Step()) rows.push_back(ValueRow{values.Text(0), static_cast<DWORD>(values.Int(1)), values.Blob(2)});
+            for (const ValueRow& v : rows) t.SetValue(into, lpath, v.name, v.type, v.data);
+            auto children = Prepare("SELECT id, name FROM keys WHERE parent = ?1");
+            children.Bind(1, id);
+            while (children.Step()) pending.emplace_back(children.Int(0), path + "\\" + children.Text(1));
+        }
+        t.DeleteTree(kControlSetLink);
+        // Keys made read-only there stay read-only under their one name.
+        std::vector<std::string> guarded;
+        {
+            auto q = Prepare("SELECT lpath FROM protected");
+            while (q.Step())
+                if (AtOrBelowLink(q.Text(0))) guarded.push_back(q.Text(0));
+        }
+        for (const std::string& lpath : guarded) {
+            std::string path = lpath, target = lpath;
+            Rewrite(*set, path, target);
+            t.SetProtected(lpath, false);
+            t.SetProtected(target, true);
+        }
+        return ERROR_SUCCESS;
+    });
+}
+
+}  // namespace win::reg

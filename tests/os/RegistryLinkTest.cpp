@@ -1,0 +1,188 @@
+// HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet as the link to the selected control set: one key
+// under two names, for the calls, the reg command, files, change notification, and registries
+// made before there was a link.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "os/processes/KernelObject.h"
+#include "os/registry/RegFile.h"
+#include "os/registry/Registry.h"
+#include "os/types/WinError.h"
+#include "tests/support/ChildProgram.h"
+#include "tests/support/RegistrySteps.h"
+#include "tests/support/TestMachine.h"
+
+using namespace win;
+using vantrell::test::DeleteKeyTree;
+using vantrell::test::KeyThere;
+using vantrell::test::PutText;
+using vantrell::test::PutValue;
+using vantrell::test::TestMachine;
+using vantrell::test::TypedValueText;
+using vantrell::test::ValueThere;
+
+namespace {
+
+constexpr char kLink[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet";
+constexpr char kSet1[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001";
+constexpr char kSet2[] = "HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002";
+constexpr DWORD kGenerous = 20000;
+
+vantrell::test::ProgramRun Reg(const TestMachine& m, const std::string& args) {
+    return vantrell::test::RunBuiltCommand("reg", "--machine '" + m.Folder().string() + "' " + args, true);
+}
+
+std::string Sz(const std::string& text) { return std::string("1:") + text + '\0'; }
+
+std::vector<std::string> SubKeys(const std::string& path) {
+    HKEY root = nullptr;
+    std::string sub;
+    EXPECT_TRUE(SplitRegistryPath(path, root, sub));
+    HKEY key = nullptr;
+    std::vector<std::string> names;
+    if (RegOpenKeyEx(root, sub.c_str(), 0, KEY_READ, &key) != 0) return names;
+    char name[256];
+    for (DWORD i = 0;; ++i) {
+        DWORD size = sizeof name;
+        if (RegEnumKeyEx(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+        names.emplace_back(name, size);
+    }
+    RegCloseKey(key);
+    return names;
+}
+
+size_t Count(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// What is written under one name reads under the other, whoever writes it.
+TEST(RegistryLink, BothNamesReachOneKeyForTheCallsAndTheRegCommand) {
+    TestMachine m;
+    const std::string time = "\\Services\\W32Time\\Parameters";
+    // The machine's own values are there under both names.
+    EXPECT_EQ(TypedValueText(kLink + time, "Type"), Sz("NTP"));
+    EXPECT_EQ(TypedValueText(kSet1 + time, "Type"), Sz("NTP"));
+
+    const struct {
+        const char* name;
+        std::string writeKey;
+        std::string readKey;
+    } cases[] = {
+        {"call through the link", kLink + time, kSet1 + time},
+        {"call through the set", kSet1 + time, kLink + time},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutText(c.writeKey, "Type", c.name);
+        EXPECT_EQ(TypedValueText(c.readKey, "Type"), Sz(c.name));
+    }
+    ASSERT_EQ(Reg(m, "add 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\Evil' /v ImagePath /d 'C:\\evil.exe' /f").code, 0);
+    EXPECT_EQ(TypedValueText(std::string(kSet1) + "\\Services\\Evil", "ImagePath"), Sz("C:\\evil.exe"));
+    EXPECT_NE(Reg(m, "query 'HKLM\\SYSTEM\\ControlSet001\\Services\\Evil'").out.find("C:\\evil.exe"), std::string::npos);
+    ASSERT_EQ(Reg(m, "delete 'HKLM\\SYSTEM\\ControlSet001\\Services\\Evil' /f").code, 0);
+    EXPECT_FALSE(KeyThere(std::string(kLink) + "\\Services\\Evil"));
+
+    // The link is listed once beside what it stands for, and cannot itself be deleted.
+    EXPECT_EQ(SubKeys("HKEY_LOCAL_MACHINE\\SYSTEM"),
+              (std::vector<std::string>{"ControlSet001", "CurrentControlSet", "Select"}));
+    EXPECT_EQ(SubKeys(kLink), SubKeys(kSet1));
+    EXPECT_EQ(RegDeleteKey(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet"), static_cast<LONG>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(KeyThere(kLink));
+
+    // Another selected set moves the link.
+    PutValue("HKEY_LOCAL_MACHINE\\SYSTEM\\Select", "Current", REG_DWORD, {2, 0, 0, 0});
+    PutText(kLink + time, "Type", "second");
+    EXPECT_EQ(TypedValueText(kSet2 + time, "Type"), Sz("second"));
+    EXPECT_EQ(TypedValueText(kSet1 + time, "Type"), Sz(cases[1].name));
+}
+
+// An export writes the linked tree once, under the name it was asked for; an import through the
+// link lands in the set.
+TEST(RegistryLink, FilesWriteTheTreeOnceAndImportThroughTheLink) {
+    TestMachine m;
+    ASSERT_EQ(Reg(m, "export 'HKLM\\SYSTEM' '" + m.Host("C:\\system.reg").string() + "'").code, 0);
+    const std::string text = m.ReadFile("C:\\system.reg");
+    EXPECT_EQ(Count(text, "[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001\\Services\\W32Time]"), 1u);
+    EXPECT_EQ(Count(text, "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet"), 0u);
+
+    ASSERT_EQ(Reg(m, "export 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\W32Time' '" +
+                         m.Host("C:\\w32time.reg").string() + "'")
+                  .code,
+              0);
+    EXPECT_EQ(Count(m.ReadFile("C:\\w32time.reg"), "[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\W32Time]"), 1u);
+
+    std::ofstream(m.Folder() / "in.reg") << "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Imp]\r\n"
+                                            "\"Start\"=dword:00000004\r\n";
+    ASSERT_EQ(Reg(m, "import '" + (m.Folder() / "in.reg").string() + "'").code, 0);
+    EXPECT_EQ(TypedValueText(std::string(kSet1) + "\\Services\\Imp", "Start"), std::string("4:\x04\0\0\0", 6));
+    std::ofstream(m.Folder() / "drop.reg") << "REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet]\r\n";
+    EXPECT_EQ(Reg(m, "import '" + (m.Folder() / "drop.reg").string() + "'").code, 1);
+    EXPECT_TRUE(KeyThere(std::string(kSet1) + "\\Services\\Imp"));
+}
+
+// A write through one name wakes a waiter on the other, also from another process.
+TEST(RegistryLink, AWriteThroughOneNameWakesAWaiterOnTheOther) {
+    TestMachine m;
+    const struct {
+        const char* watched;
+        const char* written;
+    } cases[] = {
+        {"SYSTEM\\CurrentControlSet\\Services\\W32Time", "HKLM\\SYSTEM\\ControlSet001\\Services\\W32Time"},
+        {"SYSTEM\\ControlSet001\\Services", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\W32Time"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.watched);
+        HKEY watched = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, c.watched, 0, KEY_READ, &watched), 0);
+        HANDLE event = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+        ASSERT_EQ(RegNotifyChangeKeyValue(watched, TRUE, REG_NOTIFY_CHANGE_LAST_SET, event, TRUE), 0);
+        ASSERT_EQ(Reg(m, std::string("add '") + c.written + "' /v Start /t REG_DWORD /d 4 /f").code, 0);
+        EXPECT_EQ(WaitForSingleObject(event, kGenerous), WAIT_OBJECT_0);
+        CloseHandle(event);
+        RegCloseKey(watched);
+    }
+}
+
+// A registry made before the link kept CurrentControlSet as a tree of its own (and no Select key).
+// The next program to open it merges that tree into ControlSet001: nothing it held is lost, and
+// where both held a value the one every reader saw wins.
+TEST(RegistryLink, ASeparateTreeOfAnOlderRegistryIsMergedIntoTheSet) {
+    TestMachine m;
+    DeleteKeyTree("HKEY_LOCAL_MACHINE\\SYSTEM\\Select");
+    const std::string time = "\\Services\\W32Time\\Parameters";
+    PutText(kLink + time, "Type", "NoSync");
+    PutText(kLink + std::string("\\Services\\Old"), "ImagePath", "C:\\old.exe");
+    PutText(kSet1 + std::string("\\Services\\OnlyInSet"), "ImagePath", "C:\\set.exe");
+    ASSERT_EQ(SetKeyReadOnlyForUser(kLink + std::string("\\Services\\Old"), true), 0);
+    ASSERT_TRUE(KeyThere(kLink + std::string("\\Services\\Old")));
+    ASSERT_FALSE(KeyThere(kSet1 + std::string("\\Services\\Old")));
+
+    // Another program opens the registry.
+    ASSERT_EQ(Reg(m, "query 'HKLM\\SYSTEM\\Select'").code, 0);
+
+    EXPECT_EQ(TypedValueText("HKEY_LOCAL_MACHINE\\SYSTEM\\Select", "Current"), std::string("4:\x01\0\0\0", 6));
+    EXPECT_EQ(TypedValueText(kSet1 + time, "Type"), Sz("NoSync"));
+    EXPECT_EQ(TypedValueText(kSet1 + time, "NtpServer"), Sz("time.windows.com,0x1"));
+    EXPECT_EQ(TypedValueText(kSet1 + std::string("\\Services\\Old"), "ImagePath"), Sz("C:\\old.exe"));
+    EXPECT_TRUE(ValueThere(kLink + std::string("\\Services\\OnlyInSet"), "ImagePath"));
+    EXPECT_EQ(SubKeys("HKEY_LOCAL_MACHINE\\SYSTEM"),
+              (std::vector<std::string>{"ControlSet001", "CurrentControlSet", "Select"}));
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SYSTEM\\ControlSet001\\Services\\Old", 0, KEY_SET_VALUE, &key),
+              static_cast<LONG>(ERROR_ACCESS_DENIED));
+}
+
+// Windows 9x has no control sets: its CurrentControlSet is a key like any other.
+TEST(RegistryLink, Windows9xHasNoLink) {
+    TestMachine m(OsKind::Win98);
+    PutText(kLink + std::string("\\Services\\VxD\\Own"), "v", "x");
+    EXPECT_FALSE(KeyThere(kSet1 + std::string("\\Services\\VxD")));
+    EXPECT_FALSE(KeyThere("HKEY_LOCAL_MACHINE\\SYSTEM\\Select"));
+}
