@@ -31,6 +31,9 @@ public:
     virtual void Drag() = 0;
     // Hands what was set to the movie now, so the window shows it from its first picture.
     virtual void Flush() {}
+    // False when nobody could press a button (no screen, no automation): a modal box then takes
+    // its default answer at once instead of waiting for ever.
+    virtual bool Answerable() const { return true; }
 };
 
 using PopupFactory = std::function<std::unique_ptr<PopupView>(PopupType)>;

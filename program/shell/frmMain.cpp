@@ -72,6 +72,8 @@ frmMain::frmMain(ShellParts parts)
               PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { SetMainVar(n, v); },
                                     [this] {
                                         MainWindow& w = *parts_.window;
+                                        if (w.ScanFrameVisible()) return;
+                                        w.Flash().TGotoFrame("_root", 0);
                                         w.Flash().TGotoFrame("_root.largForm", 88);
                                         w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                                         w.Flash().TPlay("_root.smallForm");
@@ -86,6 +88,10 @@ frmMain::frmMain(ShellParts parts)
                 [this] { parts_.timers->SetEnabled(ShellTimer::End, true); },
                 [this] {
                     MainWindow& w = *parts_.window;
+                    // The scan panel holds the page until the user proceeds; off the settings
+                    // frame, or the settings would stay on screen.
+                    if (w.ScanFrameVisible()) return;
+                    w.Flash().TGotoFrame("_root", 0);
                     w.Flash().TGotoFrame("_root.largForm", 94);
                     w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                     w.Flash().TPlay("_root.smallForm");
@@ -93,6 +99,7 @@ frmMain::frmMain(ShellParts parts)
                 },
                 [this] {
                     MainWindow& w = *parts_.window;
+                    if (w.ScanFrameVisible()) return;
                     w.Flash().TGotoFrame("_root", 1);
                     w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                     w.Flash().TPlay("_root.largForm");

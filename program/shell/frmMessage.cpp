@@ -79,6 +79,7 @@ void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::s
     flash.SetVariable("_root.Left", sLeft);
     flash.SetVariable("_root.Right", sRight);
     flash.SetVariable("_root.Middle", sMiddle);
+    defaultButton_ = iNumberOfButtons <= 1 ? sMiddle : sLeft;
     view_->Flush();
 }
 
@@ -89,6 +90,12 @@ void frmPopup::Close(bool bHide) {
 }
 
 void frmPopup::RunModal() {
+    if (!view_->Answerable()) {
+        // Nobody could press a button: the box answers as its default button would.
+        FSCommand(defaultButton_, "");
+        if (!closed_) Close(true);
+        return;
+    }
     inModal_ = true;
     std::shared_ptr<frmPopup> keep = shared_from_this();
     view_->ShowModal([this] { return closed_ || unloadAfterModal_; });

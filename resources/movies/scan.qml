@@ -41,9 +41,14 @@ Movie {
                         color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
                     }
                     Rectangle { width: 48; height: 3; color: Theme.accent }
-                    // Moves while a phase runs, stands still when the scan is over.
+                    // Moves while a phase runs and is full once the scan is over (phase 0 with
+                    // its closing title).
                     Rectangle {
                         width: parent.width; height: 6; radius: 3; color: Theme.line
+                        Rectangle {
+                            width: parent.width; height: parent.height; radius: 3; color: Theme.accent
+                            visible: phase.frame === 0 && movie.vars.ScanNowTitle !== ""
+                        }
                         Rectangle {
                             id: runner
                             width: 80; height: parent.height; radius: 3; color: Theme.accent

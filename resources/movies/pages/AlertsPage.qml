@@ -86,16 +86,19 @@ Item {
             x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 14; spacing: 8
             PushButton {
                 label: "Details"; primary: true
+                enabled: list.current >= 0
                 onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(list.current))
             }
             PushButton {
                 label: "Remove"
+                enabled: list.current >= 0
                 onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(list.current))
             }
         }
         PushButton {
             anchors.right: parent.right; anchors.rightMargin: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 14
             label: "Clear all"
+            enabled: sheet.items.length > 0
             onClicked: movie.fscommand(page.tab === 0 ? "IDC_FS_ClearAll_Allow" : "IDC_FS_ClearAll_Blocked", "")
         }
     }

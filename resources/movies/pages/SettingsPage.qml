@@ -31,9 +31,10 @@ Item {
         Rectangle {
             id: box
             y: 3; width: 15; height: 15; radius: 3
-            color: check.checked && check.available ? Theme.accent : Theme.card
-            border.color: check.checked && check.available ? Theme.accentDark : Theme.muted
-            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "\u2713"; color: "white"; font.pixelSize: 11; visible: check.checked && check.available }
+            // An unavailable box still shows its setting, as the tray menu does.
+            color: check.checked ? Theme.accent : Theme.card
+            border.color: check.checked ? Theme.accentDark : Theme.muted
+            Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "\u2713"; color: "white"; font.pixelSize: 11; visible: check.checked }
         }
         Text { textFormat: Text.PlainText; x: 22; y: 2; text: check.label; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
         Text { textFormat: Text.PlainText; x: 22; y: 18; text: check.note; visible: check.note !== ""; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
@@ -369,10 +370,12 @@ Item {
                 anchors.bottom: parent.bottom; spacing: 8
                 PushButton {
                     label: "Restore"; primary: true
+                    enabled: quarantined.current >= 0
                     onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_Restore", quarantined.items[quarantined.current])
                 }
                 PushButton {
                     label: "Remove"
+                    enabled: quarantined.current >= 0
                     onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_RemoveQuarantined", quarantined.items[quarantined.current])
                 }
             }
@@ -397,6 +400,7 @@ Item {
             PushButton {
                 anchors.left: parent.left; anchors.bottom: parent.bottom
                 label: "Remove"; primary: true
+                enabled: ignored.current >= 0
                 onClicked: if (ignored.current >= 0) movie.fscommand("IDC_FS_Remove", ignored.items[ignored.current] + "," + ignored.details[ignored.current])
             }
             PushButton {

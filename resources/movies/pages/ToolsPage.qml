@@ -30,7 +30,8 @@ Item {
         var list = read()
         if (JSON.stringify(list) === JSON.stringify(items)) return
         items = list
-        if (selected >= items.length) selected = items.length - 1
+        // Another list (or the same one after a removal): nothing is chosen until the user chooses.
+        selected = -1
     }
     function show(index) {
         manager = index
@@ -125,8 +126,8 @@ Item {
         spacing: 8
         PushButton {
             label: "Remove"
-            opacity: page.selected >= 0 ? 1 : 0.45
-            onClicked: if (page.selected >= 0) movie.fscommand("IDC_FS_RemoveToolItem", String(page.selected))
+            enabled: page.selected >= 0
+            onClicked: movie.fscommand("IDC_FS_RemoveToolItem", String(page.selected))
         }
         PushButton { label: "Back up"; primary: true; onClicked: movie.fscommand("IDC_FS_ToolsBackUp", "") }
         PushButton { label: "Restore"; onClicked: movie.fscommand("IDC_FS_toolsRestore", "") }

@@ -10,6 +10,7 @@ Rectangle {
 
     width: parent ? parent.width : 150
     height: 40
+    opacity: enabled || current ? 1 : 0.5
     color: current ? Theme.frameDark : (area.containsMouse ? Qt.lighter(Theme.frame, 1.15) : "transparent")
 
     Rectangle { visible: button.current; width: 4; height: parent.height; color: Theme.accent }

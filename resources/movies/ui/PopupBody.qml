@@ -57,7 +57,8 @@ Item {
                  : [movie.vars.Left, movie.vars.Middle, movie.vars.Right]
             PushButton {
                 width: Math.min(implicitWidth, buttonRow.widest)
-                label: modelData
+                // A caption the program has not set yet is undefined.
+                label: modelData !== undefined ? modelData : ""
                 primary: index === 0
                 onClicked: movie.fscommand(modelData, "")
             }

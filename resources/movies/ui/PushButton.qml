@@ -12,6 +12,8 @@ Rectangle {
     radius: 4
     color: primary ? (area.pressed ? Theme.accentDark : Theme.accent) : (area.pressed ? Theme.line : Theme.card)
     border.color: primary ? Theme.accentDark : Theme.line
+    // A disabled button takes no click and shows it.
+    opacity: enabled ? 1 : 0.45
 
     Text {
         textFormat: Text.PlainText
