@@ -23,6 +23,8 @@ public:
     virtual bool ApplySkin(const std::string& sSkinFile, const std::string& sRegion) = 0;
     virtual void CenterOn(win::HWND hOwner) = 0;
     virtual void PlaceBottomRight() = 0;
+    // Beside the owner window, where a box about something in it is read.
+    virtual void PlaceBeside(win::HWND hOwner) { CenterOn(hOwner); }
     virtual void StartSlideIn() = 0;
     virtual void ShowModeless() = 0;
     // Runs the loop until `done` holds or the window is gone.

@@ -472,8 +472,9 @@ void frmMain::RemoveListEntry(LIST_TYPE iList, const std::string& sArgs) {
 void frmMain::ShowListEntry(LIST_TYPE iList, const std::string& sArgs) {
     if (sArgs == "undefined") return;
     const std::string text = parts_.settings->GetFullItemByIndex(sArgs, iList);
-    ShowAlert(1, kEmptyAlert, 1, 2, text, modMain::GetLangMessage(LangText::DetailsTitle), "",
-              modMain::GetLangMessage(LangText::Ok), "", "", "");
+    // Owned by the main window: the details open beside the list they belong to.
+    popups_.ShowAlert(1, 1, kEmptyAlert, 1, 2, text, modMain::GetLangMessage(LangText::DetailsTitle), "",
+                      modMain::GetLangMessage(LangText::Ok), "", "", "", parts_.window->Hwnd());
 }
 
 void frmMain::Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs) {

@@ -146,11 +146,16 @@ std::shared_ptr<frmAlert> frmAlert::Create(std::unique_ptr<PopupView> view, Popu
     return form;
 }
 
-long frmAlert::ShowMe(long ShowType, const std::string& sAlertText, win::HWND) {
+long frmAlert::ShowMe(long ShowType, const std::string& sAlertText, win::HWND hOwner) {
     showType_ = ShowType;
     alertText_ = sAlertText;
-    view_->PlaceBottomRight();
-    view_->StartSlideIn();
+    // A shield's alert comes from the corner; one about an entry of the window opens beside it.
+    if (hOwner != 0) {
+        view_->PlaceBeside(hOwner);
+    } else {
+        view_->PlaceBottomRight();
+        view_->StartSlideIn();
+    }
     if (ShowType == 1) {
         RunModal();
         return result_;

@@ -20,6 +20,7 @@ public:
     }
     void CenterOn(win::HWND hOwner) override { window_->CenterOn(hOwner); }
     void PlaceBottomRight() override { window_->PlaceBottomRight(); }
+    void PlaceBeside(win::HWND hOwner) override { window_->PlaceBeside(hOwner); }
     void StartSlideIn() override { window_->StartSlideIn(); }
     void ShowModeless() override { window_->ShowModeless(); }
     void ShowModal(const std::function<bool()>& done) override { window_->ShowModal(done); }
