@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
         gridView->Refresh();
     };
     platform.Hooks().grid = [&scanFront] { return scanFront.Grid.Lines(scan::ActionCodeText); };
+    platform.Hooks().gridShown = [&gridView] { return gridView != nullptr && gridView->isVisible(); };
     platform.Hooks().gridAction = [&scanFront](const std::string& id, const std::string& action) {
         if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;
         // A code ("0" to "3") or the action's shown name.

@@ -105,10 +105,9 @@ std::vector<std::string> ResultsGrid::Lines(const std::function<std::string(cons
     std::vector<std::string> lines;
     for (size_t r = 0; r < rows_.size(); ++r) {
         const GridRow& row = rows_[r];
-        if (row.Hidden) continue;
-        lines.push_back(std::to_string(row.ID) + "\t" + Shown(row.Threat_Name) + "\t" + Shown(row.Level) + "\t" +
-                        Shown(display(row.Action)));
-        for (const GridItem& item : Items(r)) lines.push_back("\t" + Shown(item.ItemID) + "\t" + Shown(item.SubItem));
+        lines.push_back("row " + std::to_string(row.ID) + "\t" + Shown(row.Threat_Name) + "\t" + Shown(row.Level) + "\t" +
+                        Shown(display(row.Action)) + (row.Hidden ? "\thidden" : "\tshown"));
+        for (const GridItem& item : Items(r)) lines.push_back("item " + Shown(item.SubItem));
     }
     return lines;
 }

@@ -65,8 +65,9 @@ public:
         if (onChanged) onChanged();
     }
 
-    // One line per shown row: "ID<TAB>name<TAB>level<TAB>action", and "<TAB>item<TAB>SubItem" per
-    // found item below it; `display` gives the action column's shown text. Cells are Shown().
+    // One line per row, hidden ones too: "row ID<TAB>name<TAB>level<TAB>action<TAB>shown|hidden",
+    // and "item SubItem" per found item below it; `display` gives the action column's shown text.
+    // Cells are Shown().
     std::vector<std::string> Lines(const std::function<std::string(const std::string&)>& display);
 
     // A cell's text as the grid shows it: names and items come from the definitions and the

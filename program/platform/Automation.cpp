@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QPainter>
@@ -27,9 +28,11 @@
 #include <mutex>
 #include <thread>
 
+#include "components/player/QuickPlayer.h"
 #include "components/popups/PopupWindow.h"
 #include "components/qtui/HostedWindow.h"
 #include "os/machine/Machine.h"
+#include "program/platform/UserInput.h"
 
 namespace vantrell::program {
 
@@ -120,6 +123,67 @@ AutomationAnswer MovieCommand(const AutomationHooks& hooks, const std::vector<st
     return {0, std::to_string(frame) + "\n"};
 }
 
+// The Qt Quick player of a movie: main, scan, message, alert or a popup's ID.
+player::QuickPlayer* QuickMovie(const AutomationHooks& hooks, const std::string& name) {
+    if (player::MoviePlayer* movie = hooks.movie ? hooks.movie(name) : nullptr)
+        return dynamic_cast<player::QuickPlayer*>(movie);
+    for (popups::PopupWindow* popup : popups::PopupWindow::Open())
+        if (std::to_string(popup->Id()) == name) return popup->Flash();
+    return nullptr;
+}
+
+// press MOVIE LABEL [--nth N]
+AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::string>& words) {
+    std::size_t nth = 1;
+    if (words.size() == 5) {
+        if (words[3] != "--nth" || words[4].empty() || words[4].size() > 4 ||
+            words[4].find_first_not_of("0123456789") != std::string::npos || std::stoul(words[4]) == 0)
+            return Error("usage: press MOVIE LABEL [--nth N]");
+        nth = std::stoul(words[4]);
+    }
+    player::QuickPlayer* movie = QuickMovie(hooks, words[1]);
+    if (movie == nullptr || movie->Widget() == nullptr) return Error("no movie " + words[1]);
+    const std::vector<ShownControl> controls = ShownControls(movie->Widget());
+    std::size_t seen = 0;
+    for (const ShownControl& control : controls) {
+        if (control.label != words[2] || ++seen < nth) continue;
+        // From the loop, as a person's click comes: the control may open a modal box.
+        QPointer<QQuickWidget> widget(movie->Widget());
+        const QPointF point = control.centre;
+        QTimer::singleShot(0, qApp, [widget, point] {
+            if (widget) PressAt(widget, point);
+        });
+        return {0, ""};
+    }
+    std::string out = "no visible control shows " + EscapeField(words[2]) +
+                      (nth > 1 ? " (" + std::to_string(seen) + " do)" : std::string()) + "; visible:\n";
+    for (const ShownControl& control : controls) out += EscapeField(control.label) + "\n";
+    return {1, out};
+}
+
+// key MOVIE KEYS...
+AutomationAnswer Keys(const AutomationHooks& hooks, const std::vector<std::string>& words) {
+    player::QuickPlayer* movie = QuickMovie(hooks, words[1]);
+    if (movie == nullptr || movie->Widget() == nullptr) return Error("no movie " + words[1]);
+    const auto keys = ParseKeys(std::vector<std::string>(words.begin() + 2, words.end()));
+    if (!keys) return Error("bad keys");
+    // One key at a time from the loop: a key may open a modal box.
+    QPointer<QQuickWidget> widget(movie->Widget());
+    for (const KeyStroke& key : *keys)
+        QTimer::singleShot(0, qApp, [widget, key] {
+            if (widget) SendKeys(widget, {key});
+        });
+    return {0, ""};
+}
+
+AutomationAnswer Page(const AutomationHooks& hooks) {
+    player::QuickPlayer* main = QuickMovie(hooks, "main");
+    QObject* root = main != nullptr && main->Widget() != nullptr ? main->Widget()->rootObject() : nullptr;
+    if (root == nullptr) return Error("no main movie");
+    const bool grid = hooks.gridShown && hooks.gridShown();
+    return {0, "page " + root->property("page").toString().toStdString() + "\tgrid " + (grid ? "visible" : "hidden") + "\n"};
+}
+
 }  // namespace
 
 std::string EscapeField(const std::string& text) {
@@ -150,6 +214,9 @@ AutomationAnswer RunAutomationCommand(const AutomationHooks& hooks, const std::v
     const auto need = [&](std::size_t min, std::size_t max) { return words.size() >= min && words.size() <= max; };
     if (verb == "fscommand" && need(3, 4)) return MovieCommand(hooks, words);
     if ((verb == "var" || verb == "frame") && need(3, 3)) return MovieCommand(hooks, words);
+    if (verb == "press" && (need(3, 3) || need(5, 5))) return Press(hooks, words);
+    if (verb == "key" && need(3, kMaxWords)) return Keys(hooks, words);
+    if (verb == "page" && need(1, 1)) return Page(hooks);
     if (verb == "popups" && need(1, 1)) {
         AutomationAnswer answer;
         for (popups::PopupWindow* popup : popups::PopupWindow::Open()) answer.out += PopupLine(popup);
@@ -230,7 +297,13 @@ struct AutomationState {
     bool alive = true;  // UI thread only
     std::thread acceptor;
     std::mutex mutex;
-    std::vector<std::thread> workers;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    // The connections being served; finished ones are joined before the next is served, so a
+    // long run of connections holds no threads or stacks.
+    std::vector<Worker> workers;
     std::string path;
 };
 
@@ -342,7 +415,7 @@ AutomationAnswer Wait(const std::shared_ptr<AutomationState>& state, const std::
     }
 }
 
-void Serve(const std::shared_ptr<AutomationState>& state, int fd) {
+void Serve(const std::shared_ptr<AutomationState>& state, int fd, const std::shared_ptr<std::atomic<bool>>& done) {
     std::vector<std::string> words;
     AutomationAnswer answer;
     if (!ReadRequest(fd, words, state->stopping)) {
@@ -355,6 +428,32 @@ void Serve(const std::shared_ptr<AutomationState>& state, int fd) {
     WriteAll(fd, std::to_string(answer.code) + "\n" + answer.out);
     close(fd);
     --state->connections;
+    *done = true;
+}
+
+void JoinFinished(AutomationState& state) {
+    std::lock_guard lock(state.mutex);
+    auto& workers = state.workers;
+    for (auto it = workers.begin(); it != workers.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Waits on the stop pipe: false once the server stops.
+bool Pause(const AutomationState& state, int ms) {
+    pollfd stop{state.stopPipe[0], POLLIN, 0};
+    poll(&stop, 1, ms);
+    return !state.stopping;
+}
+
+void Refuse(int client, const char* why) {
+    WriteAll(client, std::string("2\n") + why + "\n");
+    close(client);
 }
 
 void Accept(const std::shared_ptr<AutomationState>& state) {
@@ -367,22 +466,34 @@ void Accept(const std::shared_ptr<AutomationState>& state) {
         if (state->stopping) return;
         if ((fds[0].revents & POLLIN) == 0) continue;
         const int client = accept4(state->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) continue;
+        if (client < 0) {
+            // Out of descriptors or memory: the peer waits in the backlog a while, the program
+            // goes on.
+            if ((errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) && !Pause(*state, 100)) return;
+            continue;
+        }
         ucred peer{};
         socklen_t size = sizeof peer;
         if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != geteuid()) {
-            WriteAll(client, "2\nrefused: not the program's user\n");
-            close(client);
+            Refuse(client, "refused: not the program's user");
             continue;
         }
+        JoinFinished(*state);
         if (state->connections >= kMaxConnections) {
-            WriteAll(client, "2\nbusy\n");
-            close(client);
+            Refuse(client, "busy");
             continue;
         }
         ++state->connections;
-        std::lock_guard lock(state->mutex);
-        state->workers.emplace_back([state, client] { Serve(state, client); });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        try {
+            std::lock_guard lock(state->mutex);
+            state->workers.reserve(state->workers.size() + 1);
+            state->workers.push_back({std::thread([state, client, done] { Serve(state, client, done); }), done});
+        } catch (const std::exception&) {
+            // No thread to be had: this connection is refused, the program goes on.
+            --state->connections;
+            Refuse(client, "busy: cannot serve the connection");
+        }
     }
 }
 
@@ -400,12 +511,12 @@ AutomationServer::~AutomationServer() {
         [[maybe_unused]] auto n = write(state_->stopPipe[1], &one, 1);
     }
     if (state_->acceptor.joinable()) state_->acceptor.join();
-    std::vector<std::thread> workers;
+    std::vector<AutomationState::Worker> workers;
     {
         std::lock_guard lock(state_->mutex);
         workers.swap(state_->workers);
     }
-    for (auto& worker : workers) worker.join();
+    for (auto& worker : workers) worker.thread.join();
     if (state_->listenFd >= 0) {
         close(state_->listenFd);
         unlink(state_->path.c_str());

@@ -25,6 +25,8 @@ struct AutomationHooks {
     // The results grid's lines, as `grid` prints them.
     std::function<std::vector<std::string>()> grid;
     std::function<bool(const std::string& id, const std::string& action)> gridAction;
+    // Whether the results grid is on screen.
+    std::function<bool()> gridShown;
     // 1 left, 2 right.
     std::function<bool(int button)> tray;
     std::function<bool(const std::string& item)> menu;

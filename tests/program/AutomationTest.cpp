@@ -2,11 +2,24 @@
 #include "program/platform/Automation.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <thread>
 
 #include "components/player/RecordingPlayer.h"
 #include "program/platform/ProgramPlatform.h"
 #include "components/qtui/UiLoop.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/TestMachine.h"
 
 namespace vantrell::program {
 namespace {
@@ -105,6 +118,73 @@ TEST(Automation, HeartbeatThroughThePlatform) {
     const AutomationAnswer stopped = RunAutomationCommand(hooks, {"heartbeat", "stop"});
     EXPECT_EQ(stopped.code, 0);
     EXPECT_NE(stopped.out.find(" longest "), std::string::npos) << stopped.out;
+}
+
+// One command over the socket as uictl sends it; the answer's first line is its exit code.
+std::string Ask(const std::string& path, const std::string& word) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "no socket";
+    std::string reply;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "1\n" + std::to_string(word.size()) + "\n" + word;
+        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+            char buffer[256];
+            for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    return reply;
+}
+
+// Each connection's worker used to stay with its stack until the program ended: some 32,500
+// connections in, no thread could be made and the program aborted. Now they are all served, the
+// program goes on answering, and its socket goes when it ends.
+TEST(Automation, ManyConnectionsAreServedAndLeaveNothingBehind) {
+    test::QtTestApp();
+    ui::AttachMessageQueue();
+    test::TestMachine machine;
+    setenv("VANTRELL_AUTOMATION", "1", 1);
+    UiHeartbeat heartbeat;
+    std::string path;
+    {
+        AutomationServer server(AutomationHooks{});
+        ASSERT_TRUE(server.Start());
+        ASSERT_TRUE(server.Listening());
+        path = AutomationServer::SocketPath();
+
+        constexpr int kClients = 4, kEach = 10000;
+        std::atomic<int> answered = 0, finished = 0;
+        std::vector<std::thread> clients;
+        QElapsedTimer clock;
+        clock.start();
+        heartbeat.Start();
+        for (int c = 0; c < kClients; ++c)
+            clients.emplace_back([&] {
+                for (int i = 0; i < kEach; ++i)
+                    if (Ask(path, "popups") == "0\n") ++answered;
+                ++finished;
+            });
+        // The commands run on this thread's loop, as on the program's window thread.
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (finished == kClients) loop.quit();
+        });
+        check.start(20);
+        loop.exec();
+        for (auto& client : clients) client.join();
+        heartbeat.Stop();
+        const UiHeartbeat::Figures figures = heartbeat.Read();
+        std::cout << kClients * kEach << " connections in " << clock.elapsed() << " ms; window loop: "
+                  << UiHeartbeat::Format(figures) << "\n";
+        EXPECT_EQ(answered, kClients * kEach);
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    unsetenv("VANTRELL_AUTOMATION");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //   uictl [--machine DIR] popups | click ID CAPTION | grid | grid-action ID ACTION
 //   uictl [--machine DIR] tray left|right | menu ITEM | windows | snap FILE.png | quit
 //   uictl [--machine DIR] heartbeat [start|stop]
+//   uictl [--machine DIR] press MOVIE LABEL [--nth N] | key MOVIE KEYS... | page
 // Exit code 0 on success, 1 when the answer is negative or a wait timed out, 2 on error.
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,7 +29,8 @@ int Usage() {
                  "  var MOVIE NAME | frame MOVIE CLIP | wait MOVIE NAME VALUE [--timeout S]\n"
                  "  popups | click ID CAPTION | grid | grid-action ID ACTION\n"
                  "  tray left|right | menu ITEM | windows | snap FILE.png | quit\n"
-                 "  heartbeat [start|stop]\n";
+                 "  heartbeat [start|stop]\n"
+                 "  press MOVIE LABEL [--nth N] | key MOVIE KEYS... | page   MOVIE also a popup's ID\n";
     return 2;
 }
 
@@ -88,7 +90,9 @@ int main(int argc, char** argv) {
             return 2;
         }
         const int code = reply[0] - '0';
-        (code == 2 ? std::cerr : std::cout) << reply.substr(newline + 1);
+        // A press that found nothing lists what is visible, for a person reading the error.
+        const bool toError = code == 2 || (code == 1 && words[0] == "press");
+        (toError ? std::cerr : std::cout) << reply.substr(newline + 1);
         return code;
     } catch (const std::exception& e) {
         std::cerr << "uictl: " << e.what() << "\n";

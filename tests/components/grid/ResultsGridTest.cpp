@@ -27,8 +27,9 @@ TEST(ResultsGridTest, BindsThreatsWithTheirItemsInTheRecordsetsOrder) {
     EXPECT_EQ(grid.Rows()[0].Action, "0");
     EXPECT_EQ(grid.Rows()[1].Action, "3");
     grid.Rows()[1].Hidden = true;
-    EXPECT_EQ(grid.Lines(Same), (std::vector<std::string>{"0\tB.Threat\tHigh\t0", "\t0\tC:\\b.exe",
-                                                         "\t0\tHKEY_CURRENT_USER\\Software\\B"}));
+    EXPECT_EQ(grid.Lines(Same), (std::vector<std::string>{"row 0\tB.Threat\tHigh\t0\tshown", "item C:\\b.exe",
+                                                         "item HKEY_CURRENT_USER\\Software\\B",
+                                                         "row 1\tA.Threat\tLow\t3\thidden"}));
     EXPECT_GT(changes, 0);
     grid.Unbind();
     EXPECT_FALSE(grid.Bound());
@@ -40,7 +41,7 @@ TEST(ResultsGridTest, ControlCharactersAreShownAsQuestionMarksAndKeptInTheRows) 
     const std::string name = "Bad\r\nName\t\x1b[31m";
     grid.Bind(ResultsRecordsetOf({{name, "High", "Remove", {"C:\\a\x01" "b.exe\x7f"}}}), Same);
     EXPECT_EQ(grid.Rows()[0].Threat_Name, name);
-    EXPECT_EQ(grid.Lines(Same), (std::vector<std::string>{"0\tBad??Name??[31m\tHigh\tRemove", "\t0\tC:\\a?b.exe?"}));
+    EXPECT_EQ(grid.Lines(Same), (std::vector<std::string>{"row 0\tBad??Name??[31m\tHigh\tRemove\tshown", "item C:\\a?b.exe?"}));
     EXPECT_EQ(ResultsGrid::Shown("C:\\\xe9t\xe9 \"x\""), "C:\\\xe9t\xe9 \"x\"");  // every other character stays
 }
 

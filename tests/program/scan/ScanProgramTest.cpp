@@ -17,18 +17,19 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The grid's threat rows: "ID<TAB>name<TAB>level<TAB>action".
+// The grid's shown threat rows: "row ID<TAB>name<TAB>level<TAB>action<TAB>shown".
 std::vector<std::string> ThreatRows(RunningProgram& program) {
     std::vector<std::string> rows;
     std::istringstream in(program.Ctl("grid").out);
     for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] != '\t') rows.push_back(line);
+        if (line.rfind("row ", 0) == 0 && line.size() > 6 && line.compare(line.size() - 6, 6, "\tshown") == 0)
+            rows.push_back(line);
     return rows;
 }
 
 std::string IdOf(const std::vector<std::string>& rows, const std::string& name) {
     for (const std::string& row : rows)
-        if (row.find("\t" + name + "\t") != std::string::npos) return row.substr(0, row.find('\t'));
+        if (row.find("\t" + name + "\t") != std::string::npos) return row.substr(4, row.find('\t') - 4);
     return "";
 }
 
@@ -82,8 +83,8 @@ TEST(ScanProgram, ScanChooseApplyAndScanAgainOnARealMachine) {
     ASSERT_FALSE(test.empty());
     ASSERT_FALSE(pal.empty());
     ASSERT_FALSE(dial.empty());
-    EXPECT_NE(program.Ctl("grid").out.find("\tFictional.DialMate\tHigh\tRemove\n"), std::string::npos);
-    EXPECT_EQ(program.Ctl("var main _root.ThreatName").out, rows[0].substr(rows[0].find('\t') + 1, rows[0].find('\t', 2) - rows[0].find('\t') - 1) + "\n");
+    EXPECT_NE(program.Ctl("grid").out.find("\tFictional.DialMate\tHigh\tRemove\tshown\n"), std::string::npos);
+    EXPECT_EQ(program.Ctl("var main _root.ThreatName").out, rows[0].substr(rows[0].find('\t') + 1, rows[0].find('\t', rows[0].find('\t') + 1) - rows[0].find('\t') - 1) + "\n");
     EXPECT_EQ(program.Ctl("grid-action " + test + " Remove").code, 0);
     EXPECT_EQ(program.Ctl("grid-action " + pal + " Quarantine").code, 0);
     EXPECT_EQ(program.Ctl("grid-action " + dial + " 'Always Ignore'").code, 0);

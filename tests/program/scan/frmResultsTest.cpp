@@ -54,8 +54,9 @@ TEST_F(frmResultsTest, IgnoredThreatsAreHiddenByTheirIndexAndTheRestIsCounted) {
     EXPECT_EQ(settings.s.NumberOfDetectedThreats, 2);
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].message, "Some detected threats have been ignored before.");
-    EXPECT_EQ(front.Grid.Lines([](const std::string& c) { return c; }).front(),
-              "1\t" + std::string(70, 'A') + "\tModerate\t2");
+    const std::vector<std::string> lines = front.Grid.Lines([](const std::string& c) { return c; });
+    EXPECT_EQ(lines.front().substr(lines.front().size() - 7), "\thidden");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "row 1\t" + std::string(70, 'A') + "\tModerate\t2\tshown"), lines.end());
 }
 
 TEST_F(frmResultsTest, WhenEveryThreatIsIgnoredNothingIsShownOrCounted) {
@@ -266,7 +267,7 @@ TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemoved
     for (const std::string& line : lines)
         EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c != '\t' && static_cast<unsigned char>(c) < 0x20; }),
                   0) << scan::Printable(line);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "1\tEvil??[31m??Forged\tSevere\t0"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "row 1\tEvil??[31m??Forged\tSevere\t0\tshown"), lines.end());
     EXPECT_EQ(MainVar("_root.ThreatName"), dots);
 
     ASSERT_TRUE(front.Grid.PickAction(Row(dots)->ID, "1"));

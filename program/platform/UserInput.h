@@ -1,0 +1,42 @@
+#pragma once
+// A user's clicks and key presses, made up for the automation and delivered through Qt's own
+// window-system input path: the window gets them as it gets a person's, modal boxes, the widget
+// under the pointer and the focus included. Nothing calls a control's handler directly.
+#include <QPointF>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QQuickWidget;
+class QWidget;
+
+namespace vantrell::program {
+
+// A control of a movie as a user sees it: the text it shows and where a click on it lands (the
+// centre of the area that takes the click), in the movie's coordinates.
+struct ShownControl {
+    std::string label;
+    QPointF centre;
+};
+
+// The controls that show text and take a click (navigation items, tabs, buttons, check boxes,
+// radio buttons, list rows), visible now, in reading order.
+std::vector<ShownControl> ShownControls(QQuickWidget* movie);
+
+// A press and release of the left button at `point` of the movie, as the window system gives it.
+void PressAt(QQuickWidget* movie, QPointF point);
+
+struct KeyStroke {
+    int key = 0;
+    int modifiers = 0;  // Qt::KeyboardModifiers
+    QString text;
+};
+
+// "Tab", "Shift+Tab", "Return", "Escape", "space", "Up", "Ctrl+A"... are keys; any other word is
+// text typed a character at a time. Empty when a word cannot be typed.
+std::optional<std::vector<KeyStroke>> ParseKeys(const std::vector<std::string>& words);
+// Presses and releases each key in the top-level window of `widget`.
+void SendKeys(QWidget* widget, const std::vector<KeyStroke>& keys);
+
+}  // namespace vantrell::program
