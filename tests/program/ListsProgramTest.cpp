@@ -39,12 +39,7 @@ bool WaitNoPopup(RunningProgram& program) {
 }
 
 bool WaitVar(RunningProgram& program, const std::string& name, const std::string& value) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (program.Ctl("var main " + name).out == value + "\n") return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return program.WaitOut("var main " + name, value);
 }
 
 class ListsProgram : public ::testing::Test {
@@ -58,9 +53,7 @@ protected:
         EXPECT_EQ(program->Ctl("quit").code, 0);
         EXPECT_EQ(program->WaitEnd(), 0);
     }
-    int Press(const std::string& movie, const std::string& label) {
-        return program->Ctl("press " + movie + " '" + label + "'").code;
-    }
+    int Press(const std::string& movie, const std::string& label) { return program->Press(movie, label); }
 
     TestMachine machine;
     std::unique_ptr<RunningProgram> program;

@@ -15,28 +15,21 @@
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
+#include "tests/components/popups/PopupsFixture.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {
 namespace {
 
-namespace fs = std::filesystem;
-constexpr const char* kFolder = "C:\\Program Files\\Vantrell";
+constexpr const char* kFolder = kProgramFolder;
 
 class MainMovieStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QtTestApp();
         ui::AttachMessageQueue();
-        const fs::path movies = fs::path(VANTRELL_SOURCE_DIR) / "resources" / "movies";
-        for (const auto& entry : fs::recursive_directory_iterator(movies)) {
-            if (!entry.is_regular_file()) continue;
-            std::string windows = std::string(kFolder) + "\\" + fs::relative(entry.path(), movies).string();
-            std::replace(windows.begin(), windows.end(), '/', '\\');
-            std::ifstream in(entry.path(), std::ios::binary);
-            m.WriteFile(windows, std::string(std::istreambuf_iterator<char>(in), {}));
-        }
+        InstallResources(m);
         form = std::make_unique<QWidget>();
         form->resize(640, 420);
         hosted = std::make_unique<ui::HostedWindow>(form.get(), "VantrellTestForm", 0, "Form");

@@ -16,24 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Waits up to 30 s for `uictl page` to print `want` ("page NAME<TAB>grid visible|hidden").
-bool WaitPage(RunningProgram& program, const std::string& want) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (program.Ctl("page").out == want + "\n") return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
-
-bool WaitVar(RunningProgram& program, const std::string& name, const std::string& value) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (program.Ctl("var main " + name).out == value + "\n") return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return false;
-}
+// `uictl page` prints `want` ("page NAME<TAB>grid visible|hidden") within 30 s.
+bool WaitPage(RunningProgram& program, const std::string& want) { return program.WaitOut("page", want); }
 
 // The scan has ended and waits for Proceed, whichever road started it (the title is emptied when
 // the page ends, so the last scan's title never passes for this one's).
@@ -55,9 +39,7 @@ protected:
         EXPECT_EQ(program->Ctl("quit").code, 0);
         EXPECT_EQ(program->WaitEnd(), 0);
     }
-    int Press(const std::string& movie, const std::string& label) {
-        return program->Ctl("press " + movie + " '" + label + "'").code;
-    }
+    int Press(const std::string& movie, const std::string& label) { return program->Press(movie, label); }
     // Proceed on the finished scan: the results, whole, with their grid.
     void ProceedToResults(const std::string& from) {
         ASSERT_TRUE(WaitProceed(*program)) << from;
@@ -107,11 +89,11 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
 
     // From the scan page's own Start; "Clear all" empties the description and leaves Apply off.
     ASSERT_EQ(Press("main", "Scan"), 0);
-    ASSERT_EQ(program->Ctl("press main Start --nth 1").code, 0);  // the quick scan's
+    ASSERT_EQ(program->Press("main", "Start"), 0);  // the quick scan's, the first
     ProceedToResults("the scan page");
     EXPECT_NE(program->Ctl("var main _root.ThreatName").out, "\n");
     ASSERT_EQ(Press("main", "Clear all"), 0);
-    EXPECT_TRUE(WaitVar(*program, "_root.ThreatDescription", ""));
+    EXPECT_TRUE(program->WaitOut("var main _root.ThreatDescription", ""));
     EXPECT_EQ(program->Ctl("var main _root.ThreatName").out, "\n");
     EXPECT_EQ(Press("main", "Apply actions"), 0);
     EXPECT_TRUE(WaitPage(*program, "page Results\tgrid visible")) << "a disabled Apply does nothing";
