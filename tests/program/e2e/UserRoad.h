@@ -1,0 +1,173 @@
+#pragma once
+// A person at the running program: clicks on what shows (uictl press), key presses (uictl key),
+// the tray icon and its menu, and a look at the page, the popups and the grid. Every step waits
+// for the state it needs with a generous deadline; none sleeps for a fixed time.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/program/RunningProgram.h"
+#include "tests/support/TestMachine.h"
+
+namespace vantrell::test {
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+inline constexpr auto kPatience = 30s;
+inline constexpr const char* kDesktopThreat = "C:\\Documents and Settings\\User\\Desktop\\vantrell-test-threat.txt";
+inline constexpr const char* kThreatText = "VANTRELL-HARMLESS-SPYWARE-TEST-FILE!";
+
+inline std::string Quote(const std::string& word) {
+    std::string out = "'";
+    for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+inline std::string Chomp(std::string text) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+struct Popup {
+    std::string id, kind, modal, title, message;
+};
+
+class User {
+public:
+    explicit User(RunningProgram& program) : program_(program) {}
+
+    // Presses the control showing `label` once it shows; false (with what does show) when it
+    // never does.
+    [[nodiscard]] bool Press(const std::string& movie, const std::string& label, int nth = 1) {
+        const std::string args = "press " + Quote(movie) + " " + Quote(label) +
+                                 (nth > 1 ? " --nth " + std::to_string(nth) : std::string());
+        ProgramRun run = program_.Ctl(args);
+        for (const auto end = std::chrono::steady_clock::now() + kPatience;
+             run.code == 1 && std::chrono::steady_clock::now() < end; run = program_.Ctl(args))
+            std::this_thread::sleep_for(50ms);
+        if (run.code != 0) ADD_FAILURE() << "press " << movie << " " << label << ": " << run.out;
+        return run.code == 0;
+    }
+    [[nodiscard]] bool Key(const std::string& movie, const std::string& keys) {
+        return program_.Ctl("key " + Quote(movie) + " " + keys).code == 0;
+    }
+    // The visible labels of a movie, one a line.
+    std::string Labels(const std::string& movie) {
+        const std::string out = program_.Ctl("press " + Quote(movie) + " '\x01'").out;
+        const auto colon = out.find(":\n");
+        return colon == std::string::npos ? out : out.substr(colon + 2);
+    }
+    bool Shows(const std::string& movie, const std::string& label) {
+        const std::string labels = "\n" + Labels(movie);
+        return labels.find("\n" + label + "\n") != std::string::npos;
+    }
+
+    // "NAME<TAB>grid visible|hidden".
+    std::string Page() {
+        const std::string out = Chomp(program_.Ctl("page").out);
+        return out.rfind("page ", 0) == 0 ? out.substr(5) : out;
+    }
+    [[nodiscard]] bool WaitPage(const std::string& page, bool grid) {
+        const std::string want = page + "\tgrid " + (grid ? "visible" : "hidden");
+        return Until([&] { return Page() == want; }, "page " + want + ", not " + Page());
+    }
+
+    std::string Var(const std::string& movie, const std::string& name) {
+        return Chomp(program_.Ctl("var " + movie + " " + Quote(name)).out);
+    }
+    [[nodiscard]] bool WaitVar(const std::string& movie, const std::string& name, const std::string& value) {
+        const ProgramRun run = program_.Ctl("wait " + movie + " " + Quote(name) + " " + Quote(value) + " --timeout 120");
+        if (run.code != 0) ADD_FAILURE() << name << " is " << run.out << " not " << value;
+        return run.code == 0;
+    }
+
+    std::vector<Popup> Popups() {
+        std::vector<Popup> popups;
+        std::istringstream lines(program_.Ctl("popups").out);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("popup ", 0) != 0) continue;
+            std::istringstream fields(line.substr(6));
+            Popup popup;
+            std::getline(fields, popup.id, '\t');
+            std::getline(fields, popup.kind, '\t');
+            std::getline(fields, popup.modal, '\t');
+            std::getline(fields, popup.title, '\t');
+            std::getline(fields, popup.message, '\t');
+            popups.push_back(popup);
+        }
+        return popups;
+    }
+    // The newest open popup titled `title`, once one is open.
+    Popup WaitPopup(const std::string& title) {
+        Popup found;
+        Until([&] {
+            for (const Popup& popup : Popups())
+                if (popup.title == title) found = popup;
+            return !found.id.empty();
+        }, "a popup titled " + title);
+        return found;
+    }
+    [[nodiscard]] bool WaitClosed(const Popup& popup) {
+        return Until([&] {
+            for (const Popup& open : Popups())
+                if (open.id == popup.id) return false;
+            return true;
+        }, "popup " + popup.title + " to close");
+    }
+    // Clicks `caption` on the popup titled `title` and waits until it has closed.
+    [[nodiscard]] bool Answer(const std::string& title, const std::string& caption) {
+        const Popup popup = WaitPopup(title);
+        return !popup.id.empty() && Press(popup.id, caption) && WaitClosed(popup);
+    }
+
+    // The grid's lines that start with `kind` ("row " or "item ").
+    std::vector<std::string> Grid(const std::string& kind = "row ") {
+        std::vector<std::string> lines;
+        std::istringstream in(program_.Ctl("grid").out);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(kind, 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
+    // The tray icon's menu, as a right click on the icon shows it.
+    [[nodiscard]] bool TrayMenu(const std::string& item) {
+        return program_.Ctl("tray right").code == 0 && program_.Ctl("menu " + item).code == 0;
+    }
+
+    void Snap(const std::string& name) {
+        EXPECT_EQ(program_.Ctl("snap " + Quote((SnapFolder() / ("e2e-" + name + ".png")).string())).code, 0) << name;
+    }
+
+    template <typename Check>
+    bool Until(Check check, const std::string& what) {
+        for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
+            if (check()) return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        if (check()) return true;
+        ADD_FAILURE() << "waited in vain for " << what;
+        return false;
+    }
+
+    RunningProgram& Program() { return program_; }
+
+private:
+    RunningProgram& program_;
+};
+
+// The program's start-up is done (its counters read) and it shows its home page.
+inline bool Started(RunningProgram& program, User& user) {
+    return program.Ready() && user.Until([&] { return !user.Var("main", "_root.NumOfScans_N").empty(); }, "the start-up") &&
+           user.WaitPage("Home", false);
+}
+
+}  // namespace e2e
+
+}  // namespace vantrell::test
