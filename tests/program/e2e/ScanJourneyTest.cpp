@@ -35,7 +35,6 @@ TEST_P(ScanFromEveryPage, TheTraysQuickScanEndsOnTheWholeResultsPage) {
         ASSERT_TRUE(user.Press("main", page));
     }
     ASSERT_TRUE(user.WaitPage(page, false));
-    if (page == "Settings") GTEST_SKIP() << "waits for: a results grid left over every page (scan from Settings)";
 
     ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
