@@ -190,5 +190,51 @@ TEST_F(MainMovieStateTest, TheScanTrackIsFullOnceTheScanIsOver) {
     EXPECT_EQ(fullTracks(), 1);
 }
 
+// Settings > Quarantine and Ignored: Remove sends the chosen entry and gives the choice up, so the
+// next Remove waits for the user; Restore alike.
+TEST_F(MainMovieStateTest, TheQuarantineAndIgnoreListsGiveUpTheChoiceOnRemove) {
+    player::QuickPlayer& main = Load("Main.swf");
+    std::vector<std::string> sent;
+    main.SetFSCommandHandler([&](const std::string& command, const std::string& arg) { sent.push_back(command + "|" + arg); });
+    main.SetVariable("_root.NumberOfQuarantinedItems", "2");
+    main.SetVariable("_root.NamesOfQuarantinedItems0", "Trojan.Agent");
+    main.SetVariable("_root.NamesOfQuarantinedItems1", "Adware.Cool");
+    main.SetVariable("_root.NumberOfIgnoredItems", "1");
+    main.SetVariable("_root.NamesOfIgnoredItems0", "Spy.Keylog");
+    main.SetVariable("_root.IgnoredItemsLevel0", "High");
+    main.TGotoFrame("_root", 1);
+    Settle();
+    QQuickItem* settings = player->Widget()->rootObject()->findChild<QQuickItem*>("settingsPage");
+    ASSERT_NE(settings, nullptr);
+    const struct {
+        int tab;
+        const char* button;
+        const char* command;
+    } cases[] = {{5, "Remove", "IDC_FS_RemoveQuarantined|Adware.Cool"},
+                 {5, "Restore", "IDC_FS_Restore|Adware.Cool"},
+                 {6, "Remove", "IDC_FS_Remove|Spy.Keylog,High"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        settings->setProperty("tab", c.tab);
+        Settle();
+        QQuickItem* rows = nullptr;
+        Walk(settings, [&](QQuickItem* item) {
+            if (rows == nullptr && item->isVisible() && item->property("current").isValid() && item->property("items").isValid())
+                rows = item;
+        });
+        ASSERT_NE(rows, nullptr);
+        EXPECT_FALSE(Enabled(c.button));
+        rows->setProperty("current", static_cast<int>(rows->property("items").toList().size()) - 1);
+        Settle();
+        ASSERT_TRUE(Enabled(c.button));
+        sent.clear();
+        QMetaObject::invokeMethod(Button(QString::fromLatin1(c.button)), "clicked");
+        Settle();
+        EXPECT_EQ(sent, (std::vector<std::string>{c.command}));
+        EXPECT_EQ(rows->property("current").toInt(), -1);
+        EXPECT_FALSE(Enabled(c.button));
+    }
+}
+
 }  // namespace
 }  // namespace vantrell::test

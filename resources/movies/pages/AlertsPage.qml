@@ -92,7 +92,12 @@ Item {
             PushButton {
                 label: "Remove"
                 enabled: list.current >= 0
-                onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(list.current))
+                onClicked: {
+                    // The entry is given up as it goes: the next Remove waits for a new choice.
+                    const index = list.current
+                    list.current = -1
+                    movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(index))
+                }
             }
         }
         PushButton {

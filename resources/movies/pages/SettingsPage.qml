@@ -92,6 +92,12 @@ Item {
         color: Theme.card; border.color: Theme.line; radius: 3
         clip: true
         onItemsChanged: current = -1
+        // The chosen entry, given up as it is acted on: the next action waits for a new choice.
+        function take() {
+            const item = items[current]
+            current = -1
+            return item
+        }
         Text {
             textFormat: Text.PlainText
             anchors.centerIn: parent; visible: list.items.length === 0
@@ -371,12 +377,12 @@ Item {
                 PushButton {
                     label: "Restore"; primary: true
                     enabled: quarantined.current >= 0
-                    onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_Restore", quarantined.items[quarantined.current])
+                    onClicked: movie.fscommand("IDC_FS_Restore", quarantined.take())
                 }
                 PushButton {
                     label: "Remove"
                     enabled: quarantined.current >= 0
-                    onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_RemoveQuarantined", quarantined.items[quarantined.current])
+                    onClicked: movie.fscommand("IDC_FS_RemoveQuarantined", quarantined.take())
                 }
             }
             PushButton {
@@ -401,7 +407,10 @@ Item {
                 anchors.left: parent.left; anchors.bottom: parent.bottom
                 label: "Remove"; primary: true
                 enabled: ignored.current >= 0
-                onClicked: if (ignored.current >= 0) movie.fscommand("IDC_FS_Remove", ignored.items[ignored.current] + "," + ignored.details[ignored.current])
+                onClicked: {
+                    const detail = ignored.details[ignored.current]
+                    movie.fscommand("IDC_FS_Remove", ignored.take() + "," + detail)
+                }
             }
             PushButton {
                 anchors.right: parent.right; anchors.bottom: parent.bottom
