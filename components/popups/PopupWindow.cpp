@@ -119,6 +119,7 @@ void PopupWindow::PlaceBottomRight() {
     std::vector<QRect> taken;
     for (const PopupWindow* other : OpenList())
         if (other != this && other->stacked_ && other->isVisible()) taken.push_back(other->rest_);
+    // With no free place left, the corner, over the oldest.
     rest_ = QRect(screen.right() + 1 - width(), floor - height(), width(), height());
     bool placed = false;
     for (int right = screen.right() + 1; !placed && right - width() >= screen.left(); right -= width() + kGap) {
@@ -133,13 +134,13 @@ void PopupWindow::PlaceBottomRight() {
             }
         }
     }
-    // No free place left: the corner, over the oldest.
     rest_ = Within(rest_, screen);
     stacked_ = true;
-    move(screen.right() + 1, rest_.top());
+    move(rest_.topLeft());
 }
 
 void PopupWindow::StartSlideIn() {
+    move(Screen().right() + 1, rest_.top());
     slide_.setInterval(10);
     slide_.start();
 }

@@ -42,9 +42,9 @@ public:
     void PlaceBeside(win::HWND owner);
     // Takes the lowest free place of the alerts' stack at the screen's right edge: its bottom less
     // than 30 pixels below the full-screen area and above the tray stand-in, the next alert above
-    // it, a new column to the left when a column is full. The popup waits just right of it.
+    // it, a new column to the left when a column is full.
     void PlaceBottomRight();
-    // Slides in from the right, 20 pixels every 20 ms, until it stands at its place.
+    // Slides in from the screen's right edge, 20 pixels every 20 ms, until it stands at its place.
     void StartSlideIn();
     // Where the popup comes to rest (its place in the stack, or where it was put).
     QRect RestArea() const { return rest_; }
