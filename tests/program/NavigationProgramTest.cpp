@@ -75,10 +75,10 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
         EXPECT_TRUE(WaitPage(*program, std::string("page ") + page + "\tgrid hidden")) << program->Ctl("page").out;
     }
 
-    // A second start with SCAN_DEEP while the privacy and the tools pages show.
+    // A second start with SCAN_DEEP while the settings, the privacy and the tools pages show.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string exe = machine.Host("C:\\Program Files\\Vantrell\\Vantrell.exe").string();
-    for (const char* page : {"Privacy", "Tools"}) {
+    for (const char* page : {"Settings", "Privacy", "Tools"}) {
         ASSERT_EQ(Press("main", page), 0);
         ASSERT_TRUE(WaitPage(*program, std::string("page ") + page + "\tgrid hidden"));
         EXPECT_EQ(RunProgram({exe, "SCAN_DEEP"}), 0);
@@ -89,6 +89,7 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
 
     // From the scan page's own Start; "Clear all" empties the description and leaves Apply off.
     ASSERT_EQ(Press("main", "Scan"), 0);
+    ASSERT_TRUE(WaitPage(*program, "page Scan\tgrid hidden")) << program->Ctl("page").out;
     ASSERT_EQ(program->Press("main", "Start"), 0);  // the quick scan's, the first
     ProceedToResults("the scan page");
     EXPECT_NE(program->Ctl("var main _root.ThreatName").out, "\n");
@@ -96,7 +97,9 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
     EXPECT_TRUE(program->WaitOut("var main _root.ThreatDescription", ""));
     EXPECT_EQ(program->Ctl("var main _root.ThreatName").out, "\n");
     EXPECT_EQ(Press("main", "Apply actions"), 0);
-    EXPECT_TRUE(WaitPage(*program, "page Results\tgrid visible")) << "a disabled Apply does nothing";
+    EXPECT_TRUE(WaitPage(*program, "page Results\tgrid visible"))
+        << "a disabled Apply does nothing: " << program->Ctl("page").out << program->Ctl("popups").out
+        << program->Ctl("var main _root.ThreatName").out;
     EXPECT_EQ(program->Ctl("var main _root.resultmsg").out, "\n");
     EXPECT_EQ(program->Ctl("snap '" + (snaps / "nav-results-cleared.png").string() + "'").code, 0);
 }
