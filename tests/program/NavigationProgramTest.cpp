@@ -87,7 +87,7 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
         EXPECT_TRUE(WaitPage(*program, "page Home\tgrid hidden"));
     }
 
-    // From the scan page's own Start; "Clear all" empties the description and leaves Apply off.
+    // From the scan page's own Start; "Clear all" empties the description.
     ASSERT_EQ(Press("main", "Scan"), 0);
     ASSERT_TRUE(WaitPage(*program, "page Scan\tgrid hidden")) << program->Ctl("page").out;
     ASSERT_EQ(program->Press("main", "Start"), 0);  // the quick scan's, the first
@@ -96,11 +96,8 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
     ASSERT_EQ(Press("main", "Clear all"), 0);
     EXPECT_TRUE(program->WaitOut("var main _root.ThreatDescription", ""));
     EXPECT_EQ(program->Ctl("var main _root.ThreatName").out, "\n");
-    EXPECT_EQ(Press("main", "Apply actions"), 0);
-    EXPECT_TRUE(WaitPage(*program, "page Results\tgrid visible"))
-        << "a disabled Apply does nothing: " << program->Ctl("page").out << program->Ctl("popups").out
-        << program->Ctl("var main _root.ThreatName").out;
-    EXPECT_EQ(program->Ctl("var main _root.resultmsg").out, "\n");
+    // (The movie then offers no Apply: MainMovieStateTest.)
+    EXPECT_TRUE(WaitPage(*program, "page Results\tgrid visible"));
     EXPECT_EQ(program->Ctl("snap '" + (snaps / "nav-results-cleared.png").string() + "'").code, 0);
 }
 
