@@ -40,6 +40,21 @@ protected:
         EXPECT_EQ(program->WaitEnd(), 0);
     }
     int Press(const std::string& movie, const std::string& label) { return program->Press(movie, label); }
+    // A click on `label` of the main movie that leads to `want` (as `uictl page` prints it). A click
+    // that lands while the last click's command still runs its own loop is lost (Qt Quick takes no
+    // pointer event inside another's delivery): the user clicks again.
+    bool PressFor(const std::string& label, const std::string& want) {
+        for (int attempt = 0; attempt < 6; ++attempt) {
+            if (Press("main", label) != 0) return false;
+            const auto deadline = std::chrono::steady_clock::now() + 5s;
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (program->Ctl("page").out == want + "\n") return true;
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+        return false;
+    }
+    bool Go(const std::string& page) { return PressFor(page, "page " + page + "\tgrid hidden"); }
     // Proceed on the finished scan: the results, whole, with their grid.
     void ProceedToResults(const std::string& from) {
         ASSERT_TRUE(WaitProceed(*program)) << from;
@@ -54,8 +69,7 @@ protected:
 TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGridLeavesWithIt) {
     const fs::path snaps = SnapFolder();
     // The tray's "Quick Scan Now" while the settings show.
-    ASSERT_EQ(Press("main", "Settings"), 0);
-    ASSERT_TRUE(WaitPage(*program, "page Settings\tgrid hidden"));
+    ASSERT_TRUE(Go("Settings"));
     ASSERT_EQ(program->Ctl("menu mnuQuickScan").code, 0);
     ASSERT_TRUE(WaitPage(*program, "page Scan\tgrid hidden"));
     ASSERT_TRUE(WaitProceed(*program));
@@ -70,26 +84,20 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
 
     // Leaving the results by the navigation takes the grid away, also to a page that keeps the
     // results page form (Alerts), and it does not come back over Home or Scan.
-    for (const char* page : {"Alerts", "Home", "Scan"}) {
-        ASSERT_EQ(Press("main", page), 0);
-        EXPECT_TRUE(WaitPage(*program, std::string("page ") + page + "\tgrid hidden")) << program->Ctl("page").out;
-    }
+    for (const char* page : {"Alerts", "Home", "Scan"}) EXPECT_TRUE(Go(page)) << page << ": " << program->Ctl("page").out;
 
     // A second start with SCAN_DEEP while the settings, the privacy and the tools pages show.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string exe = machine.Host("C:\\Program Files\\Vantrell\\Vantrell.exe").string();
     for (const char* page : {"Settings", "Privacy", "Tools"}) {
-        ASSERT_EQ(Press("main", page), 0);
-        ASSERT_TRUE(WaitPage(*program, std::string("page ") + page + "\tgrid hidden"));
+        ASSERT_TRUE(Go(page)) << program->Ctl("page").out;
         EXPECT_EQ(RunProgram({exe, "SCAN_DEEP"}), 0);
         ProceedToResults(std::string("SCAN_DEEP over ") + page);
-        ASSERT_EQ(Press("main", "Close"), 0);
-        EXPECT_TRUE(WaitPage(*program, "page Home\tgrid hidden"));
+        EXPECT_TRUE(PressFor("Close", "page Home\tgrid hidden"));
     }
 
     // From the scan page's own Start; "Clear all" empties the description.
-    ASSERT_EQ(Press("main", "Scan"), 0);
-    ASSERT_TRUE(WaitPage(*program, "page Scan\tgrid hidden")) << program->Ctl("page").out;
+    ASSERT_TRUE(Go("Scan")) << program->Ctl("page").out;
     ASSERT_EQ(program->Press("main", "Start"), 0);  // the quick scan's, the first
     ProceedToResults("the scan page");
     EXPECT_NE(program->Ctl("var main _root.ThreatName").out, "\n");
@@ -103,7 +111,7 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
 
 TEST_F(NavigationProgram, TheTraysAlertsAndSettingsReachTheirPagesFromAnyPage) {
     for (const char* page : {"Settings", "Tools", "Home"}) {
-        ASSERT_EQ(Press("main", page), 0);
+        ASSERT_TRUE(Go(page));
         EXPECT_EQ(program->Ctl("menu mnuAlerts").code, 0);
         EXPECT_TRUE(WaitPage(*program, "page Alerts\tgrid hidden")) << "from " << page << ": " << program->Ctl("page").out;
         EXPECT_EQ(program->Ctl("menu mnuSettings").code, 0);
