@@ -152,6 +152,25 @@ TEST_F(ScanJourney, ASecondStartsDeepScanFromSettings) {
     EXPECT_TRUE(user.Shows("main", "Scan now"));
 }
 
+// The tray's "Alerts" leaves Settings for the alerts page; a sidebar click while the scan panel is
+// up takes the panel away with the highlight.
+TEST_F(ScanJourney, TheTrayAndTheSidebarLeaveWhatShows) {
+    GTEST_SKIP() << "waits for: a results grid left over every page (the tray's Alerts, the sidebar under the scan panel)";
+    PlantThreat();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.WaitPage("Settings", false));
+    ASSERT_TRUE(user.TrayMenu("mnuAlerts"));
+    EXPECT_TRUE(user.WaitPage("Alerts", false));
+
+    ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
+    ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    ASSERT_TRUE(user.Press("main", "Tools"));
+    EXPECT_TRUE(user.WaitPage("Tools", false));
+    EXPECT_TRUE(user.Until([&] { return !user.Shows("scan", "Proceed"); }, "the scan panel to go"));
+    EXPECT_TRUE(user.Until([&] { return user.Shows("main", "Start-up"); }, "the tools page"));
+}
+
 // While "Saved." is open, the window beneath takes no click.
 TEST_F(ScanJourney, AModalBoxKeepsThePageBeneath) {
     GTEST_SKIP() << "waits for: modal boxes are not modal";
