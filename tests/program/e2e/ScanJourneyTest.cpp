@@ -17,10 +17,10 @@ struct Shown {
     std::string title;
 };
 
-// Each page's own sidebar item, and a text only that page shows.
-const Shown kPages[] = {{"Home", "Scan now"},       {"Scan", "Deep scan"},   {"Alerts", "Clear all"},
-                        {"Settings", "General"},    {"Tools", "Start-up"},    {"Privacy", "Browser"},
-                        {"About", "About"}};
+// The pages besides the scan's, each by its sidebar item and a control only that page shows (the
+// about page has none).
+const Shown kPages[] = {{"Home", "Scan now"}, {"Alerts", "Clear all"}, {"Settings", "General"},
+                        {"Tools", "Start-up"}, {"Privacy", "Browser"}, {"About", ""}};
 
 class ScanFromEveryPage : public e2e::Journey, public ::testing::WithParamInterface<const char*> {};
 
@@ -62,10 +62,11 @@ TEST_F(ScanJourney, TheGridShowsOnlyWithTheResultsPage) {
     ASSERT_TRUE(user.Press("scan", "Proceed"));
     ASSERT_TRUE(user.WaitPage("Results", true));
     for (const Shown& other : kPages) {
-        if (other.page == "Scan") continue;
         ASSERT_TRUE(user.Press("main", other.page));
         ASSERT_TRUE(user.WaitPage(other.page, false));
-        EXPECT_TRUE(user.Until([&] { return user.Shows("main", other.title); }, other.title + " on " + other.page));
+        if (!other.title.empty()) {
+            EXPECT_TRUE(user.Until([&] { return user.Shows("main", other.title); }, other.title + " on " + other.page));
+        }
     }
     // The sidebar's Scan item while results wait shows them again.
     ASSERT_TRUE(user.Press("main", "Scan"));
