@@ -8,11 +8,9 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWidget>
-#include <QQuickWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -32,6 +30,7 @@
 #include "components/popups/PopupWindow.h"
 #include "components/qtui/HostedWindow.h"
 #include "os/machine/Machine.h"
+#include "program/platform/FreshFrame.h"
 #include "program/platform/UserInput.h"
 
 namespace vantrell::program {
@@ -56,30 +55,13 @@ std::string PopupLine(popups::PopupWindow* popup) {
     return line + "\n";
 }
 
-// A movie widget paints the scene it rendered last, and renders only on a later turn of the loop:
-// a frame just shown (the scan movie when a scan starts) or just changed would be pictured empty
-// or stale. Each visible movie renders a fresh frame first; a few seconds at most.
+// Each visible movie renders a fresh frame first: one just shown (the scan movie when a scan
+// starts) or just changed would be pictured empty or stale.
 void RenderMovies(const std::vector<QWidget*>& windows) {
     std::vector<QQuickWidget*> movies;
     for (QWidget* w : windows)
-        for (QQuickWidget* movie : w->findChildren<QQuickWidget*>())
-            if (movie->isVisible() && movie->quickWindow() != nullptr) movies.push_back(movie);
-    if (movies.empty()) return;
-    QEventLoop loop;
-    auto left = std::make_shared<std::size_t>(movies.size());
-    std::vector<QMetaObject::Connection> links;
-    for (QQuickWidget* movie : movies) {
-        auto done = std::make_shared<bool>(false);
-        links.push_back(QObject::connect(movie->quickWindow(), &QQuickWindow::afterRendering, &loop, [&loop, left, done] {
-            if (*done) return;
-            *done = true;
-            if (--*left == 0) loop.quit();
-        }, Qt::QueuedConnection));
-        movie->quickWindow()->update();
-    }
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    for (const auto& link : links) QObject::disconnect(link);
+        for (QQuickWidget* movie : w->findChildren<QQuickWidget*>()) movies.push_back(movie);
+    RenderFreshFrames(movies);
 }
 
 // A picture of every visible top-level window, each where it is on the screen.
@@ -156,7 +138,8 @@ AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::stri
         return {0, ""};
     }
     std::string out = "no visible control shows " + EscapeField(words[2]) +
-                      (nth > 1 ? " (" + std::to_string(seen) + " do)" : std::string()) + "; visible:\n";
+                      (nth > 1 ? " a " + std::to_string(nth) + "th time (" + std::to_string(seen) + " show it)" : std::string()) +
+                      "; visible:\n";
     for (const ShownControl& control : controls) out += EscapeField(control.label) + "\n";
     return {1, out};
 }
@@ -426,8 +409,9 @@ void Serve(const std::shared_ptr<AutomationState>& state, int fd, const std::sha
         answer = OnUiThread(state, words);
     }
     WriteAll(fd, std::to_string(answer.code) + "\n" + answer.out);
-    close(fd);
+    // Counted out before the peer sees the end, so that its next connection finds room.
     --state->connections;
+    close(fd);
     *done = true;
 }
 

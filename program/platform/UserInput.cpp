@@ -1,5 +1,7 @@
 #include "program/platform/UserInput.h"
 
+#include "program/platform/FreshFrame.h"
+
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QKeySequence>
@@ -102,6 +104,8 @@ int NextStamp() {
 std::vector<ShownControl> ShownControls(QQuickWidget* movie) {
     std::vector<ShownControl> controls;
     if (movie == nullptr || !movie->isVisible() || movie->quickWindow() == nullptr) return controls;
+    // Where a page just loaded puts its items is known once a frame is made.
+    RenderFreshFrames({movie});
     const QSizeF window = movie->size();
     std::vector<QQuickItem*> texts;
     CollectTexts(movie->quickWindow()->contentItem(), texts);

@@ -21,7 +21,7 @@ struct ShownControl {
 };
 
 // The controls that show text and take a click (navigation items, tabs, buttons, check boxes,
-// radio buttons, list rows), visible now, in reading order.
+// radio buttons, list rows), visible now, in reading order. The movie renders a frame first.
 std::vector<ShownControl> ShownControls(QQuickWidget* movie);
 
 // A press and release of the left button at `point` of the movie, as the window system gives it.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "components/player/RecordingPlayer.h"
@@ -66,6 +67,14 @@ TEST(Automation, CommandsAgainstRecordingPlayer) {
         {{"popups"}, 0, ""},
         {{"quit"}, 0, ""},
         {{"heartbeat"}, 2, "no heartbeat\n"},
+        // Clicks and keys need a movie on the screen.
+        {{"press", "main", "Save"}, 2, "no movie main\n"},
+        {{"press", "main", "Save", "--nth", "0"}, 2, "usage: press MOVIE LABEL [--nth N]\n"},
+        {{"press", "main", "Save", "--first", "1"}, 2, "usage: press MOVIE LABEL [--nth N]\n"},
+        {{"press", "7", "Yes"}, 2, "no movie 7\n"},
+        {{"key", "main", "Tab"}, 2, "no movie main\n"},
+        {{"key", "main"}, 2, "bad command: key\n"},
+        {{"page"}, 2, "no main movie\n"},
         {{}, 2, "no command\n"},
     };
     for (const Case& c : cases) {
@@ -147,6 +156,8 @@ TEST(Automation, ManyConnectionsAreServedAndLeaveNothingBehind) {
     ui::AttachMessageQueue();
     test::TestMachine machine;
     setenv("VANTRELL_AUTOMATION", "1", 1);
+    const std::unique_ptr<const char, void (*)(const char*)> automationOff("VANTRELL_AUTOMATION",
+                                                                         [](const char* name) { unsetenv(name); });
     UiHeartbeat heartbeat;
     std::string path;
     {
@@ -184,7 +195,6 @@ TEST(Automation, ManyConnectionsAreServedAndLeaveNothingBehind) {
         EXPECT_TRUE(std::filesystem::exists(path));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    unsetenv("VANTRELL_AUTOMATION");
 }
 
 }  // namespace

@@ -2,35 +2,34 @@
 // actions applied and the quarantine restored: every click through the program's own controls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "tests/program/e2e/UserRoad.h"
 
 namespace vantrell::test {
 namespace {
 
 namespace fs = std::filesystem;
-using e2e::User;
 
 struct Shown {
     std::string page;  // the sidebar item that shows it
     std::string title;
 };
 
-// Each page's own sidebar item, and a text only that page shows.
-const Shown kPages[] = {{"Home", "Scan now"},       {"Scan", "Deep scan"},   {"Alerts", "Clear all"},
-                        {"Settings", "General"},    {"Tools", "Start-up"},    {"Privacy", "Browser"},
-                        {"About", "About"}};
+// The pages besides the scan's, each by its sidebar item and a control only that page shows (the
+// about page has none).
+const Shown kPages[] = {{"Home", "Scan now"}, {"Alerts", "Clear all"}, {"Settings", "General"},
+                        {"Tools", "Start-up"}, {"Privacy", "Browser"}, {"About", ""}};
 
-class ScanFromEveryPage : public ::testing::TestWithParam<const char*> {};
+class ScanFromEveryPage : public e2e::Journey, public ::testing::WithParamInterface<const char*> {};
 
 // With a page shown, the tray's "Quick Scan Now" scans; Proceed shows the results page whole (its
 // grid, title and buttons) with the sidebar on Scan.
 TEST_P(ScanFromEveryPage, TheTraysQuickScanEndsOnTheWholeResultsPage) {
     const std::string page = GetParam();
-    TestMachine machine;
-    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+    PlantThreat();
+    ASSERT_TRUE(Start());
     if (page != "Home") {
         ASSERT_TRUE(user.Press("main", page));
     }
@@ -49,24 +48,24 @@ TEST_P(ScanFromEveryPage, TheTraysQuickScanEndsOnTheWholeResultsPage) {
 INSTANTIATE_TEST_SUITE_P(Pages, ScanFromEveryPage,
                          ::testing::Values("Home", "Scan", "Alerts", "Settings", "Tools", "Privacy", "About"));
 
+class ScanJourney : public e2e::Journey {};
+
 // From the results page every other page shows whole, without the grid over it, and the results
 // page shows it again.
-TEST(ScanJourney, TheGridShowsOnlyWithTheResultsPage) {
+TEST_F(ScanJourney, TheGridShowsOnlyWithTheResultsPage) {
     GTEST_SKIP() << "waits for: a results grid left over every page (it stays over the page the sidebar shows)";
-    TestMachine machine;
-    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
+    PlantThreat();
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
     ASSERT_TRUE(user.Press("scan", "Proceed"));
     ASSERT_TRUE(user.WaitPage("Results", true));
     for (const Shown& other : kPages) {
-        if (other.page == "Scan") continue;
         ASSERT_TRUE(user.Press("main", other.page));
         ASSERT_TRUE(user.WaitPage(other.page, false));
-        EXPECT_TRUE(user.Until([&] { return user.Shows("main", other.title); }, other.title + " on " + other.page));
+        if (!other.title.empty()) {
+            EXPECT_TRUE(user.Until([&] { return user.Shows("main", other.title); }, other.title + " on " + other.page));
+        }
     }
     // The sidebar's Scan item while results wait shows them again.
     ASSERT_TRUE(user.Press("main", "Scan"));
@@ -76,13 +75,9 @@ TEST(ScanJourney, TheGridShowsOnlyWithTheResultsPage) {
 // The scan page's own Start buttons: a quick scan, then the results, every threat put in
 // quarantine with the results page's "Quarantine" and "Apply actions", the outcome told, and the
 // threat brought back from the quarantine list.
-TEST(ScanJourney, QuickScanQuarantineAndRestore) {
-    TestMachine machine;
-    machine.WriteFile(e2e::kDesktopThreat, e2e::kThreatText);
-    RunningProgram program(machine);
-    User user(program);
-    ASSERT_TRUE(e2e::Started(program, user));
-
+TEST_F(ScanJourney, QuickScanQuarantineAndRestore) {
+    PlantThreat();
+    ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Scan"));
     ASSERT_TRUE(user.WaitPage("Scan", false));
     user.Snap("scan-page");
@@ -97,11 +92,7 @@ TEST(ScanJourney, QuickScanQuarantineAndRestore) {
     EXPECT_EQ(rows[0].substr(rows[0].find('\t')), "\tVantrell.TestThreat\tLow\tAlways Ignore\tshown");
     user.Snap("results");
 
-    ASSERT_TRUE(user.Press("main", "Quarantine"));
-    ASSERT_TRUE(user.Until([&] { return user.Grid() == std::vector<std::string>{"row 0\tVantrell.TestThreat\tLow\tQuarantine\tshown"}; },
-                           "every row set to Quarantine"));
-    ASSERT_TRUE(user.Press("main", "Apply actions"));
-    ASSERT_TRUE(user.WaitVar("main", "_root.resultmsg", "1"));
+    ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
     EXPECT_EQ(user.Var("main", "_root.message"), "Actions have been applied successfully.");
     user.Snap("actions-applied");
     EXPECT_FALSE(fs::exists(machine.Host(e2e::kDesktopThreat)));
@@ -118,8 +109,83 @@ TEST(ScanJourney, QuickScanQuarantineAndRestore) {
     EXPECT_EQ(machine.ReadFile(e2e::kDesktopThreat), e2e::kThreatText);
     EXPECT_TRUE(user.Until([&] { return !user.Shows("main", "Vantrell.TestThreat"); }, "the quarantine list to empty"));
 
-    ASSERT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    Quit();
+}
+
+// A file found both by its name and by its content is one location, listed once; quarantined, the
+// outcome says so and counts no failure.
+TEST_F(ScanJourney, ALocationFoundTwiceIsListedAndQuarantinedOnce) {
+    GTEST_SKIP() << "waits for: a quarantine reported as failed (locations found twice in different case)";
+    PlantThreat();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(e2e::QuickScanToResults(user));
+    const std::vector<std::string> items = user.Grid("item ");
+    ASSERT_EQ(items.size(), 1u) << ::testing::PrintToString(items);
+    const std::string want = std::string("item ") + e2e::kDesktopThreat;
+    EXPECT_TRUE(std::equal(items[0].begin(), items[0].end(), want.begin(), want.end(),
+                           [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+        << items[0];
+    ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
+    const std::string outcome = user.Var("main", "_root.message");
+    EXPECT_EQ(outcome.find("could not"), std::string::npos) << outcome;
+    EXPECT_NE(outcome.find("uarantined"), std::string::npos) << outcome;
+    user.Snap("outcome");
+}
+
+// A scan started by a second start with SCAN_DEEP while Settings shows ends on the whole results
+// page; the sidebar follows the scan panel, and a sidebar click takes the panel away.
+TEST_F(ScanJourney, ASecondStartsDeepScanFromSettings) {
+    GTEST_SKIP() << "waits for: a results grid left over every page (second start with SCAN_DEEP)";
+    PlantThreat();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.WaitPage("Settings", false));
+    RunningProgram second(machine, {"SCAN_DEEP"}, false);
+    EXPECT_EQ(second.WaitEnd(), 0);
+    ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    EXPECT_EQ(user.Page().substr(0, user.Page().find('\t')), "Scan");
+    ASSERT_TRUE(user.Press("scan", "Proceed"));
+    ASSERT_TRUE(user.WaitPage("Results", true));
+    EXPECT_TRUE(user.Shows("main", "Apply actions"));
+    ASSERT_TRUE(user.Press("main", "Home"));
+    ASSERT_TRUE(user.WaitPage("Home", false));
+    EXPECT_TRUE(user.Shows("main", "Scan now"));
+}
+
+// The tray's "Alerts" leaves Settings for the alerts page; a sidebar click while the scan panel is
+// up takes the panel away with the highlight.
+TEST_F(ScanJourney, TheTrayAndTheSidebarLeaveWhatShows) {
+    GTEST_SKIP() << "waits for: a results grid left over every page (the tray's Alerts, the sidebar under the scan panel)";
+    PlantThreat();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.WaitPage("Settings", false));
+    ASSERT_TRUE(user.TrayMenu("mnuAlerts"));
+    EXPECT_TRUE(user.WaitPage("Alerts", false));
+
+    ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
+    ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    ASSERT_TRUE(user.Press("main", "Tools"));
+    EXPECT_TRUE(user.WaitPage("Tools", false));
+    EXPECT_TRUE(user.Until([&] { return !user.Shows("scan", "Proceed"); }, "the scan panel to go"));
+    EXPECT_TRUE(user.Until([&] { return user.Shows("main", "Start-up"); }, "the tools page"));
+}
+
+// While "Saved." is open, the window beneath takes no click.
+TEST_F(ScanJourney, AModalBoxKeepsThePageBeneath) {
+    GTEST_SKIP() << "waits for: modal boxes are not modal";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "General"));
+    ASSERT_TRUE(user.Press("main", "Save"));
+    const e2e::Popup saved = user.WaitPopup("Vantrell.");
+    ASSERT_EQ(saved.modal, "modal");
+    ASSERT_TRUE(user.Press("main", "Home"));
+    EXPECT_EQ(user.Page(), "Settings\tgrid hidden");
+    ASSERT_TRUE(user.Press(saved.id, "Ok"));
+    ASSERT_TRUE(user.WaitClosed(saved));
+    ASSERT_TRUE(user.Press("main", "Home"));
+    EXPECT_TRUE(user.WaitPage("Home", false));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -41,26 +42,27 @@ struct Popup {
 
 class User {
 public:
-    explicit User(RunningProgram& program) : program_(program) {}
+    User() = default;
+    explicit User(RunningProgram& program) : program_(&program) {}
 
     // Presses the control showing `label` once it shows; false (with what does show) when it
     // never does.
     [[nodiscard]] bool Press(const std::string& movie, const std::string& label, int nth = 1) {
         const std::string args = "press " + Quote(movie) + " " + Quote(label) +
                                  (nth > 1 ? " --nth " + std::to_string(nth) : std::string());
-        ProgramRun run = program_.Ctl(args);
+        ProgramRun run = program_->Ctl(args);
         for (const auto end = std::chrono::steady_clock::now() + kPatience;
-             run.code == 1 && std::chrono::steady_clock::now() < end; run = program_.Ctl(args))
+             run.code == 1 && std::chrono::steady_clock::now() < end; run = program_->Ctl(args))
             std::this_thread::sleep_for(50ms);
         if (run.code != 0) ADD_FAILURE() << "press " << movie << " " << label << ": " << run.out;
         return run.code == 0;
     }
     [[nodiscard]] bool Key(const std::string& movie, const std::string& keys) {
-        return program_.Ctl("key " + Quote(movie) + " " + keys).code == 0;
+        return program_->Ctl("key " + Quote(movie) + " " + keys).code == 0;
     }
     // The visible labels of a movie, one a line.
     std::string Labels(const std::string& movie) {
-        const std::string out = program_.Ctl("press " + Quote(movie) + " '\x01'").out;
+        const std::string out = program_->Ctl("press " + Quote(movie) + " '\x01'").out;
         const auto colon = out.find(":\n");
         return colon == std::string::npos ? out : out.substr(colon + 2);
     }
@@ -71,7 +73,7 @@ public:
 
     // "NAME<TAB>grid visible|hidden".
     std::string Page() {
-        const std::string out = Chomp(program_.Ctl("page").out);
+        const std::string out = Chomp(program_->Ctl("page").out);
         return out.rfind("page ", 0) == 0 ? out.substr(5) : out;
     }
     [[nodiscard]] bool WaitPage(const std::string& page, bool grid) {
@@ -80,17 +82,17 @@ public:
     }
 
     std::string Var(const std::string& movie, const std::string& name) {
-        return Chomp(program_.Ctl("var " + movie + " " + Quote(name)).out);
+        return Chomp(program_->Ctl("var " + movie + " " + Quote(name)).out);
     }
     [[nodiscard]] bool WaitVar(const std::string& movie, const std::string& name, const std::string& value) {
-        const ProgramRun run = program_.Ctl("wait " + movie + " " + Quote(name) + " " + Quote(value) + " --timeout 120");
+        const ProgramRun run = program_->Ctl("wait " + movie + " " + Quote(name) + " " + Quote(value) + " --timeout 120");
         if (run.code != 0) ADD_FAILURE() << name << " is " << run.out << " not " << value;
         return run.code == 0;
     }
 
     std::vector<Popup> Popups() {
         std::vector<Popup> popups;
-        std::istringstream lines(program_.Ctl("popups").out);
+        std::istringstream lines(program_->Ctl("popups").out);
         for (std::string line; std::getline(lines, line);) {
             if (line.rfind("popup ", 0) != 0) continue;
             std::istringstream fields(line.substr(6));
@@ -130,7 +132,7 @@ public:
     // The grid's lines that start with `kind` ("row " or "item ").
     std::vector<std::string> Grid(const std::string& kind = "row ") {
         std::vector<std::string> lines;
-        std::istringstream in(program_.Ctl("grid").out);
+        std::istringstream in(program_->Ctl("grid").out);
         for (std::string line; std::getline(in, line);)
             if (line.rfind(kind, 0) == 0) lines.push_back(line);
         return lines;
@@ -138,11 +140,11 @@ public:
 
     // The tray icon's menu, as a right click on the icon shows it.
     [[nodiscard]] bool TrayMenu(const std::string& item) {
-        return program_.Ctl("tray right").code == 0 && program_.Ctl("menu " + item).code == 0;
+        return program_->Ctl("tray right").code == 0 && program_->Ctl("menu " + item).code == 0;
     }
 
     void Snap(const std::string& name) {
-        EXPECT_EQ(program_.Ctl("snap " + Quote((SnapFolder() / ("e2e-" + name + ".png")).string())).code, 0) << name;
+        EXPECT_EQ(program_->Ctl("snap " + Quote((SnapFolder() / ("e2e-" + name + ".png")).string())).code, 0) << name;
     }
 
     template <typename Check>
@@ -156,10 +158,10 @@ public:
         return false;
     }
 
-    RunningProgram& Program() { return program_; }
+    RunningProgram& Program() { return *program_; }
 
 private:
-    RunningProgram& program_;
+    RunningProgram* program_ = nullptr;
 };
 
 // The program's start-up is done (its counters read) and it shows its home page.
@@ -167,6 +169,52 @@ inline bool Started(RunningProgram& program, User& user) {
     return program.Ready() && user.Until([&] { return !user.Var("main", "_root.NumOfScans_N").empty(); }, "the start-up") &&
            user.WaitPage("Home", false);
 }
+
+// From any page: Home, "Scan now", the quick scan's Start, Proceed once it is done; true once the
+// results page shows with its grid.
+inline bool QuickScanToResults(User& user) {
+    return user.Press("main", "Home") && user.WaitPage("Home", false) && user.Press("main", "Scan now") &&
+           user.WaitPage("Scan", false) && user.Press("main", "Start") &&
+           user.WaitVar("scan", "_root.AbortScan", "Proceed") && user.Press("scan", "Proceed") &&
+           user.WaitPage("Results", true);
+}
+
+// The results page's "All:" button for every row, then "Apply actions"; true once the outcome
+// shows. `action` is the grid's name of the action the button sets.
+inline bool ApplyToAll(User& user, const std::string& button, const std::string& action) {
+    return user.Press("main", button) &&
+           user.Until([&] {
+               const std::vector<std::string> rows = user.Grid();
+               for (const std::string& row : rows)
+                   if (row.find("\t" + action + "\tshown") == std::string::npos) return false;
+               return !rows.empty();
+           }, "every row set to " + action) &&
+           user.Press("main", "Apply actions") && user.WaitVar("main", "_root.resultmsg", "1");
+}
+
+// A journey: the test lays out its machine, starts the program and walks as a person would.
+class Journey : public ::testing::Test {
+protected:
+    // Starts the program (installing it first unless told not to); true once its home page shows.
+    bool Start(bool install = true) {
+        running_ = std::make_unique<RunningProgram>(machine, std::vector<std::string>{}, install);
+        user = User(*running_);
+        return Started(*running_, user);
+    }
+    // The tray menu's Exit: the program ends in order.
+    void Quit() {
+        EXPECT_EQ(running_->Ctl("quit").code, 0);
+        EXPECT_EQ(running_->WaitEnd(), 0);
+    }
+    void PlantThreat() { machine.WriteFile(kDesktopThreat, kThreatText); }
+    RunningProgram& Program() { return *running_; }
+
+    TestMachine machine;
+    User user;
+
+private:
+    std::unique_ptr<RunningProgram> running_;
+};
 
 }  // namespace e2e
 

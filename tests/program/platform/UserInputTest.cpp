@@ -23,6 +23,7 @@ Rectangle {
     width: 300; height: 260
     property string log: ""
     property string typed: ""
+    readonly property bool typing: field.activeFocus
     component Button: Rectangle {
         property string label
         width: 80; height: 24
@@ -69,7 +70,6 @@ struct Movie {
         widget.resize(300, 260);
         widget.show();
         widget.activateWindow();
-        ui::WaitMs(50);
     }
     QString Log() const { return widget.rootObject()->property("log").toString(); }
 };
@@ -90,6 +90,9 @@ TEST(UserInput, FindsWhatAPersonSeesAndClicksIt) {
 
 TEST(UserInput, KeysGoToTheFocusedItem) {
     Movie movie;
+    // The window takes the keyboard once it is shown and active.
+    for (int i = 0; i < 1000 && !movie.widget.rootObject()->property("typing").toBool(); ++i) ui::WaitMs(10);
+    ASSERT_TRUE(movie.widget.rootObject()->property("typing").toBool());
     const std::pair<std::vector<std::string>, bool> bad[] = {{{"Shift+Nothing"}, false}, {{""}, false}, {{"Tab"}, true}};
     for (const auto& [words, ok] : bad) EXPECT_EQ(ParseKeys(words).has_value(), ok) << words.front();
     const auto keys = ParseKeys({"Ab5", "space", "x", "Shift+Tab", "Escape", "BackSpace"});
