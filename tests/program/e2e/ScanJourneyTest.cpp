@@ -135,7 +135,6 @@ TEST_F(ScanJourney, ALocationFoundTwiceIsListedAndQuarantinedOnce) {
 // A scan started by a second start with SCAN_DEEP while Settings shows ends on the whole results
 // page; the sidebar follows the scan panel, and a sidebar click takes the panel away.
 TEST_F(ScanJourney, ASecondStartsDeepScanFromSettings) {
-    GTEST_SKIP() << "waits for: a results grid left over every page (second start with SCAN_DEEP)";
     PlantThreat();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Settings"));
