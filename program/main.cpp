@@ -1,5 +1,8 @@
 // Vantrell: the main window with its movies, started and ended by the shell.
 #include <QApplication>
+#include <QPointer>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QSessionManager>
 #include <memory>
 
@@ -133,7 +136,7 @@ int main(int argc, char** argv) {
     shell::ShellParts parts;
     parts.window = &window;
     parts.timers = &timers;
-    parts.popups = shell::QtPopupView::Factory(folder);
+    parts.popups = shell::QtPopupView::Factory(folder, [&platform] { return platform.Answerable(); });
     parts.engine = &engine;
     parts.settings = &settings;
     parts.tray = &tray;
@@ -195,6 +198,13 @@ int main(int argc, char** argv) {
             gridView->Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
             gridView->Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
             gridView->Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
+            // The grid lies over the results page alone: the movie says which page it shows.
+            if (QQuickItem* movie = form.Flash()->Widget()->rootObject()) {
+                gridView->pageShown = [movie = QPointer<QQuickItem>(movie)] {
+                    return movie && movie->property("page").toString() == QLatin1String("Results");
+                };
+                QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(gridView.get(), SLOT(FollowPage()));
+            }
         }
         gridView->Refresh();
     };

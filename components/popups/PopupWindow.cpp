@@ -1,8 +1,10 @@
 #include "components/popups/PopupWindow.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "components/popups/Skin.h"
+#include "components/popups/TrayIcon.h"
 #include "components/qtui/UiLoop.h"
 #include "os/machine/Paths.h"
 
@@ -18,6 +20,19 @@ std::vector<PopupWindow*>& OpenList() {
 int NextId() {
     static int next = 0;
     return ++next;
+}
+
+constexpr int kGap = 6;
+
+QRect Screen() {
+    return QRect(0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN));
+}
+
+// `area` moved (not resized) so that it lies within `bounds` as far as it fits.
+QRect Within(QRect area, const QRect& bounds) {
+    area.moveLeft(std::max(bounds.left(), std::min(area.left(), bounds.right() + 1 - area.width())));
+    area.moveTop(std::max(bounds.top(), std::min(area.top(), bounds.bottom() + 1 - area.height())));
+    return area;
 }
 
 }  // namespace
@@ -71,22 +86,71 @@ void PopupWindow::CenterOn(win::HWND owner) {
     if (owner != 0) win::GetWindowRect(owner, &area);
     const int x = area.left + (area.right - area.left - width()) / 2;
     const int y = area.top + (area.bottom - area.top - height()) / 2;
-    move(x, y);
+    Rest(QRect(x, y, width(), height()));
+}
+
+void PopupWindow::PlaceBeside(win::HWND owner) {
+    win::RECT r{};
+    if (owner == 0 || !win::GetWindowRect(owner, &r)) {
+        CenterOn(0);
+        return;
+    }
+    const QRect screen = Screen();
+    const int y = r.top + (r.bottom - r.top - height()) / 2;
+    if (r.right + kGap + width() <= screen.right() + 1) {
+        Rest(QRect(r.right + kGap, y, width(), height()));
+    } else if (r.left - kGap - width() >= screen.left()) {
+        Rest(QRect(r.left - kGap - width(), y, width(), height()));
+    } else {
+        CenterOn(owner);
+    }
+}
+
+void PopupWindow::Rest(QRect rest) {
+    stacked_ = false;
+    rest_ = Within(rest, Screen());
+    move(rest_.topLeft());
 }
 
 void PopupWindow::PlaceBottomRight() {
-    move(win::GetSystemMetrics(win::SM_CXFULLSCREEN) - width(), win::GetSystemMetrics(win::SM_CYFULLSCREEN));
+    const QRect screen = Screen();
+    // Alerts rest with their bottom less than 30 pixels below the full-screen area.
+    int floor = std::min(screen.bottom() + 1, win::GetSystemMetrics(win::SM_CYFULLSCREEN) + 29);
+    const QRect tray = TrayFallbackWindow::ShownArea();
+    if (!tray.isEmpty()) floor = std::min(floor, tray.top() - kGap);
+    std::vector<QRect> taken;
+    for (const PopupWindow* other : OpenList())
+        if (other != this && other->stacked_ && other->isVisible()) taken.push_back(other->rest_);
+    // With no free place left, the corner, over the oldest.
+    rest_ = QRect(screen.right() + 1 - width(), floor - height(), width(), height());
+    bool placed = false;
+    for (int right = screen.right() + 1; !placed && right - width() >= screen.left(); right -= width() + kGap) {
+        QRect want(right - width(), floor - height(), width(), height());
+        while (!placed && want.top() >= screen.top()) {
+            const auto hit = std::find_if(taken.begin(), taken.end(), [&](const QRect& t) { return t.intersects(want); });
+            if (hit == taken.end()) {
+                rest_ = want;
+                placed = true;
+            } else {
+                want.moveBottom(hit->top() - kGap - 1);
+            }
+        }
+    }
+    rest_ = Within(rest_, screen);
+    stacked_ = true;
+    move(rest_.topLeft());
 }
 
 void PopupWindow::StartSlideIn() {
+    move(Screen().right() + 1, rest_.top());
     slide_.setInterval(10);
     slide_.start();
 }
 
 void PopupWindow::SlideStep() {
     slide_.setInterval(20);
-    if (y() + height() - 30 >= win::GetSystemMetrics(win::SM_CYFULLSCREEN)) {
-        move(x(), y() - 10);
+    if (x() > rest_.left()) {
+        move(std::max(rest_.left(), x() - 20), rest_.top());
         return;
     }
     slide_.stop();

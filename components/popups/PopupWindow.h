@@ -1,8 +1,10 @@
 #pragma once
 // A popup: a frameless window that stays on top, has no taskbar button and shows without taking
 // the focus, playing "\Message.swf" (335 x 140) or "\Alert.swf" (231 x 233) of the program
-// folder. It is centred on its owner or rises from the bottom right corner of the screen, and is
-// shown modeless or modal (a nested loop that returns once the popup is hidden or closed).
+// folder. It is centred on its owner, placed beside it, or slides in at the bottom right of the
+// screen, where alerts stack above one another and above the tray stand-in, and is shown
+// modeless or modal (a nested loop that returns once the popup is hidden or closed). Every place
+// lies within the screen.
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -36,10 +38,16 @@ public:
 
     // Centred on `owner` (its os/ window), or on the screen when there is none.
     void CenterOn(win::HWND owner);
-    // Left edge at the full-screen width minus the width, top edge at the full-screen height.
+    // Beside `owner` (right of it, else left of it, else centred on it).
+    void PlaceBeside(win::HWND owner);
+    // Takes the lowest free place of the alerts' stack at the screen's right edge: its bottom less
+    // than 30 pixels below the full-screen area and above the tray stand-in, the next alert above
+    // it, a new column to the left when a column is full.
     void PlaceBottomRight();
-    // Rises 10 pixels every 20 ms until its bottom is less than 30 pixels below the full screen.
+    // Slides in from the screen's right edge, 20 pixels every 20 ms, until it stands at its place.
     void StartSlideIn();
+    // Where the popup comes to rest (its place in the stack, or where it was put).
+    QRect RestArea() const { return rest_; }
     bool Sliding() const { return slide_.isActive(); }
 
     void ShowModeless();
@@ -54,6 +62,8 @@ public:
 
 private:
     void SlideStep();
+    // Moved to `rest`, kept within the screen.
+    void Rest(QRect rest);
 
     PopupKind kind_;
     int id_;
@@ -62,6 +72,8 @@ private:
     std::unique_ptr<ui::HostedWindow> hosted_;
     std::unique_ptr<player::QuickPlayer> flash_;
     QTimer slide_;
+    QRect rest_;
+    bool stacked_ = false;  // a place in the alerts' stack
 };
 
 }  // namespace vantrell::popups

@@ -10,7 +10,16 @@ namespace vantrell::popups {
 namespace {
 constexpr int kWidth = 220;
 constexpr int kHeight = 36;
+TrayFallbackWindow* gStandIn = nullptr;
 }  // namespace
+
+QRect TrayFallbackWindow::ShownArea() {
+    return gStandIn != nullptr && gStandIn->isVisible() ? gStandIn->geometry() : QRect();
+}
+
+TrayFallbackWindow::~TrayFallbackWindow() {
+    if (gStandIn == this) gStandIn = nullptr;
+}
 
 TrayFallbackWindow::TrayFallbackWindow() {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
@@ -21,6 +30,7 @@ TrayFallbackWindow::TrayFallbackWindow() {
         move(area.right() - kWidth - 8, area.bottom() - kHeight - 8);
     }
     hosted_ = std::make_unique<ui::HostedWindow>(this, "VantrellTrayIcon", 0, "");
+    gStandIn = this;
 }
 
 void TrayFallbackWindow::SetIcon(const QIcon& icon) {

@@ -17,9 +17,12 @@ class TrayFallbackWindow : public QWidget {
     Q_OBJECT
 public:
     TrayFallbackWindow();
+    ~TrayFallbackWindow() override;
     void SetIcon(const QIcon& icon);
     void SetTip(const QString& tip);
     win::HWND Hwnd() const { return hosted_->Hwnd(); }
+    // Where the stand-in is on screen; empty while none shows. Alerts keep clear of it.
+    static QRect ShownArea();
 
 signals:
     void mouseEvent(int button);

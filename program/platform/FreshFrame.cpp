@@ -25,7 +25,7 @@ void RenderFreshFrames(const std::vector<QQuickWidget*>& all) {
         }, Qt::QueuedConnection));
         movie->quickWindow()->update();
     }
-    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     for (const auto& link : links) QObject::disconnect(link);
 }

@@ -8,7 +8,7 @@ class QQuickWidget;
 
 namespace vantrell::program {
 
-// Waits (a few seconds at most, taking no user input meanwhile) until each visible movie has
+// Waits (ten seconds at most, taking no user input meanwhile) until each visible movie has
 // rendered a new frame; hidden ones are left alone.
 void RenderFreshFrames(const std::vector<QQuickWidget*>& movies);
 

@@ -98,7 +98,12 @@ bool ProgramPlatform::StartAutomation(frmMain& main, std::function<void()> quit)
     }
     if (!hooks_.quit) hooks_.quit = std::move(quit);
     automation_ = std::make_unique<AutomationServer>(hooks_);
-    return automation_->Start();
+    const bool started = automation_->Start();
+    const char* wanted = std::getenv("VANTRELL_AUTOMATION");
+    automationListens_ = started && wanted != nullptr && std::string(wanted) == "1";
+    return started;
 }
+
+bool ProgramPlatform::Answerable() const { return !Offscreen() || automationListens_; }
 
 }  // namespace vantrell::program

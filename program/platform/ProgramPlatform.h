@@ -30,11 +30,15 @@ public:
     // prints "shown <microseconds since the epoch>" when the main movie's first frame is drawn
     // and ends.
     void Show(frmMain& main);
+    // Whether somebody can answer a window: a person at a screen, or uictl once the automation
+    // listens. Offscreen without either, the program's own boxes take their default answer.
+    bool Answerable() const;
 
 private:
     AutomationHooks hooks_;
     UiHeartbeat heartbeat_;
     std::unique_ptr<AutomationServer> automation_;
+    bool automationListens_ = false;
 };
 
 }  // namespace vantrell::program

@@ -197,6 +197,18 @@ void frmResults::ClearAll() {
     DeleteResultFiles(true);
     front_.Infected.clear();
     front_.Grid.Unbind();
+    // The description panel no longer describes anything; the movie leaves "Apply" off with it.
+    ErrorTrap trap("ParseFSCommand  @ Results");
+    trap.SetExtra("Command:IDC_FS_ClearAll_Threats arg:");
+    front_.sCurrentThreat.clear();
+    for (const char* var : {"_root.ThreatName", "_root.ThreatLevel", "_root.ThreatType", "_root.ThreatDescription",
+                            "_root.ThreatRecommendedAction"})
+        trap.step([&] { front_.main->SetMainVar(var, ""); });
+}
+
+void frmResults::Unload() {
+    front_.Grid.Unbind();
+    front_.Grid.SetVisible(false);
 }
 
 void frmResults::CloseResults() {

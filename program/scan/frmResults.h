@@ -14,6 +14,8 @@ class frmResults : public shell::PageForm {
 public:
     explicit frmResults(ScanFront& front) : front_(front) {}
     std::string Name() const override { return "frmResults"; }
+    // The grid belongs to this page: it goes when another page takes the movie.
+    void Unload() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
     // While actions are applied nothing else may start.
     bool Busy() const override { return front_.bApplying; }

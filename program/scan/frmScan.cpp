@@ -23,6 +23,8 @@ constexpr const char* kIconMemory = "_root.contents_mc.start_form_mc.scan_now_mc
 constexpr const char* kIconRegistry = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconRegistry";
 constexpr const char* kIconFiles = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconFilesFolders";
 constexpr const char* kScanErrorTitle = "Scan Error";
+// "1" while the scan panel covers the main movie's work area.
+constexpr const char* kScanPanelVar = "_root.ScanPanel";
 
 // "mmmm dd,yyyy@h:mm:ss AM".
 std::string LastScanText() {
@@ -111,6 +113,9 @@ void frmScan::Load() {
     // second start).
     ErrorTrap("Form_Load").step([&] {
         player::MoviePlayer& flash = front_.main->Window().Flash();
+        // Off the settings frame too: a scan started from the tray or a second start while the
+        // settings showed would leave the navigation there.
+        flash.TGotoFrame("_root", 0);
         flash.TGotoFrame("_root.contents_mc.start_form_mc", 0);
         if (flash.TCurrentFrame("_root.largForm") != 75) flash.TGotoFrame("_root.largForm", 75);
     });
@@ -160,7 +165,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
                 return;
             }
             if (!EngineReady()) return;
-            front_.main->Window().SetScanFrameVisible(true);
+            ShowScanPanel(true);
             StartScan(mode, mode == 2 ? sArg : "");
         } else if (sCommand == "IDC_FS_Abort") {
             if (insideStartScan_) {
@@ -355,13 +360,14 @@ void frmScan::EndPage() {
         ~Ended() { flag = false; }
     } ended{ending_};
     shell::frmMain& main = *front_.main;
-    main.Window().SetScanFrameVisible(false);
+    ShowScanPanel(false);
     main.SetScanVar("_root.ScanNowTitle", "");
     for (const char* icon : {kIconFiles, kIconMemory, kIconRegistry}) main.Window().Flash2().TGotoFrame(icon, 0);
     if (iInfectedFilesFolders > 0 || iInfectedRegItems > 0 || iInfectedMemProcess > 0) {
         frmResults results(front_);
         if (results.FillList(front_.Infected, false)) {
             player::MoviePlayer& flash = main.Window().Flash();
+            flash.TGotoFrame("_root", 0);
             flash.TGotoFrame("_root.contents_mc.start_form_mc", 80);
             flash.TPlay("_root.largForm");
             flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
@@ -385,9 +391,17 @@ void frmScan::EndPage() {
     GoHome();
 }
 
+void frmScan::ShowScanPanel(bool bShown) {
+    shell::frmMain& main = *front_.main;
+    main.Window().SetScanFrameVisible(bShown);
+    // The main movie holds its navigation while the panel covers its work area.
+    main.SetMainVar(kScanPanelVar, bShown ? "1" : "0");
+}
+
 void frmScan::GoHome() {
     shell::frmMain& main = *front_.main;
     player::MoviePlayer& flash = main.Window().Flash();
+    flash.TGotoFrame("_root", 0);
     flash.TGotoFrame("_root.largForm", 40);
     flash.TPlay("_root.largForm");
     flash.TGotoFrame("_root.smallForm.MainScanButton", 11);

@@ -47,6 +47,8 @@ private:
     bool EngineReady();
     void EndPage();
     void GoHome();
+    // The frame `frmScanning` over the work area, and the main movie told of it.
+    void ShowScanPanel(bool bShown);
     void Flush(bool bForce);
 
     ScanFront& front_;

@@ -23,6 +23,8 @@ public:
     virtual bool ApplySkin(const std::string& sSkinFile, const std::string& sRegion) = 0;
     virtual void CenterOn(win::HWND hOwner) = 0;
     virtual void PlaceBottomRight() = 0;
+    // Beside the owner window, where a box about something in it is read.
+    virtual void PlaceBeside(win::HWND hOwner) { CenterOn(hOwner); }
     virtual void StartSlideIn() = 0;
     virtual void ShowModeless() = 0;
     // Runs the loop until `done` holds or the window is gone.
@@ -31,6 +33,9 @@ public:
     virtual void Drag() = 0;
     // Hands what was set to the movie now, so the window shows it from its first picture.
     virtual void Flush() {}
+    // False when nobody could press a button (no screen, no automation): a modal box then takes
+    // its default answer at once instead of waiting for ever.
+    virtual bool Answerable() const { return true; }
 };
 
 using PopupFactory = std::function<std::unique_ptr<PopupView>(PopupType)>;

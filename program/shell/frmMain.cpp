@@ -74,6 +74,8 @@ frmMain::frmMain(ShellParts parts)
               PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { SetMainVar(n, v); },
                                     [this] {
                                         MainWindow& w = *parts_.window;
+                                        if (w.ScanFrameVisible()) return;
+                                        w.Flash().TGotoFrame("_root", 0);
                                         w.Flash().TGotoFrame("_root.largForm", 88);
                                         w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                                         w.Flash().TPlay("_root.smallForm");
@@ -88,6 +90,10 @@ frmMain::frmMain(ShellParts parts)
                 [this] { parts_.timers->SetEnabled(ShellTimer::End, true); },
                 [this] {
                     MainWindow& w = *parts_.window;
+                    // The scan panel holds the page until the user proceeds; off the settings
+                    // frame, or the settings would stay on screen.
+                    if (w.ScanFrameVisible()) return;
+                    w.Flash().TGotoFrame("_root", 0);
                     w.Flash().TGotoFrame("_root.largForm", 94);
                     w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                     w.Flash().TPlay("_root.smallForm");
@@ -95,6 +101,7 @@ frmMain::frmMain(ShellParts parts)
                 },
                 [this] {
                     MainWindow& w = *parts_.window;
+                    if (w.ScanFrameVisible()) return;
                     w.Flash().TGotoFrame("_root", 1);
                     w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                     w.Flash().TPlay("_root.largForm");
@@ -474,8 +481,9 @@ void frmMain::RemoveListEntry(LIST_TYPE iList, const std::string& sArgs) {
 void frmMain::ShowListEntry(LIST_TYPE iList, const std::string& sArgs) {
     if (sArgs == "undefined") return;
     const std::string text = parts_.settings->GetFullItemByIndex(sArgs, iList);
-    ShowAlert(1, kEmptyAlert, 1, 2, text, modMain::GetLangMessage(LangText::DetailsTitle), "",
-              modMain::GetLangMessage(LangText::Ok), "", "", "");
+    // Owned by the main window: the details open beside the list they belong to.
+    popups_.ShowAlert(1, 1, kEmptyAlert, 1, 2, text, modMain::GetLangMessage(LangText::DetailsTitle), "",
+                      modMain::GetLangMessage(LangText::Ok), "", "", "", parts_.window->Hwnd());
 }
 
 void frmMain::Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs) {

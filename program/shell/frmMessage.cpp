@@ -79,6 +79,7 @@ void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::s
     flash.SetVariable("_root.Left", sLeft);
     flash.SetVariable("_root.Right", sRight);
     flash.SetVariable("_root.Middle", sMiddle);
+    defaultButton_ = iNumberOfButtons <= 1 ? sMiddle : sLeft;
     view_->Flush();
 }
 
@@ -89,6 +90,12 @@ void frmPopup::Close(bool bHide) {
 }
 
 void frmPopup::RunModal() {
+    if (!view_->Answerable()) {
+        // Nobody could press a button: the box answers as its default button would.
+        FSCommand(defaultButton_, "");
+        if (!closed_) Close(true);
+        return;
+    }
     inModal_ = true;
     std::shared_ptr<frmPopup> keep = shared_from_this();
     view_->ShowModal([this] { return closed_ || unloadAfterModal_; });
@@ -139,11 +146,16 @@ std::shared_ptr<frmAlert> frmAlert::Create(std::unique_ptr<PopupView> view, Popu
     return form;
 }
 
-long frmAlert::ShowMe(long ShowType, const std::string& sAlertText, win::HWND) {
+long frmAlert::ShowMe(long ShowType, const std::string& sAlertText, win::HWND hOwner) {
     showType_ = ShowType;
     alertText_ = sAlertText;
-    view_->PlaceBottomRight();
-    view_->StartSlideIn();
+    // A shield's alert comes from the corner; one about an entry of the window opens beside it.
+    if (hOwner != 0) {
+        view_->PlaceBeside(hOwner);
+    } else {
+        view_->PlaceBottomRight();
+        view_->StartSlideIn();
+    }
     if (ShowType == 1) {
         RunModal();
         return result_;

@@ -47,6 +47,8 @@ protected:
     bool closed_ = false;
     bool inModal_ = false;
     bool unloadAfterModal_ = false;
+    // The caption of the button a box answers with by default: the first one it shows.
+    std::string defaultButton_;
 };
 
 class frmMessage : public frmPopup {

@@ -55,8 +55,9 @@ void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string
             if (outcome.bGroup && outcome.Failures.empty()) {
                 Show(1, 2, L(LangText::Saved), "", L(LangText::Ok), "");
             } else if (outcome.bGroup) {
+                // One line per setting the user changed and the machine did not take.
                 std::string text = "Not saved:";
-                for (const std::string& failure : outcome.Failures) text += "\r" + failure;
+                for (const std::string& failure : outcome.Failures) text += "\n" + failure;
                 Show(1, 0, text, "", L(LangText::Ok), "");
             }
         }

@@ -49,6 +49,35 @@ constexpr const char* kServiceVars[] = {"_root.errServ_B",  "_root.timeServ_B", 
                                         "_root.updateServ_B", "_root.messServ_B", "_root.upunServ_B",
                                         "_root.FCSharing_B", "_root.RRServ_B"};
 
+// The boxes' labels as the privacy page shows them, by group: a failed write is told by the label
+// the user knows, not by its registry path.
+const std::map<std::string, std::vector<std::string>>& BoxLabels() {
+    static const std::map<std::string, std::vector<std::string>> labels = {
+        {"IDC_FS_Ie6",
+         {"Do not look for newer versions of Internet Explorer", "Use integrated Windows authentication",
+          "Do not complete typed addresses inline", "Allow ten connections to one server",
+          "Do not update subscribed pages on a schedule", "Keep the Temporary Internet Files cache",
+          "Remove the Alexa extension (cannot be undone)"}},
+        {"IDC_FS_Service",
+         {"Disable the Error Reporting service", "Disable the Windows Time service", "Disable the Task Scheduler",
+          "Disable Automatic Updates", "Disable the Messenger service", "Disable the Universal Plug and Play host",
+          "Disable the Internet connection firewall and sharing", "Disable Remote Registry"}},
+        {"IDC_FS_MSN",
+         {"Leave MSN Messenger as it is", "Do not start MSN Messenger with Windows", "Uninstall MSN Messenger"}},
+        {"IDC_FS_MediaPlayer",
+         {"Look for Player updates once a day", "Look for Player updates once a week",
+          "Look for Player updates once a month", "Do not ask before codecs are downloaded",
+          "Do not send the Player's unique identifier", "Do not acquire licences without asking"}},
+        {"IDC_FS_ErrorReport", {"Do not report errors", "Only tell me when an error happens", "Report errors"}},
+        {"IDC_FS_Misc",
+         {"Clear the page file at shutdown", "Do not let the packet scheduler reserve bandwidth",
+          "Turn Remote Assistance off", "Mark Windows as registered", "Hide Windows Messenger in Outlook Express",
+          "Turn Office XP error reporting off", "Do not synchronise the clock with an Internet time server",
+          "End programs that do not respond at shutdown"}},
+    };
+    return labels;
+}
+
 bool Windows9x() { return modMain::GetOSPlatform() == 0; }
 
 std::string Read(const std::string& key, const std::string& value) { return modTools::ReadValue(key, value).value_or(""); }
@@ -65,10 +94,15 @@ win::HKEY SplitKey(const std::string& sFullKey, std::string& sSub) {
     return modReg::SplitRegPath(path, sSub);
 }
 
-// Runs the writes of one command and collects what failed.
+// Runs the writes of one command and collects what failed, one line per box.
 class Writer {
 public:
-    explicit Writer(PrivacyOutcome& outcome) : outcome_(outcome) {}
+    Writer(PrivacyOutcome& outcome, const std::vector<std::string>& labels) : outcome_(outcome), labels_(labels) {}
+    // The box the writes that follow belong to.
+    Writer& For(size_t box) {
+        label_ = box < labels_.size() ? labels_[box] : "";
+        return *this;
+    }
 
     void Dword(const std::string& key, const std::string& value, const std::string& data, bool repeat9x = false) {
         std::string full = key;
@@ -118,15 +152,24 @@ private:
         return root != nullptr && CRegister().REGSaveSetting(root, sub, value, data);
     }
     void Note(bool ok, const std::string& key, const std::string& value) {
-        if (!ok) outcome_.Failures.push_back(value.empty() ? key : key + "\\" + value);
+        if (ok) return;
+        const std::string what = label_.empty() ? (value.empty() ? key : key + "\\" + value) : label_;
+        const std::string line = what + (modTools::KeyExists(key) ? ": the setting could not be written."
+                                                                  : ": its key is not on this computer.");
+        // A box of several values is told once.
+        for (const std::string& told : outcome_.Failures)
+            if (told.rfind(what + ":", 0) == 0) return;
+        outcome_.Failures.push_back(line);
     }
     PrivacyOutcome& outcome_;
+    const std::vector<std::string>& labels_;
+    std::string label_;
 };
 
 // The state of box `i`: a box the argument does not hold counts as not ticked.
 BoxState At(const std::vector<BoxState>& boxes, size_t i) { return i < boxes.size() ? boxes[i] : BoxState::NotTicked; }
 
-// Whether a box's data is written: ticked, or unticked while it reads ticked now.
+// Whether a box's data is written: only when the user changed it from what the page read.
 struct Decision {
     bool write = false;
     bool ticked = false;
@@ -138,9 +181,12 @@ public:
         : boxes_(boxes), before_(before) {}
     Decision Box(size_t i, const std::string& variable) const {
         const bool ticked = At(boxes_, i) == BoxState::Ticked;
+        return {ticked != WasTicked(variable), ticked};
+    }
+    // What the page read for a box before the user changed anything.
+    bool WasTicked(const std::string& variable) const {
         const auto found = before_.find(variable);
-        const bool wasTicked = found != before_.end() && found->second == "1";
-        return {ticked || wasTicked, ticked};
+        return found != before_.end() && found->second == "1";
     }
     bool Ticked(size_t i) const { return At(boxes_, i) == BoxState::Ticked; }
     bool Unticked(size_t i) const { return At(boxes_, i) == BoxState::ExplicitlyUnticked; }
@@ -158,20 +204,21 @@ void ApplyIe6(const Group& g, Writer& w) {
     } flags[] = {{kIeMain, "NoUpdateCheck", "_root.autoUpdate_B"}, {kInternet, "EnableNegotiate", "_root.integratWin_B"}};
     size_t box = 0;
     for (const auto& f : flags) {
-        const Decision d = g.Box(box++, f.variable);
-        if (d.write) w.Dword(f.key, f.value, d.ticked ? "00000001" : "00000000");
+        const Decision d = g.Box(box, f.variable);
+        if (d.write) w.For(box).Dword(f.key, f.value, d.ticked ? "00000001" : "00000000");
+        ++box;
     }
     if (const Decision d = g.Box(2, "_root.autoSuggest_B"); d.write)
-        w.Sz(kAutoComplete, "Append Completion", d.ticked ? "false" : "yes");
+        w.For(2).Sz(kAutoComplete, "Append Completion", d.ticked ? "false" : "yes");
     if (const Decision d = g.Box(3, "_root.maxConn_B"); d.write) {
-        w.Dword(kInternet, "MaxConnectionsPer1_0Server", d.ticked ? "10" : "00000004");
+        w.For(3).Dword(kInternet, "MaxConnectionsPer1_0Server", d.ticked ? "10" : "00000004");
         w.Dword(kInternet, "MaxConnectionsPerServer", d.ticked ? "10" : "00000004");
     }
     if (const Decision d = g.Box(4, "_root.scheduledUpdate_B"); d.write)
-        w.Dword(kWebcheck, "NoScheduledUpdates", d.ticked ? "00000001" : "00000000");
+        w.For(4).Dword(kWebcheck, "NoScheduledUpdates", d.ticked ? "00000001" : "00000000");
     if (const Decision d = g.Box(5, "_root.TFiles_B"); d.write)
-        w.Dword(kCache, "Persistent", d.ticked ? "00000001" : "00000000");
-    if (g.Ticked(6)) w.DeleteKey(kAlexa);
+        w.For(5).Dword(kCache, "Persistent", d.ticked ? "00000001" : "00000000");
+    if (g.Ticked(6)) w.For(6).DeleteKey(kAlexa);
 }
 
 void ApplyServices(const Group& g, Writer& w, const PrivacyPrompts& prompts) {
@@ -188,17 +235,19 @@ void ApplyServices(const Group& g, Writer& w, const PrivacyPrompts& prompts) {
                                                 "computer without its firewall. Disable it?";
             if (!prompts.Confirm(text)) continue;
         }
-        w.Dword(key, "Start", d.ticked ? "00000004" : "00000002");
+        w.For(box).Dword(key, "Start", d.ticked ? "00000004" : "00000002");
     }
 }
 
 void ApplyMessenger(const Group& g, Writer& w, const PrivacyPrompts& prompts) {
     if (g.Ticked(0)) return;
     if (g.Ticked(1)) {
-        w.Sz(kUserRun, "MSNMsgr", "");
+        // Already the choice read back: nothing to change.
+        if (!g.WasTicked("_root.autoStart_B")) w.For(1).Sz(kUserRun, "MSNMsgr", "");
         return;
     }
     if (!g.Ticked(2)) return;
+    w.For(2);
     const std::vector<std::string> commands = MessengerUninstallCommands();
     if (commands.empty()) {
         w.Failure("MSN Messenger has no uninstall entry.");
@@ -219,48 +268,60 @@ void ApplyMessenger(const Group& g, Writer& w, const PrivacyPrompts& prompts) {
 }
 
 void ApplyMediaPlayer(const Group& g, Writer& w) {
-    if (const Decision d = g.Box(3, "_root.codecs_B"); d.write) w.SzBin(kPlayer, "UpgradeCodecPrompt", d.ticked ? "0" : "1");
-    if (g.Ticked(0)) w.SzBin(kPlayer, "UpgradeCheckFrequency", "0000");
-    else if (g.Ticked(1)) w.SzBin(kPlayer, "UpgradeCheckFrequency", "0001");
-    else if (g.Ticked(2)) w.SzBin(kPlayer, "UpgradeCheckFrequency", "0002");
-    if (const Decision d = g.Box(4, "_root.uniquelyID_B"); d.write) w.SzBin(kPlayer, "SendUserGUID", d.ticked ? "0" : "1");
+    if (const Decision d = g.Box(3, "_root.codecs_B"); d.write)
+        w.For(3).SzBin(kPlayer, "UpgradeCodecPrompt", d.ticked ? "0" : "1");
+    // The first ticked frequency, written when it is not the one read back.
+    static const char* const kFrequency[] = {"_root.onceDay_B", "_root.onceWeek_B", "_root.oncemonth_B"};
+    for (size_t i = 0; i < 3; ++i) {
+        if (!g.Ticked(i)) continue;
+        if (!g.WasTicked(kFrequency[i])) w.For(i).SzBin(kPlayer, "UpgradeCheckFrequency", "000" + std::to_string(i));
+        break;
+    }
+    if (const Decision d = g.Box(4, "_root.uniquelyID_B"); d.write)
+        w.For(4).SzBin(kPlayer, "SendUserGUID", d.ticked ? "0" : "1");
     if (const Decision d = g.Box(5, "_root.acquireLic_B"); d.write)
-        w.SzBin(kPlayer, "SilentAcquisition", d.ticked ? "0" : "1");
+        w.For(5).SzBin(kPlayer, "SilentAcquisition", d.ticked ? "0" : "1");
 }
 
 void ApplyErrorReport(const Group& g, Writer& w) {
     const char* report = nullptr;
     const char* ui = nullptr;
+    size_t box = 0;
     if (g.Ticked(0) && g.Unticked(1)) report = "00000000", ui = "00000000";
     else if (g.Ticked(0) && g.Ticked(1)) report = "00000000", ui = "00000001";
-    else if (g.Unticked(1) && g.Ticked(2)) report = "00000001", ui = "00000003";
-    else if (g.Ticked(1) && g.Ticked(2)) report = "00000001", ui = "00000001";
+    else if (g.Unticked(1) && g.Ticked(2)) report = "00000001", ui = "00000003", box = 2;
+    else if (g.Ticked(1) && g.Ticked(2)) report = "00000001", ui = "00000001", box = 2;
     // Notify alone, as a group of one choice sends it.
-    else if (g.Ticked(1) && !g.Ticked(0) && !g.Ticked(2)) report = "00000001", ui = "00000001";
+    else if (g.Ticked(1) && !g.Ticked(0) && !g.Ticked(2)) report = "00000001", ui = "00000001", box = 1;
     if (report == nullptr) return;
-    w.Dword(kErrorReporting, "DoReport", report);
+    // The choice read back is left as it is.
+    static const char* const kChoice[] = {"_root.disErrReport_B", "_root.notifyReport_B", "_root.enErrReport_B"};
+    if (g.WasTicked(kChoice[box]) && g.Ticked(box) && !g.Ticked((box + 1) % 3) && !g.Ticked((box + 2) % 3)) return;
+    w.For(box).Dword(kErrorReporting, "DoReport", report);
     w.Dword(kErrorReporting, "ShowUI", ui);
 }
 
 void ApplyMisc(const Group& g, Writer& w) {
     if (const Decision d = g.Box(0, "_root.shutDown_B"); d.write)
-        w.Dword(kMemory, "ClearPageFileAtShutdown", d.ticked ? "00000001" : "00000000", true);
+        w.For(0).Dword(kMemory, "ClearPageFileAtShutdown", d.ticked ? "00000001" : "00000000", true);
     if (const Decision d = g.Box(1, "_root.limitBandWith_B"); d.write) {
+        w.For(1);
         if (d.ticked) w.CreateDword(kPsched, "NonBestEffortLimit", "00000000");
         else w.DeleteValue(kPsched, "NonBestEffortLimit");
     }
     if (const Decision d = g.Box(2, "_root.TOffRemote_B"); d.write)
-        w.Dword(kTerminal, "fAllowToGetHelp", d.ticked ? "00000000" : "00000001", true);
-    if (const Decision d = g.Box(3, "_root.regDone_B"); d.write) w.Sz(kWindowsNt, "RegDone", d.ticked ? "1" : "0");
+        w.For(2).Dword(kTerminal, "fAllowToGetHelp", d.ticked ? "00000000" : "00000001", true);
+    if (const Decision d = g.Box(3, "_root.regDone_B"); d.write) w.For(3).Sz(kWindowsNt, "RegDone", d.ticked ? "1" : "0");
     if (const Decision d = g.Box(4, "_root.msnOLook_B"); d.write)
-        w.Dword(kOutlook, "Hide Messenger", d.ticked ? "00000002" : "00000000");
+        w.For(4).Dword(kOutlook, "Hide Messenger", d.ticked ? "00000002" : "00000000");
     if (const Decision d = g.Box(5, "_root.officeXp_B"); d.write) {
+        w.For(5);
         for (const char* key : kOfficeKeys)
             for (const char* value : kOfficeValues) w.Dword(key, value, d.ticked ? "00000001" : "00000000", true);
     }
     if (const Decision d = g.Box(6, "_root.synchronizeNet_B"); d.write)
-        w.Sz(kTimeParameters, "Type", d.ticked ? "NoSync" : "Ntp", true);
-    if (const Decision d = g.Box(7, "_root.fastShutDown_B"); d.write) w.Sz(kDesktop, "AutoEndTasks", d.ticked ? "1" : "0");
+        w.For(6).Sz(kTimeParameters, "Type", d.ticked ? "NoSync" : "Ntp", true);
+    if (const Decision d = g.Box(7, "_root.fastShutDown_B"); d.write) w.For(7).Sz(kDesktop, "AutoEndTasks", d.ticked ? "1" : "0");
 }
 
 // The read-back's variables as one builder.
@@ -425,7 +486,7 @@ PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::strin
     std::map<std::string, std::string> before;
     for (const auto& [name, value] : ReadPrivacySettings()) before[name] = value;
     const Group g(boxes, before);
-    Writer w(outcome);
+    Writer w(outcome, BoxLabels().at(sCommand));
     if (sCommand == "IDC_FS_Ie6") ApplyIe6(g, w);
     else if (sCommand == "IDC_FS_Service") ApplyServices(g, w, prompts);
     else if (sCommand == "IDC_FS_MSN") ApplyMessenger(g, w, prompts);

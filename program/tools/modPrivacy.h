@@ -31,11 +31,13 @@ struct PrivacyPrompts {
 
 struct PrivacyOutcome {
     bool bGroup = false;                // the command is one of the six groups
-    std::vector<std::string> Failures;  // the writes that failed, and refused or failed starts
+    // One line per box whose writes failed ("<label>: its key is not on this computer."), and the
+    // refused or failed starts.
+    std::vector<std::string> Failures;
 };
 
-// Applies the rows of a group's command. A box left unticked writes its "not ticked" data only
-// when the box reads ticked now; a box never ticked leaves the machine as it is.
+// Applies the rows of a group's command. Only a box the user changed from what the registry reads
+// now (what the page last read back) is written; every other box leaves the machine as it is.
 PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::string& sArg, const PrivacyPrompts& prompts);
 
 // The uninstall commands of the entries whose display name holds "MSN Messenger" (any case).

@@ -26,7 +26,8 @@ Movie {
     readonly property bool approval: buttons.frame === 1
     readonly property bool blocked: !approval && sign.frame === 0
     readonly property color kindColor: approval ? Theme.warning : blocked ? Theme.danger : Theme.accent
-    readonly property var lines: String(movie.vars.message || "").split(/\r\n|\r|\n/)
+    // A message that starts with a line break (an entry's details) takes its first line as headline.
+    readonly property var lines: String(movie.vars.message || "").replace(/^[\r\n]+/, "").split(/\r\n|\r|\n/)
     readonly property string headline: lines.length > 0 ? lines[0] : ""
     readonly property string details: lines.slice(1).filter(function (l) { return l.length > 0 }).join("\n")
     // A message of one line has no change lines: it takes the whole text area.

@@ -25,7 +25,7 @@ Movie {
         "NumOfRemItems_N": "", "NumOfScans_N": "", "NumberOfAllowedItems": "", "NumberOfBlockedItems": "", 
         "NumberOfIgnoredItems": "", "NumberOfQuarantinedItems": "", "NumberOfToolItems": "", 
         "QuarantinedPath": "", "QuickScanCheck": "", "RRServ_B": "", "RefreshAlerts": "", "SAUA": "", "SC": 
-        "", "SDMPWS": "", "SM": "", "SM1": "", "SMFAF": "", "SPPH": "", "SR": "", "SS": "", "ScanningType": 
+        "", "ScanPanel": "", "SDMPWS": "", "SM": "", "SM1": "", "SMFAF": "", "SPPH": "", "SR": "", "SS": "", "ScanningType": 
         "", "TFiles_B": "", "TFrameNo": "", "TFrameNoo": "", "TOffRemote_B": "", "TTLU": "", 
         "ThreatDescription": "", "ThreatLevel": "", "ThreatName": "", "ThreatRecommendedAction": "", 
         "ThreatType": "", "ToolItemsDetails": "", "ToolsManager": "", "TypeOfSchedule": "", "UAPS": "", "UpdateTollsList": "", 
@@ -53,6 +53,9 @@ Movie {
         if (f < 118) return "Privacy"
         return "About"
     }
+    // While the scan panel covers the work area the navigation stays where it is: the scan (or
+    // its outcome, behind "Proceed") is what the page shows until the user proceeds.
+    readonly property bool scanPanel: movie.vars.ScanPanel === "1"
     // A navigation click moves the movie as the program would, then tells the program.
     function go(frame, command) {
         root.gotoAndStop(0)
@@ -102,6 +105,7 @@ Movie {
             id: navColumn
             y: 12
             width: parent.width
+            enabled: !root.scanPanel
             NavButton { label: "Home"; glyph: "\u2302"; current: root.page === "Home"; onClicked: root.go(0, "IDC_FS_Start") }
             NavButton { label: "Scan"; glyph: "\u25CE"; current: root.page === "Scan" || root.page === "Results"; onClicked: root.go(75, "IDC_FS_Scan") }
             NavButton { label: "Alerts"; glyph: "\u26A0"; current: root.page === "Alerts"; onClicked: root.go(94, "IDC_FS_Alerts") }
@@ -117,7 +121,7 @@ Movie {
             width: parent.width
             NavButton { label: "Update"; glyph: "\u21BB"; onClicked: movie.fscommand("IDC_FS_LiveUpdate", "") }
             NavButton { label: "Help"; glyph: "?"; onClicked: movie.fscommand("IDC_FS_Help", "") }
-            NavButton { label: "About"; glyph: "i"; current: root.page === "About"; onClicked: root.go(118, "IDC_FS_AboutUS") }
+            NavButton { label: "About"; glyph: "i"; current: root.page === "About"; enabled: !root.scanPanel; onClicked: root.go(118, "IDC_FS_AboutUS") }
         }
     }
 

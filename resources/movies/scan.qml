@@ -38,9 +38,14 @@ Movie {
                 Column {
                     x: Theme.margin; y: Theme.tabTop; spacing: 10
                     width: parent.width - 2 * Theme.margin
-                    // Moves while a phase runs, stands still when the scan is over.
+                    // Moves while a phase runs and is full once the scan is over (phase 0 with
+                    // its closing title).
                     Rectangle {
                         width: parent.width; height: 6; radius: 3; color: Theme.line
+                        Rectangle {
+                            width: parent.width; height: parent.height; radius: 3; color: Theme.accent
+                            visible: phase.frame === 0 && movie.vars.ScanNowTitle !== ""
+                        }
                         Rectangle {
                             id: runner
                             width: 80; height: parent.height; radius: 3; color: Theme.accent

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "components/player/RecordingPlayer.h"
@@ -155,6 +156,8 @@ TEST(Automation, ManyConnectionsAreServedAndLeaveNothingBehind) {
     ui::AttachMessageQueue();
     test::TestMachine machine;
     setenv("VANTRELL_AUTOMATION", "1", 1);
+    const std::unique_ptr<const char, void (*)(const char*)> automationOff("VANTRELL_AUTOMATION",
+                                                                         [](const char* name) { unsetenv(name); });
     UiHeartbeat heartbeat;
     std::string path;
     {
@@ -192,7 +195,6 @@ TEST(Automation, ManyConnectionsAreServedAndLeaveNothingBehind) {
         EXPECT_TRUE(std::filesystem::exists(path));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
-    unsetenv("VANTRELL_AUTOMATION");
 }
 
 }  // namespace

@@ -62,6 +62,27 @@ public:
     ProgramRun Ctl(const std::string& args) {
         return RunBuiltCommand("uictl", "--machine '" + machine_.Folder().string() + "' " + args, true);
     }
+    // A user's click on the control of `movie` showing `label`, once one shows (up to 30 s): the
+    // exit code of the last `uictl press`.
+    int Press(const std::string& movie, const std::string& label, int nth = 1) {
+        const std::string args = "press " + movie + " '" + label + "'" + (nth > 1 ? " --nth " + std::to_string(nth) : "");
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        int code = Ctl(args).code;
+        while (code == 1 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            code = Ctl(args).code;
+        }
+        return code;
+    }
+    // Waits up to 30 s until `uictl ARGS` prints exactly `out` plus a line end.
+    bool WaitOut(const std::string& args, const std::string& out) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Ctl(args).out == out + "\n") return true;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
     // Waits until the program answers on its socket.
     bool Ready() {
         const auto deadline = std::chrono::steady_clock::now() + 90s;

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -120,9 +122,14 @@ TEST(ShellProgram, ASecondStartWithoutArgumentsShowsTheRunningInstance) {
     RunningProgram program(machine, {"/STARTUP"});
     ASSERT_TRUE(program.Ready());
     ASSERT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\thidden\n"));
-    // The second start waits on its own box; this one shows itself about a second later.
+    // The second start shows its own box; nobody can answer it offscreen (its automation never
+    // starts), so the box takes its default answer and the start ends. This one shows itself.
     RunningProgram second(machine, {}, false);
     EXPECT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\tvisible\n"));
+    EXPECT_EQ(second.WaitEnd(), 0);
+    std::ifstream log(machine.Folder() / "second.log");
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged.find("Unable to assign"), std::string::npos) << logged;
     EXPECT_EQ(program.Ctl("quit").code, 0);
     EXPECT_EQ(program.WaitEnd(), 0);
 }

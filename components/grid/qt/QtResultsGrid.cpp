@@ -159,8 +159,13 @@ void QtResultsGrid::Refresh() {
     setColumnWidth(kLevel, kLevelWidth);
     for (size_t r = 0; r < grid_.Rows().size(); ++r)
         setRowHidden(static_cast<int>(r), QModelIndex(), grid_.Rows()[r].Hidden);
-    setVisible(grid_.Visible());
-    if (grid_.Visible()) raise();
+    FollowPage();
+}
+
+void QtResultsGrid::FollowPage() {
+    const bool shown = grid_.Visible() && (!pageShown || pageShown());
+    setVisible(shown);
+    if (shown) raise();
 }
 
 void QtResultsGrid::keyPressEvent(QKeyEvent* event) {

@@ -46,6 +46,12 @@ public:
     ResultsGridModel& Model() { return *model_; }
     // Follows the grid: rows, hidden rows, visibility.
     void Refresh();
+    // Whether the page the grid belongs to is on screen; the grid shows only with it. Empty: always.
+    std::function<bool()> pageShown;
+
+public slots:
+    // Shows or hides the grid as its page comes and goes.
+    void FollowPage();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

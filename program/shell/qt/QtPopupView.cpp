@@ -4,9 +4,10 @@
 
 namespace vantrell::shell {
 
-QtPopupView::QtPopupView(PopupType type, const std::string& sProgramFolder)
+QtPopupView::QtPopupView(PopupType type, const std::string& sProgramFolder, std::function<bool()> answerable)
     : window_(std::make_unique<popups::PopupWindow>(
-          type == PopupType::Message ? popups::PopupKind::Message : popups::PopupKind::Alert, sProgramFolder)) {}
+          type == PopupType::Message ? popups::PopupKind::Message : popups::PopupKind::Alert, sProgramFolder)),
+      answerable_(std::move(answerable)) {}
 
 QtPopupView::~QtPopupView() {
     window_->hide();
@@ -16,9 +17,9 @@ QtPopupView::~QtPopupView() {
 
 void QtPopupView::Drag() { DragWindow(window_->Hwnd()); }
 
-PopupFactory QtPopupView::Factory(const std::string& sProgramFolder) {
-    return [sProgramFolder](PopupType type) -> std::unique_ptr<PopupView> {
-        return std::make_unique<QtPopupView>(type, sProgramFolder);
+PopupFactory QtPopupView::Factory(const std::string& sProgramFolder, std::function<bool()> answerable) {
+    return [sProgramFolder, answerable](PopupType type) -> std::unique_ptr<PopupView> {
+        return std::make_unique<QtPopupView>(type, sProgramFolder, answerable);
     };
 }
 

@@ -57,14 +57,22 @@ Item {
     ButtonRow {
         PushButton {
             label: "Clear all"
+            enabled: sheet.items.length > 0
             onClicked: movie.fscommand(page.tab === 0 ? "IDC_FS_ClearAll_Allow" : "IDC_FS_ClearAll_Blocked", "")
         }
         PushButton {
             label: "Remove"
-            onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(list.current))
+            enabled: list.current >= 0
+            onClicked: {
+                // The entry is given up as it goes: the next Remove waits for a new choice.
+                const index = list.current
+                list.current = -1
+                movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(index))
+            }
         }
         PushButton {
             label: "Details"; primary: true
+            enabled: list.current >= 0
             onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(list.current))
         }
     }

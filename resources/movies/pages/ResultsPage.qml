@@ -85,6 +85,11 @@ Item {
     ButtonRow {
         PushButton { label: "Clear all"; onClicked: movie.fscommand("IDC_FS_ClearAll_Threats", "") }
         PushButton { label: "Close"; onClicked: movie.fscommand("IDC_FS_CloseResults", "") }
-        PushButton { label: "Apply actions"; primary: true; onClicked: movie.fscommand("IDC_FS_Action", "") }
+        // Nothing to apply once the results are cleared (the description panel is empty then).
+        PushButton {
+            label: "Apply actions"; primary: true
+            enabled: movie.vars.ThreatName !== undefined && movie.vars.ThreatName !== ""
+            onClicked: movie.fscommand("IDC_FS_Action", "")
+        }
     }
 }

@@ -34,6 +34,12 @@ Item {
     component Rows: ListBox {
         onItemsChanged: current = -1
         onChosen: function(index) { current = index }
+        // The chosen entry, given up as it is acted on: the next action waits for a new choice.
+        function take() {
+            const item = items[current]
+            current = -1
+            return item
+        }
     }
 
     PageTitle { text: "Settings" }
@@ -292,11 +298,11 @@ Item {
                 }
                 PushButton {
                     label: "Remove"; enabled: quarantined.current >= 0
-                    onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_RemoveQuarantined", quarantined.items[quarantined.current])
+                    onClicked: movie.fscommand("IDC_FS_RemoveQuarantined", quarantined.take())
                 }
                 PushButton {
                     label: "Restore"; primary: true; enabled: quarantined.current >= 0
-                    onClicked: if (quarantined.current >= 0) movie.fscommand("IDC_FS_Restore", quarantined.items[quarantined.current])
+                    onClicked: movie.fscommand("IDC_FS_Restore", quarantined.take())
                 }
             }
         }
@@ -320,7 +326,10 @@ Item {
                 }
                 PushButton {
                     label: "Remove"; primary: true; enabled: ignored.current >= 0
-                    onClicked: if (ignored.current >= 0) movie.fscommand("IDC_FS_Remove", ignored.items[ignored.current] + "," + ignored.details[ignored.current])
+                    onClicked: {
+                        const detail = ignored.details[ignored.current]
+                        movie.fscommand("IDC_FS_Remove", ignored.take() + "," + detail)
+                    }
                 }
             }
         }

@@ -8,6 +8,9 @@ Item {
     id: page
     property int manager: 0
     property int selected: -1
+    // The entry a removal was asked for: the choice is given up at once, and comes back only when
+    // the user answers No ("selectMeTools").
+    property int removing: -1
     property var items: []
 
     readonly property var managers: [
@@ -30,7 +33,8 @@ Item {
         var list = read()
         if (JSON.stringify(list) === JSON.stringify(items)) return
         items = list
-        if (selected >= items.length) selected = items.length - 1
+        // Another list (or the same one after a removal): nothing is chosen until the user chooses.
+        selected = -1
     }
     function show(index) {
         manager = index
@@ -47,7 +51,7 @@ Item {
     readonly property string managerShown: movie.vars.ToolsManager !== undefined ? movie.vars.ToolsManager : ""
     onManagerShownChanged: if (managerShown !== "" && parseInt(managerShown) !== manager) { manager = parseInt(managerShown); selected = -1 }
     readonly property string selectMe: movie.vars.selectMeTools !== undefined ? movie.vars.selectMeTools : ""
-    onSelectMeChanged: if (selectMe === "1") movie.vars.selectMeTools = "0"
+    onSelectMeChanged: if (selectMe === "1") { selected = removing; movie.vars.selectMeTools = "0" }
 
     // The first manager is asked for once the program has made this page the active one.
     Timer { interval: 1; running: true; onTriggered: page.show(page.manager) }
@@ -85,7 +89,11 @@ Item {
         PushButton {
             label: "Remove"
             enabled: page.selected >= 0
-            onClicked: if (page.selected >= 0) movie.fscommand("IDC_FS_RemoveToolItem", String(page.selected))
+            onClicked: {
+                page.removing = page.selected
+                page.selected = -1
+                movie.fscommand("IDC_FS_RemoveToolItem", String(page.removing))
+            }
         }
         PushButton { label: "Restore"; onClicked: movie.fscommand("IDC_FS_toolsRestore", "") }
         PushButton { label: "Back up"; primary: true; onClicked: movie.fscommand("IDC_FS_ToolsBackUp", "") }

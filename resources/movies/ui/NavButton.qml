@@ -14,6 +14,7 @@ Rectangle {
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()
     Keys.onSpacePressed: button.clicked()
+    opacity: enabled || current ? 1 : 0.5
     color: current ? Theme.frameDark : (area.containsMouse ? Qt.lighter(Theme.frame, 1.15) : "transparent")
 
     Rectangle { visible: button.current; width: 4; height: parent.height; color: Theme.accent }

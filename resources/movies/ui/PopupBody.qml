@@ -68,7 +68,8 @@ Item {
             model: buttonRow.captions
             PushButton {
                 width: Math.min(implicitWidth, buttonRow.widest)
-                label: modelData
+                // A caption the program has not set yet is undefined.
+                label: modelData !== undefined ? modelData : ""
                 primary: index === 0
                 // The default button has the keyboard when the box opens.
                 focus: index === 0

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -14,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "components/popups/TrayIcon.h"
 #include "os/processes/Threads.h"
 #include "tests/components/popups/PopupsFixture.h"
 
@@ -58,7 +63,7 @@ TEST_F(PopupWindowTest, SkinRegionShapesWindow) {
     EXPECT_TRUE(other.mask().isEmpty());
 }
 
-TEST_F(PopupWindowTest, CentredOnOwnerOrRisingFromBottomRight) {
+TEST_F(PopupWindowTest, CentredOnOwnerOrBesideIt) {
     QWidget owner;
     ui::HostedWindow hostedOwner(&owner, "VantrellTestForm", 0, "Owner");
     win::MoveWindow(hostedOwner.Hwnd(), 100, 50, 640, 420, win::TRUE);
@@ -66,17 +71,55 @@ TEST_F(PopupWindowTest, CentredOnOwnerOrRisingFromBottomRight) {
     message.CenterOn(hostedOwner.Hwnd());
     EXPECT_EQ(message.pos(), QPoint(100 + (640 - 335) / 2, 50 + (420 - 140) / 2));
 
-    PopupWindow alert(PopupKind::Alert, test::kProgramFolder);
-    alert.PlaceBottomRight();
+    // Beside: on the right while it fits, else on the left, always within the screen.
+    PopupWindow details(PopupKind::Alert, test::kProgramFolder);
+    details.PlaceBeside(hostedOwner.Hwnd());
+    EXPECT_EQ(details.pos(), QPoint(100 + 640 + 6, 50 + (420 - 233) / 2));
+    win::MoveWindow(hostedOwner.Hwnd(), 380, -100, 640, 420, win::TRUE);
+    details.PlaceBeside(hostedOwner.Hwnd());
+    EXPECT_EQ(details.pos(), QPoint(380 - 6 - 231, 0));
+}
+
+// Alerts at the bottom right: each within the screen, none over another or over the tray's
+// stand-in, the first in the corner with its bottom less than 30 pixels below the full screen.
+TEST_F(PopupWindowTest, AlertsStackAtTheBottomRightClearOfTheTrayAndOfEachOther) {
+    const QRect screen(0, 0, 1024, 768);
+    std::vector<std::unique_ptr<PopupWindow>> alerts;
+    const auto place = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            alerts.push_back(std::make_unique<PopupWindow>(PopupKind::Alert, test::kProgramFolder));
+            alerts.back()->PlaceBottomRight();
+            alerts.back()->ShowModeless();
+            alerts.back()->StartSlideIn();
+        }
+        ui::RunNestedLoop([&] {
+            return std::none_of(alerts.begin(), alerts.end(), [](const auto& a) { return a->Sliding(); });
+        });
+    };
+    place(1);
     const int fullHeight = win::GetSystemMetrics(win::SM_CYFULLSCREEN);
-    EXPECT_EQ(alert.pos(), QPoint(1024 - 231, fullHeight));
-    alert.ShowModeless();
-    alert.StartSlideIn();
-    ui::RunNestedLoop([&] { return !alert.Sliding(); });
-    // Stops with its bottom less than 30 pixels below the full-screen area.
-    EXPECT_LT(alert.y() + alert.height() - 30, fullHeight);
-    EXPECT_GE(alert.y() + alert.height() - 30, fullHeight - 10);
-    EXPECT_EQ(alert.x(), 1024 - 231);
+    EXPECT_EQ(alerts[0]->x(), 1024 - 231);
+    EXPECT_LT(alerts[0]->y() + alerts[0]->height() - 30, fullHeight);
+    alerts.clear();
+
+    TrayFallbackWindow tray;
+    tray.setGeometry(1024 - 228, 768 - 44, 220, 36);
+    tray.show();
+    place(7);
+    for (size_t i = 0; i < alerts.size(); ++i) {
+        const QRect at = alerts[i]->geometry();
+        EXPECT_EQ(at, alerts[i]->RestArea()) << i;
+        EXPECT_TRUE(screen.contains(at)) << i;
+        EXPECT_FALSE(at.intersects(tray.geometry())) << i;
+        for (size_t j = 0; j < i; ++j) EXPECT_FALSE(at.intersects(alerts[j]->geometry())) << i << " over " << j;
+    }
+    EXPECT_EQ(alerts[0]->x(), 1024 - 231);
+    EXPECT_EQ(alerts[1]->x(), 1024 - 231) << "the second stands above the first";
+    // A closed alert's place is taken by the next one.
+    const QRect freed = alerts[1]->geometry();
+    alerts[1]->hide();
+    place(1);
+    EXPECT_EQ(alerts.back()->geometry(), freed);
 }
 
 TEST_F(PopupWindowTest, ModelessReturnsAtOnceModalWhenHidden) {

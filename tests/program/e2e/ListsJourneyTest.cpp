@@ -18,7 +18,6 @@ class ListsJourney : public e2e::Journey {};
 // Tools > Start-up: the entry the user selected goes after Remove and Yes; nothing is selected
 // then, so a second Remove asks nothing and removes nothing.
 TEST_F(ListsJourney, StartupManagerRemovesTheChosenEntryAndNoOther) {
-    GTEST_SKIP() << "waits for: a removal moves the selection onto another program";
     PutText(kUserRun, "Updater", "C:\\Acme\\updater.exe /silent");
     PutText(kMachineRun, "ctfmon.exe", "C:\\WINDOWS\\system32\\ctfmon.exe");
     ASSERT_TRUE(Start());

@@ -17,10 +17,10 @@ struct Shown {
     std::string title;
 };
 
-// Each page's own sidebar item, and a text only that page shows.
-const Shown kPages[] = {{"Home", "Scan now"},       {"Scan", "Deep scan"},   {"Alerts", "Clear all"},
-                        {"Settings", "General"},    {"Tools", "Start-up"},    {"Privacy", "Browser"},
-                        {"About", "About"}};
+// The pages besides the scan's, each by its sidebar item and a control only that page shows (the
+// about page has none).
+const Shown kPages[] = {{"Home", "Scan now"}, {"Alerts", "Clear all"}, {"Settings", "General"},
+                        {"Tools", "Start-up"}, {"Privacy", "Browser"}, {"About", ""}};
 
 class ScanFromEveryPage : public e2e::Journey, public ::testing::WithParamInterface<const char*> {};
 
@@ -34,7 +34,6 @@ TEST_P(ScanFromEveryPage, TheTraysQuickScanEndsOnTheWholeResultsPage) {
         ASSERT_TRUE(user.Press("main", page));
     }
     ASSERT_TRUE(user.WaitPage(page, false));
-    if (page == "Settings") GTEST_SKIP() << "waits for: a results grid left over every page (scan from Settings)";
 
     ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
@@ -62,10 +61,11 @@ TEST_F(ScanJourney, TheGridShowsOnlyWithTheResultsPage) {
     ASSERT_TRUE(user.Press("scan", "Proceed"));
     ASSERT_TRUE(user.WaitPage("Results", true));
     for (const Shown& other : kPages) {
-        if (other.page == "Scan") continue;
         ASSERT_TRUE(user.Press("main", other.page));
         ASSERT_TRUE(user.WaitPage(other.page, false));
-        EXPECT_TRUE(user.Until([&] { return user.Shows("main", other.title); }, other.title + " on " + other.page));
+        if (!other.title.empty()) {
+            EXPECT_TRUE(user.Until([&] { return user.Shows("main", other.title); }, other.title + " on " + other.page));
+        }
     }
     // The sidebar's Scan item while results wait shows them again.
     ASSERT_TRUE(user.Press("main", "Scan"));
@@ -136,7 +136,6 @@ TEST_F(ScanJourney, ALocationFoundTwiceIsListedAndQuarantinedOnce) {
 // A scan started by a second start with SCAN_DEEP while Settings shows ends on the whole results
 // page; the sidebar follows the scan panel, and a sidebar click takes the panel away.
 TEST_F(ScanJourney, ASecondStartsDeepScanFromSettings) {
-    GTEST_SKIP() << "waits for: a results grid left over every page (second start with SCAN_DEEP)";
     PlantThreat();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Settings"));
@@ -151,6 +150,25 @@ TEST_F(ScanJourney, ASecondStartsDeepScanFromSettings) {
     ASSERT_TRUE(user.Press("main", "Home"));
     ASSERT_TRUE(user.WaitPage("Home", false));
     EXPECT_TRUE(user.Shows("main", "Scan now"));
+}
+
+// The tray's "Alerts" leaves Settings for the alerts page; a sidebar click while the scan panel is
+// up takes the panel away with the highlight.
+TEST_F(ScanJourney, TheTrayAndTheSidebarLeaveWhatShows) {
+    GTEST_SKIP() << "waits for: a results grid left over every page (the tray's Alerts, the sidebar under the scan panel)";
+    PlantThreat();
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.WaitPage("Settings", false));
+    ASSERT_TRUE(user.TrayMenu("mnuAlerts"));
+    EXPECT_TRUE(user.WaitPage("Alerts", false));
+
+    ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
+    ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    ASSERT_TRUE(user.Press("main", "Tools"));
+    EXPECT_TRUE(user.WaitPage("Tools", false));
+    EXPECT_TRUE(user.Until([&] { return !user.Shows("scan", "Proceed"); }, "the scan panel to go"));
+    EXPECT_TRUE(user.Until([&] { return user.Shows("main", "Start-up"); }, "the tools page"));
 }
 
 // While "Saved." is open, the window beneath takes no click.

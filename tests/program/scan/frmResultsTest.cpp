@@ -165,8 +165,14 @@ TEST_F(frmResultsTest, ClearAllLeavesAnEmptyPageAndActionThenGoesHome) {
     m.WriteFile(std::string(kAppFolder) + "\\Infected.vtl", "x");
     m.WriteFile(std::string(kAppFolder) + "\\mInfected.vtl", "x");
     ASSERT_TRUE(Fill());
+    form->Flash_FSCommand("IDC_FS_ThreatDescription", "Foo");
+    ASSERT_EQ(MainVar("_root.ThreatDescription"), "Foo's own words.");
     form->Flash_FSCommand("IDC_FS_ClearAll_Threats", "");
     EXPECT_EQ(Active(), "frmResults");
+    // The description panel is emptied with the grid (the movie's Apply follows the name).
+    for (const char* var : {"_root.ThreatName", "_root.ThreatLevel", "_root.ThreatType", "_root.ThreatDescription",
+                            "_root.ThreatRecommendedAction"})
+        EXPECT_EQ(MainVar(var), "") << var;
     EXPECT_FALSE(front.Grid.Bound());
     EXPECT_TRUE(front.Infected.empty());
     EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + "\\Infected.vtl")));

@@ -251,5 +251,44 @@ TEST_F(ScanPagesTest, MovieCommandsWithAnyArgumentLeaveThePageUsable) {
     EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
 }
 
+// The tray's "Quick Scan Now" while the settings show: the movie leaves the settings frame for the
+// scan, the panel holds the navigation (the tray's page items included) until Proceed, the results
+// page shows whole, and the grid leaves with its page.
+TEST_F(ScanPagesTest, AScanStartedOverTheSettingsEndsOnTheWholeResultsPageAndItsGridLeavesWithIt) {
+    Install();
+    PlantTestThreat();
+    hooked.flash.TGotoFrame("_root", 1);
+    form->ShowPage("frmSettings");
+    form->Menu().Click("mnuQuickScan");
+    form->Tick(shell::ShellTimer::QuickScan1);
+    form->Tick(shell::ShellTimer::QuickScan2);
+    ASSERT_EQ(ScanVar("_root.AbortScan"), "Proceed");
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root"), 0);
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root.largForm"), 75);
+    EXPECT_EQ(MainVar("_root.ScanPanel"), "1");
+
+    for (const char* item : {"mnuSettings", "mnuAlerts"}) {
+        form->Menu().Click(item);
+        EXPECT_EQ(hooked.flash.TCurrentFrame("_root"), 0) << item;
+        EXPECT_EQ(hooked.flash.TCurrentFrame("_root.largForm"), 75) << item;
+    }
+
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    ASSERT_EQ(Active(), "frmResults");
+    EXPECT_EQ(MainVar("_root.ScanPanel"), "0");
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root"), 0);
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root.contents_mc.start_form_mc"), 80);
+    EXPECT_TRUE(front.Grid.Visible());
+
+    // Back to the settings, then the tray's "Alerts": the alerts page, not the settings.
+    form->Flash_FSCommand("IDC_FS_Settings", "");
+    EXPECT_FALSE(front.Grid.Visible());
+    EXPECT_FALSE(front.Grid.Bound());
+    hooked.flash.TGotoFrame("_root", 1);
+    form->Menu().Click("mnuAlerts");
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root"), 0);
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root.largForm"), 94);
+}
+
 }  // namespace
 }  // namespace vantrell::test

@@ -135,6 +135,10 @@ TEST_F(frmMainTest, TheDetailsBoxOfAListEntryIsAModalAlertWithOneButton) {
     EXPECT_EQ(shown.middle, "Ok");
     EXPECT_EQ(shown.buttonsFrame, 0);
     EXPECT_EQ(shown.signFrame, 2);
+    // Beside the main window, not in the shields' corner.
+    ASSERT_EQ(popups.alive.size(), 1u);
+    EXPECT_EQ(popups.alive[0]->centeredOn, 0x4000u);
+    EXPECT_FALSE(popups.alive[0]->bottomRight);
     EXPECT_TRUE(timers.Fire(ShellTimer::Unload));
     EXPECT_TRUE(popups.alive.empty());
 }
