@@ -2,12 +2,10 @@
 // always ignore, a failing quarantine archive, refused places, and the outcome the user is told.
 #include "program/scan/ApplyActions.h"
 
-#include <fstream>
-
 #include "engine/EngineInterfaces.h"
 #include "os/files/FileAttributes.h"
-#include "tests/program/scan/ScanPagesFixture.h"
 #include "tests/os/ChildProcess.h"
+#include "tests/program/scan/ScanPagesFixture.h"
 #include "tests/support/FileChecks.h"
 
 namespace vantrell::test {
@@ -245,22 +243,8 @@ TEST_F(ApplyActionsTest, TheThreadARealScanSuspendedIsTheOneResumed) {
     Child child(InstallSleeper(m, exe), {"2", "60"});
     WaitForThreads(child, 2);
     WaitUntilMapped(child);
-    std::string source =
-        "[definitions]\nseparator = 31\n[table 0]\n0 = record type\n1 = Spyware\n[table 1]\n0 = level\n1 = Severe\n"
-        "[table 2]\n0 = action\n1 = Remove\n[table 3]\n0 = field type\n";
-    for (int f = 1; f <= 50; ++f) source += std::to_string(f) + " = Field " + std::to_string(f) + "\n";
-    source += "[threat]\nname = Held.App\ntype = 01 Spyware\nlevel = 01 Severe\naction = 1\n15 = HeldApp.exe\n";
-    const fs::path src = m.Folder() / "held.defs";
-    {
-        std::ofstream out(src, std::ios::binary);
-        out << source;
-    }
-    const fs::path program = m.Host(kAppFolder);
-    fs::remove(program / "Def1.vd1");
-    fs::remove(program / "Def2.vd1");
-    const ProgramRun built = RunBuiltProgram(m.Folder(), "vdc", {"build", src.string(), "-o", program.string()});
-    ASSERT_EQ(built.code, 0) << built.out << built.err;
-    LoadDefinitions();
+    InstallDefinitions("[threat]\nname = Held.App\ntype = 01 Spyware\nlevel = 01 Severe\naction = 1\n15 = HeldApp.exe\n");
+    if (HasFatalFailure()) return;
     settings.s.IsScanMemory = true;
     settings.s.IsSuspendMemoryProcess = true;
     settings.s.IsScanRegistry = settings.s.IsScanCookies = settings.s.IsScanFilesFolders = false;

@@ -1,9 +1,9 @@
 // The results page on findings the test lays out: ignored threats, rows paired by ID, "SelectAll",
-// the description panel, clearing and closing, and commands while actions are applied.
+// the description panel, clearing and closing, commands while actions are applied, the reboot
+// notice, and results the grid cannot show.
 #include "program/scan/frmResults.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "os/files/RebootOperations.h"
 #include "os/machine/Machine.h"
@@ -302,12 +302,7 @@ TEST_F(frmResultsTest, ResultsTheGridCannotTakeAreToldAndNotShown) {
 // Definitions built with the definitions compiler whose names and locations hold control
 // characters and "..": what the scan finds is shown as text and removal stays on the findings.
 TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemovedSafely) {
-    Install();
-    std::string source =
-        "[definitions]\nseparator = 31\n[table 0]\n0 = record type\n1 = Spyware\n[table 1]\n0 = level\n1 = Severe\n"
-        "2 = High\n[table 2]\n0 = action\n1 = Remove\n[table 3]\n0 = field type\n";
-    for (int f = 1; f <= 50; ++f) source += std::to_string(f) + " = Field " + std::to_string(f) + "\n";
-    source +=
+    InstallDefinitions(
         "[threat]\nname = Evil<1><27>[31m<13><10>Forged\ntype = 01 Spyware\nlevel = 01 Severe\naction = 1\n"
         "desc = Two<13><10>lines\n"
         "01 = evil-ctl.txt\n"
@@ -315,18 +310,8 @@ TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemoved
         "29 = %PF%\\..\\..\\Data\n"
         "[threat]\nname = ..\\..\\..\\WINDOWS\\system32\ntype = 01 Spyware\nlevel = 02 High\naction = 1\n"
         "14 = HKEY_CURRENT_USER\\Software\\Dots<1>Key\n"
-        "13 = HKEY_CURRENT_USER\\Software\\Plain<14>Val<7>ue\n";
-    const fs::path src = m.Folder() / "bad.defs";
-    {
-        std::ofstream out(src, std::ios::binary);
-        out << source;
-    }
-    const fs::path program = m.Host(kAppFolder);
-    fs::remove(program / "Def1.vd1");
-    fs::remove(program / "Def2.vd1");
-    const ProgramRun built = RunBuiltProgram(m.Folder(), "vdc", {"build", src.string(), "-o", program.string()});
-    ASSERT_EQ(built.code, 0) << built.out << built.err;
-    LoadDefinitions();
+        "13 = HKEY_CURRENT_USER\\Software\\Plain<14>Val<7>ue\n");
+    if (HasFatalFailure()) return;
 
     m.WriteFile("C:\\Secret\\keep.txt", "secret");
     m.WriteFile("C:\\Data\\x.txt", "data");
