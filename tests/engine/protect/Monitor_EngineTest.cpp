@@ -256,19 +256,24 @@ TEST_F(MonitorEngineTest, AllShieldsStartTogetherAndOneStopEndsEveryWatcher) {
         {"14", [&](int n) { RegAdd(bho + "\\{0000000" + std::to_string(n) + "-0000-0000-0000-000000000001}", "", "x"); }},
         {"15", [&](int n) { RegAdd(toolbar, "{0000000" + std::to_string(n) + "-0000-0000-0000-000000000002}", "x"); }},
     };
+    int n = 0;
+    const auto reportedAfterChanges = [&](const Location& location) {
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            location.change(n++);
+            if (PumpUntil([&] { return CountOf(location.id) > 0; }, 1)) return true;
+        }
+        return false;
+    };
     Start(ALL_MONITOR);
+    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(reportedAfterChanges(locations[i])) << "location " << locations[i].id;
+    // The helper objects' and toolbars' shields are not among them.
+    locations[5].change(n++);
+    locations[6].change(n++);
+    PumpUntil([] { return false; }, 2);
+    EXPECT_EQ(CountOf("14") + CountOf("15"), 0);
     Start(BHO);
     Start(IE_TOOLBAR);
-    int n = 0;
-    for (const Location& location : locations) {
-        bool reported = false;
-        for (int attempt = 0; attempt < 60 && !reported; ++attempt) {
-            location.change(n++);
-            reported = PumpUntil([&] { return CountOf(location.id) > 0; }, 1);
-        }
-        EXPECT_TRUE(reported) << "location " << location.id;
-    }
-    EXPECT_EQ(CountOf("16") + CountOf("17"), 0);
+    for (size_t i = 5; i < 7; ++i) EXPECT_TRUE(reportedAfterChanges(locations[i])) << "location " << locations[i].id;
 
     Stop(ALL_MONITOR);
     const std::vector<std::string> atStop = reports;
