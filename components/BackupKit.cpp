@@ -88,6 +88,17 @@ void BackupKit::RunRestore(RestoreJob& job, long& status) {
     }
 }
 
+long CheckArchive(const fs::path& hostArchive, std::string& error) {
+    // Without the password only the zip structure and the manifest's presence can be seen.
+    ArchiveReader reader;
+    const long status = reader.Open(hostArchive, std::string(), error);
+    if (status == kStatusOk && !reader.Has(kManifestEntry)) {
+        error = "the archive has no manifest";
+        return kStatusNotAnArchive;
+    }
+    return status;
+}
+
 void BackupKit::PreRestore(const Selection&, const std::string& archiveName, long& status) {
     outcome_ = {};
     const auto folder = win::HostPath(folder_);
@@ -109,14 +120,7 @@ void BackupKit::PreRestore(const Selection&, const std::string& archiveName, lon
             return;
         }
     }
-    // Without the password only the zip structure and the manifest's presence can be seen.
-    ArchiveReader reader;
-    status = reader.Open(archive, std::string(), outcome_.error);
-    if (status == kStatusOk && !reader.Has(kManifestEntry)) {
-        outcome_.error = "the archive has no manifest";
-        status = kStatusNotAnArchive;
-    }
-    status = Finish(status);
+    status = Finish(CheckArchive(archive, outcome_.error));
 }
 
 void BackupKit::Retry(const std::string&, const std::string& windowsFolder, long& status) {

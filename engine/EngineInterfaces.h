@@ -40,6 +40,18 @@ inline constexpr const char* kProgIdRemoveEngine = "Engine.RemoveEngine";
 inline constexpr const char* kProgIdMonitor_Engine = "Engine.Monitor_Engine";
 inline constexpr const char* kProgIdWorker = "Engine.Worker";
 
+// The Engine's class registration under HKEY_CLASSES_ROOT: what no removal may take.
+inline std::vector<std::string> EngineRegistrationKeys() {
+    std::vector<std::string> keys;
+    for (const win::CLSID& clsid : {kClsidScanEngine, kClsidLoadingEngine, kClsidErrorLogger, kClsidBackupEngine,
+                                    kClsidRemoveEngine, kClsidMonitor_Engine, kClsidWorker})
+        keys.push_back("HKEY_CLASSES_ROOT\\CLSID\\" + win::GuidText(clsid));
+    for (const char* progId : {kProgIdScanEngine, kProgIdLoadingEngine, kProgIdErrorLogger, kProgIdBackupEngine,
+                               kProgIdRemoveEngine, kProgIdMonitor_Engine, kProgIdWorker})
+        keys.push_back(std::string("HKEY_CLASSES_ROOT\\") + progId);
+    return keys;
+}
+
 // The events of a ScanEngine, by dispatch identifier; a sink implements them all. Raised on the
 // scanning thread, each a direct call; the scan goes on when the sink returns.
 class __ScanEngine : public win::IUnknown {

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/RemovalGuard.h"
 #include "common/WildcardMatch.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/cRegistry.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
@@ -264,13 +266,10 @@ void DeleteRegKeyTree(const std::string& sFullKeyPath) {
     const win::LONG root = cRegistry::RootFromName(sFullKeyPath.substr(0, slash));
     if (root == 0) return;
     const std::string subKey = slash == std::string::npos ? std::string() : sFullKeyPath.substr(slash + 1);
-    size_t depth = 0;
-    for (const std::string& part : win::Split(subKey, '\\'))
-        if (!part.empty()) ++depth;
-    if (depth < 2) {
-        // A root or a first-level key ("HKEY_LOCAL_MACHINE\SOFTWARE") is never removed whole.
-        vantrell::ReportError(win::RuntimeError(win::vbErrInvalidProcedureCall, "", "Refused to delete a root or first-level registry key"),
-                              "DeleteRegKeyTree", sFullKeyPath);
+    // A root or one of the system's own first-level keys is never removed whole.
+    if (const auto refusal = RemovalGuard("", engine::EngineRegistrationKeys()).KeyRefusal(sFullKeyPath)) {
+        vantrell::ReportError(win::RuntimeError(win::vbErrInvalidProcedureCall, "", *refusal), "DeleteRegKeyTree",
+                              sFullKeyPath);
         return;
     }
     try {

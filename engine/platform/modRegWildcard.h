@@ -39,8 +39,9 @@ void SetRegValueRemoverFactory(RegValueRemoverFactory factory);
 // any case. The first failure is logged and ends the call.
 void DelValueIfExistInKeyValues(const std::string& sText, const std::string& sKey, int iMode);
 
-// Deletes the key (its root in full) with all its values and sub-keys, depth first. A root alone
-// or a first-level key is refused, and a pass that deletes no sub-key ends it; both are logged.
+// Deletes the key (its root in full) with all its values and sub-keys, depth first. What the
+// removal guard refuses (a root, the system's own first-level keys, the Engine's registration) is
+// left, and a pass that deletes no sub-key ends it; both are logged.
 void DeleteRegKeyTree(const std::string& sFullKeyPath);
 
 }  // namespace modReg

@@ -5,16 +5,18 @@
 #include <mutex>
 
 #include "common/ErrorTrap.h"
+#include "common/RemovalGuard.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
 #include "common/modFileFolderReboot.h"
 #include "common/modMain.h"
 #include "common/modReg.h"
+#include "engine/EngineInterfaces.h"
+#include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/cRegistry.h"
 #include "engine/platform/modProcess.h"
 #include "engine/platform/modRegWildcard.h"
-#include "engine/protect/RemovalGuard.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/FileHandles.h"
 #include "os/files/Files.h"
@@ -49,30 +51,11 @@ constexpr DWORD kEndWaitMs = 10000;
 
 bool Exists(const std::string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
 
-// Lower case, "\" separators, no doubled or trailing separators.
-std::string FolderKey(const std::string& path) {
-    std::string out;
-    for (char c : path) {
-        const char ch = c == '/' ? '\\' : win::ToLowerAscii(c);
-        if (ch == '\\' && !out.empty() && out.back() == '\\') continue;
-        out += ch;
-    }
-    while (!out.empty() && out.back() == '\\') out.pop_back();
-    return out;
-}
-
 std::string ShortForm(const std::string& path) {
     char buffer[win::MAX_PATH] = {};
     const DWORD n = win::GetShortPathName(path.c_str(), buffer, sizeof buffer);
     if (n == 0 || n >= sizeof buffer) return "";
     return std::string(buffer, n);
-}
-
-// `inner` is `outer` or lies below it.
-bool IsAtOrBelow(const std::string& inner, const std::string& outer) {
-    if (inner.empty() || outer.empty()) return false;
-    return inner == outer || (inner.size() > outer.size() && inner.compare(0, outer.size(), outer) == 0 &&
-                              inner[outer.size()] == '\\');
 }
 
 class EngineValueRemover final : public modReg::RegValueRemover {
@@ -94,7 +77,7 @@ void InstallRegValueRemover() {
     });
 }
 
-RemoveEngine::RemoveEngine() {
+RemoveEngine::RemoveEngine() : guard_(std::make_unique<RemovalGuard>(EngineFolder(), engine::EngineRegistrationKeys())) {
     ErrorTrap trap("RemoveEngine");
     trap.step([&] {
         if (modMain::GetOSPlatform() == 0) {
@@ -140,14 +123,11 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
     if (process != nullptr) win::CloseHandle(process);
 }
 
-bool RemoveEngine::IsCompanyGuarded(const std::string& fPath) {
-    vantrell::FILE_VERSION_INFO info;
-    modFileFolder::GetFileInformation(fPath, info);
-    return win::ToLower(info.CompanyName).find("microsoft") != std::string::npos;
-}
+RemoveEngine::~RemoveEngine() = default;
 
 bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) {
-    if (const auto refusal = RemovalGuard::PathRefusalOf(fPath)) {
+    // Checked before anything is done to the file, its process or its registrations.
+    if (const auto refusal = guard_->FileRefusal(fPath)) {
         vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource, *refusal), "RemoveFile", fPath);
         return false;
     }
@@ -156,14 +136,6 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
     trap.step([&] { extension = win::ToUpper(FSO().GetExtensionName(fPath)); });
     const bool program = extension == "EXE" || extension == "COM";
     const bool module = extension == "DLL" || extension == "OCX";
-
-    // Checked before anything is done to the file, its process or its registrations.
-    if ((program || module) && IsCompanyGuarded(fPath)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource,
-                                                "Kept a file whose company is Microsoft"),
-                              "RemoveFile", fPath);
-        return false;
-    }
 
     trap.step([&] {
         if (!win::SetFileAttributes(fPath.c_str(), win::FILE_ATTRIBUTE_NORMAL)) RaiseLastError("SetAttr " + fPath);
@@ -213,53 +185,12 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
     return false;
 }
 
-const std::vector<std::string>& RemoveEngine::ProtectedFolders() {
-    if (protected_) return *protected_;
-    // A fresh table, so folder lists that shortened the thread's entries change nothing here; the
-    // thread's own table is put back as it was.
-    modFileFolder::DIR_PATHS saved = modFileFolder::DirPaths();
-    modFileFolder::DIR_PATHS fresh;
-    ErrorTrap trap("RemoveFolder");
-    trap.step([&] {
-        modFileFolder::InitDirPaths();
-        fresh = modFileFolder::DirPaths();
-    });
-    modFileFolder::DirPaths() = saved;
-    std::vector<std::string> folders;
-    for (const std::string* entry :
-         {&fresh.Desktop, &fresh.Programs, &fresh.Personal, &fresh.Favorites, &fresh.UserProfile, &fresh.Startup,
-          &fresh.Recent, &fresh.SendTo, &fresh.StartMenu, &fresh.DesktopDirectory, &fresh.NetHood, &fresh.Fonts,
-          &fresh.Templates, &fresh.CommonStartMenu, &fresh.CommonPrograms, &fresh.CommonStartup,
-          &fresh.CommonDesktopDirectory, &fresh.AppData, &fresh.PrintHood, &fresh.CommonFavorites,
-          &fresh.InternetCache, &fresh.Cookies, &fresh.History, &fresh.Windows, &fresh.System, &fresh.Temp,
-          &fresh.ProgramFiles, &fresh.CommonFiles, &fresh.DownloadedProgramFiles, &fresh.LocalSettings,
-          &fresh.CommonDocuments}) {
-        if (entry->empty()) continue;
-        folders.push_back(FolderKey(*entry));
-        const std::string shortened = FolderKey(ShortForm(*entry));
-        if (!shortened.empty()) folders.push_back(shortened);
-    }
-    protected_ = std::move(folders);
-    return *protected_;
-}
-
-std::optional<std::string> RemoveEngine::RefusalOf(const std::string& sFolder) {
-    if (auto refusal = RemovalGuard::PathRefusalOf(sFolder)) return refusal;
-    const std::string key = FolderKey(sFolder);
-    const std::string shortened = FolderKey(ShortForm(sFolder));
-    for (const std::string& system : ProtectedFolders()) {
-        if (IsAtOrBelow(system, key) || IsAtOrBelow(system, shortened))
-            return "Refused to remove a system folder or a folder holding one";
-    }
-    return std::nullopt;
-}
-
 bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
     ErrorTrap trap("RemoveFolder");
     bool result = true;
     if (Path.empty() || Path.back() != '\\') Path += '\\';
 
-    if (const auto refusal = RefusalOf(Path)) {
+    if (const auto refusal = guard_->FolderRefusal(Path)) {
         vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource, *refusal), "RemoveFolder", Path);
         return false;
     }
@@ -316,7 +247,7 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
 }
 
 bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
-    if (const auto refusal = RemovalGuard::KeyRefusalOf(sFullKeyPath)) {
+    if (const auto refusal = guard_->KeyRefusal(sFullKeyPath)) {
         vantrell::ReportError(win::RuntimeError(cRegistry::kErrRegistry, kSource, *refusal), "RemoveRegKey",
                               sFullKeyPath);
         return false;
@@ -334,6 +265,11 @@ bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
 }
 
 bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) {
+    if (const auto refusal = guard_->KeyRefusal(sFullKeyPath)) {
+        const win::RuntimeError error(cRegistry::kErrRegistry, kSource, *refusal);
+        vantrell::ReportError(error, "RemoveRegKeyValue", sFullKeyPath + " " + sValueName);
+        throw error;
+    }
     const size_t slash = sFullKeyPath.find('\\');
     const LONG root = cRegistry::RootFromName(sFullKeyPath.substr(0, slash));
     cRegistry registry;

@@ -7,12 +7,15 @@
 //
 // The running processes are read once, when the object is made, and never again.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/platform/ProcessInfo.h"
 #include "os/types/WinTypes.h"
+
+class RemovalGuard;
 
 class RemoveEngine {
 public:
@@ -23,22 +26,23 @@ public:
 
     // Takes the process snapshot (with modules and thread ids).
     RemoveEngine();
+    ~RemoveEngine();
+    RemoveEngine(const RemoveEngine&) = delete;
+    RemoveEngine& operator=(const RemoveEngine&) = delete;
 
     // True when the file no longer exists at the end; False when it is still there and has been
-    // left for deletion at restart, or was refused. Refused (logged, answer False, nothing done):
-    // a path that is not full, has relative parts or leads through a link, the product's own
-    // files, and a program file of Microsoft.
+    // left for deletion at restart, or was refused. Refused by the removal guard (logged, answer
+    // False, nothing done, nothing left for the restart).
     bool RemoveFile(win::LONG hWnd, const std::string& fPath, bool bShred = false);
     // Appends "\" to the caller's `Path` when missing. True when every file and folder inside
-    // went. An empty path, a drive root, a system folder of the folder table or a folder holding
-    // one, the product's own folder, a relative path or one through a link is refused (logged,
-    // answer False); a linked folder goes as a link.
+    // went. What the removal guard refuses is logged and answers False; a linked folder goes as a
+    // link.
     bool RemoveFolder(win::LONG hWnd, std::string& Path, bool bShred = false);
-    // Always False; a key still there afterwards is logged. A root or first-level key under any of
-    // its names, and the Engine's own registration, are refused (logged).
+    // Always False; a key still there afterwards is logged. What the removal guard refuses is
+    // logged and left.
     bool RemoveRegKey(const std::string& sFullKeyPath);
     // Always False. Raises the registry object's error 26001 (logged first) when the key cannot
-    // be opened or the value deleted.
+    // be opened or the value deleted, or the removal guard refuses the key.
     bool RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName);
     // One line to the session log.
     void SaveLogString(const std::string& s);
@@ -53,13 +57,9 @@ private:
     // Ends the snapshot's process `lProcessID` when it still runs `sPath`, and waits a while for
     // it to go, so that its image can be deleted next.
     void EndProcessOf(win::LONG lProcessID, const std::string& sPath);
-    bool IsCompanyGuarded(const std::string& fPath);
-    // Why the folder must not be removed; nothing when it may.
-    std::optional<std::string> RefusalOf(const std::string& sFolder);
-    const std::vector<std::string>& ProtectedFolders();
 
     std::vector<vantrell::PROCESS_INFO> Processes_;
-    std::optional<std::vector<std::string>> protected_;
+    std::unique_ptr<RemovalGuard> guard_;
 };
 
 // Lets DelValueIfExistInKeyValues delete values through a RemoveEngine of its own. The Engine

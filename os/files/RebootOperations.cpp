@@ -101,6 +101,26 @@ void WriteThroughTemporary(const fs::path& file, const std::string& content) {
     }
 }
 
+// The paths WinInit.ini's "[Rename]" section deletes ("NUL=" and "DIRNUL=").
+std::vector<std::string> WinInitDeletes(const Machine& machine) {
+    std::vector<std::string> paths;
+    DWORD error = ERROR_SUCCESS;
+    const auto file = ResolveFilePath(machine, LayoutOf(machine).windows + "\\WinInit.ini", true, error);
+    if (!file) return paths;
+    bool inRename = false;
+    for (const auto& line : ReadLines(*file)) {
+        if (IsSectionLine(line)) {
+            inRename = EqualsNoCase(Trim(line), "[Rename]");
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (!inRename || eq == std::string::npos) continue;
+        const std::string key = Trim(line.substr(0, eq));
+        if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) paths.push_back(Trim(line.substr(eq + 1)));
+    }
+    return paths;
+}
+
 // Windows 9x: "NUL=path" (and "DIRNUL=path") deletes, "new=old" renames over the new name.
 void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& results) {
     DWORD error = ERROR_SUCCESS;
@@ -148,6 +168,24 @@ std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& m
     ClearPendingOperations(machine, lastId);
     if (machine.Is9x()) ApplyWinInit(machine, results);
     return results;
+}
+
+bool IsDeletePendingUntilReboot(const std::string& windowsPath) {
+    const Machine& machine = CurrentMachine();
+    const auto wanted = HostPath(windowsPath);
+    if (!wanted) return false;
+    const auto atOrBelow = [&](const std::string& pending) {
+        const auto host = HostPath(pending);
+        if (!host) return false;
+        const auto rest = host->lexically_relative(*wanted);
+        return !rest.empty() && *rest.begin() != "..";
+    };
+    for (const auto& op : PendingOperations(machine))
+        if (!op.target && atOrBelow(op.source)) return true;
+    if (machine.Is9x())
+        for (const std::string& path : WinInitDeletes(machine))
+            if (atOrBelow(path)) return true;
+    return false;
 }
 
 }  // namespace win

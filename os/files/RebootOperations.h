@@ -21,4 +21,9 @@ struct RebootOperationResult {
 // and dropped, as a restart does. Throws std::runtime_error when WinInit.ini cannot be rewritten.
 std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine);
 
+// Whether a delete of `windowsPath`, or of something below it, waits for the next restart of the
+// current machine: what Windows keeps in the session manager's pending list (NT family) and in
+// WinInit.ini's "[Rename]" section (Windows 9x). Long and short names alike; nothing is done.
+bool IsDeletePendingUntilReboot(const std::string& windowsPath);
+
 }  // namespace win

@@ -12,9 +12,13 @@
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
 #include "os/files/FileSystemObject.h"
+#include "os/files/RebootOperations.h"
+#include "os/types/WinError.h"
+#include "program/scan/ActionThread.h"
 #include "program/scan/FindingForms.h"
 #include "program/scan/ResultsTables.h"
 #include "common/ScanEngineFormatters.h"
+#include "common/modReg.h"
 #include "program/scan/ScanTexts.h"
 #include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
@@ -44,10 +48,25 @@ void RemoveHostsLine(const std::string& sLine) {
 }  // namespace
 
 struct ActionRun::Engines {
+    // Made first, ended last: the objects below are released on it.
+    ActionThread thread;
     win::ComPtr<engine::_RemoveEngine> remove;
+    RemovalGuard guard = ProductRemovalGuard();
+    ~Engines() {
+        try {
+            thread.Run([&] { remove = nullptr; });
+        } catch (...) {
+            // A release raises nothing the run could still report.
+        }
+    }
 };
 
 ActionRun::~ActionRun() { delete engines_; }
+
+bool ActionRun::AllDone(const ApplyOutcome& before) const {
+    return outcome_.failedItems == before.failedItems && outcome_.rebootItems == before.rebootItems &&
+           outcome_.notHandledItems == before.notHandledItems;
+}
 
 void ActionRun::Note(std::vector<std::string>& list, const std::string& sName) {
     if (std::find(list.begin(), list.end(), sName) == list.end()) list.push_back(sName);
@@ -82,21 +101,27 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
     }
     modMain::PumpMessages();
     modMain::PumpMessages();
+    engines_ = new Engines;
 
     for (size_t i = 0; i < Infected.size(); ++i) {
         if (!coded[i]) continue;
         DB_THREAT& threat = Infected[i];
         const std::string& code = threat.Action;
+        const ApplyOutcome before = outcome_;
         if (code == "0") {
             trap.step([&] {
                 if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::RemovingThreat) + threat.Name);
             });
-            const int failedBefore = outcome_.failedItems;
             RemoveThreatFindings(threat);
-            if (outcome_.failedItems == failedBefore) Raise16(settings.NumberOfRemovedThreats);
+            if (outcome_.failedItems == before.failedItems) Raise16(settings.NumberOfRemovedThreats);
+            if (AllDone(before)) Note(outcome_.removedThreats, threat.Name);
         } else if (code == "1") {
-            if (QuarantineThreat(threat)) RemoveThreatFindings(threat);
+            if (QuarantineThreat(threat)) {
+                RemoveThreatFindings(threat);
+                if (AllDone(before)) Note(outcome_.quarantinedThreats, threat.Name);
+            }
         } else if (code == "2" || code == "3") {
+            Note(outcome_.ignoredThreats, threat.Name);
             modMain::PumpMessages();
             trap.step([&] {
                 if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::IgnoringThreat) + threat.Name);
@@ -124,6 +149,25 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
     engines_ = nullptr;
 }
 
+namespace {
+
+// What a removal did. The engine answers False both for a delete left for the restart and for a
+// refusal (and never True for a key or a value): what is left on the machine tells them apart.
+enum class Removal { Failed, Removed, LeftForReboot };
+
+Removal FileOrFolderOutcome(bool removed, const std::string& path) {
+    if (removed) return Removal::Removed;
+    return win::IsDeletePendingUntilReboot(path) ? Removal::LeftForReboot : Removal::Failed;
+}
+
+// A key or value counts as removed once it is not there, also when an earlier item took it.
+Removal RegistryOutcome(const std::string& key, const std::string* valueName) {
+    const win::LONG there = valueName ? modReg::IsRegKey_ValueExist(key, *valueName) : modReg::IsRegKey_ValueExist(key);
+    return there == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND) ? Removal::Removed : Removal::Failed;
+}
+
+}  // namespace
+
 void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
     ErrorTrap trap("RemoveThreatFindings");
     win::VARIANT_BOOL shred = shred_ ? win::VARIANT_TRUE : win::VARIANT_FALSE;
@@ -133,7 +177,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             if (item.empty()) continue;
             ++lDone_;
             Progress();
-            const RemovalStep step = RemovalStepOf(kind, item);
+            const RemovalStep step = RemovalStepOf(kind, item, engines_->guard);
             if (step.op == RemovalStep::None) {
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
@@ -160,35 +204,37 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 }
                 continue;
             }
-            enum Result { Failed, Removed, LeftForReboot };
-            const Result done = trap.guard(Failed, [&] {
-                if (!engines_) engines_ = new Engines;
-                if (!engines_->remove) engines_->remove = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
-                win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
-                std::string path = step.path;
-                std::string name = step.name;
-                win::VARIANT_BOOL result = 0;
-                switch (step.op) {
-                case RemovalStep::File:
-                    win::CheckHResult(engines_->remove->RemoveFile(&hWnd, &path, &shred, &result));
-                    return result != 0 ? Removed : LeftForReboot;
-                case RemovalStep::Folder:
-                    win::CheckHResult(engines_->remove->RemoveFolder(&hWnd, &path, &shred, &result));
-                    return result != 0 ? Removed : LeftForReboot;
-                case RemovalStep::Key:
-                    win::CheckHResult(engines_->remove->RemoveRegKey(&path, &result));
-                    return Removed;
-                default:
-                    win::CheckHResult(engines_->remove->RemoveRegKeyValue(&path, &name, &result));
-                    return Removed;
-                }
+            win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
+            const Removal done = trap.guard(Removal::Failed, [&] {
+                return engines_->thread.Get<Removal>([&] {
+                    if (!engines_->remove)
+                        engines_->remove = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
+                    std::string path = step.path;
+                    std::string name = step.name;
+                    win::VARIANT_BOOL result = 0;
+                    switch (step.op) {
+                    case RemovalStep::File:
+                        win::CheckHResult(engines_->remove->RemoveFile(&hWnd, &path, &shred, &result));
+                        return FileOrFolderOutcome(result != 0, step.path);
+                    case RemovalStep::Folder:
+                        win::CheckHResult(engines_->remove->RemoveFolder(&hWnd, &path, &shred, &result));
+                        return FileOrFolderOutcome(result != 0, step.path);
+                    case RemovalStep::Key:
+                        win::CheckHResult(engines_->remove->RemoveRegKey(&path, &result));
+                        return RegistryOutcome(step.path, nullptr);
+                    default:
+                        // A value already gone makes the engine raise: nothing is left all the same.
+                        if (win::FAILED(engines_->remove->RemoveRegKeyValue(&path, &name, &result)))
+                            return RegistryOutcome(step.path, &step.name);
+                        return Removal::Removed;
+                    }
+                });
             });
-            if (done == LeftForReboot) {
-                // The engine leaves what it could not delete for the next start.
+            if (done == Removal::LeftForReboot) {
                 ++outcome_.rebootItems;
                 Note(outcome_.rebootThreats, threat.Name);
-            } else if (done == Failed) {
-                // An engine that failed arranged nothing for the next start either.
+            } else if (done == Removal::Failed) {
+                // Refused, or failed without arranging anything for the next start.
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
             }
@@ -218,40 +264,63 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     });
     std::string base = settings.QurantinePath.empty() ? modMain::AppPath() + "\\Quarantine" : settings.QurantinePath;
     while (base.size() > 3 && base.back() == '\\') base.pop_back();
+    ActionThread& thread = engines_->thread;
+    win::ComPtr<engine::_BackupEngine> backup;
     const bool written = trap.guard(false, [&] {
-        win::FileSystemObject fso;
-        if (!fso.FolderExists(base)) fso.CreateFolder(base);
-        auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
-        win::CheckHResult(backup->InitBackup());
+        thread.Run([&] {
+            win::FileSystemObject fso;
+            if (!fso.FolderExists(base)) fso.CreateFolder(base);
+            backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
+            win::CheckHResult(backup->InitBackup());
+        });
+        int added = 0;
+        int refused = 0;
         for (size_t j = 0; j < threat.Fields.size(); ++j) {
             const std::string kind = GetFieldLocationKind(static_cast<int>(j));
             for (const std::string& item : threat.Fields[j].sValues) {
                 const BackupStep step = BackupStepOf(kind, item);
                 if (step.op == BackupStep::None) continue;
-                if (progress_ && !step.caption.empty()) progress_->SetContent(step.caption);
-                std::string path = step.path;
-                std::string name = step.name;
-                if (step.op == BackupStep::FileFolder) {
-                    modMain::PumpMessages();
-                    win::CheckHResult(backup->AddFile_Folder(&path));
-                } else if (step.op == BackupStep::Key) {
-                    win::CheckHResult(backup->AddRegKey(&path));
-                } else {
-                    win::CheckHResult(backup->AddRegKeyValue(&path, &name));
+                // What the removal will refuse stays out of the archive: the entry stands only
+                // for what is taken away.
+                if (RemovalStepOf(kind, item, engines_->guard).op == RemovalStep::Refused) {
+                    ++refused;
+                    continue;
                 }
+                if (progress_ && !step.caption.empty()) progress_->SetContent(step.caption);
+                if (step.op == BackupStep::FileFolder) modMain::PumpMessages();
+                thread.Run([&] {
+                    std::string path = step.path;
+                    std::string name = step.name;
+                    if (step.op == BackupStep::FileFolder) {
+                        win::CheckHResult(backup->AddFile_Folder(&path));
+                    } else if (step.op == BackupStep::Key) {
+                        win::CheckHResult(backup->AddRegKey(&path));
+                    } else {
+                        win::CheckHResult(backup->AddRegKeyValue(&path, &name));
+                    }
+                });
+                ++added;
             }
+        }
+        if (added == 0 && refused > 0) {
+            LogLine(front_, "Nothing of " + Printable(threat.Name) + " may be removed; no quarantine archive is written.");
+            return false;
         }
         std::string entry = EntryName(threat.Name, base);
         std::string folder = base + "\\" + entry;
-        win::CheckHResult(backup->put_OutputFolder(&folder));
-        win::CheckHResult(backup->put_OutputName(&entry));
-        win::CheckHResult(backup->StartBackUp());
-        win::LONG result = -1;
-        win::CheckHResult(backup->get_Outcome(&result));
+        const win::LONG result = thread.Get<win::LONG>([&] {
+            win::CheckHResult(backup->put_OutputFolder(&folder));
+            win::CheckHResult(backup->put_OutputName(&entry));
+            win::CheckHResult(backup->StartBackUp());
+            win::LONG outcome = -1;
+            win::CheckHResult(backup->get_Outcome(&outcome));
+            return outcome;
+        });
         if (result != 0) LogLine(front_, "The quarantine archive of " + Printable(threat.Name) + " was not written (" +
                                              std::to_string(result) + "); the threat is left in place.");
         return result == 0;
     });
+    if (backup) thread.Run([&] { backup = nullptr; });
     if (written) Raise16(settings.NumberOfQuarantinedThreats);
     else Note(outcome_.backupFailedThreats, threat.Name);
     return written;
@@ -277,9 +346,15 @@ void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
 }
 
 std::string ActionRun::OutcomeMessage() const {
-    if (outcome_.Clean()) return modMain::GetLangMessage(LangText::ActionsApplied);
     std::string text;
     const auto line = [&](const std::string& l) { text += (text.empty() ? "" : "\r\n") + l; };
+    if (outcome_.Clean()) line(modMain::GetLangMessage(LangText::ActionsApplied));
+    if (!outcome_.quarantinedThreats.empty())
+        line(modMain::GetLangMessage(ScanText::QuarantinedThreats) + " " + Joined(outcome_.quarantinedThreats));
+    if (!outcome_.removedThreats.empty())
+        line(modMain::GetLangMessage(ScanText::RemovedThreats) + " " + Joined(outcome_.removedThreats));
+    if (!outcome_.ignoredThreats.empty())
+        line(modMain::GetLangMessage(ScanText::IgnoredThreats) + " " + Joined(outcome_.ignoredThreats));
     if (!outcome_.backupFailedThreats.empty())
         line(modMain::GetLangMessage(ScanText::QuarantineFailed) + " " + Joined(outcome_.backupFailedThreats));
     if (outcome_.failedItems > 0)

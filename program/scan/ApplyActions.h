@@ -1,8 +1,11 @@
 #pragma once
 // The application of the chosen actions: every threat that has locations gets the code the grid
 // chose for its ID; Remove removes its findings, Quarantine writes its archive and removes the
-// findings only when the archive was written, Always Ignore puts it on the ignore list. The
-// outcome tells what failed.
+// findings only when the archive was written, Always Ignore puts it on the ignore list. What the
+// removal guard refuses is neither backed up nor removed. The outcome names what was done to
+// each threat and what was not.
+//
+// The engine's work runs on an ActionThread; the window's thread shows each step as it comes.
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +17,11 @@ namespace vantrell::scan {
 
 struct ApplyOutcome {
     int failedItems = 0;          // removals that failed or were refused
-    int rebootItems = 0;          // files and folders left for the next start
+    int rebootItems = 0;          // files and folders whose delete waits for the next start
     int notHandledItems = 0;      // findings of a kind nothing undoes
     std::vector<std::string> failedThreats, rebootThreats, backupFailedThreats, notHandledThreats;
+    // Threats whose action was done whole.
+    std::vector<std::string> quarantinedThreats, removedThreats, ignoredThreats;
     bool Clean() const {
         return failedItems == 0 && rebootItems == 0 && notHandledItems == 0 && backupFailedThreats.empty();
     }
@@ -40,6 +45,8 @@ public:
 private:
     struct Engines;
     void RemoveThreatFindings(const DB_THREAT& threat);
+    // Every item went: no failure, nothing waiting for the restart, nothing left as it is.
+    bool AllDone(const ApplyOutcome& before) const;
     bool QuarantineThreat(const DB_THREAT& threat);
     void ResumeThreads(const std::vector<DB_THREAT>& Infected);
     void Progress();

@@ -4,7 +4,8 @@
 
 #include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
-#include "program/scan/RemovalGuard.h"
+#include "engine/EngineInterfaces.h"
+#include "program/shell/modMain.h"
 #include "program/scan/TextRoutines.h"
 
 namespace vantrell::scan {
@@ -25,16 +26,18 @@ std::string FilePath(const std::string& item) {
     return Expand(item);
 }
 
-RemovalStep Checked(RemovalStep step) {
-    const bool ok = step.op == RemovalStep::File || step.op == RemovalStep::Folder ? IsRemovablePath(step.path)
-                                                                                    : IsRemovableKey(step.path);
-    if (!ok) step.op = RemovalStep::Refused;
-    return step;
-}
-
 }  // namespace
 
-RemovalStep RemovalStepOf(const std::string& kind, const std::string& item) {
+RemovalGuard ProductRemovalGuard() { return RemovalGuard(modMain::AppPath(), engine::EngineRegistrationKeys()); }
+
+RemovalStep RemovalStepOf(const std::string& kind, const std::string& item, RemovalGuard& guard) {
+    const auto Checked = [&](RemovalStep step) {
+        const auto refusal = step.op == RemovalStep::File     ? guard.FileRefusal(step.path)
+                             : step.op == RemovalStep::Folder ? guard.FolderRefusal(step.path)
+                                                              : guard.KeyRefusal(step.path);
+        if (refusal) step.op = RemovalStep::Refused;
+        return step;
+    };
     RemovalStep s;
     if (item.empty()) return s;
     if (kind == "File" || kind == "Cookie") {

@@ -3,6 +3,8 @@
 // location kind of its definitions field.
 #include <string>
 
+#include "common/RemovalGuard.h"
+
 namespace vantrell::scan {
 
 struct RemovalStep {
@@ -22,7 +24,11 @@ struct BackupStep {
     bool operator==(const BackupStep&) const = default;
 };
 
-RemovalStep RemovalStepOf(const std::string& sKind, const std::string& sItem);
+// The guard the engine's removals answer to: the program's folder and the Engine's registration.
+RemovalGuard ProductRemovalGuard();
+
+// Refused: what `guard` refuses, so the engine is never asked and nothing is backed up for it.
+RemovalStep RemovalStepOf(const std::string& sKind, const std::string& sItem, RemovalGuard& guard);
 BackupStep BackupStepOf(const std::string& sKind, const std::string& sItem);
 
 }  // namespace vantrell::scan

@@ -13,5 +13,8 @@ inline constexpr Text LeftForReboot{"152", "Items that will be removed when Wind
 inline constexpr Text NotHandled{"153", "Items that Vantrell cannot undo and left as they are:"};
 inline constexpr Text ActionsNotAllApplied{"154", "Not all actions could be applied"};
 inline constexpr Text EngineMissing{"155", "The scan engine could not be started. Please re-install the program."};
+inline constexpr Text QuarantinedThreats{"166", "Quarantined:"};
+inline constexpr Text RemovedThreats{"167", "Removed:"};
+inline constexpr Text IgnoredThreats{"168", "Ignored:"};
 
 }  // namespace ScanText

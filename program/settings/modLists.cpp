@@ -8,10 +8,12 @@
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
+#include "components/BackupKit.h"
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "os/files/FileAttributes.h"
 #include "os/files/FileSystemObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/Text.h"
@@ -105,6 +107,18 @@ void DefaultRestore(const std::string& sFolder, const std::string& sName) {
     win::CheckHResult(backup->UnBackUp(&ignored));
 }
 
+// A quarantine entry: a folder (not a link) holding the backup kit's archive of its own name,
+// with its manifest. Anything else in the quarantine folder is no entry: not listed, never deleted.
+bool IsQuarantineEntry(const std::string& sFolder) {
+    const win::DWORD attributes = win::GetFileAttributes(sFolder.c_str());
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return false;
+    const auto archive = win::HostPath(sFolder + "\\" + LastComponent(sFolder));
+    std::string error;
+    return archive && backupkit::CheckArchive(*archive, error) == backupkit::kStatusOk;
+}
+
 // The folders whose loss would harm the system or the program: a quarantine folder that is one
 // of them, or holds one, is refused.
 std::vector<std::string> ProtectedFolders() {
@@ -159,7 +173,8 @@ std::vector<std::string> ReadList(LIST_TYPE iList, std::string& sQurantinePath) 
             const std::string list = modFileFolder::GetAllSubFolders(sQurantinePath, true);
             if (list.empty()) return;
             std::stringstream parts(list.substr(1));
-            for (std::string entry; std::getline(parts, entry, '*');) items.push_back(entry);
+            for (std::string entry; std::getline(parts, entry, '*');)
+                if (IsQuarantineEntry(entry)) items.push_back(entry);
         } else if (auto lines = ReadLines(iList)) {
             items = std::move(*lines);
         }
@@ -332,8 +347,7 @@ void RemoveAllQuarantined(const std::string& sQurantinePath) {
     std::stringstream parts(list.substr(1));
     ErrorTrap trap("RemoveAll_Quarantined");
     for (std::string entry; std::getline(parts, entry, '*');) {
-        // Only an entry: a folder that holds the archive of its own name.
-        if (!fso.FileExists(entry + "\\" + LastComponent(entry))) continue;
+        if (!IsQuarantineEntry(entry)) continue;
         trap.step([&] { fso.DeleteFolder(entry, true); });
     }
     if (trap.Failed()) throw win::RuntimeError(trap.LastError().Number, "Vantrell", "Not every quarantine entry was deleted");

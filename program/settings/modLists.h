@@ -1,6 +1,7 @@
 #pragma once
 // The lists the user keeps: the ignore, allowed and blocked list files in the program folder and
-// the quarantine list, which is the set of direct sub-folders of the quarantine folder. Every
+// the quarantine list, which is the set of quarantine entries: the direct sub-folders of the
+// quarantine folder that hold the backup kit's archive of their own name, with its manifest. Every
 // operation reads the file or folder afresh; a changed list file is replaced whole through a
 // temporary file, never rewritten in place. Entries never hold CR, LF or NUL: such characters
 // are kept escaped ("\x0D", "\x0A", "\x00") so that no entry can make a second line.
@@ -63,7 +64,7 @@ std::optional<std::string> QuarantineEntryName(const std::string& sName, std::st
 // Restores a quarantined threat from the archive in its entry folder; the engine deletes the
 // folder once everything came back. A name that is no entry is refused and reported.
 void RestoreQuarantinedItem(const std::string& sName, std::string& sQurantinePath);
-// Deletes every quarantine entry (a sub-folder holding its own archive), never the quarantine
+// Deletes every quarantine entry (as the list shows them), never the quarantine
 // folder or anything else in it. Throws when the folder is missing or is a drive root or a
 // system folder.
 void RemoveAllQuarantined(const std::string& sQurantinePath);

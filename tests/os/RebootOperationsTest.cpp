@@ -68,6 +68,36 @@ TEST(RebootOperations, Win9xHasNoMoveFileExButRunsTheRenameSection) {
     EXPECT_TRUE(win::ApplyPendingRebootOperations(win::CurrentMachine()).empty());
 }
 
+// What waits for the restart can be asked for by path: a delete of the path or of something below
+// it, by long or short name; a rename is no delete, and a carried-out list holds nothing.
+TEST(RebootOperations, ADeleteHeldForTheRestartIsFoundByPathAndBelow) {
+    const struct {
+        win::OsKind os;
+    } machines[] = {{win::OsKind::Xp}, {win::OsKind::Win98}};
+    for (const auto& c : machines) {
+        TestMachine m(c.os);
+        m.WriteFile("C:\\Program Files\\Bad App\\spy.exe", "spy");
+        m.WriteFile("C:\\Program Files\\Bad App\\old.dll", "old");
+        m.WriteFile("C:\\Program Files\\Other\\keep.exe", "keep");
+        if (c.os == win::OsKind::Win98) {
+            m.WriteFile("C:\\WINDOWS\\WinInit.ini", "[Rename]\r\nNUL=C:\\PROGRA~1\\BADAPP~1\\spy.exe\r\n"
+                                                  "C:\\new.dll=C:\\Program Files\\Bad App\\old.dll\r\n");
+        } else {
+            ASSERT_TRUE(win::MoveFileEx("C:\\Program Files\\Bad App\\spy.exe", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+            ASSERT_TRUE(win::MoveFileEx("C:\\Program Files\\Bad App\\old.dll", "C:\\new.dll",
+                                        win::MOVEFILE_DELAY_UNTIL_REBOOT));
+        }
+        EXPECT_TRUE(win::IsDeletePendingUntilReboot("C:\\Program Files\\Bad App\\spy.exe"));
+        EXPECT_TRUE(win::IsDeletePendingUntilReboot("c:\\program files\\bad app\\SPY.EXE"));
+        EXPECT_TRUE(win::IsDeletePendingUntilReboot("C:\\PROGRA~1\\BADAPP~1"));
+        EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Program Files\\Bad App\\old.dll"));
+        EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Program Files\\Other\\keep.exe"));
+        EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Program Files\\Bad"));
+        win::ApplyPendingRebootOperations(win::CurrentMachine());
+        EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Program Files\\Bad App"));
+    }
+}
+
 TEST(RebootOperations, NeverReachOutOfTheMachine) {
     TestMachine m(win::OsKind::Me);
     const fs::path outside = m.Folder() / "outside.txt";

@@ -1,6 +1,7 @@
 // enginectl remove-file PATH [--shred] | remove-folder PATH [--shred] | remove-key KEY |
 // remove-value KEY NAME: creates a RemoveEngine through COM, as the program does, makes the one
 // call and prints "NAME<TAB>True|False" (remove-folder also prints the path as the call left it).
+// The engine's key removal always answers False: remove-key prints whether the key is gone.
 // Exit status: 0 True, 1 False, 2 error (the call failed, e.g. error 26001 for a value).
 #include "tools/enginectl/RemoveCommands.h"
 
@@ -8,10 +9,12 @@
 #include <iostream>
 #include <map>
 
+#include "common/modReg.h"
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "os/types/WinError.h"
 
 namespace {
 
@@ -47,7 +50,8 @@ const std::map<std::string, Verb>& Verbs() {
           [](Engine& e, std::vector<std::string>& a, win::VARIANT_BOOL*) {
               win::VARIANT_BOOL result = 0;
               win::CheckHResult(e->RemoveRegKey(&a[0], &result));
-              return result;
+              const bool gone = modReg::IsRegKey_ValueExist(a[0]) == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND);
+              return gone ? win::VARIANT_TRUE : win::VARIANT_FALSE;
           }}},
         {"remove-value",
          {2, 2, false,

@@ -2,10 +2,15 @@
 // always ignore, a failing quarantine archive, refused places, and the outcome the user is told.
 #include "program/scan/ApplyActions.h"
 
+#include "common/EngineConfig.h"
+#include "components/BackupKitArchive.h"
+#include "components/BackupKitManifest.h"
 #include "engine/EngineInterfaces.h"
 #include "os/files/FileAttributes.h"
+#include "os/types/Text.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/program/scan/ScanPagesFixture.h"
+#include "tests/support/RegistrySteps.h"
 #include "tests/support/FileChecks.h"
 
 namespace vantrell::test {
@@ -57,7 +62,10 @@ TEST_F(ApplyActionsTest, RemoveQuarantineAndAlwaysIgnoreChangeTheMachineAsChosen
     EXPECT_EQ(settings.s.NumberOfRemovedThreats, 1);
     EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
     EXPECT_EQ(settings.s.NumberOfIgnoredThreats, 1);
-    EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.");
+    // The outcome names what was done to each threat.
+    EXPECT_EQ(MainVar("_root.message"),
+              "Actions have been applied successfully.\r\nQuarantined: Fictional.BrowserPal\r\n"
+              "Removed: Vantrell.TestThreat\r\nIgnored: Fictional.DialMate");
     EXPECT_EQ(MainVar("_root.title"), "Done");
     EXPECT_EQ(Active(), "frmMain");
 
@@ -162,7 +170,7 @@ TEST_F(ApplyActionsTest, ABadHostsFindingTakesExactlyItsLineOutOfTheHostsFile) {
               win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(EtcFiles(), std::vector<std::string>{"hosts"});
     EXPECT_TRUE(run.Outcome().Clean());
-    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.");
+    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nRemoved: Hijack.Hosts");
     EXPECT_EQ(settings.s.NumberOfRemovedThreats, 1);
 
     // Once the line is gone, nothing is written; findings nothing undoes are told as such.
@@ -176,7 +184,8 @@ TEST_F(ApplyActionsTest, ABadHostsFindingTakesExactlyItsLineOutOfTheHostsFile) {
     EXPECT_EQ(second.Outcome().failedItems, 0);
     EXPECT_EQ(second.Outcome().notHandledItems, 2);
     EXPECT_EQ(second.OutcomeMessage(),
-              "Items that Vantrell cannot undo and left as they are: 2 (Phish.Bank, ActiveX.Dialer)");
+              "Removed: Hijack.Hosts\r\nItems that Vantrell cannot undo and left as they are: 2 (Phish.Bank, "
+              "ActiveX.Dialer)");
 }
 
 TEST_F(ApplyActionsTest, AHostsFileThatCannotBeReplacedIsLeftAsItWasAndTheRemovalCountsAsFailed) {
@@ -262,6 +271,75 @@ TEST_F(ApplyActionsTest, TheThreadARealScanSuspendedIsTheOneResumed) {
     settings.calls.clear();
     form->Flash_FSCommand("IDC_FS_Action", "");
     EXPECT_EQ(Resumed(settings.calls), std::vector<std::string>{tid});
+}
+
+// The engine answers False for a delete left for the restart and for a refusal alike: only a
+// delete the machine really holds for the restart is told as one.
+TEST_F(ApplyActionsTest, OnlyADeleteHeldForTheRestartIsToldAsPending) {
+    Install();
+    const std::string locked = "C:\\Junk\\locked.bin";
+    InstallSleeper(m, locked);
+    Child child(m.Host(locked), {"1", "60"});
+    WaitUntilMapped(child);
+    m.WriteFile("C:\\Keep\\precious.txt", "keep");
+    fs::create_directory_symlink(m.Host("C:\\Keep"), m.Host("C:\\Junk") / "link");
+    std::vector<DB_THREAT> infected = {Threat("Pending.Threat", 1, {"x|#|" + locked}),
+                                       Threat("Linked.Threat", 1, {"x|#|C:\\Junk\\link\\precious.txt"})};
+    scan::ActionRun run(front);
+    run.ApplyActions(infected, {{0, "0"}, {1, "0"}});
+    EXPECT_EQ(m.ReadFile("C:\\Keep\\precious.txt"), "keep");
+    EXPECT_EQ(run.Outcome().rebootItems, 1);
+    EXPECT_EQ(run.Outcome().rebootThreats, std::vector<std::string>{"Pending.Threat"});
+    EXPECT_EQ(run.Outcome().failedThreats, std::vector<std::string>{"Linked.Threat"});
+    EXPECT_EQ(run.OutcomeMessage(), "Items that could not be removed: 1 (Linked.Threat)\r\n"
+                                    "Items that will be removed when Windows restarts: 1 (Pending.Threat)");
+}
+
+// What the removal refuses never goes into a quarantine archive: a threat with nothing removable
+// leaves no entry, and the entry of one with some stands only for what was taken away.
+TEST_F(ApplyActionsTest, WhatRemovalRefusesIsNeverQuarantined) {
+    Install();
+    m.WriteFile("C:\\Junk\\a.exe", "a");
+    DB_THREAT half = Threat("Half.Refused", 1, {"a|#|C:\\Junk\\a.exe"});
+    half.Fields[14].sValues = {"HKEY_CLASSES_ROOT\\CLSID"};
+    half.iInfectedLocations = 2;
+    std::vector<DB_THREAT> infected = {Threat("Only.Refused", 14, {"HKEY_LOCAL_MACHINE\\SOFTWARE"}), half};
+    scan::ActionRun run(front);
+    run.ApplyActions(infected, {{0, "1"}, {1, "1"}});
+    const std::string quarantine = std::string(kAppFolder) + "\\Quarantine";
+    EXPECT_FALSE(fs::exists(m.Host(quarantine + "\\Only.Refused")));
+    EXPECT_EQ(run.Outcome().backupFailedThreats, std::vector<std::string>{"Only.Refused"});
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\a.exe")));
+    EXPECT_TRUE(vantrell::test::KeyThere("HKEY_CLASSES_ROOT\\CLSID"));
+
+    backupkit::ArchiveReader reader;
+    std::string error, manifest;
+    ASSERT_EQ(reader.Open(m.Host(quarantine + "\\Half.Refused\\Half.Refused"), BackupArchivePassword(), error), 0)
+        << error;
+    ASSERT_EQ(reader.ReadText(backupkit::kManifestEntry, 1 << 20, "", manifest, error), 0) << error;
+    EXPECT_NE(manifest.find("a.exe"), std::string::npos) << manifest;
+    EXPECT_EQ(win::ToUpper(manifest).find("CLSID"), std::string::npos) << manifest;
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
+}
+
+// A location recorded twice, in another letter case, is gone after the first removal: the second
+// finds nothing left, and the outcome names the threat as quarantined.
+TEST_F(ApplyActionsTest, ALocationFoundTwiceInAnotherCaseIsToldAsDone) {
+    Install();
+    m.WriteFile("C:\\Junk\\bpal.dat", "x");
+    ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\BPal", "Offers", "1"));
+    DB_THREAT twice = Threat("Twice.Found", 1, {"a|#|C:\\Junk\\BPAL.DAT", "a|#|C:\\Junk\\bpal.dat"});
+    twice.Fields[13].sValues = {"HKEY_CURRENT_USER\\Software\\BPal\x0eOffers",
+                                "HKEY_CURRENT_USER\\SOFTWARE\\BPAL\x0eOffers"};
+    twice.iInfectedLocations = 4;
+    std::vector<DB_THREAT> infected = {twice};
+    scan::ActionRun run(front);
+    run.ApplyActions(infected, {{0, "1"}});
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\bpal.dat")));
+    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\BPal", "Offers", "<none>"), "<none>");
+    EXPECT_TRUE(run.Outcome().Clean());
+    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nQuarantined: Twice.Found");
+    EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
 }
 
 TEST_F(ApplyActionsTest, QuarantineEntriesAreOneSafeUniqueFolderName) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "common/modFileFolder.h"
-#include "program/scan/RemovalGuard.h"
 #include "program/shell/modMain.h"
 #include "tests/support/TestMachine.h"
 
@@ -28,9 +27,12 @@ protected:
     void SetUp() override {
         modMain::SetAppPath("C:\\Program Files\\Vantrell");
         modFileFolder::Program::InitDirPaths();
+        guard = ProductRemovalGuard();
     }
     void TearDown() override { modMain::SetAppPath(""); }
+    RemovalStep Step(const std::string& kind, const std::string& item) { return RemovalStepOf(kind, item, guard); }
     vantrell::test::TestMachine m;
+    RemovalGuard guard = ProductRemovalGuard();
 };
 
 const std::string k14 = "\x0e";
@@ -70,7 +72,7 @@ TEST_F(FindingFormsTest, RemovalTakesEachKindApartAsItsItemIsWritten) {
         {"Phishing", "x.example", {R::NotHandled, "", "", "", false}},
         {"File", "", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(RemovalStepOf(c.kind, c.item), c.step) << c.kind << " " << c.item;
+    for (const auto& c : cases) EXPECT_EQ(Step(c.kind, c.item), c.step) << c.kind << " " << c.item;
 }
 
 TEST_F(FindingFormsTest, RemovalRefusesProtectedPlacesAndPathsThatAreNotPlain) {
@@ -103,10 +105,10 @@ TEST_F(FindingFormsTest, RemovalRefusesProtectedPlacesAndPathsThatAreNotPlain) {
         {"BadHosts", "x|#|"},
         {"BadHosts", "127.0.0.1 a\r\n127.0.0.1 b"},
     };
-    for (const auto& c : refused) EXPECT_EQ(RemovalStepOf(c.kind, c.item).op, R::Refused) << c.kind << " " << c.item;
-    EXPECT_TRUE(IsRemovablePath("C:\\Program Files\\BPal"));
-    EXPECT_TRUE(IsRemovablePath("C:\\Documents and Settings\\User\\Desktop\\a.txt"));
-    EXPECT_TRUE(IsRemovableKey("HKEY_CURRENT_USER\\Software\\Vantrell Test Threat"));
+    for (const auto& c : refused) EXPECT_EQ(Step(c.kind, c.item).op, R::Refused) << c.kind << " " << c.item;
+    EXPECT_FALSE(guard.FolderRefusal("C:\\Program Files\\BPal"));
+    EXPECT_FALSE(guard.FileRefusal("C:\\Documents and Settings\\User\\Desktop\\a.txt"));
+    EXPECT_FALSE(guard.KeyRefusal("HKEY_CURRENT_USER\\Software\\Vantrell Test Threat"));
 }
 
 TEST_F(FindingFormsTest, QuarantineTakesTheSameItemsWithTheWholeKeyOfAValue) {

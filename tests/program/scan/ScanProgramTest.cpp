@@ -92,7 +92,9 @@ TEST(ScanProgram, ScanChooseApplyAndScanAgainOnARealMachine) {
 
     ASSERT_EQ(program.Ctl("fscommand main IDC_FS_Action").code, 0);
     ASSERT_EQ(program.Ctl("wait main _root.resultmsg 1 --timeout 60").code, 0);
-    EXPECT_EQ(program.Ctl("var main _root.message").out, "Actions have been applied successfully.\n");
+    EXPECT_EQ(program.Ctl("var main _root.message").out,
+              "Actions have been applied successfully.\r\nQuarantined: Fictional.BrowserPal\r\n"
+              "Removed: Vantrell.TestThreat\r\nIgnored: Fictional.DialMate\n");
     EXPECT_EQ(program.Ctl("snap '" + (snaps / "actions-applied.png").string() + "'").code, 0);
     EXPECT_FALSE(fs::exists(machine.Host(desktop)));
     EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Vantrell Test Threat", "TestValue", "gone"), "gone");

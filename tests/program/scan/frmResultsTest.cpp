@@ -123,7 +123,8 @@ TEST_F(frmResultsTest, ActionsArePairedWithThreatsByIdAndIgnoredThreatsAreNeverA
     EXPECT_EQ(settings.s.NumberOfIgnoredThreats, 32767);
     EXPECT_EQ(MainVar("_root.resultmsg"), "1");
     EXPECT_EQ(MainVar("_root.title"), "Done");
-    EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.");
+    EXPECT_EQ(MainVar("_root.message"),
+              "Actions have been applied successfully.\r\nIgnored: " + std::string(70, 'A') + ", Foo");
     EXPECT_EQ(Active(), "frmMain");
     EXPECT_TRUE(front.Infected.empty());
     EXPECT_FALSE(front.Grid.Visible());
@@ -151,7 +152,8 @@ TEST_F(frmResultsTest, ResultsCommandsArriveWhileActionsAreAppliedAndAreRefused)
     form->Flash_FSCommand("IDC_FS_Action", "");
     EXPECT_TRUE(busy);
     // Every threat was handled once.
-    EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.");
+    EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.\r\nIgnored: " + std::string(80, 'A') +
+                                            ", " + std::string(70, 'A') + ", Foo");
     EXPECT_EQ(Active(), "frmMain");
     EXPECT_NE(std::find_if(logged.begin(), logged.end(), [](const std::string& l) { return l.find("refused") != std::string::npos; }),
               logged.end());
@@ -201,7 +203,7 @@ TEST_F(frmResultsTest, AnEngineThatFailsInEveryCallLeavesTheFindingsAndSaysSo) {
     EXPECT_TRUE(popups.shown.empty());
     EXPECT_EQ(MainVar("_root.title"), "Not all actions could be applied");
     EXPECT_EQ(MainVar("_root.message"),
-              "These threats could not be quarantined and were left in place: Q.Threat\r\n"
+              "Ignored: I.Threat\r\nThese threats could not be quarantined and were left in place: Q.Threat\r\n"
               "Items that could not be removed: 2 (R.Threat)");
     EXPECT_EQ(settings.s.NumberOfRemovedThreats, 0);
     EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 0);
@@ -262,6 +264,9 @@ TEST_F(frmResultsTest, AFileLeftForTheRestartBringsTheRebootNoticeBeforeTheResul
             EXPECT_EQ(popups.shown[0].middle, "Ok");
             EXPECT_TRUE(popups.shown[0].modal);
             EXPECT_EQ(atNotice, (std::vector<std::string>{"progress closed", "0", ""}));
+            EXPECT_NE(MainVar("_root.message").find("Items that will be removed when Windows restarts: 1 (Locker)"),
+                      std::string::npos)
+                << MainVar("_root.message");
             EXPECT_TRUE(fs::exists(m.Host(inUse)));
             std::vector<std::string> pending;
             for (const auto& op : win::PendingOperations(win::CurrentMachine())) pending.push_back(op.source);
@@ -273,7 +278,7 @@ TEST_F(frmResultsTest, AFileLeftForTheRestartBringsTheRebootNoticeBeforeTheResul
         } else {
             EXPECT_TRUE(popups.shown.empty());
             EXPECT_FALSE(fs::exists(m.Host(inUse)));
-            EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.");
+            EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.\r\nRemoved: Locker");
         }
     }
 }
@@ -344,19 +349,19 @@ TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemoved
     ASSERT_TRUE(front.Grid.PickAction(Row(evil)->ID, "0"));
     form->Flash_FSCommand("IDC_FS_Action", "");
 
-    // Only the findings went: the planted file and the value; what the ".." paths and the key
-    // with a control character name stays, refused and counted.
+    // Only the findings went: the planted file, the value and the key with a control character
+    // (which the engine removes as any key); what the ".." paths name stays, refused and counted.
     EXPECT_FALSE(fs::exists(m.Host("C:\\Documents and Settings\\User\\Desktop\\evil-ctl.txt")));
     EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Plain", "Val\x07ue", "<none>"), "<none>");
     EXPECT_EQ(m.ReadFile("C:\\Secret\\keep.txt"), "secret");
     EXPECT_EQ(m.ReadFile("C:\\Data\\x.txt"), "data");
-    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Dots\x01Key", "A", "<none>"), "1");
+    EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Dots\x01Key", "A", "<none>"), "<none>");
     EXPECT_TRUE(fs::is_directory(m.Host("C:\\WINDOWS\\system32")));
-    EXPECT_EQ(MainVar("_root.message"), "Items that could not be removed: 3 (..\\..\\..\\WINDOWS\\system32, "
-                                        "Evil\\x01\\x1B[31m\\x0D\\x0AForged)");
+    EXPECT_EQ(MainVar("_root.message"), "Quarantined: ..\\..\\..\\WINDOWS\\system32\r\n"
+                                        "Items that could not be removed: 2 (Evil\\x01\\x1B[31m\\x0D\\x0AForged)");
     EXPECT_EQ(std::count_if(logged.begin(), logged.end(),
                             [](const std::string& l) { return l.rfind("Removal refused", 0) == 0; }),
-              3);
+              2);
     for (const std::string& line : logged)
         EXPECT_EQ(line.find_first_of("\x01\x07\x1b\r\n"), std::string::npos) << scan::Printable(line);
     // The quarantine entry of the dotted name is one folder inside the quarantine, holding its archive.

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "common/ErrorTrap.h"
+#include "components/BackupKit.h"
 #include "components/player/RecordingPlayer.h"
 #include "os/registry/Registry.h"
 #include "program/settings/modSettings.h"
@@ -20,6 +23,21 @@ namespace vantrell::test {
 inline std::string Stored(const std::string& section, const std::string& name, const std::string& missing = "<missing>") {
     return CRegister().REGGetSetting(win::HKEY_CURRENT_USER, std::string(settings::kSettingsKey) + section, name, missing);
 }
+// A quarantine entry as the backup engine leaves one: the folder with the kit's archive of its own
+// name (a manifest, nothing else).
+inline void WriteQuarantineEntry(TestMachine& m, const std::string& folder) {
+    namespace bk = vantrell::backupkit;
+    std::filesystem::create_directories(m.Host(folder));
+    bk::BackupKit kit;
+    bk::BackupJob job;
+    job.Set("ArchiveFolder", folder);
+    job.Set("ArchiveName", folder.substr(folder.rfind('\\') + 1));
+    job.Set("Password", std::string("test-password"));
+    long status = -1;
+    kit.RunBackup(job, status);
+    ASSERT_EQ(status, bk::kStatusOk) << kit.LastOutcome().error;
+}
+
 inline void Store(const std::string& section, const std::string& name, const std::string& text) {
     ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, std::string(settings::kSettingsKey) + section, name, text));
 }

@@ -164,8 +164,8 @@ TEST_F(PageTest, FolderPickersCreateNothingOnCancelAndSaveAChoiceAtOnce) {
 
 TEST_F(PageTest, QuarantineAndIgnoreNamesPassUnchanged) {
     const std::string q = kApp + "\\Quarantine";
-    m.WriteFile(q + "\\Evil.Thing\\Evil.Thing", "archive");
-    m.WriteFile(q + "\\Other\\Other", "archive");
+    WriteQuarantineEntry(m, q + "\\Evil.Thing");
+    WriteQuarantineEntry(m, q + "\\Other");
     m.WriteFile(q + "\\Mine\\notes.txt", "x");
     m.WriteFile(kApp + "\\IgList.lst", std::string("Trojan.X\x0E") + "High\r\nKeep\x0ELow\r\n");
     std::vector<std::string> restored;
@@ -181,12 +181,13 @@ TEST_F(PageTest, QuarantineAndIgnoreNamesPassUnchanged) {
     EXPECT_TRUE(Exists(kApp + "\\IgList.lst"));
     page->ParseFSCommand("IDC_FS_RemoveQuarantined", " Other ");
     EXPECT_FALSE(Exists(q + "\\Other"));
-    EXPECT_EQ(flash.GetVariable("_root.NumberOfQuarantinedItems"), "2");
+    // A folder without an archive is no entry.
+    EXPECT_EQ(flash.GetVariable("_root.NumberOfQuarantinedItems"), "1");
 
     page->ParseFSCommand("IDC_FS_RemoveAll_Quarantined", "");
     EXPECT_FALSE(Exists(q + "\\Evil.Thing"));
     EXPECT_TRUE(Exists(q + "\\Mine\\notes.txt"));
-    EXPECT_EQ(flash.GetVariable("_root.NumberOfQuarantinedItems"), "1");
+    EXPECT_EQ(flash.GetVariable("_root.NumberOfQuarantinedItems"), "0");
 
     page->ParseFSCommand("IDC_FS_RemoveAll_Ignore", "");
     EXPECT_FALSE(Exists(kApp + "\\IgList.lst"));

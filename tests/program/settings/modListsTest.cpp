@@ -25,8 +25,7 @@ protected:
     void Write(LIST_TYPE list, const std::string& content) { m.WriteFile(kApp + ListFileName(list), content); }
     std::vector<std::string> Read(LIST_TYPE list) { return ReadList(list, q); }
     bool Exists(const std::string& path) { return std::filesystem::exists(m.Host(path)); }
-    // A quarantine entry: a folder holding the archive of its own name.
-    void Quarantine(const std::string& name) { m.WriteFile(kQuarantine + "\\" + name + "\\" + name, "archive"); }
+    void Quarantine(const std::string& name) { WriteQuarantineEntry(m, kQuarantine + "\\" + name); }
 
     std::string q = kQuarantine;
 };
@@ -157,6 +156,28 @@ TEST_F(ListsTest, QuarantineEntriesAreTheDirectSubFoldersAndThePathGainsItsBacks
     m.WriteFile(kQuarantine + "\\loose.txt", "x");
     EXPECT_EQ(Read(QUARANTINE_LIST), std::vector<std::string>{kQuarantine + "\\A"});
     EXPECT_EQ(q, kQuarantine + "\\");
+}
+
+// Only a folder holding the backup kit's archive of its own name is an entry: a quarantine path
+// set to the Windows folder lists nothing and deletes nothing, one entry or all.
+TEST_F(ListsTest, OnlyFoldersHoldingTheKitsArchiveAreEntries) {
+    std::string windows = "C:\\WINDOWS";
+    m.WriteFile("C:\\WINDOWS\\Fonts\\arial.ttf", "font");
+    m.WriteFile("C:\\WINDOWS\\system32\\system32", "not an archive");
+    EXPECT_TRUE(ReadList(QUARANTINE_LIST, windows).empty());
+    for (const char* name : {"Fonts", "system32"}) {
+        RemoveItemFromList(QUARANTINE_LIST, name, windows);
+        EXPECT_TRUE(Exists(std::string("C:\\WINDOWS\\") + name)) << name;
+    }
+
+    Quarantine("Real");
+    m.WriteFile(kQuarantine + "\\Fake\\Fake", "archive");
+    EXPECT_EQ(Read(QUARANTINE_LIST), std::vector<std::string>{kQuarantine + "\\Real"});
+    RemoveItemFromList(QUARANTINE_LIST, "Fake", q);
+    EXPECT_TRUE(Exists(kQuarantine + "\\Fake\\Fake"));
+    RemoveAllQuarantined(kQuarantine);
+    EXPECT_TRUE(Exists(kQuarantine + "\\Fake\\Fake"));
+    EXPECT_FALSE(Exists(kQuarantine + "\\Real"));
 }
 
 TEST_F(ListsTest, QuarantineNamesFromTheMovieMustBeEntries) {

@@ -273,7 +273,7 @@ TEST_F(SettingsTest, EverySettingsVariableIsSetOnceInItsOrder) {
 TEST_F(SettingsTest, ListsReachTheMovieAndOldRowsAreNotCleared) {
     m.WriteFile(std::string(kAppFolder) + "\\AList.lst", "0|a\r\n14|<B>Bar</B>|C:\\bar.dll\r\n2|c\r\n");
     m.WriteFile(std::string(kAppFolder) + "\\IgList.lst", std::string("Trojan.X\x0E") + "High\r\nLonely\r\n");
-    m.WriteFile(std::string(kAppFolder) + "\\Quarantine\\Evil\\Evil", "archive");
+    WriteQuarantineEntry(m, std::string(kAppFolder) + "\\Quarantine\\Evil");
     Model().Settings().QurantinePath = std::string(kAppFolder) + "\\Quarantine";
     Model().SetSettingsIntoFlash();
     EXPECT_EQ(flash.GetVariable("_root.NumberOfAllowedItems"), "3");

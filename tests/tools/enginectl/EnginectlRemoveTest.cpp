@@ -57,9 +57,21 @@ TEST_F(EnginectlRemoveTest, KeysAndValues) {
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(Reg({"query", "HKCR\\CLSID"}).code, 0);
 
+    // The engine answers False for every key: what is printed is whether the key went.
     run = Enginectl({"remove-key", "HKEY_CURRENT_USER\\Software\\Bad"});
-    EXPECT_EQ(run.out, "remove-key\tFalse\n");
+    EXPECT_EQ(run.out, "remove-key\tTrue\n");
+    EXPECT_EQ(run.code, 0);
     EXPECT_NE(Reg({"query", "HKCU\\Software\\Bad"}).code, 0);
+
+    // A threat's own first-level key goes; the system's own stay.
+    ASSERT_EQ(Reg({"add", "HKCR\\BadBar.Toolbar\\CLSID", "/ve", "/d", "x", "/f"}).code, 0);
+    run = Enginectl({"remove-key", "HKEY_CLASSES_ROOT\\BadBar.Toolbar"});
+    EXPECT_EQ(run.out, "remove-key\tTrue\n");
+    EXPECT_NE(Reg({"query", "HKCR\\BadBar.Toolbar"}).code, 0);
+    run = Enginectl({"remove-key", "HKEY_CLASSES_ROOT\\CLSID"});
+    EXPECT_EQ(run.out, "remove-key\tFalse\n");
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(Reg({"query", "HKCR\\CLSID"}).code, 0);
 }
 
 }  // namespace

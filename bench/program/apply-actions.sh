@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# bench/program/apply-actions.sh [RUNS]: the longest time the window's loop stands still while
+# Apply actions quarantines four threats (the test threat, Fictional.BrowserPal, Fictional.KeyNote
+# and Fictional.DialMate, each with files, folders or keys to back up and remove), in the installed
+# program under Qt's offscreen platform. The UI-thread heartbeat (a 10 ms timer, `uictl
+# heartbeat`) runs from just before "IDC_FS_Action" until the outcome is shown; its longest gap is
+# the longest pause. Both sides from one run, on fresh machines, RUNS times each (default 5):
+#   before  the engine's calls made on the window's thread (VANTRELL_ACTIONS_ON_WINDOW_THREAD=1)
+#   after   the engine's calls made on the actions' own thread, as the program does
+# Each run first checks that the work was done: four quarantine entries, the threats gone.
+# Measures the build it is given (BUILD_DIR, default build/); never builds. Prints medians, the
+# ratio and the load average.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${BUILD_DIR:-$root/build}
+runs=${1:-5}
+bin=$build/bin
+for tool in Vantrell uictl reg machine; do
+  [ -x "$bin/$tool" ] || { echo "no $bin/$tool: build first" >&2; exit 2; }
+done
+machine=
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  [ -z "$machine" ] || rm -rf "$machine"
+}
+trap cleanup EXIT
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+ctl() { "$bin/uictl" --machine "$machine" "$@"; }
+reg() { "$bin/reg" --machine "$machine" "$@" >/dev/null; }
+put() { mkdir -p "$(dirname "$1")"; printf '%s' "$2" >"$1"; }
+
+# One run: prints the longest gap in ms; $1 is "before" or "after".
+one_run() {
+  machine=$(mktemp -d)
+  "$bin/machine" init "$machine" >/dev/null
+  "$bin/machine" install "$machine" >/dev/null
+  local c="$machine/drive_c"
+  put "$c/Documents and Settings/User/Desktop/vantrell-test-threat.txt" 'VANTRELL-HARMLESS-SPYWARE-TEST-FILE!'
+  reg add 'HKCU\Software\Vantrell Test Threat' /v TestValue /d 1 /f
+  for i in $(seq 20); do put "$c/Program Files/BrowserPal/offer$i.dat" "$(head -c 200000 /dev/urandom | base64)"; done
+  put "$c/WINDOWS/knote.exe" "$(head -c 2000000 /dev/urandom | base64)"
+  for i in $(seq 20); do put "$c/WINDOWS/KeyNoteLogs/log$i.txt" "keys $i"; done
+  reg add 'HKLM\Software\DialMate' /v Number /d 0900 /f
+  for i in $(seq 50); do reg add "HKLM\\Software\\DialMate\\Line$i" /v Number /d "09$i" /f; done
+  local inline=0
+  [ "$1" = before ] && inline=1
+  (cd "$machine" && exec env QT_QPA_PLATFORM=offscreen VANTRELL_AUTOMATION=1 VANTRELL_MACHINE="$machine" \
+    VANTRELL_ACTIONS_ON_WINDOW_THREAD=$inline \
+    "$machine/drive_c/Program Files/Vantrell/Vantrell.exe" >"$machine/program.log" 2>&1) &
+  pid=$!
+  for _ in $(seq 300); do ctl windows >/dev/null 2>&1 && break; sleep 0.1; done
+  ctl fscommand main IDC_FS_Scan >/dev/null
+  ctl fscommand main IDC_FS_ScanDeep >/dev/null
+  ctl wait scan _root.AbortScan Proceed --timeout 300 >/dev/null
+  ctl fscommand scan IDC_FS_Abort >/dev/null
+  local rows=0
+  for _ in $(seq 300); do
+    rows=$(ctl grid | grep -c -v $'^\t' || true)
+    [ "$rows" -ge 4 ] && break
+    sleep 0.1
+  done
+  [ "$rows" -eq 4 ] || { echo "$1: $rows threats found, not 4" >&2; exit 1; }
+  ctl fscommand main SelectAll 2 >/dev/null
+  ctl heartbeat start >/dev/null
+  ctl fscommand main IDC_FS_Action >/dev/null
+  ctl wait main _root.resultmsg 1 --timeout 300 >/dev/null
+  local gaps
+  gaps=$(ctl heartbeat stop)
+  local entries
+  entries=$(find "$c/Program Files/Vantrell/Quarantine" -mindepth 1 -maxdepth 1 -type d | wc -l)
+  if [ "$entries" -ne 4 ] || [ -e "$c/WINDOWS/knote.exe" ] || [ -e "$c/Program Files/BrowserPal" ] ||
+    "$bin/reg" --machine "$machine" query 'HKLM\Software\DialMate' >/dev/null 2>&1; then
+    echo "$1: the actions were not all done ($entries entries): $(ctl var main _root.message)" >&2
+    exit 1
+  fi
+  ctl quit >/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  pid=
+  rm -rf "$machine"
+  machine=
+  echo "$gaps" | awk '{print $NF}'
+}
+
+declare -a before=() after=()
+for _ in $(seq "$runs"); do
+  before+=("$(one_run before)")
+  after+=("$(one_run after)")
+done
+b=$(printf '%s\n' "${before[@]}" | median)
+a=$(printf '%s\n' "${after[@]}" | median)
+echo "longest pause of the window's loop while Apply actions quarantines 4 threats ($runs runs each)"
+echo "before (engine calls on the window's thread): median ${b} ms (${before[*]})"
+echo "after  (engine calls on their own thread):    median ${a} ms (${after[*]})"
+awk -v a="$a" -v b="$b" 'BEGIN { printf "ratio after/before %.2f\n", (b > 0 ? a / b : 0) }'
+uptime

@@ -1,0 +1,41 @@
+#pragma once
+// What may be removed: one rule for the removal engine and for the program, which asks it before
+// it backs anything up, so that nothing refused is ever quarantined.
+//
+// Files and folders: a plain full path (no relative part, no name Windows forbids, no link on the
+// way), never the product's own folder, a system folder of the folder table or a folder holding
+// one, and never a program file or module whose company is Microsoft.
+// Registry keys: never a root under any of its names (HKEY_CLASSES_ROOT is
+// HKEY_LOCAL_MACHINE\SOFTWARE\Classes, HKEY_CURRENT_USER is HKEY_USERS\<user>, each profile of
+// HKEY_USERS and its Software\Classes), never one of the system's own first-level keys below
+// them, and never the product's own class registration. Any other first-level key may go: a
+// threat's ProgID is one.
+#include <optional>
+#include <string>
+#include <vector>
+
+class RemovalGuard {
+public:
+    // `sProductFolder`: the product's folder (Windows path). `ownKeys`: the product's class
+    // registration, full key paths under any root name.
+    RemovalGuard(std::string sProductFolder, std::vector<std::string> ownKeys);
+
+    // Why the file must not be removed; nothing when it may.
+    std::optional<std::string> FileRefusal(const std::string& sPath);
+    // Why the folder must not be removed with what it holds; nothing when it may.
+    std::optional<std::string> FolderRefusal(const std::string& sPath);
+    // Why the key must not be removed with its tree, or lose a value; nothing when it may.
+    std::optional<std::string> KeyRefusal(const std::string& sFullKeyPath) const;
+
+    // "hkey_local_machine\software\classes\clsid": the key with its root's aliases resolved, lower
+    // case, one separator; empty for an unknown root.
+    static std::string CanonicalKey(const std::string& sFullKeyPath);
+
+private:
+    std::optional<std::string> PathRefusal(const std::string& sPath);
+    const std::vector<std::string>& SystemFolders();
+
+    std::string productFolder_;
+    std::vector<std::string> ownKeys_;
+    std::optional<std::vector<std::string>> systemFolders_;
+};
