@@ -1,6 +1,7 @@
 #include "components/Recordset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -14,6 +15,8 @@ namespace ADODB {
 namespace {
 
 constexpr char kSource[] = "ADODB.Recordset";
+
+std::atomic<bool> shapeProviderInstalled{true};
 
 [[noreturn]] void Fail(long number) {
     const char* description = "";
@@ -64,7 +67,8 @@ void CheckConnection(const std::string& connection) {
         if (win::EqualsNoCase(key, "provider")) provider = Trim(part.substr(equals + 1));
         if (win::EqualsNoCase(key, "data provider")) dataProvider = Trim(part.substr(equals + 1));
     }
-    if (!win::EqualsNoCase(provider, "msdatashape") || !win::EqualsNoCase(dataProvider, "none")) {
+    if (!win::EqualsNoCase(provider, "msdatashape") || !win::EqualsNoCase(dataProvider, "none") ||
+        !shapeProviderInstalled) {
         Fail(adErrProviderNotFound);
     }
 }
@@ -133,6 +137,8 @@ std::shared_ptr<Recordset::Rowset> Recordset::MakeRowset(std::shared_ptr<const S
     rowset->level = std::move(level);
     return rowset;
 }
+
+void SetShapeProviderInstalled(bool installed) { shapeProviderInstalled = installed; }
 
 RecordsetPtr Recordset::Create() { return RecordsetPtr(new Recordset()); }
 

@@ -34,6 +34,10 @@ private:
     size_t column_;
 };
 
+// Whether this machine has the data-shaping provider (it has, unless a test takes it away to see
+// a machine without it).
+void SetShapeProviderInstalled(bool installed);
+
 class Recordset : public std::enable_shared_from_this<Recordset> {
 public:
     // Recordsets live in shared pointers: a chapter shares its rows with its parent, and a Field

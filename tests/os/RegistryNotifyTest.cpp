@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -94,12 +95,18 @@ TEST(RegistryNotify, ChildProcessWriteWakesWaiter) {
     EXPECT_EQ(WaitForSingleObject(event, kGenerous), WAIT_OBJECT_0);
     CloseHandle(event);
 
-    // The waiting form, woken by a child process while it waits.
-    std::thread child([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        RunReg({"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Second", "/d", "x", "/f"});
+    // The waiting form, woken by a child process while it waits. A change made before the wait
+    // began wakes nothing, so the child changes the key until the wait has returned.
+    std::atomic<bool> woken{false};
+    std::thread child([&woken] {
+        for (int n = 0; !woken && n < 600; ++n) {
+            RunReg({"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Second", "/d",
+                    std::to_string(n), "/f"});
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     });
     EXPECT_EQ(RegNotifyChangeKeyValue(watched, TRUE, kFilter, nullptr, FALSE), 0);
+    woken = true;
     child.join();
     RegCloseKey(watched);
 }

@@ -95,7 +95,7 @@ TEST(ShellLink, InternetShortcutAndWrongExtension) {
 }
 
 TEST(ShellLink, SavedFuzzCorpusParses) {
-    const auto corpus = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "shelllink";
+    const auto corpus = std::filesystem::path(VANTRELL_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "shelllink";
     ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
     int targets = 0;
     for (const auto& entry : std::filesystem::directory_iterator(corpus)) {

@@ -256,7 +256,7 @@ TEST(VersionInfo, DamagedImagesNeverReadOutOfBounds) {
 }
 
 TEST(VersionInfo, SavedFuzzCorpusParses) {
-    const auto corpus = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "corpus" / "version";
+    const auto corpus = std::filesystem::path(VANTRELL_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / "version";
     ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
     int files = 0;
     int parsed = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -82,10 +83,19 @@ TEST(ShellProgram, StartsAtHomeHandsOverASecondStartAndEndsInOrder) {
     EXPECT_EQ(program.Ctl("wait main _root.startBtnStatus 1").code, 0);
     EXPECT_EQ(program.Ctl("frame main _root.largForm").out, "75\n");
     EXPECT_EQ(program.Ctl("popups").out, "");
+    // The handed-over scan runs to its end however long it takes here; "Proceed" (nothing was
+    // planted) takes the page home.
+    ASSERT_EQ(program.Ctl("wait scan _root.AbortScan Proceed --timeout 240").code, 0);
+    EXPECT_EQ(program.Ctl("var scan _root.ScanNowTitle").out, "Scan Finished\n");
+    ASSERT_EQ(program.Ctl("fscommand scan IDC_FS_Abort").code, 0);
 
     // Minimised to the tray: the tray's window is what is left on screen; a left click brings
-    // the main window back.
+    // the main window back. The main movie's command also brings the home figures up to date.
     EXPECT_EQ(program.Ctl("fscommand main IDC_FS_Minimize").code, 0);
+    EXPECT_EQ(program.Ctl("wait main _root.NumOfScans_N 1").code, 0);
+    const std::string lastScan = program.Ctl("var main _root.LastScan_D").out;
+    EXPECT_TRUE(std::regex_match(lastScan, std::regex("[A-Z][a-z]+ \\d\\d,\\d{4}@\\d{1,2}:\\d\\d:\\d\\d [AP]M\n")))
+        << lastScan;
     ASSERT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\thidden\n"));
     EXPECT_EQ(program.Ctl("snap " + (SnapFolder() / "shell-tray.png").string()).code, 0);
     EXPECT_EQ(program.Ctl("tray left").code, 0);
@@ -100,7 +110,8 @@ TEST(ShellProgram, StartsAtHomeHandsOverASecondStartAndEndsInOrder) {
 
     EXPECT_EQ(program.Ctl("quit").code, 0);
     EXPECT_EQ(program.WaitEnd(), 0);
-    EXPECT_EQ(Setting("\\Status", "Last System Scan"), "Not Yet!.");
+    EXPECT_EQ(Setting("\\Status", "Last System Scan") + "\n", lastScan);
+    EXPECT_EQ(Setting("\\Status", "Number Of Scans"), "1");
     EXPECT_NE(Setting("", "txtHwnd"), "");
 }
 

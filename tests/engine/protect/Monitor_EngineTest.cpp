@@ -231,6 +231,60 @@ TEST_F(MonitorEngineTest, StartTwiceReportsTwiceAndOneStopEndsBoth) {
     EXPECT_FALSE(GetChange(10).has_value());
 }
 
+// All shields at once: the start runs the start-up, favorites, hijack, ActiveX and hosts shields;
+// the stop ends every watcher of the object, also those of shields started on their own, and drops
+// the snapshots of its own shields and of the helper objects' shield but not the toolbars'.
+TEST_F(MonitorEngineTest, AllShieldsStartTogetherAndOneStopEndsEveryWatcher) {
+    const std::string bho = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
+    const std::string toolbar = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
+    struct Location {
+        const char* id;
+        std::function<void(int)> change;  // a new change by its number
+    };
+    const std::vector<Location> locations = {
+        {"0", [&](int n) { RegAdd(kRunCU, "run" + std::to_string(n), "C:\\evil.exe"); }},
+        {"9", [&](int n) { machine->WriteFile(std::string(kFavorites) + "\\all" + std::to_string(n) + ".url", "x"); }},
+        {"10", [&](int n) {
+             RegAdd("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "Start Page", "http://all" + std::to_string(n) + "/");
+         }},
+        {"11", [&](int n) {
+             machine->WriteFile("C:\\WINDOWS\\Downloaded Program Files\\all" + std::to_string(n) + ".inf", "x");
+         }},
+        {"13", [&](int n) {
+             machine->WriteFile("C:\\WINDOWS\\system32\\drivers\\etc\\all" + std::to_string(n) + ".txt", "x");
+         }},
+        {"14", [&](int n) { RegAdd(bho + "\\{0000000" + std::to_string(n) + "-0000-0000-0000-000000000001}", "", "x"); }},
+        {"15", [&](int n) { RegAdd(toolbar, "{0000000" + std::to_string(n) + "-0000-0000-0000-000000000002}", "x"); }},
+    };
+    int n = 0;
+    const auto reportedAfterChanges = [&](const Location& location) {
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            location.change(n++);
+            if (PumpUntil([&] { return CountOf(location.id) > 0; }, 1)) return true;
+        }
+        return false;
+    };
+    Start(ALL_MONITOR);
+    for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(reportedAfterChanges(locations[i])) << "location " << locations[i].id;
+    // The helper objects' and toolbars' shields are not among them.
+    locations[5].change(n++);
+    locations[6].change(n++);
+    PumpUntil([] { return false; }, 2);
+    EXPECT_EQ(CountOf("14") + CountOf("15"), 0);
+    Start(BHO);
+    Start(IE_TOOLBAR);
+    for (size_t i = 5; i < 7; ++i) EXPECT_TRUE(reportedAfterChanges(locations[i])) << "location " << locations[i].id;
+
+    Stop(ALL_MONITOR);
+    const std::vector<std::string> atStop = reports;
+    for (const Location& location : locations) location.change(n++);
+    PumpUntil([] { return false; }, 2);
+    EXPECT_EQ(reports, atStop) << "no watcher reports after the stop";
+    EXPECT_FALSE(GetChange(10).has_value());
+    EXPECT_FALSE(GetChange(14).has_value());
+    EXPECT_TRUE(GetChange(15).has_value()) << "the toolbars' snapshot stays";
+}
+
 TEST_F(MonitorEngineTest, AChangeMadeWhileTheProgramHandlesAReportIsReportedByItself) {
     struct Case {
         const char* name;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "common/DefinitionRecords.h"
 #include "common/ErrorTrap.h"
+#include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
@@ -258,6 +260,48 @@ TEST_F(SignatureWalkTest, FilesComeBeforeSubFoldersAndTheSizeLimitAppliesBelowTh
                                    "CurrentScannedFileFolder C:\\S\\Edge", "CurrentScannedFileFolder C:\\S\\z.exe",
                                    "SpyFileFolderFound 0 25 0"}));
     EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+// The files phase of a whole scan: only a deep scan's Program Files slot skips sub-folders over
+// the size limit; the deep Windows slot and a custom folder walk them whatever their size.
+TEST_F(SignatureWalkTest, OnlyADeepScanLimitsTheSizeOfTheProgramFilesSubFolders) {
+    modFileFolder::InitDirPaths();
+    const auto bigFolder = [&](const std::string& folder, const std::string& exe) {
+        Pe(folder + "\\" + exe);
+        m.WriteFile(folder + "\\pad.bin", std::string(5000001 - fs::file_size(m.Host(folder + "\\" + exe)), 'x'));
+    };
+    Pe("C:\\Program Files\\Small\\small.exe");
+    bigFolder("C:\\Program Files\\Huge", "huge.exe");
+    bigFolder("C:\\WINDOWS\\HugeWin", "win.exe");
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    struct Case {
+        const char* name;
+        bool deep;
+        bool custom;
+        Texts found;
+    };
+    const Case cases[] = {
+        {"deep", true, false,
+         {"Spy 25 C:\\Program Files\\Small\\small.exe", "Spy 25 C:\\WINDOWS\\HugeWin\\win.exe"}},
+        {"quick: no Program Files slot, no Windows sub-folders", false, false, {}},
+        {"custom Program Files", false, true,
+         {"Spy 25 C:\\Program Files\\Huge\\huge.exe", "Spy 25 C:\\Program Files\\Small\\small.exe"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infected.clear();
+        e().IsAdvanced = true;
+        e().IsDeepMode = c.deep;
+        e().IsCustomScan = c.custom;
+        e().RemoveCustomFolderList();
+        if (c.custom) e().AddCustomFolderPath("C:\\Program Files");
+        else e().InitCommonFolderPaths();
+        std::vector<std::string> sPaths;
+        e().ScanFilesFolders(Infected, sPaths);
+        Texts found = Found();
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(found, c.found);
+    }
 }
 
 TEST_F(SignatureWalkTest, AStopEndsTheWalkAtTheNextSubFolder) {

@@ -13,6 +13,7 @@
 #include "engine/scan/ScanEngineObject.h"
 #include "os/com/ComEvents.h"
 #include "os/registry/Registry.h"
+#include "os/shell/ShellUi.h"
 #include "os/windows/Windows.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
@@ -262,6 +263,52 @@ TEST(ScanEngineFormatters, TheEngineFormatsLevelsActionsFieldsAndItems) {
     EXPECT_EQ(e.FormatSubItemText("a|#|b|#|c", "Registry"), "a|#|b|#|c");
     EXPECT_EQ(e.FormatSubItemText("k\x0E" "v\x0E" "d", ""), "k = v = d");
     EXPECT_EQ(e.GetActionName(0), "None");
+}
+
+// Without the data-shaping provider the results cannot be created: the scan says so in a box, runs
+// no phase and still ends like any other, the failed reads of the missing results logged too.
+TEST_F(ScanEngineTest, ResultsThatCannotBeCreatedAbortTheScanWithABoxAndStillEndIt) {
+    const auto ui = std::make_shared<win::HeadlessUi>();
+    struct Without {
+        std::shared_ptr<win::UiServices> previous;
+        explicit Without(std::shared_ptr<win::UiServices> services) : previous(win::SetUiServices(std::move(services))) {
+            ADODB::SetShapeProviderInstalled(false);
+        }
+        ~Without() {
+            ADODB::SetShapeProviderInstalled(true);
+            win::SetUiServices(previous);
+        }
+    };
+    ModuleState().DBThreats = {vantrell::test::Definition("Anything", {{14, {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft"}}})};
+    engine().IsScanMemory = engine().IsScanReg = engine().IsScanCookies = engine().IsScanFilesFolders = true;
+    engine().IsDeepMode = engine().IsAdvanced = true;
+    ADODB::RecordsetPtr results;
+    {
+        Without provider(ui);
+        results = engine().StartScan(Infected);
+    }
+    const auto boxes = ui->MessageBoxCalls();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Error 100, Critical error occured during initialization, Scan aborted");
+    EXPECT_EQ(boxes[0].type, win::MB_OK | win::MB_ICONERROR);
+    EXPECT_EQ(sink->events, (std::vector<std::string>{"InitializeScanning Initializing Deep Scan, wait...", "ScanFinished"}));
+    EXPECT_TRUE(Infected.empty());
+    EXPECT_EQ(reported, (std::vector<std::string>{"StartScan: " + std::to_string(ADODB::adErrProviderNotFound) + " Scan Error.",
+                                                  "StartScan: " + std::to_string(ADODB::adErrObjectClosed) + " Scan Error."}));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->State(), ADODB::adStateClosed);
+    EXPECT_FALSE(engine().bScanInProgress);
+    EXPECT_FALSE(engine().SessionLog.IsOpen());
+
+    // With the provider back the same object scans again.
+    reported.clear();
+    sink->events.clear();
+    engine().IsScanMemory = engine().IsScanReg = engine().IsScanCookies = engine().IsScanFilesFolders = false;
+    results = engine().StartScan(Infected);
+    ASSERT_NE(results, nullptr);
+    EXPECT_NE(results->State(), ADODB::adStateClosed);
+    EXPECT_TRUE(ui->MessageBoxCalls().size() == 1u);
+    EXPECT_TRUE(reported.empty());
 }
 
 }  // namespace

@@ -221,6 +221,77 @@ TEST_F(ApplyActionsTest, AHostsFileThatCannotBeReplacedIsLeftAsItWasAndTheRemova
     EXPECT_EQ(settings.s.NumberOfRemovedThreats, 0);
 }
 
+// The thread ids the application handed back to be resumed, in order.
+std::vector<std::string> Resumed(const std::vector<std::string>& calls) {
+    std::vector<std::string> ids;
+    for (const std::string& call : calls)
+        if (call.rfind("Thread_Resume ", 0) == 0) ids.push_back(call.substr(14));
+    return ids;
+}
+
+// A memory finding names the thread the scan suspended after its second marker. After the
+// actions every such thread is resumed, whatever the threat's action, ignored threats too; other
+// kinds of finding and ids that are not numbers resume nothing.
+TEST_F(ApplyActionsTest, TheThreadsTheScanSuspendedAreResumedWhateverEachThreatsAction) {
+    Install();
+    const auto threat = [](const std::string& name, std::vector<std::pair<size_t, std::string>> items) {
+        DB_THREAT t;
+        t.Name = name;
+        t.Level = "02 High";
+        t.Fields.resize(50);
+        for (auto& [field, item] : items) t.Fields[field].sValues.push_back(item);
+        t.iInfectedLocations = static_cast<std::int16_t>(items.size());
+        return t;
+    };
+    DB_THREAT ignored = threat("Ignored", {{45, "v|#|C:\\C\\c.exe|#|104"}, {45, "v|#|C:\\C\\c.exe|#|99999999999"}});
+    ignored.iInfectedLocations = 0;
+    const std::vector<DB_THREAT> found = {
+        threat("Once", {{15, "a.exe|#|C:\\A\\a.exe|#|101"}, {15, "a.exe|#|C:\\A\\a.exe|#|"}, {15, "a.exe|#|C:\\A\\a.exe"},
+                        {44, "a*|#|C:\\A\\a.exe|#|12x"}}),
+        threat("NoAction", {{49, "v|#|C:\\B\\b.exe|#|103"}}),
+        ignored,
+        threat("AFile", {{1, "d.txt|#|C:\\D\\d.txt|#|105"}}),
+    };
+    for (const bool suspended : {true, false}) {
+        SCOPED_TRACE(suspended ? "the scan suspended threads" : "suspension was off");
+        settings.calls.clear();
+        std::vector<DB_THREAT> infected = found;
+        front.bSuspendedThreads = suspended;
+        scan::ActionRun run(front);
+        run.ApplyActions(infected, {{0, "2"}, {1, "4"}, {2, "0"}, {3, "2"}});
+        EXPECT_EQ(Resumed(settings.calls),
+                  suspended ? (std::vector<std::string>{"101", "103", "104"}) : std::vector<std::string>{});
+    }
+}
+
+// The real scan suspends a running threat's thread and the application resumes that very thread.
+TEST_F(ApplyActionsTest, TheThreadARealScanSuspendedIsTheOneResumed) {
+    Install();
+    const std::string exe = "C:\\Program Files\\Held\\HeldApp.exe";
+    Child child(InstallSleeper(m, exe), {"2", "60"});
+    WaitForThreads(child, 2);
+    WaitUntilMapped(child);
+    InstallDefinitions("[threat]\nname = Held.App\ntype = 01 Spyware\nlevel = 01 Severe\naction = 1\n15 = HeldApp.exe\n");
+    if (HasFatalFailure()) return;
+    settings.s.IsScanMemory = true;
+    settings.s.IsSuspendMemoryProcess = true;
+    settings.s.IsScanRegistry = settings.s.IsScanCookies = settings.s.IsScanFilesFolders = false;
+
+    ScanAndProceed();
+    ASSERT_EQ(Active(), "frmResults");
+    ASSERT_TRUE(WaitFor([&] { return IsStopped(child.Id()); }));
+    ASSERT_EQ(front.Infected.size(), 1u);
+    ASSERT_EQ(front.Infected[0].Fields.at(15).sValues.size(), 1u);
+    const std::string item = front.Infected[0].Fields[15].sValues[0];
+    const std::string tid = item.substr(item.rfind("|#|") + 3);
+    ASSERT_TRUE(fs::exists("/proc/" + std::to_string(child.Pid()) + "/task/" + tid)) << item;
+
+    Pick("Held.App", "2");
+    settings.calls.clear();
+    form->Flash_FSCommand("IDC_FS_Action", "");
+    EXPECT_EQ(Resumed(settings.calls), std::vector<std::string>{tid});
+}
+
 // The engine answers False for a delete left for the restart and for a refusal alike: only a
 // delete the machine really holds for the restart is told as one.
 TEST_F(ApplyActionsTest, OnlyADeleteHeldForTheRestartIsToldAsPending) {

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
@@ -73,6 +74,26 @@ protected:
         ASSERT_EQ(RunProgram({BuiltProgram("regsvr32").string(), "/s", "--machine", m.Folder().string(), path}), 0);
     }
     void UseFakeEngine(const std::string& mode) { setenv("VANTRELL_FAKE_ENGINE", mode.c_str(), 1); }
+    // The product in the machine with only these "[threat]" sections as its definitions, built
+    // with the definitions compiler and loaded.
+    void InstallDefinitions(const std::string& threats) {
+        Install();
+        std::string source =
+            "[definitions]\nseparator = 31\n[table 0]\n0 = record type\n1 = Spyware\n[table 1]\n0 = level\n1 = Severe\n"
+            "2 = High\n[table 2]\n0 = action\n1 = Remove\n[table 3]\n0 = field type\n";
+        for (int f = 1; f <= 50; ++f) source += std::to_string(f) + " = Field " + std::to_string(f) + "\n";
+        const std::filesystem::path src = m.Folder() / "test.defs";
+        {
+            std::ofstream out(src, std::ios::binary);
+            out << source << threats;
+        }
+        const std::filesystem::path program = m.Host(kAppFolder);
+        std::filesystem::remove(program / "Def1.vd1");
+        std::filesystem::remove(program / "Def2.vd1");
+        const ProgramRun built = RunBuiltProgram(m.Folder(), "vdc", {"build", src.string(), "-o", program.string()});
+        ASSERT_EQ(built.code, 0) << built.out << built.err;
+        LoadDefinitions();
+    }
     void LoadDefinitions() {
         loader.Reset();
         win::CheckHResult(win::CoCreateInstance(engine::kClsidLoadingEngine, nullptr, win::CLSCTX_INPROC_SERVER,

@@ -1,11 +1,15 @@
 // The results page on findings the test lays out: ignored threats, rows paired by ID, "SelectAll",
-// the description panel, clearing and closing, and commands while actions are applied.
+// the description panel, clearing and closing, commands while actions are applied, the reboot
+// notice, and results the grid cannot show.
 #include "program/scan/frmResults.h"
 
 #include <algorithm>
-#include <fstream>
 
+#include "os/files/RebootOperations.h"
+#include "os/machine/Machine.h"
+#include "os/machine/internal/MachineDatabase.h"
 #include "tests/components/grid/ResultsRecordsetBuilder.h"
+#include "tests/os/ChildProcess.h"
 #include "tests/program/scan/ScanPagesFixture.h"
 
 namespace vantrell::test {
@@ -220,15 +224,101 @@ TEST_F(frmResultsTest, AnEngineThatFailsInEveryCallLeavesTheFindingsAndSaysSo) {
     EXPECT_EQ(Active(), "frmMain");
 }
 
+// A file in use can only go at the next start: the user is told to reboot once the progress
+// window has closed and before the result texts; with nothing left for the restart, no notice.
+TEST_F(frmResultsTest, AFileLeftForTheRestartBringsTheRebootNoticeBeforeTheResultTexts) {
+    Install();
+    for (const bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "a file in use" : "nothing in use");
+        popups.shown.clear();
+        hooked.flash.SetVariable("_root.resultmsg", "");
+        const std::string inUse = "C:\\Junk\\inuse.bin";
+        InstallSleeper(m, inUse);
+        m.WriteFile("C:\\Junk\\gone.txt", "x");
+        std::unique_ptr<Child> child;
+        if (locked) {
+            child = std::make_unique<Child>(m.Host(inUse), std::vector<std::string>{"1", "60"});
+            WaitUntilMapped(*child);
+        }
+        DB_THREAT threat = Threat("Locker", "01 Severe");
+        threat.iInfectedLocations = 2;
+        threat.Fields.resize(2);
+        threat.Fields[1].sValues = {"inuse.bin|#|" + inUse, "gone.txt|#|C:\\Junk\\gone.txt"};
+        front.Infected = {threat};
+        front.vRecordSet = ResultsRecordsetOf({{"Locker", "Severe", "Remove", {inUse, "C:\\Junk\\gone.txt"}}});
+        ASSERT_TRUE(Fill());
+        bool progressShown = false;
+        struct Progress : scan::ProgressView {
+            bool& shown;
+            explicit Progress(bool& s) : shown(s) {}
+            void Show() override { shown = true; }
+            void Hide() override { shown = false; }
+        };
+        front.progress = [&] { return std::make_unique<Progress>(progressShown); };
+        std::vector<std::string> atNotice;
+        popups.whileModal = [&] {
+            atNotice = {progressShown ? "progress shown" : "progress closed", MainVar("_root._root.resultmsg"),
+                        MainVar("_root.resultmsg")};
+        };
+        popups.presses = {"Ok"};
+        form->Flash_FSCommand("IDC_FS_Action", "");
+        popups.whileModal = nullptr;
+
+        EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\gone.txt")));
+        EXPECT_EQ(MainVar("_root.resultmsg"), "1");
+        EXPECT_EQ(Active(), "frmMain");
+        if (locked) {
+            ASSERT_EQ(popups.shown.size(), 1u);
+            EXPECT_EQ(popups.shown[0].message,
+                      "Some items will be removed after rebooting, Please reboot your system as soon as possible");
+            EXPECT_EQ(popups.shown[0].title, "Need Reboot");
+            EXPECT_EQ(popups.shown[0].middle, "Ok");
+            EXPECT_TRUE(popups.shown[0].modal);
+            EXPECT_EQ(atNotice, (std::vector<std::string>{"progress closed", "0", ""}));
+            EXPECT_NE(MainVar("_root.message").find("Items that will be removed when Windows restarts: 1 (Locker)"),
+                      std::string::npos)
+                << MainVar("_root.message");
+            EXPECT_TRUE(fs::exists(m.Host(inUse)));
+            std::vector<std::string> pending;
+            for (const auto& op : win::PendingOperations(win::CurrentMachine())) pending.push_back(op.source);
+            EXPECT_EQ(pending, std::vector<std::string>{inUse});
+            ::kill(child->Pid(), SIGKILL);
+            child->Reap();
+            win::ApplyPendingRebootOperations(win::CurrentMachine());
+            EXPECT_FALSE(fs::exists(m.Host(inUse)));
+        } else {
+            EXPECT_TRUE(popups.shown.empty());
+            EXPECT_FALSE(fs::exists(m.Host(inUse)));
+            EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.\r\nRemoved: Locker");
+        }
+    }
+}
+
+// Findings whose results cannot be bound to the grid (no results, or results that were never
+// opened, as a scan gives when it could not create them): the user is told, nothing is shown.
+TEST_F(frmResultsTest, ResultsTheGridCannotTakeAreToldAndNotShown) {
+    auto closed = ADODB::Recordset::Create();
+    for (const ADODB::RecordsetPtr& results : {ADODB::RecordsetPtr(), closed}) {
+        SCOPED_TRACE(results ? "closed results" : "no results");
+        popups.shown.clear();
+        Lay({});
+        front.vRecordSet = results;
+        EXPECT_FALSE(Fill());
+        ASSERT_EQ(popups.shown.size(), 1u);
+        EXPECT_EQ(popups.shown[0].message, "Can not show results.");
+        EXPECT_EQ(popups.shown[0].title, "Error");
+        EXPECT_EQ(popups.shown[0].middle, "Ok");
+        EXPECT_TRUE(popups.shown[0].modal);
+        EXPECT_EQ(Active(), "frmMain");
+        EXPECT_FALSE(front.Grid.Visible());
+        EXPECT_TRUE(front.Grid.Rows().empty());
+    }
+}
+
 // Definitions built with the definitions compiler whose names and locations hold control
 // characters and "..": what the scan finds is shown as text and removal stays on the findings.
 TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemovedSafely) {
-    Install();
-    std::string source =
-        "[definitions]\nseparator = 31\n[table 0]\n0 = record type\n1 = Spyware\n[table 1]\n0 = level\n1 = Severe\n"
-        "2 = High\n[table 2]\n0 = action\n1 = Remove\n[table 3]\n0 = field type\n";
-    for (int f = 1; f <= 50; ++f) source += std::to_string(f) + " = Field " + std::to_string(f) + "\n";
-    source +=
+    InstallDefinitions(
         "[threat]\nname = Evil<1><27>[31m<13><10>Forged\ntype = 01 Spyware\nlevel = 01 Severe\naction = 1\n"
         "desc = Two<13><10>lines\n"
         "01 = evil-ctl.txt\n"
@@ -236,18 +326,8 @@ TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemoved
         "29 = %PF%\\..\\..\\Data\n"
         "[threat]\nname = ..\\..\\..\\WINDOWS\\system32\ntype = 01 Spyware\nlevel = 02 High\naction = 1\n"
         "14 = HKEY_CURRENT_USER\\Software\\Dots<1>Key\n"
-        "13 = HKEY_CURRENT_USER\\Software\\Plain<14>Val<7>ue\n";
-    const fs::path src = m.Folder() / "bad.defs";
-    {
-        std::ofstream out(src, std::ios::binary);
-        out << source;
-    }
-    const fs::path program = m.Host(kAppFolder);
-    fs::remove(program / "Def1.vd1");
-    fs::remove(program / "Def2.vd1");
-    const ProgramRun built = RunBuiltProgram(m.Folder(), "vdc", {"build", src.string(), "-o", program.string()});
-    ASSERT_EQ(built.code, 0) << built.out << built.err;
-    LoadDefinitions();
+        "13 = HKEY_CURRENT_USER\\Software\\Plain<14>Val<7>ue\n");
+    if (HasFatalFailure()) return;
 
     m.WriteFile("C:\\Secret\\keep.txt", "secret");
     m.WriteFile("C:\\Data\\x.txt", "data");

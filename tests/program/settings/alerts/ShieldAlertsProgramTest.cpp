@@ -119,11 +119,11 @@ TEST_F(ShieldAlertsProgram, AllowKeepsTheChangeAndTheAllowedListAcceptsItAgain) 
     EXPECT_TRUE(ValueThere(kRunFull, "Good"));
     EXPECT_TRUE(ListGets("AList.lst", "2|C:\\Program Files\\Good\\good.exe"));
 
-    // Gone and back: the allowed list accepts it with the allowed notice and it stays.
+    // Gone and back: the allowed list accepts it with the allowed notice and it stays. The value
+    // is new only once the program has taken its going into the snapshot, at the program's pace:
+    // it comes back until the notice shows.
     ASSERT_EQ(Reg(std::string("delete '") + kRun + "' /v Good /f").code, 0);
-    std::this_thread::sleep_for(1s);
-    AddRunValue("Good", "C:\\Program Files\\Good\\good.exe");
-    const std::string notice = WaitPopup(program, "has been allowed");
+    const std::string notice = AddUntilPopup(program, "Good", "C:\\Program Files\\Good\\good.exe", "has been allowed");
     ASSERT_NE(notice, "") << program.Ctl("popups").out;
     EXPECT_TRUE(ValueThere(kRunFull, "Good"));
     Snap(program, "alert-allowed.png");
