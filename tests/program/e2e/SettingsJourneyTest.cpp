@@ -40,7 +40,6 @@ TEST_F(SettingsJourney, ASavedSettingSurvivesARestart) {
 // setting is in the registry; the rows the user left alone are not written.
 TEST_F(SettingsJourney, APrivacySaveOnAFreshMachine) {
     GTEST_SKIP() << "waits for: privacy saves report failures the user did not cause";
-    TestMachine machine;
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Privacy"));
     ASSERT_TRUE(user.WaitPage("Privacy", false));
