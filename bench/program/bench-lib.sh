@@ -2,6 +2,7 @@
 # started under Qt's offscreen platform with its automation on, and the helpers to drive it. A
 # benchmark measures the build it is given and never builds.
 
+bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 bench_work=$(mktemp -d)
 bench_pids=()
 bench_cleanup() {
@@ -9,6 +10,18 @@ bench_cleanup() {
   rm -rf "$bench_work"
 }
 trap bench_cleanup EXIT
+
+# The command line of a benchmark, "[COUNT] [RUNS] [BUILD...]", COUNT defaulting to $1: sets count,
+# runs (3 by default) and builds (BUILD_DIR or build/ by default).
+bench_args() {
+  local default=$1
+  shift
+  count=${1:-$default}
+  runs=${2:-3}
+  shift $(($# < 2 ? $# : 2))
+  builds=("$@")
+  [ ${#builds[@]} -gt 0 ] || builds=("${BUILD_DIR:-$bench_root/build}")
+}
 
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }

@@ -9,13 +9,10 @@
 # medians, the ratio and the load average.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-lines=${1:-100000}
-runs=${2:-3}
-shift $(($# < 2 ? $# : 2))
-builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=("${BUILD_DIR:-$root/build}")
 small=10
 . "$root/bench/program/bench-lib.sh"
+bench_args 100000 "$@"
+lines=$count
 
 # The id of an approval on screen whose text holds $2, waiting at most $1 hundredths of a second.
 approval_id() {

@@ -8,13 +8,10 @@
 # grid lists the threats found. Prints medians, the ratio and the load average.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-threats=${1:-10000}
-runs=${2:-3}
-shift $(($# < 2 ? $# : 2))
-builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=("${BUILD_DIR:-$root/build}")
 small=10
 . "$root/bench/program/bench-lib.sh"
+bench_args 10000 "$@"
+threats=$count
 
 # The definitions source (the shipped tables, made-up threats) and the files that plant the keys.
 python3 - "$root/resources/definitions/vantrell.defs" "$bench_work" "$threats" "$small" <<'PY'

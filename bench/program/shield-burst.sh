@@ -10,13 +10,10 @@
 # Prints medians, the ratio and the load average.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-changes=${1:-1000}
-runs=${2:-3}
-shift $(($# < 2 ? $# : 2))
-builds=("$@")
-[ ${#builds[@]} -gt 0 ] || builds=("${BUILD_DIR:-$root/build}")
 small=10
 . "$root/bench/program/bench-lib.sh"
+bench_args 1000 "$@"
+changes=$count
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 
 # The import file of burst $1 with $2 values, and the blocked list entries for them.
