@@ -141,8 +141,9 @@ void QtResultsGrid::Refresh() {
     setColumnHidden(0, true);
     setColumnWidth(1, 110);  // 1650 twips
     setColumnWidth(2, 70);
+    // The reset showed every row again: only the hidden ones are told, not thousands of shown ones.
     for (size_t r = 0; r < grid_.Rows().size(); ++r)
-        setRowHidden(static_cast<int>(r), QModelIndex(), grid_.Rows()[r].Hidden);
+        if (grid_.Rows()[r].Hidden) setRowHidden(static_cast<int>(r), QModelIndex(), true);
     setVisible(grid_.Visible());
     if (grid_.Visible()) raise();
 }
