@@ -36,13 +36,21 @@ with open(sys.argv[1], "w", newline="") as out:
         out.write("10.%d.%d.%d\tentry%d.example.com\r\n" % (i >> 16 & 255, i >> 8 & 255, i & 255, i))
 PY
   start_program
-  # Until the shield runs: an entry added before it copied the file is part of the copy.
-  for i in $(seq 60); do
+  # Until the shield runs: an entry added before it copied the file is part of the copy. A big
+  # file takes the shield a while to compare, and its alert blocks those after it: every warm-up
+  # alert is answered before the runs.
+  id=""
+  for i in $(seq 20); do
     printf '127.0.0.1\twarm%d.example\r\n' "$i" >>"$hosts"
-    id=$(approval_id 200 "warm$i.example")
-    if [ -n "$id" ]; then ctl click "$id" Allow >/dev/null; break; fi
+    id=$(approval_id 3000 "warm")
+    [ -n "$id" ] && break
   done
   [ -n "$id" ] || { echo "the hosts shield raised no alert" >&2; exit 1; }
+  while [ -n "$id" ]; do
+    ctl click "$id" Allow >/dev/null || true
+    sleep 0.2
+    id=$(approval_id 300 "warm")
+  done
   sleep 1
   for i in $(seq "$runs"); do
     ctl heartbeat start >/dev/null
