@@ -1,6 +1,7 @@
 #include "components/grid/ResultsGrid.h"
 
 #include <algorithm>
+#include <map>
 
 #include "os/types/RuntimeError.h"
 
@@ -103,10 +104,15 @@ std::string ResultsGrid::Shown(const std::string& sText) {
 
 std::vector<std::string> ResultsGrid::Lines(const std::function<std::string(const std::string&)>& display) {
     std::vector<std::string> lines;
+    // The action column holds a handful of values and naming one reads the language file: each
+    // is named once a listing.
+    std::map<std::string, std::string> shownAction;
     for (size_t r = 0; r < rows_.size(); ++r) {
         const GridRow& row = rows_[r];
+        auto action = shownAction.find(row.Action);
+        if (action == shownAction.end()) action = shownAction.emplace(row.Action, Shown(display(row.Action))).first;
         lines.push_back("row " + std::to_string(row.ID) + "\t" + Shown(row.Threat_Name) + "\t" + Shown(row.Level) + "\t" +
-                        Shown(display(row.Action)) + (row.Hidden ? "\thidden" : "\tshown"));
+                        action->second + (row.Hidden ? "\thidden" : "\tshown"));
         for (const GridItem& item : Items(r)) lines.push_back("item " + Shown(item.SubItem));
     }
     return lines;

@@ -1,6 +1,10 @@
 #include "engine/protect/ShieldSnapshots.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <future>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -13,6 +17,7 @@
 #include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
+#include "os/windows/Windows.h"
 
 namespace shields {
 
@@ -46,20 +51,46 @@ bool IsBrowserPage(const std::string& sName) {
 }
 
 // A hosts file as GetChange compares it: trimmed entries, an empty element for every comment
-// line, empty lines left out, and an empty element at the end. An empty or missing file raises.
+// line, empty lines left out, and an empty element at the end. Lines end at CR LF, LF or CR. An
+// empty or missing file raises.
 std::vector<std::string> ReadHostsLines(const std::string& sPath) {
-    std::vector<std::string> lines(1);
     win::TextStream stream = FSO().OpenTextFile(sPath, win::ForReading);
-    do {
-        const std::string line = stream.ReadLine();
-        if (line.empty() || line[0] != '#') {
-            if (line.empty()) continue;
-            lines.back() = VBRuntime::Trim(line);
-        }
-        lines.emplace_back();
-    } while (!stream.AtEndOfStream());
+    // One read, not one a line: a hosts file may hold millions of entries.
+    const std::string text = stream.ReadAll();
     stream.Close();
+    std::vector<std::string> lines(1);
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        at = end;
+        if (at < text.size()) at += text.compare(at, 2, "\r\n") == 0 ? 2 : 1;
+        if (line.empty()) continue;
+        if (line[0] != '#') lines.back() = VBRuntime::Trim(line);
+        lines.emplace_back();
+    }
     return lines;
+}
+
+// The entries of the hosts file that its copy does not hold.
+std::vector<ALERT_INFO> AddedHosts(const ShieldLocation& location, const std::string& sCopy,
+                                   const std::string& sHosts) {
+    const std::vector<std::string> copy = ReadHostsLines(sCopy);
+    const std::vector<std::string> current = ReadHostsLines(sHosts);
+    std::unordered_set<std::string> known;
+    known.reserve(copy.size());
+    for (const std::string& line : copy) known.insert(win::ToLower(line));
+    std::vector<ALERT_INFO> added;
+    for (const std::string& line : current) {
+        if (known.count(win::ToLower(line))) continue;
+        ALERT_INFO& alert = added.emplace_back();
+        alert.Path_ID = location.ShieldPathId;
+        alert.Shield_type = Hosts;
+        alert.Shield_Path = location.sPath;
+        alert.SAlertItemType = "HOST";
+        alert.sAlertItem = line;
+    }
+    return added;
 }
 
 }  // namespace
@@ -368,20 +399,13 @@ ALERT_INFOS ShieldSnapshots::GetAddedItemsStr(const ShieldLocation& location, co
 ALERT_INFOS ShieldSnapshots::GetAddedHosts(const ShieldLocation& location, const std::string& sCopy,
                                            const std::string& sHosts) {
     try {
-        const std::vector<std::string> copy = ReadHostsLines(sCopy);
-        const std::vector<std::string> current = ReadHostsLines(sHosts);
-        std::unordered_set<std::string> known;
-        for (const std::string& line : copy) known.insert(win::ToLower(line));
-        std::vector<ALERT_INFO> added;
-        for (const std::string& line : current) {
-            if (known.count(win::ToLower(line))) continue;
-            ALERT_INFO& alert = added.emplace_back();
-            alert.Path_ID = location.ShieldPathId;
-            alert.Shield_type = Hosts;
-            alert.Shield_Path = location.sPath;
-            alert.SAlertItemType = "HOST";
-            alert.sAlertItem = line;
-        }
+        // Read and compared on a thread of their own while this one, the program's window thread,
+        // goes on with its messages: a report from elsewhere may be handled meanwhile, as during a
+        // registry read.
+        auto work = std::async(std::launch::async,
+                               [location, sCopy, sHosts] { return AddedHosts(location, sCopy, sHosts); });
+        while (work.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) win::DoEvents();
+        std::vector<ALERT_INFO> added = work.get();
         if (added.empty()) return std::nullopt;
         return added;
     } catch (...) {

@@ -157,8 +157,9 @@ void QtResultsGrid::Refresh() {
     setColumnHidden(kId, true);
     setColumnWidth(kName, kNameWidth);
     setColumnWidth(kLevel, kLevelWidth);
+    // The reset showed every row again: only the hidden ones are told, not thousands of shown ones.
     for (size_t r = 0; r < grid_.Rows().size(); ++r)
-        setRowHidden(static_cast<int>(r), QModelIndex(), grid_.Rows()[r].Hidden);
+        if (grid_.Rows()[r].Hidden) setRowHidden(static_cast<int>(r), QModelIndex(), true);
     FollowPage();
 }
 

@@ -89,4 +89,29 @@ TEST(ResultsGridTest, FiveThousandThreatsBindWithoutWalkingTheirFoundItems) {
     EXPECT_LT(took, std::chrono::seconds(5)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
 }
 
+TEST(ResultsGridTest, AListingNamesEachActionValueOnceAndShowsItOnEveryRow) {
+    std::vector<vantrell::test::ResultsRow> rows;
+    for (int i = 0; i < 300; ++i) rows.push_back({"Threat." + std::to_string(i), "High", i % 3 ? "Remove" : "Quarantine", {}});
+    ResultsGrid grid;
+    grid.Bind(ResultsRecordsetOf(rows), Same);
+    // Naming an action reads the language file: a listing of thousands of rows must not read it
+    // once a row.
+    int named = 0;
+    const auto lines = grid.Lines([&](const std::string& a) {
+        ++named;
+        return a == "Remove" ? std::string("Remove\x01") : std::string("Quarantine");
+    });
+    ASSERT_EQ(lines.size(), 300u);
+    EXPECT_EQ(lines[0], "row 0\tThreat.0\tHigh\tQuarantine\tshown");
+    EXPECT_EQ(lines[1], "row 1\tThreat.1\tHigh\tRemove?\tshown");
+    EXPECT_EQ(lines[299], "row 299\tThreat.299\tHigh\tRemove?\tshown");
+    EXPECT_EQ(named, 2);
+    // Each listing names them anew: a changed language file shows at the next one.
+    grid.Lines([&](const std::string& a) {
+        ++named;
+        return a;
+    });
+    EXPECT_EQ(named, 4);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "os/files/FileAttributes.h"
+#include "os/windows/Windows.h"
 #include "tests/engine/protect/ShieldFixture.h"
 
 namespace {
@@ -123,6 +124,13 @@ std::vector<ChangeCase> Cases() {
                          "comment\r\n\r\n1.2.3.4 evil.com\r\n #not a comment\r\n");
          },
          {Item(5, kEtc + "\\", 13, "1.2.3.4 evil.com", "HOST"), Item(5, kEtc + "\\", 13, "#not a comment", "HOST")}},
+        {"hosts lines ended by LF, by CR or by nothing", Hosts, 13,
+         [](TestMachine& m) { m.WriteFile(kEtc + "\\hosts", "127.0.0.1       localhost\n"); },
+         [](TestMachine& m) {
+             m.WriteFile(kEtc + "\\hosts", "127.0.0.1       localhost\n1.1.1.1 a.com\r2.2.2.2 b.com\n\n# c\r\n3.3.3.3 c.com");
+         },
+         {Item(5, kEtc + "\\", 13, "1.1.1.1 a.com", "HOST"), Item(5, kEtc + "\\", 13, "2.2.2.2 b.com", "HOST"),
+          Item(5, kEtc + "\\", 13, "3.3.3.3 c.com", "HOST")}},
         {"hosts lines removed", Hosts, 13,
          [](TestMachine& m) { m.WriteFile(kEtc + "\\hosts", "127.0.0.1       localhost\r\n1.2.3.4 a.com\r\n"); },
          [](TestMachine& m) { m.WriteFile(kEtc + "\\hosts", "127.0.0.1       localhost\r\n"); }, {}},
@@ -251,6 +259,29 @@ TEST_F(ShieldSnapshotsTest, EmptyOrMissingHostsFileReportsNothing) {
     EXPECT_FALSE(snapshots.GetChange(13).has_value());
     // Without the system's file the shield cannot start.
     EXPECT_THROW(snapshots.FillSheildData(Hosts), win::RuntimeError);
+}
+
+// Set by the timer of the test below, which the comparison of a big hosts file must let run.
+bool tTimerRan = false;
+void NoteTheTimer(win::HWND, win::UINT, std::uintptr_t id, win::DWORD) {
+    win::KillTimer(0, id);
+    tTimerRan = true;
+}
+
+TEST_F(ShieldSnapshotsTest, ABigHostsFileIsComparedWhileTheCallerGoesOnWithItsMessages) {
+    std::string hosts = "127.0.0.1       localhost\r\n";
+    for (int i = 0; i < 300000; ++i) hosts += "10.0." + std::to_string(i % 250) + ".1\tentry" + std::to_string(i) + ".example\r\n";
+    machine->WriteFile(kEtc + "\\hosts", hosts);
+    shields::ShieldSnapshots snapshots;
+    snapshots.FillSheildData(Hosts);
+    machine->WriteFile(kEtc + "\\hosts", hosts + "1.2.3.4 late.com\r\n\r\n# a comment\r\n");
+    tTimerRan = false;
+    win::SetTimer(0, 0, 1, NoteTheTimer);
+    const shields::ALERT_INFOS changes = snapshots.GetChange(13);
+    EXPECT_TRUE(tTimerRan);
+    ASSERT_TRUE(changes.has_value()) << ErrorLog();
+    ASSERT_EQ(changes->size(), 1u);
+    EXPECT_EQ((*changes)[0].sAlertItem, "1.2.3.4 late.com");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The results grid on screen: a found location can be read, a row shows that it expands, and the
-// action of a threat is chosen from the keyboard.
+// The results grid on screen: a found location can be read, a row shows that it expands, the
+// action of a threat is chosen from the keyboard, and hidden rows follow every refresh.
 #include "components/grid/qt/QtResultsGrid.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +101,33 @@ TEST_F(QtResultsGridTest, ReturnOpensTheActionListUpAndDownChooseAndReturnTakesT
     Key(Qt::Key_Escape);
     QTest::qWait(20);
     EXPECT_EQ(grid.Rows()[1].Action, "1");
+}
+
+std::string Same(const std::string& s) { return s; }
+
+TEST(QtResultsGridRows, HiddenRowsAreLeftOutAndShownAgainWhenTheGridShowsThem) {
+    test::QtTestApp();
+    ResultsGrid grid;
+    QtResultsGrid view(grid, nullptr);
+    grid.onChanged = [&] { view.Refresh(); };
+    grid.Bind(test::ResultsRecordsetOf({{"A", "High", "Remove", {}}, {"B", "High", "Remove", {}}, {"C", "Low", "Remove", {}}}),
+              Same);
+    grid.Rows()[1].Hidden = true;
+    grid.SetVisible(true);
+    EXPECT_FALSE(view.isRowHidden(0, {}));
+    EXPECT_TRUE(view.isRowHidden(1, {}));
+    EXPECT_FALSE(view.isRowHidden(2, {}));
+
+    grid.Rows()[1].Hidden = false;
+    grid.Rows()[2].Hidden = true;
+    grid.Changed();
+    EXPECT_FALSE(view.isRowHidden(1, {}));
+    EXPECT_TRUE(view.isRowHidden(2, {}));
+
+    // A new recordset: no row of the last one stays hidden.
+    grid.Bind(test::ResultsRecordsetOf({{"D", "High", "Remove", {}}, {"E", "High", "Remove", {}}, {"F", "High", "Remove", {}}}),
+              Same);
+    for (int r = 0; r < 3; ++r) EXPECT_FALSE(view.isRowHidden(r, {})) << r;
 }
 
 }  // namespace

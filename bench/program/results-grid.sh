@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# bench/program/results-grid.sh [THREATS] [RUNS] [BUILD...]: definitions of THREATS made-up threats
+# (10,000 by default) each naming a registry key, all planted; a quick scan (registry only) finds
+# them. From "Proceed" on: the time until the grid lists every threat, and the UI thread's
+# longest pause meanwhile (`uictl heartbeat`). The baseline is the same steps in the same program
+# with 10 of the keys planted. Each BUILD folder (BUILD_DIR or build/ by default) is measured as
+# it is, several (an older one first) in turns, RUNS times each (3 by default). Checks that the
+# grid lists the threats found. Prints medians, the ratio and the load average.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+small=10
+. "$root/bench/program/bench-lib.sh"
+bench_args 10000 "$@"
+threats=$count
+
+# The definitions source (the shipped tables, made-up threats) and the files that plant the keys.
+python3 - "$root/resources/definitions/vantrell.defs" "$bench_work" "$threats" "$small" <<'PY'
+import os, sys
+shipped, work, total, small = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+tables = open(shipped).read().split("[threat]")[0]
+with open(os.path.join(work, "bench.defs"), "w") as out:
+    out.write("[definitions]\nseparator = 31\nheader = bench\nfiles = 2\n\n")
+    out.write(tables[tables.index("[table 0]"):])
+    for i in range(total):
+        out.write("[threat]\nfile = %d\nname = Bench.Grid.%05d\ntype = 01 Spyware\nlevel = 0%d Level\n"
+                  "action = Remove\ndesc = A made-up threat.\n14 = HKEY_CURRENT_USER\\Software\\BenchGrid\\K%05d\n\n"
+                  % (1 + i % 2, i, 1 + i % 4, i))
+for name, count in (("small.reg", small), ("all.reg", total)):
+    with open(os.path.join(work, name), "w", newline="") as out:
+        out.write("Windows Registry Editor Version 5.00\r\n\r\n")
+        for i in range(count):
+            out.write("[HKEY_CURRENT_USER\\Software\\BenchGrid\\K%05d]\r\n\r\n" % i)
+PY
+
+# Threat rows the grid lists (its lines that do not begin with a tab).
+rows() { ctl grid | grep -c -v $'^\t' || true; }
+
+scan_to_proceed() {
+  ctl fscommand main IDC_FS_Scan >/dev/null
+  ctl fscommand main IDC_FS_ScanQuick >/dev/null
+  ctl wait scan _root.AbortScan Proceed --timeout 600 >/dev/null
+  sleep 0.5
+}
+
+# "Proceed" after a scan: prints "<ms until the grid lists $1 threats> <longest pause in ms>".
+proceed() {
+  local want=$1 start elapsed listed=0 pause
+  scan_to_proceed
+  ctl heartbeat start >/dev/null
+  sleep 0.3
+  start=$(date +%s%N)
+  ctl fscommand scan IDC_FS_Abort >/dev/null
+  for _ in $(seq 6000); do
+    listed=$(rows)
+    [ "$listed" -ge "$want" ] && break
+    sleep 0.005
+  done
+  elapsed=$(ms_since "$start")
+  sleep 0.3
+  pause=$(heartbeat_longest)
+  [ "$listed" -eq "$want" ] || { echo "the grid lists $listed threats, not $want" >&2; exit 1; }
+  ctl fscommand main IDC_FS_CloseResults >/dev/null
+  echo "$elapsed $pause"
+}
+
+# The pause alone, without polling the grid (the poll runs on the UI thread too), over the 3 s
+# after "Proceed"; the grid must list every threat by then.
+pause_only() {
+  local pause
+  scan_to_proceed
+  ctl heartbeat start >/dev/null
+  sleep 0.3
+  ctl fscommand scan IDC_FS_Abort >/dev/null
+  sleep 3
+  pause=$(heartbeat_longest)
+  [ "$(rows)" -eq "$1" ] || { echo "the grid does not list $1 threats 3 s after Proceed" >&2; exit 1; }
+  ctl fscommand main IDC_FS_CloseResults >/dev/null
+  echo "$pause"
+}
+
+echo "threats: $threats, baseline: $small, runs: $runs"
+for build in "${builds[@]}"; do
+  new_machine "$build"
+  "$bin/vdc" build "$bench_work/bench.defs" -o "$machine/drive_c/Program Files/Vantrell" >/dev/null
+  for value in 'Is Scan Files Folders' 'Is Scan Memory' 'Is Scan Cookies'; do
+    reg add 'HKCU\Software\Vantrell\Settings\Vantrell Options' /v "$value" /d False /f
+  done
+  start_program
+  reg import "$bench_work/small.reg"
+  base_t=(); base_p=(); big_t=(); big_p=(); big_q=()
+  for _ in $(seq "$runs"); do
+    read -r t p < <(proceed "$small"); base_t+=("$t"); base_p+=("$p")
+  done
+  reg import "$bench_work/all.reg"
+  for _ in $(seq "$runs"); do
+    read -r t p < <(proceed "$threats"); big_t+=("$t"); big_p+=("$p")
+    big_q+=("$(pause_only "$threats")")
+  done
+  stop_program
+  bt=$(printf '%s\n' "${base_t[@]}" | median); bp=$(printf '%s\n' "${base_p[@]}" | median)
+  gt=$(printf '%s\n' "${big_t[@]}" | median); gp=$(printf '%s\n' "${big_p[@]}" | median)
+  gq=$(printf '%s\n' "${big_q[@]}" | median)
+  echo "build $build"
+  echo "  Proceed -> grid lists $small threats: median ${bt} ms (${base_t[*]}); longest pause ${bp} ms"
+  echo "  Proceed -> grid lists $threats threats: median ${gt} ms (${big_t[*]}); longest pause ${gp} ms (grid polled)"
+  echo "  longest pause after Proceed, grid not polled: median ${gq} ms (${big_q[*]})"
+  awk -v a="$gt" -v b="$bt" 'BEGIN { printf "  ratio to the baseline: %.2f\n", a / (b > 0 ? b : 1) }'
+  echo "  load average: $(load_average)"
+done
