@@ -40,4 +40,8 @@ std::string EngineFolderOf(const fs::path& hostImage) {
     }
 }
 
-std::string EngineFolder() { return EngineFolderOf(OwnImage()); }
+std::string EngineFolder() {
+    // The image stays where it was loaded from; finding it resolves every link of its path.
+    static const fs::path image = OwnImage();
+    return EngineFolderOf(image);
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/machine/Machine.h"
+#include "os/machine/internal/FolderNameCache.h"
 #include "os/files/ShortNames.h"
 #include "os/types/Text.h"
 
@@ -119,6 +120,14 @@ bool IsForbiddenName(std::string_view name) {
 std::optional<std::string> FindEntryNoCase(const fs::path& hostFolder, std::string_view name) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(hostFolder / std::string(name), ec))) return std::string(name);
+    std::string onDisk;
+    switch (FolderNameCache::Instance().Find(hostFolder, name, onDisk)) {
+        case FolderNameCache::Answer::Found: return onDisk;
+        case FolderNameCache::Answer::Missing:
+            if (name.find('~') != std::string_view::npos) return FindByShortName(hostFolder, name);
+            return std::nullopt;
+        case FolderNameCache::Answer::Unknown: break;
+    }
     fs::directory_iterator it(hostFolder, ec);
     if (ec) return std::nullopt;
     for (; it != fs::directory_iterator(); it.increment(ec)) {

@@ -1,0 +1,46 @@
+#pragma once
+// The lines of settings files as last read. A scan reads one text of the language file for every
+// finding; reading and splitting the whole file each time cost far more than the finding. A file
+// is read again as soon as its size or time stamp differs, and a file changed lately is not kept
+// (a change within the file system's time resolution could leave both as they were).
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace win {
+
+class ProfileCache {
+public:
+    using Lines = std::vector<std::string>;
+
+    static ProfileCache& Instance();
+    static Lines SplitLines(const std::string& content);
+
+    // The file's lines (CR, LF and CR LF end a line); null when it is no readable plain file.
+    std::shared_ptr<const Lines> Read(const std::filesystem::path& host);
+
+private:
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        bool operator==(const Stamp& other) const;
+    };
+    struct Entry {
+        Stamp stamp;
+        std::shared_ptr<const Lines> lines;
+    };
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, Entry> files_;
+};
+
+}  // namespace win
