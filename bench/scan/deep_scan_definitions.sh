@@ -59,7 +59,7 @@ whole() {  # COUNT: sets took to the ms of a whole deep scan; checks the files i
   "$bin/enginectl" --machine "$machine" scan --mode deep --registry --cookies --files --advanced \
     > "$events" || true
   took=$(ms "$start")
-  walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchTree\\.*\.\(exe\|dll\|txt\)$' "$events" || true)
+  walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchTree\\g[0-9]*\\f[0-9]*\\[pd][0-9]*\.\(exe\|dll\|txt\)$' "$events" || true)
   if [ "$walked" -lt "$files" ]; then
     echo "deep scan with $1 definitions walked $walked files of the tree, not $files" >&2
     exit 1

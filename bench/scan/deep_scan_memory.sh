@@ -49,7 +49,7 @@ for count in 10 32768; do
   echo "exit $?" >"$work/status"
   set -e
   events=$(grep -c '^event ' "$work/events" || true)
-  walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchTree\\.*\.\(exe\|dll\|txt\)$' "$work/events" || true)
+  walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchTree\\g[0-9]*\\f[0-9]*\\[pd][0-9]*\.\(exe\|dll\|txt\)$' "$work/events" || true)
   if [ "$walked" -lt "$files" ]; then
     echo "definitions $count: the deep scan walked $walked files of the tree's $files" >&2
     exit 1
