@@ -180,7 +180,8 @@ TEST_F(ScanFilesFoldersTest, AStopBeforeThePhaseStillAnnouncesItsStartOnly) {
 }
 
 // Each pass has two values; a stop raised from the first value's event ends the phase before the
-// second value and before every later pass. The result counts the findings so far.
+// second value and before every later pass. The result counts the findings so far: evil.exe,
+// found by its path first, counts once however many passes find it again.
 struct StopCase {
     const char* name;
     std::string stopEvent;
@@ -209,18 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"DirectPaths", "C:\\WINDOWS\\EVIL.EXE", {"C:\\WINDOWS\\EVIL.EXE"}, 1},
         // The value that was being probed still goes through every listed folder.
         StopCase{"Names", "C:\\evil.exe",
-                 {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe"}, 2},
+                 {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe"}, 1},
         StopCase{"SizeAndDigest", std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592",
                  {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe",
                   "C:\\second.exe", "C:\\WINDOWS\\second.exe",
                   std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592"},
-                 3},
+                 2},
         StopCase{"Wildcards", "C:\\WINDOWS\\E*.EXE",
                  {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe",
                   "C:\\second.exe", "C:\\WINDOWS\\second.exe",
                   std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592",
                   "C:\\WINDOWS\\SECOND.BIN|1|0", "C:\\WINDOWS\\E*.EXE"},
-                 4}),
+                 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The content walk: a custom scan walks its custom folders, any other scan the common folders.
