@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/BenchMachine.h"
+#include "bench/support/QuietScanSink.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
@@ -97,28 +98,13 @@ long NamePass(std::vector<std::string> sPaths) {
 }
 
 // Takes the events as the scan page does: counts them and keeps the item last examined.
-class PageListener final : public win::ComObject<engine::__ScanEngine> {
+class PageListener final : public vantrell::bench::QuietScanSink {
 public:
-    using HRESULT = win::HRESULT;
-    HRESULT InitializeScanning(std::string*) override { return win::S_OK; }
-    HRESULT StartScanningMemory() override { return win::S_OK; }
-    HRESULT StartScanningRegistry() override { return win::S_OK; }
-    HRESULT StartScanningFilesFolders() override { return win::S_OK; }
-    HRESULT StartScanningCookies() override { return win::S_OK; }
-    HRESULT CurrentScannedProcess(std::string*) override { return win::S_OK; }
-    HRESULT CurrentScannedRegItem(std::string*) override { return win::S_OK; }
     HRESULT CurrentScannedFileFolder(std::string* s) override {
         ++scanned;
         current = *s;
         return win::S_OK;
     }
-    HRESULT CurrentScannedCookie(std::string*) override { return win::S_OK; }
-    HRESULT SpyProcessFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT SpyRegItemFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT SpyFileFolderFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT SpyCookieFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT ScanFinished() override { return win::S_OK; }
-    HRESULT ScanError(win::ErrorInfo*, std::string*) override { return win::S_OK; }
 
     long scanned = 0;
     std::string current;

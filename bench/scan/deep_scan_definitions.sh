@@ -24,23 +24,9 @@ windows=$(find "$machine/drive_c" -maxdepth 1 -iname windows -type d | head -n 1
 mv "$machine/drive_c/BenchTree" "$windows/BenchTree"
 program="$machine/drive_c/Program Files/Vantrell"
 
-definitions() {  # COUNT OUT: the shipped header and COUNT made-up threats, built by vdc
-  local count=$1 out=$2
-  sed '/^\[threat\]/,$d' "$root/resources/definitions/vantrell.defs" > "$work/defs.src"
-  awk -v n="$count" 'BEGIN {
-    for (i = 0; i < n; i++) {
-      printf "[threat]\nname = Bench.Threat.%d\ntype = 01 Spyware\nlevel = 02 High\naction = 1\n", i
-      printf "desc = A made-up threat number %d used to weigh the loaded definitions.\n", i
-      printf "01 = bench%d.exe\n02 = Bench Folder %d\n14 = HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench Threat %d\n", i, i, i
-      printf "15 = benchproc%d.exe\n21 = Bench Company %d\n25 = Bench Product %d\n", i, i, i
-      printf "28 = %%PF%%\\Bench Threat %d\\bench.dll\n16 = Bench|benchcookie%d\n\n", i, i
-    }
-  }' >> "$work/defs.src"
-  rm -rf "$out"
-  "$bin/vdc" build "$work/defs.src" -o "$out" >/dev/null
-}
-definitions 10 "$work/defs10"
-definitions 32768 "$work/defs32768"
+source "$root/bench/support/definitions.sh"
+bench_definitions "$root" "$bin/vdc" 10 "$work/defs10"
+bench_definitions "$root" "$bin/vdc" 32768 "$work/defs32768"
 use() {  # COUNT: the definitions the next scans load
   rm -f "$program"/Def*.vd1
   cp "$work/defs$1/"Def*.vd1 "$program/"

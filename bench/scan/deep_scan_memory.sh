@@ -23,24 +23,10 @@ if [ "$big" -gt 0 ]; then
 fi
 "$bin/machine" install "$machine" >/dev/null
 
-definitions() {
-  local count=$1 out=$2
-  sed '/^\[threat\]/,$d' "$root/resources/definitions/vantrell.defs" > "$out"
-  awk -v n="$count" 'BEGIN {
-    for (i = 0; i < n; i++) {
-      printf "[threat]\nname = Bench.Threat.%d\ntype = 01 Spyware\nlevel = 02 High\naction = 1\n", i
-      printf "desc = A made-up threat number %d used to weigh the loaded definitions.\n", i
-      printf "01 = bench%d.exe\n02 = Bench Folder %d\n14 = HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench Threat %d\n", i, i, i
-      printf "15 = benchproc%d.exe\n21 = Bench Company %d\n25 = Bench Product %d\n", i, i, i
-      printf "28 = %%PF%%\\Bench Threat %d\\bench.dll\n16 = Bench|benchcookie%d\n\n", i, i
-    }
-  }' >> "$out"
-}
+source "$root/bench/support/definitions.sh"
 
 for count in 10 32768; do
-  definitions "$count" "$work/defs.src"
-  rm -rf "$work/defs"
-  "$bin/vdc" build "$work/defs.src" -o "$work/defs" >/dev/null
+  bench_definitions "$root" "$bin/vdc" "$count" "$work/defs"
   cp "$work/defs/"Def*.vd1 "$machine/drive_c/Program Files/Vantrell/"
   [ -f "$work/defs/Def2.vd1" ] || rm -f "$machine/drive_c/Program Files/Vantrell/Def2.vd1"
   set +e

@@ -3,16 +3,14 @@
 // finding; reading and splitting the whole file each time cost far more than the finding. A file
 // is read again as soon as its size or time stamp differs, and a file changed lately is not kept
 // (a change within the file system's time resolution could leave both as they were).
-#include <sys/types.h>
-
-#include <cstddef>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "os/files/internal/FileStamp.h"
 
 namespace win {
 
@@ -27,15 +25,8 @@ public:
     std::shared_ptr<const Lines> Read(const std::filesystem::path& host);
 
 private:
-    struct Stamp {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec modified{};
-        bool operator==(const Stamp& other) const;
-    };
     struct Entry {
-        Stamp stamp;
+        FileStamp stamp;
         std::shared_ptr<const Lines> lines;
     };
 
