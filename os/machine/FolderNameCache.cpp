@@ -10,8 +10,8 @@ namespace win {
 
 namespace {
 
-constexpr std::size_t kMaxFolderNames = 200'000;
-constexpr std::size_t kMaxKeptNames = 1'000'000;
+constexpr std::size_t kMaxFolderNames = 100'000;
+constexpr std::size_t kMaxKeptNames = 250'000;  // some 30 MB at most
 
 }  // namespace
 
