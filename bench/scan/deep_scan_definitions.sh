@@ -6,7 +6,10 @@
 #   1. a whole deep scan (registry, cookies, files and folders with the content walk) with 10 and
 #      with 32,768 definitions: the ratio 32,768 / 10;
 #   2. the name and path passes alone (a deep scan of files and folders without the content walk)
-#      with 32,768 definitions, against `find` of the same drive: their ratio.
+#      with 32,768 definitions, against `find` of the same drive: their ratio; once through
+#      enginectl, whose listener prints every event, and once in the engine as the program runs
+#      them, with a listener that takes every event as the scan page does
+#      (bench_scan_NamePathPasses, the fastest of RUNS).
 # Before it reports, checks that each whole scan walked every file of the tree and that the
 # passes announced every probe ("CurrentScannedFileFolder" events). Measures the build it is given.
 set -euo pipefail
@@ -15,6 +18,8 @@ build=${1:-$root/build}
 files=${2:-100000}
 runs=${3:-3}
 bin=$build/bin
+source "$root/bench/support/built.sh"
+built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_NamePathPasses
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 machine=$work/machine
@@ -71,6 +76,16 @@ find_drive() {
   took=$(ms "$start")
 }
 
+inprocess() {  # sets took to the ms of the passes in the engine; checks the events delivered
+  local events
+  read -r took events < <("$bin/bench_scan_NamePathPasses" "$machine" 32768 "$runs")
+  if [ "$events" -lt $((32768 * 3)) ]; then
+    echo "the passes in the engine delivered $events events" >&2
+    exit 1
+  fi
+  echo "$events" > "$work/events_inprocess"
+}
+
 t10=() tbig=() tpass=() tfind=()
 for _ in $(seq "$runs"); do
   whole 10; t10+=("$took")
@@ -82,6 +97,7 @@ m10=$(printf '%s\n' "${t10[@]}" | median)
 mbig=$(printf '%s\n' "${tbig[@]}" | median)
 mpass=$(printf '%s\n' "${tpass[@]}" | median)
 mfind=$(printf '%s\n' "${tfind[@]}" | median)
+inprocess
 echo "files: $files under the Windows folder, runs: $runs"
 echo "whole deep scan, 10 definitions (median ms): $m10"
 echo "whole deep scan, 32768 definitions (median ms): $mbig"
@@ -89,4 +105,6 @@ awk -v a="$mbig" -v b="$m10" 'BEGIN { printf "ratio 32768 / 10: %.2f\n", a / b }
 echo "name and path passes, 32768 definitions, with the listener (median ms): $mpass ($(cat "$work/probes") \"current file\" events)"
 echo "find of the same drive (median ms): $mfind"
 awk -v a="$mpass" -v b="$mfind" 'BEGIN { printf "ratio passes / find: %.2f\n", a / b }'
+echo "name and path passes in the engine, 32768 definitions, with a page's listener (fastest ms): $took ($(cat "$work/events_inprocess") \"current file\" events)"
+awk -v a="$took" -v b="$mfind" 'BEGIN { printf "ratio passes in the engine / find: %.2f\n", a / b }'
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -11,6 +11,8 @@ build=${1:-$root/build}
 files=${2:-20000}
 big=${3:-100000}
 bin=$build/bin
+source "$root/bench/support/built.sh"
+built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 machine=$work/machine

@@ -14,6 +14,8 @@ build=${1:-$root/build}
 count=${2:-5000}
 runs=${3:-3}
 bin=$build/bin
+source "$root/bench/support/built.sh"
+built "$build" machine vdc enginectl Engine.so
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 machine=$work/machine
@@ -76,5 +78,6 @@ echo "with $count other files (median ms): $big"
 echo "with the $count named files, all found (median ms): $found"
 awk -v a="$big" -v b="$small" 'BEGIN { printf "ratio big / small: %.2f\n", a / b }'
 awk -v a="$found" -v b="$small" 'BEGIN { printf "ratio found / small: %.2f\n", a / b }'
-awk -v a="$found" -v b="$big" -v n="$count" 'BEGIN { printf "one finding: %.1f us\n", (a - b) * 1000 / n }'
+awk -v a="$found" -v b="$big" -v n="$count" 'BEGIN { printf "one finding (found - big): %.1f us\n", (a - b) * 1000 / n }'
+awk -v a="$found" -v b="$small" -v n="$count" 'BEGIN { printf "one probe found against one probe of the small folder: %.1f us\n", (a - b) * 1000 / n }'
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
