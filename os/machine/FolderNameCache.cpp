@@ -3,12 +3,23 @@
 #include <dirent.h>
 
 #include <cstring>
+#include <optional>
 
 #include "os/types/Text.h"
 
 namespace win {
 
 namespace {
+
+// The entry of `folder` for a name of upper-case `upper` spelt `name`: the exact one if any.
+std::optional<std::string> Lookup(const std::unordered_map<std::string, std::string>& names,
+                                  const std::unordered_set<std::string>& others, const std::string& upper,
+                                  std::string_view name) {
+    const auto found = names.find(upper);
+    if (found == names.end()) return std::nullopt;
+    if (found->second != name && others.count(std::string(name)) != 0) return std::string(name);
+    return found->second;
+}
 
 constexpr std::size_t kMaxFolderNames = 100'000;
 constexpr std::size_t kMaxKeptNames = 250'000;  // some 30 MB at most
@@ -30,9 +41,9 @@ FolderNameCache::Answer FolderNameCache::Find(const std::filesystem::path& hostF
         std::lock_guard lock(mutex_);
         const auto it = folders_.find(key);
         if (it != folders_.end() && it->second.stamp == stamp) {
-            const auto found = it->second.names.find(upper);
-            if (found == it->second.names.end()) return Answer::Missing;
-            onDisk = found->second;
+            auto found = Lookup(it->second.names, it->second.others, upper, name);
+            if (!found) return Answer::Missing;
+            onDisk = std::move(*found);
             return Answer::Found;
         }
     }
@@ -48,7 +59,7 @@ FolderNameCache::Answer FolderNameCache::Find(const std::filesystem::path& hostF
             tooLarge = true;
             break;
         }
-        folder.names.try_emplace(ToUpper(entry->d_name), entry->d_name);  // the first of a case wins
+        if (!folder.names.try_emplace(ToUpper(entry->d_name), entry->d_name).second) folder.others.insert(entry->d_name);
     }
     ::closedir(dir);
     FileStamp after;
@@ -56,8 +67,8 @@ FolderNameCache::Answer FolderNameCache::Find(const std::filesystem::path& hostF
     folder.stamp = stamp;
 
     Answer answer = Answer::Missing;
-    if (const auto found = folder.names.find(upper); found != folder.names.end()) {
-        onDisk = found->second;
+    if (auto found = Lookup(folder.names, folder.others, upper, name)) {
+        onDisk = std::move(*found);
         answer = Answer::Found;
     }
     std::lock_guard lock(mutex_);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "os/files/ShortNames.h"
 #include "tests/support/TestMachine.h"
@@ -100,6 +101,15 @@ TEST(HostPath, AnUnchangedFolderIsReadOnceAndEveryChangeIsSeenAtOnce) {
     Age(folder, 60);
     std::filesystem::remove(folder / "renamed.txt");
     EXPECT_EQ(*win::HostPath("C:\\OLD\\RENAMED.TXT"), folder / "RENAMED.TXT");
+
+    // Of names that differ only in case, the one spelt as asked is taken.
+    std::ofstream(folder / "Twin.txt") << "x";
+    std::ofstream(folder / "TWIN.txt") << "x";
+    Age(folder, 60);
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\Twin.txt"), folder / "Twin.txt");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\TWIN.txt"), folder / "TWIN.txt");
+    const auto either = win::HostPath("C:\\OLD\\twin.TXT")->filename();
+    EXPECT_TRUE(either == "Twin.txt" || either == "TWIN.txt") << either;
 
     // A folder of the same name put in its place is read afresh, whatever its time stamp.
     std::filesystem::remove_all(folder);

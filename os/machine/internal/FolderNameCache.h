@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "os/files/internal/FileStamp.h"
 
@@ -21,15 +22,16 @@ public:
 
     static FolderNameCache& Instance();
 
-    // Found: `onDisk` is the first entry of the folder whose name equals `name` without regard to
-    // case. Missing: no entry does. Unknown: the folder was not kept (missing, changed lately,
+    // Found: `onDisk` is the entry named `name` exactly when there is one, otherwise the first
+    // entry whose name equals `name` without regard to case. Missing: no entry does. Unknown: the folder was not kept (missing, changed lately,
     // too large); ask the file system.
     Answer Find(const std::filesystem::path& hostFolder, std::string_view name, std::string& onDisk);
 
 private:
     struct Folder {
         FileStamp stamp;
-        std::unordered_map<std::string, std::string> names;  // upper case -> as on disk
+        std::unordered_map<std::string, std::string> names;  // upper case -> the first as on disk
+        std::unordered_set<std::string> others;  // later names that differ from an earlier only in case
     };
     std::mutex mutex_;
     std::unordered_map<std::string, Folder> folders_;
