@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/support/BenchMachine.h"
-#include "bench/support/QuietScanSink.h"
+#include "bench/support/PageListener.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
@@ -97,23 +97,10 @@ long NamePass(std::vector<std::string> sPaths) {
     return static_cast<long>(Infected.size());
 }
 
-// Takes the events as the scan page does: counts them and keeps the item last examined.
-class PageListener final : public vantrell::bench::QuietScanSink {
-public:
-    HRESULT CurrentScannedFileFolder(std::string* s) override {
-        ++scanned;
-        current = *s;
-        return win::S_OK;
-    }
-
-    long scanned = 0;
-    std::string current;
-};
-
 // The pass with the listener advised; the events it delivered.
 long ListenedNamePass(std::vector<std::string> sPaths) {
     const auto object = win::MakeComObject<ScanEngineObject>();
-    const auto listener = win::MakeComObject<PageListener>();
+    const auto listener = win::MakeComObject<vantrell::bench::PageListener>();
     auto* source = static_cast<engine::_ScanEngine*>(object.Get());
     win::DWORD cookie = 0;
     win::AdviseSink(source, engine::__ScanEngine::kIid, listener.Get(), &cookie);

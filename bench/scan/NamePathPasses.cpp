@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/support/QuietScanSink.h"
+#include "bench/support/PageListener.h"
 #include "common/DefinitionRecords.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
@@ -19,23 +19,6 @@
 #include "os/machine/MachineSetup.h"
 
 namespace {
-
-// Counts the events and keeps the item last examined, as the scan page does between its redraws.
-class PageListener final : public vantrell::bench::QuietScanSink {
-public:
-    HRESULT CurrentScannedFileFolder(std::string* s) override {
-        ++scanned;
-        current = *s;
-        return win::S_OK;
-    }
-    HRESULT SpyFileFolderFound(win::LONG*, std::int16_t*, std::int16_t*) override {
-        ++found;
-        return win::S_OK;
-    }
-    long scanned = 0;
-    long found = 0;
-    std::string current;
-};
 
 vantrell::DB_THREAT Definition(long i) {
     vantrell::DB_THREAT d;
@@ -75,7 +58,7 @@ int main(int argc, char** argv) {
     long events = 0;
     for (int run = 0; run < runs; ++run) {
         const auto object = win::MakeComObject<ScanEngineObject>();
-        const auto listener = win::MakeComObject<PageListener>();
+        const auto listener = win::MakeComObject<vantrell::bench::PageListener>();
         auto* source = static_cast<engine::_ScanEngine*>(object.Get());
         win::DWORD cookie = 0;
         win::AdviseSink(source, engine::__ScanEngine::kIid, listener.Get(), &cookie);
