@@ -79,6 +79,31 @@ std::optional<fs::path> ProfileHostPath(LPCSTR fileName) {
     return HostPath(name);
 }
 
+// The lines of the file a caller names. A name spelt as on disk maps to the same file as long as
+// a file is there (the search by case takes a file spelt as asked first): a settings file read at
+// every finding of a scan is then one look-up.
+std::shared_ptr<const ProfileCache::Lines> ReadProfile(LPCSTR fileName) {
+    ProfileCache& cache = ProfileCache::Instance();
+    if (fileName == nullptr || *fileName == '\0' || !HasCurrentMachine()) {
+        const auto host = ProfileHostPath(fileName);
+        return host ? cache.Read(*host) : nullptr;
+    }
+    const std::string key = CurrentMachine().Folder().string() + '\n' + fileName;
+    if (const auto known = cache.Remembered(key)) {
+        if (auto lines = cache.Read(*known)) return lines;
+    }
+    const auto host = ProfileHostPath(fileName);
+    if (!host) return nullptr;
+    auto lines = cache.Read(*host);
+    if (lines) {
+        std::string name(fileName);
+        if (name.find_first_of("\\/:") == std::string::npos)
+            name = "C:\\" + CurrentMachine().WindowsFolderName() + "\\" + name;
+        if (WrittenHostPath(name) == host) cache.Remember(key, *host);
+    }
+    return lines;
+}
+
 std::optional<std::string> ReadWhole(const fs::path& host) {
     std::error_code ec;
     if (!fs::is_regular_file(host, ec)) return std::nullopt;
@@ -131,7 +156,7 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
         return 0;
     }
     std::shared_ptr<const ProfileCache::Lines> content;
-    if (auto host = ProfileHostPath(fileName)) content = ProfileCache::Instance().Read(*host);
+    content = ReadProfile(fileName);
     static const ProfileCache::Lines kNoLines;
     const ProfileCache::Lines& lines = content ? *content : kNoLines;
 

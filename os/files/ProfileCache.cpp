@@ -27,6 +27,19 @@ ProfileCache::Lines ProfileCache::SplitLines(const std::string& content) {
     return lines;
 }
 
+std::optional<std::filesystem::path> ProfileCache::Remembered(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = names_.find(key);
+    if (it == names_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ProfileCache::Remember(const std::string& key, const std::filesystem::path& host) {
+    std::lock_guard lock(mutex_);
+    if (names_.size() >= kMaxFiles) names_.clear();
+    names_[key] = host;
+}
+
 ProfileCache& ProfileCache::Instance() {
     static ProfileCache cache;
     return cache;

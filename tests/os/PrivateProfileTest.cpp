@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -253,6 +254,10 @@ TEST(GetPrivateProfileString, SeesEveryRewriteOfAFileReadBefore) {
     m.WriteFile(kIni, "[Messages]\r\n51=A longer name:\r\n");  // the old time stamp put back
     SetWriteTime(host, old);
     EXPECT_EQ(Read("Messages", "51", ""), "A longer name:");
+    // The same name now spelt otherwise on disk is found by its case-blind search again.
     std::filesystem::remove(host);
+    std::ofstream(host.parent_path() / "DB.INI") << "[Messages]\r\n51=Other case\r\n";
+    EXPECT_EQ(Read("Messages", "51", ""), "Other case");
+    std::filesystem::remove(host.parent_path() / "DB.INI");
     EXPECT_EQ(Read("Messages", "51", "gone"), "gone");
 }

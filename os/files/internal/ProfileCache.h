@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,10 @@ public:
 
     // The file's lines (CR, LF and CR LF end a line); null when it is no readable plain file.
     std::shared_ptr<const Lines> Read(const std::filesystem::path& host);
+    // The host file a caller's name was found to be spelt exactly as (`key` names the machine and
+    // the name), remembered by Remember: while a file is there, the name maps to it.
+    std::optional<std::filesystem::path> Remembered(const std::string& key);
+    void Remember(const std::string& key, const std::filesystem::path& host);
 
 private:
     struct Entry {
@@ -32,6 +37,7 @@ private:
 
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> files_;
+    std::unordered_map<std::string, std::filesystem::path> names_;
 };
 
 }  // namespace win
