@@ -46,8 +46,10 @@ win::RuntimeError CurrentError(std::exception_ptr thrown) {
     }
 }
 
-void ErrorTrap::Report(std::exception_ptr thrown) {
-    last_ = CurrentError(thrown);
+void ErrorTrap::Report(std::exception_ptr thrown) { fail(CurrentError(thrown)); }
+
+void ErrorTrap::fail(const win::RuntimeError& error) {
+    last_ = error;
     if (silent_ != 0 && last_.Number == silent_) return;
     ReportError(last_, method_, extra_);
 }

@@ -58,6 +58,10 @@ public:
         }
     }
 
+    // Reports `error` as if a step had raised it; for failures frequent enough that throwing
+    // them would cost more than the work they interrupt.
+    void fail(const win::RuntimeError& error);
+
     // The last error this trap caught (number 0 when none).
     const win::RuntimeError& LastError() const { return last_; }
     bool Failed() const { return last_.Number != 0; }

@@ -16,11 +16,13 @@ void AddTrailingBackslash(std::string& sFolder) {
     if (sFolder.empty() || sFolder.back() != '\\') sFolder += '\\';
 }
 
-// Calls `visit` with the name of every entry the system's search for `sFolder` + `sPattern` gives,
-// "." and ".." left out. A folder that cannot be searched, or a search text longer than the ANSI
-// search takes, gives nothing.
+// Calls `visit` with the name and the attributes of every entry the system's search for
+// `sFolder` + `sPattern` gives, "." and ".." left out. The search gives each entry's attributes as
+// asking for them by path would, without a look-up by path for each entry of a large folder. A
+// folder that cannot be searched, or a search text longer than the ANSI search takes, gives
+// nothing.
 void EnumerateEntries(const std::string& sFolder, const std::string& sPattern,
-                      const std::function<void(const std::string&)>& visit) {
+                      const std::function<void(const std::string&, win::DWORD)>& visit) {
     const std::string search = sFolder + sPattern;
     if (search.size() >= win::MAX_PATH) return;
     win::WIN32_FIND_DATA data;
@@ -34,12 +36,11 @@ void EnumerateEntries(const std::string& sFolder, const std::string& sPattern,
         std::string name(data.cFileName, sizeof data.cFileName);
         modMain::StripNulls(name);
         if (name.empty() || name == "." || name == "..") continue;
-        visit(name);
+        visit(name, data.dwFileAttributes);
     } while (win::FindNextFile(find, &data));
 }
 
-bool IsFolder(const std::string& path) {
-    const win::DWORD attributes = win::GetFileAttributes(path.c_str());
+bool IsFolder(win::DWORD attributes) {
     return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -69,12 +70,12 @@ std::string GetAllFilesFoldersMatching(std::string& sFolder, bool bNoRecurse, bo
     AddTrailingBackslash(sFolder);
     std::string result;
     std::vector<std::string> subFolders;
-    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) {
-        if (!IsFolder(sFolder + name)) return;
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name, win::DWORD attributes) {
+        if (!IsFolder(attributes)) return;
         if (bAddFolders) result += "*" + sFolder + name;
         subFolders.push_back(name);
     });
-    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) { result += "*" + sFolder + name; });
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name, win::DWORD) { result += "*" + sFolder + name; });
     if (!bNoRecurse) {
         for (const auto& name : subFolders) {
             std::string sub = sFolder + name + "\\";
@@ -89,8 +90,8 @@ std::string GetAllSubFolders(std::string& sFolder, bool bNoRecurse) {
     AddTrailingBackslash(sFolder);
     std::string result;
     std::vector<std::string> subFolders;
-    EnumerateEntries(sFolder, "*.*", [&](const std::string& name) {
-        if (!IsFolder(sFolder + name)) return;
+    EnumerateEntries(sFolder, "*.*", [&](const std::string& name, win::DWORD attributes) {
+        if (!IsFolder(attributes)) return;
         result += "*" + sFolder + name;
         subFolders.push_back(name);
     });
@@ -107,8 +108,8 @@ std::string FindWildEntries(std::string& sFolder, const std::string& sPattern, b
     if (sFolder.empty()) return "";
     AddTrailingBackslash(sFolder);
     std::string result;
-    EnumerateEntries(sFolder, sPattern, [&](const std::string& name) {
-        if (IsFolder(sFolder + name) == bFolders) result += "*" + sFolder + name;
+    EnumerateEntries(sFolder, sPattern, [&](const std::string& name, win::DWORD attributes) {
+        if (IsFolder(attributes) == bFolders) result += "*" + sFolder + name;
     });
     return result;
 }

@@ -1,6 +1,7 @@
 // The name pass of the files-and-folders phase against a plain listing of the same folders: a
 // machine of FILES files spread over FOLDERS folders, NAMES file and folder names in the
-// definitions (none of them on disk), every folder in the scan's folder list.
+// definitions (none of them on disk), every folder in the scan's folder list. The pass is timed
+// bare and as a scan runs it, with a listener taking every event as the scan page does.
 // Sizes come from the environment: BENCH_FILES, BENCH_FOLDERS, BENCH_NAMES.
 #include <benchmark/benchmark.h>
 
@@ -14,9 +15,12 @@
 #include <vector>
 
 #include "bench/support/BenchMachine.h"
+#include "bench/support/PageListener.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
+#include "engine/scan/ScanEngineObject.h"
+#include "os/com/ComEvents.h"
 #include "os/files/FindFiles.h"
 #include "os/machine/MachineSetup.h"
 #include "os/machine/Paths.h"
@@ -93,6 +97,19 @@ long NamePass(std::vector<std::string> sPaths) {
     return static_cast<long>(Infected.size());
 }
 
+// The pass with the listener advised; the events it delivered.
+long ListenedNamePass(std::vector<std::string> sPaths) {
+    const auto object = win::MakeComObject<ScanEngineObject>();
+    const auto listener = win::MakeComObject<vantrell::bench::PageListener>();
+    auto* source = static_cast<engine::_ScanEngine*>(object.Get());
+    win::DWORD cookie = 0;
+    win::AdviseSink(source, engine::__ScanEngine::kIid, listener.Get(), &cookie);
+    std::vector<vantrell::DB_THREAT> Infected;
+    object->Inner().ScanFilesFolders(Infected, sPaths);
+    win::UnadviseSink(source, engine::__ScanEngine::kIid, cookie);
+    return listener->scanned;
+}
+
 void BM_PlainListing(benchmark::State& state) {
     Setup& s = TheSetup();
     for (auto _ : state) benchmark::DoNotOptimize(ListAll(s.sPaths));
@@ -104,6 +121,12 @@ void BM_NamePass(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(NamePass(s.sPaths));
 }
 BENCHMARK(BM_NamePass)->Unit(benchmark::kMillisecond);
+
+void BM_NamePassWithListener(benchmark::State& state) {
+    Setup& s = TheSetup();
+    for (auto _ : state) benchmark::DoNotOptimize(ListenedNamePass(s.sPaths));
+}
+BENCHMARK(BM_NamePassWithListener)->Unit(benchmark::kMillisecond);
 
 template <class F>
 double Seconds(F&& f) {
@@ -121,9 +144,17 @@ int main(int argc, char** argv) {
     // One run of each, for the ratio.
     const double listing = Seconds([&] { ListAll(s.sPaths); });
     const double pass = Seconds([&] { NamePass(s.sPaths); });
-    std::printf("files %ld folders %zu names %ld probes %ld\n", s.files, s.sPaths.size(), s.names,
-                s.names * static_cast<long>(s.sPaths.size()));
+    long events = 0;
+    const double listened = Seconds([&] { events = ListenedNamePass(s.sPaths); });
+    const long probes = s.names * static_cast<long>(s.sPaths.size());
+    std::printf("files %ld folders %zu names %ld probes %ld\n", s.files, s.sPaths.size(), s.names, probes);
+    if (events != probes) {
+        std::printf("the listener took %ld \"current file\" events, not one a probe\n", events);
+        return 1;
+    }
     std::printf("plain listing %.3f s, name pass %.3f s, ratio %.2f\n", listing, pass, pass / listing);
+    std::printf("plain listing %.3f s, name pass with its listener %.3f s (%ld events), ratio %.2f\n", listing,
+                listened, events, listened / listing);
     benchmark::Shutdown();
     return 0;
 }

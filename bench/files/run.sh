@@ -5,9 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build "$build" --target bench_files -j4 >/dev/null
+source "$root/bench/support/built.sh"
+built "$build" bench_files
 BENCH_FILES=${1:-100000} BENCH_FOLDERS=${2:-1000} BENCH_NAMES=${3:-5000} \
   "$build/bin/bench_files"

@@ -11,7 +11,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 changes=${1:-20}
-cmake --build "$build" --target Vantrell uictl reg machine regsvr32 Engine -j4 >/dev/null
+source "$root/bench/support/built.sh"
+built "$build" Vantrell uictl reg machine regsvr32 Engine.so
 machine=$(mktemp -d)
 pid=
 cleanup() {

@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${1:-15}
-cmake --build "$build" --target Vantrell uictl machine regsvr32 Engine -j4 >/dev/null
+source "$root/bench/support/built.sh"
+built "$build" Vantrell uictl machine regsvr32 Engine.so
 machine=$(mktemp -d)
 "$build/bin/machine" init "$machine" >/dev/null
 "$build/bin/machine" install "$machine" >/dev/null

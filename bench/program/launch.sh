@@ -7,7 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${1:-7}
-cmake --build "$build" --target Vantrell bench_bare_quick machine regsvr32 Engine definitions -j4 >/dev/null
+source "$root/bench/support/built.sh"
+built "$build" Vantrell bench_bare_quick machine regsvr32 Engine.so
 machine=$(mktemp -d)
 trap 'rm -rf "$machine"' EXIT
 "$build/bin/machine" init "$machine" >/dev/null

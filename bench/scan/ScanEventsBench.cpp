@@ -2,35 +2,22 @@
 // sink that does nothing, for an event without arguments, with a text and with three numbers.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/QuietScanSink.h"
 #include "engine/scan/ScanEngineObject.h"
 #include "os/com/ComEvents.h"
 
 namespace {
 
-class NullSink final : public win::ComObject<engine::__ScanEngine> {
+class NullSink final : public vantrell::bench::QuietScanSink {
 public:
-    using HRESULT = win::HRESULT;
-    HRESULT InitializeScanning(std::string*) override { return win::S_OK; }
-    HRESULT StartScanningMemory() override { return win::S_OK; }
-    HRESULT StartScanningRegistry() override { return win::S_OK; }
-    HRESULT StartScanningFilesFolders() override { return win::S_OK; }
-    HRESULT StartScanningCookies() override { return win::S_OK; }
-    HRESULT CurrentScannedProcess(std::string*) override { return win::S_OK; }
-    HRESULT CurrentScannedRegItem(std::string*) override { return win::S_OK; }
     HRESULT CurrentScannedFileFolder(std::string* s) override {
         benchmark::DoNotOptimize(s->size());
         return win::S_OK;
     }
-    HRESULT CurrentScannedCookie(std::string*) override { return win::S_OK; }
-    HRESULT SpyProcessFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT SpyRegItemFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
     HRESULT SpyFileFolderFound(win::LONG* r, std::int16_t*, std::int16_t*) override {
         benchmark::DoNotOptimize(*r);
         return win::S_OK;
     }
-    HRESULT SpyCookieFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT ScanFinished() override { return win::S_OK; }
-    HRESULT ScanError(win::ErrorInfo*, std::string*) override { return win::S_OK; }
 };
 
 struct Source {

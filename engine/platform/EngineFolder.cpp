@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
 
 namespace fs = std::filesystem;
@@ -40,4 +41,17 @@ std::string EngineFolderOf(const fs::path& hostImage) {
     }
 }
 
-std::string EngineFolder() { return EngineFolderOf(OwnImage()); }
+std::string EngineFolder() {
+    // The image stays where it was loaded from; finding it resolves every link of its path. Its
+    // Windows path changes only with the machine, and a scan asks for it at every finding.
+    static const fs::path image = OwnImage();
+    if (!win::HasCurrentMachine()) return EngineFolderOf(image);
+    thread_local std::string drive;
+    thread_local std::string folder;
+    const std::string now = win::CurrentMachine().DriveC().string();
+    if (folder.empty() || now != drive) {
+        folder = EngineFolderOf(image);
+        drive = now;
+    }
+    return folder;
+}

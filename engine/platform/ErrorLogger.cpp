@@ -41,6 +41,8 @@ void AppendLine(const std::string& file, const std::string& line) {
 }  // namespace
 
 bool ReadSettingBoolean(const std::string& text, bool& value) {
+    // A missing setting reads as empty, which is no Boolean; most reads find it so.
+    if (text.empty()) return false;
     try {
         value = VBRuntime::CBool(text);
         return true;

@@ -17,6 +17,7 @@
 #include "components/Recordset.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/platform/ProcessInfo.h"
+#include "engine/scan/FindingIndex.h"
 #include "engine/scan/ScanSessionLog.h"
 #include "os/com/ComEvents.h"
 
@@ -73,8 +74,10 @@ public:
     void CheckThreatFileFolder(const std::string& sPath, const std::string& sFolderName, Threats& Infected);
     bool CheckThreatFile(const std::string& sFile, Threats& Infected);
     // Records one finding: value iIndex of field iField of DBThreats(iRecord), found at sPath.
-    // iThreat receives the threat's index in Infected, iItem the index of the stored item.
-    void AddItem2InfectedList(long iRecord, long iField, long iIndex, Threats& Infected, long& iThreat,
+    // iThreat receives the threat's index in Infected, iItem the index of the stored item. False
+    // when the threat was found at that location already: nothing is recorded, and the caller
+    // announces nothing.
+    bool AddItem2InfectedList(long iRecord, long iField, long iIndex, Threats& Infected, long& iThreat,
                               std::int16_t& iItem, const std::string& sPath = "");
     void InitRegistryScanItems();
     void InitCommonFolderPaths();
@@ -134,4 +137,5 @@ public:
 
 private:
     win::ConnectionPoint<engine::__ScanEngine>* EventPoint = nullptr;
+    FindingIndex findings_;  // the recorder's look-ups over the findings so far
 };

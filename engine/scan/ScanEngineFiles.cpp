@@ -70,11 +70,15 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     trap.step([&] { NormalLogObject().LoggString(GetLangMessage("92", "Start Scanning Files and Folders.")); });
 
     auto record = [&](size_t r, int iField, size_t i, const std::string& sFound) {
+        bool recorded = true;
         trap.step([&] {
-            AddItem2InfectedList(static_cast<long>(r), iField, static_cast<long>(i), Infected, iThreat, iItem, sFound);
+            recorded = AddItem2InfectedList(static_cast<long>(r), iField, static_cast<long>(i), Infected, iThreat,
+                                            iItem, sFound);
         });
-        trap.step([&] { RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(iField), iItem); });
-        ++lFound;
+        if (recorded) {
+            trap.step([&] { RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(iField), iItem); });
+            ++lFound;
+        }
         trap.step([] { win::DoEvents(); });
     };
     auto yield = [&] { trap.step([] { win::DoEvents(); }); };

@@ -9,6 +9,7 @@
 #include "common/modRegEnum.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
+#include "engine/scan/FindingIndex.h"
 #include "engine/scan/ScanEngine.h"
 #include "os/types/Text.h"
 
@@ -41,12 +42,12 @@ void Increment(std::int16_t& counter) {
 
 }  // namespace
 
-void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Threats& Infected, long& iThreat,
+bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Threats& Infected, long& iThreat,
                                       std::int16_t& iItem, const std::string& sPath) {
     if (Infected.empty()) Infected.emplace_back();
     const auto& DBThreats = ModuleState().DBThreats;
     // An index outside the definitions reads nothing and records nothing.
-    if (iRecord < 0 || iRecord >= static_cast<long>(DBThreats.size())) return;
+    if (iRecord < 0 || iRecord >= static_cast<long>(DBThreats.size())) return true;
     // Copies of what is used: the steps below write logs and rows, and the definitions may change
     // meanwhile.
     const size_t r = static_cast<size_t>(iRecord);
@@ -75,9 +76,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     const std::string value = hasValue ? std::string(values[static_cast<size_t>(iIndex)]) : "";
 
     // 1. The threat's record: the last one of the same name, or element 0 while it is empty.
-    long index = -1;
-    for (size_t i = 0; i < Infected.size(); ++i)
-        if (Infected[i].Name == def.Name) index = static_cast<long>(i);
+    long index = findings_.ThreatNamed(Infected, def.Name);
     bool isNew = index < 0;
     if (Infected[0].Name.empty()) {
         index = 0;
@@ -87,6 +86,18 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         index = static_cast<long>(Infected.size()) - 1;
     }
     DB_THREAT& threat = Infected[static_cast<size_t>(index)];
+
+    // A location this threat was found at already (by another field, or spelt in another case)
+    // is not recorded again: removing it twice would fail the second time.
+    std::string storedText;
+    if (iField >= vantrell::FIELD_UNUSED_38 && iField <= vantrell::FIELD_REG_VALUE_WILDCARD)
+        storedText = sPath;
+    else if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5 || sPath.empty())
+        storedText = value;
+    else
+        storedText = value + kPartMarker + sPath;
+    std::string location = FindingIndex::StoredLocationOf(iField, storedText);
+    if (!isNew && findings_.Holds(Infected, static_cast<size_t>(index), location)) return false;
 
     std::string sLevelName;
     std::string sAction;
@@ -116,6 +127,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     threat.Desc = def.Desc;
     threat.Level = def.Level;
     threat.type = def.type;
+    findings_.Named(Infected, static_cast<size_t>(index));
     step([&] { Increment(threat.iInfectedLocations); });
 
     // 6. The chapter of the parent row added last.
@@ -130,26 +142,24 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     LoggString("\t" + FormatSubItemText(cleaned, GetFieldLocationClass(iField)));
 
     // 8. The stored text and the child row's text.
-    std::string stored;
+    const std::string& stored = storedText;
     std::string subItem;
-    if (iField >= vantrell::FIELD_UNUSED_38 && iField <= vantrell::FIELD_REG_VALUE_WILDCARD) {
-        stored = sPath;
+    if (iField >= vantrell::FIELD_UNUSED_38 && iField <= vantrell::FIELD_REG_VALUE_WILDCARD)
         subItem = Shown(sPath);
-    } else if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5) {
-        stored = value;
+    else if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5)
         subItem = cleaned.substr(0, cleaned.find('|'));
-    } else if (sPath.empty()) {
-        stored = value;
+    else if (sPath.empty())
         subItem = Shown(cleaned);
-    } else {
-        stored = value + kPartMarker + sPath;
+    else
         subItem = Shown(sPath);
-    }
     if (threat.Fields.size() < defFieldCount) threat.Fields.resize(defFieldCount);
     const bool fieldExists = iField >= 0 && iField < static_cast<long>(threat.Fields.size());
     // A field the definition does not have stores nothing (and leaves iItem as it was).
     std::vector<std::string>* items = fieldExists ? &threat.Fields[static_cast<size_t>(iField)].sValues : nullptr;
-    if (items) items->push_back(stored);
+    if (items) {
+        items->push_back(stored);
+        findings_.Note(Infected, static_cast<size_t>(index), std::move(location));
+    }
 
     // 9. The child row goes in through the chapter of the current parent row; its ItemID relates it.
     auto addChild = [&](const std::string& text) {
@@ -170,6 +180,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     auto addSubItem = [&](const std::string& text, std::int16_t type) -> SUB_ITEM* {
         if (!step([&] { Increment(threat.iNumberOfSubitems); })) return nullptr;
         threat.tSubItems.push_back(SUB_ITEM{type, text});
+        findings_.Note(Infected, static_cast<size_t>(index), FindingIndex::LocationOf(type, text));
         return &threat.tSubItems.back();
     };
 
@@ -183,7 +194,7 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         // Without the flag that lists the direct sub-folders once more ahead of the rest: each
         // entry of the tree becomes one sub-item, a sub-folder not twice.
         step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, false); });
-        if (list.empty()) return;
+        if (list.empty()) return true;
         for (const std::string& entry : VBRuntime::Split(list, "*")) {
             if (VBRuntime::Trim(entry).empty()) continue;
             step([&] { RaiseSpyFileFolderFound(iThreat, field16, iItem); });
@@ -198,16 +209,16 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         std::string key;
         if (kind == "Registry String") {
             const auto parts = VBRuntime::Split(stored, kPartMarker);
-            if (parts.size() < 3 || !parts[2].empty() || parts[1].empty()) return;
+            if (parts.size() < 3 || !parts[2].empty() || parts[1].empty()) return true;
             key = parts[1];
         } else {
             key = stored;
-            if (key.empty()) return;
+            if (key.empty()) return true;
         }
         std::vector<std::string> keys{key};
         vantrell::REG_ENTRIES entries(1);
         step([&] { modReg::EnumerateAllRegKeys_Values(keys, entries); });
-        if (entries.empty()) return;
+        if (entries.empty()) return true;
         for (const auto& entry : entries) {
             if (entry.sItem[0].empty()) continue;
             step([&] { RaiseSpyRegItemFound(iThreat, field16, iItem); });
@@ -221,4 +232,5 @@ void ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
             addChild(text);
         }
     }
+    return true;
 }

@@ -97,10 +97,11 @@ void ScanEngine::CheckThreatFileFolder(const std::string& sPathIn, const std::st
     const std::string sFolderUpper = win::ToUpper(sFolderName);
 
     auto record = [&](size_t r, int f, size_t i, const std::string& sItem) {
+        bool recorded = true;
         trap.step([&] {
-            AddItem2InfectedList(static_cast<long>(r), f, static_cast<long>(i), Infected, iThreat, iItem, sItem);
+            recorded = AddItem2InfectedList(static_cast<long>(r), f, static_cast<long>(i), Infected, iThreat, iItem, sItem);
         });
-        trap.step([&] { RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(f), iItem); });
+        if (recorded) trap.step([&] { RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(f), iItem); });
         trap.step([] { win::DoEvents(); });
     };
 

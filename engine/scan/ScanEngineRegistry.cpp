@@ -107,9 +107,11 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
     auto record = [&](size_t i, int n, size_t j, const std::string& item) {
         long iThreat = 0;
         std::int16_t iItem = 0;
+        bool recorded = true;
         trap.step([&] {
-            AddItem2InfectedList(static_cast<long>(i), n, static_cast<long>(j), Infected, iThreat, iItem, item);
+            recorded = AddItem2InfectedList(static_cast<long>(i), n, static_cast<long>(j), Infected, iThreat, iItem, item);
         });
+        if (!recorded) return;
         trap.step([&] { RaiseSpyRegItemFound(iThreat, static_cast<std::int16_t>(n), iItem); });
         ++count;
     };

@@ -356,8 +356,8 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     long iThreat = 0;
     std::int16_t iItem = 0;
     const auto [record, field, item] = best;
-    engine.AddItem2InfectedList(record, field, item, Infected, iThreat, iItem, sFile);
-    engine.RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(field), iItem);
+    if (engine.AddItem2InfectedList(record, field, item, Infected, iThreat, iItem, sFile))
+        engine.RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(field), iItem);
     win::DoEvents();
     return true;
 }

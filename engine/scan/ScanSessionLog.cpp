@@ -50,9 +50,13 @@ void SessionLogStream::Open(const std::string& sPath) {
     opened_ = true;
 }
 
+win::RuntimeError SessionLogStream::NotWritable() const {
+    if (!opened_) return win::RuntimeError(win::vbErrObjectVariableNotSet, "ScanSessionLog", "Object variable or With block variable not set");
+    return win::RuntimeError(win::vbErrBadFileMode, "ScanSessionLog", "Bad file mode");
+}
+
 void SessionLogStream::WriteLine(std::string_view sLine) {
-    if (!opened_) Fail(win::vbErrObjectVariableNotSet, "Object variable or With block variable not set");
-    if (file_ == nullptr) Fail(win::vbErrBadFileMode, "Bad file mode");
+    if (!Writable()) throw NotWritable();
     std::string line(sLine);
     line += "\r\n";
     win::DWORD written = 0;
@@ -93,6 +97,8 @@ void FinishScanSessionLog(SessionLogStream& SessionLog) {
 
 void LoggString(SessionLogStream& SessionLog, const std::string& sString) {
     vantrell::ErrorTrap trap("LogString@Scan");
+    // A scan without a session log writes every line here: no throw for each.
+    if (!SessionLog.Writable()) return trap.fail(SessionLog.NotWritable());
     trap.step([&] { SessionLog.WriteLine(sString); });
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "os/types/RuntimeError.h"
 #include "os/types/WinTypes.h"
 
 // The open session log of a scan. Every line goes to the end of the file in one write at the
@@ -25,6 +26,9 @@ public:
     void Close();
 
     bool IsOpen() const { return file_ != nullptr; }
+    // WriteLine would write; otherwise NotWritable is the error it raises.
+    bool Writable() const { return opened_ && file_ != nullptr; }
+    win::RuntimeError NotWritable() const;
     // A stream was opened (it may be closed since): the member refers to a stream.
     bool HasStream() const { return opened_; }
 

@@ -80,6 +80,12 @@ public:
     template <class Event>
     void Raise(Event&& event) {
         if (sinks_.empty()) return;
+        // One sink is the common case, and some events come a million times a scan: no list.
+        if (sinks_.size() == 1) {
+            const ComPtr<Sink> only = sinks_.front().sink;
+            event(only.Get());
+            return;
+        }
         std::vector<ComPtr<Sink>> now;
         now.reserve(sinks_.size());
         for (const auto& s : sinks_) now.push_back(s.sink);

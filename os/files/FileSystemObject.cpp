@@ -418,14 +418,16 @@ std::string FileSystemObject::BuildPath(std::string_view path, std::string_view 
 
 bool FileSystemObject::FileExists(std::string_view path) const {
     if (path.empty() || HasWildcards(path)) return false;
-    const auto host = HostPath(path);
-    return host && IsFile(*host);
+    bool missing = false;
+    const auto host = HostPath(path, &missing);
+    return host && !missing && IsFile(*host);
 }
 
 bool FileSystemObject::FolderExists(std::string_view path) const {
     if (path.empty() || HasWildcards(path)) return false;
-    const auto host = HostPath(path);
-    return host && IsFolder(*host);
+    bool missing = false;
+    const auto host = HostPath(path, &missing);
+    return host && !missing && IsFolder(*host);
 }
 
 void FileSystemObject::CopyFile(const std::string& source, const std::string& destination, bool overwrite) const {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
 #include "os/files/SafeWrite.h"
+#include "os/files/internal/ProfileCache.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
 
@@ -34,23 +36,6 @@ std::string_view TrimBlanks(std::string_view text) {
 std::string_view TrimLeadingBlanks(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     return text;
-}
-
-// One line of the file, as read; CR, LF and CR LF all end a line.
-std::vector<std::string> SplitLines(const std::string& content) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < content.size()) {
-        size_t end = content.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(content.substr(start));
-            break;
-        }
-        lines.push_back(content.substr(start, end - start));
-        start = end + 1;
-        if (content[end] == '\r' && start < content.size() && content[start] == '\n') ++start;
-    }
-    return lines;
 }
 
 // "[name]" -> name; nullopt when the line is no section header.
@@ -92,6 +77,31 @@ std::optional<fs::path> ProfileHostPath(LPCSTR fileName) {
         name = "C:\\" + CurrentMachine().WindowsFolderName() + "\\" + name;
     }
     return HostPath(name);
+}
+
+// The lines of the file a caller names. A name spelt as on disk maps to the same file as long as
+// a file is there (the search by case takes a file spelt as asked first): a settings file read at
+// every finding of a scan is then one look-up.
+std::shared_ptr<const ProfileCache::Lines> ReadProfile(LPCSTR fileName) {
+    ProfileCache& cache = ProfileCache::Instance();
+    if (fileName == nullptr || *fileName == '\0' || !HasCurrentMachine()) {
+        const auto host = ProfileHostPath(fileName);
+        return host ? cache.Read(*host) : nullptr;
+    }
+    const std::string key = CurrentMachine().Folder().string() + '\n' + fileName;
+    if (const auto known = cache.Remembered(key)) {
+        if (auto lines = cache.Read(*known)) return lines;
+    }
+    const auto host = ProfileHostPath(fileName);
+    if (!host) return nullptr;
+    auto lines = cache.Read(*host);
+    if (lines) {
+        std::string name(fileName);
+        if (name.find_first_of("\\/:") == std::string::npos)
+            name = "C:\\" + CurrentMachine().WindowsFolderName() + "\\" + name;
+        if (WrittenHostPath(name) == host) cache.Remember(key, *host);
+    }
+    return lines;
 }
 
 std::optional<std::string> ReadWhole(const fs::path& host) {
@@ -145,9 +155,10 @@ DWORD GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, L
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::optional<std::string> content;
-    if (auto host = ProfileHostPath(fileName)) content = ReadWhole(*host);
-    const std::vector<std::string> lines = content ? SplitLines(*content) : std::vector<std::string>{};
+    std::shared_ptr<const ProfileCache::Lines> content;
+    content = ReadProfile(fileName);
+    static const ProfileCache::Lines kNoLines;
+    const ProfileCache::Lines& lines = content ? *content : kNoLines;
 
     if (section == nullptr) {
         std::vector<std::string> names;
@@ -252,7 +263,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
             return FALSE;
         }
     }
-    std::vector<std::string> lines = content ? SplitLines(*content) : std::vector<std::string>{};
+    std::vector<std::string> lines = content ? ProfileCache::SplitLines(*content) : std::vector<std::string>{};
 
     // Locate the section: its header line and the end of its lines.
     size_t header = lines.size();

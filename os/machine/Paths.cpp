@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/machine/Machine.h"
+#include "os/machine/internal/FolderNameCache.h"
 #include "os/files/ShortNames.h"
 #include "os/types/Text.h"
 
@@ -59,7 +60,8 @@ std::optional<fs::path> WrittenHostPath(std::string_view windowsPath) {
     return AsWritten(*normal);
 }
 
-std::optional<fs::path> HostPath(std::string_view windowsPath) {
+std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
+    if (missing != nullptr) *missing = false;
     const auto normal = NormalizeWindowsPath(windowsPath);
     if (!normal || (*normal)[0] != 'C') return std::nullopt;
     // A path that exists exactly as written needs no search by case: one lookup of the whole path
@@ -77,6 +79,7 @@ std::optional<fs::path> HostPath(std::string_view windowsPath) {
                 continue;
             }
             walking = false;
+            if (missing != nullptr) *missing = true;
         }
         host /= part;
     }
@@ -118,6 +121,14 @@ bool IsForbiddenName(std::string_view name) {
 
 std::optional<std::string> FindEntryNoCase(const fs::path& hostFolder, std::string_view name) {
     std::error_code ec;
+    std::string onDisk;
+    switch (FolderNameCache::Instance().Find(hostFolder, name, onDisk)) {
+        case FolderNameCache::Answer::Found: return onDisk;
+        case FolderNameCache::Answer::Missing:
+            if (name.find('~') != std::string_view::npos) return FindByShortName(hostFolder, name);
+            return std::nullopt;
+        case FolderNameCache::Answer::Unknown: break;
+    }
     if (fs::exists(fs::symlink_status(hostFolder / std::string(name), ec))) return std::string(name);
     fs::directory_iterator it(hostFolder, ec);
     if (ec) return std::nullopt;

@@ -15,7 +15,8 @@ std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath);
 // The host path of a Windows path on the current machine. Each existing component is matched
 // case-insensitively (long or short name) and keeps the case it has on disk; components that do
 // not exist yet keep the case given. nullopt for a malformed path or a drive other than C:.
-std::optional<std::filesystem::path> HostPath(std::string_view windowsPath);
+// `missing`, when given, tells whether a component was found missing (nothing is there then).
+std::optional<std::filesystem::path> HostPath(std::string_view windowsPath, bool* missing = nullptr);
 
 // The host path of a Windows path with every component as written, found on disk or not (a
 // cheap first try before HostPath's search by case). nullopt as for HostPath.

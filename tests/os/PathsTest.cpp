@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
 #include "os/files/ShortNames.h"
 #include "tests/support/TestMachine.h"
 
@@ -67,3 +71,50 @@ TEST(IsForbiddenName, FlagsReservedCharactersAndControlCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets a host path's modification time `seconds` back, as a folder long unchanged has it.
+void Age(const std::filesystem::path& host, int seconds) {
+    const auto when = std::filesystem::last_write_time(host) - std::chrono::seconds(seconds);
+    std::filesystem::last_write_time(host, when);
+}
+
+}  // namespace
+
+// Names of a folder unchanged for a while are looked up from what it held when first read; every
+// change of the folder is seen at the next look-up all the same.
+TEST(HostPath, AnUnchangedFolderIsReadOnceAndEveryChangeIsSeenAtOnce) {
+    TestMachine m;
+    m.WriteFile("C:\\Old\\Kept.txt", "x");
+    const auto folder = m.Host("C:\\Old");
+    Age(folder, 60);
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\KEPT.TXT"), folder / "Kept.txt");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\NEW.TXT"), folder / "NEW.TXT");  // missing: kept as given
+
+    m.WriteFile("C:\\Old\\new.txt", "x");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\NEW.TXT"), folder / "new.txt");
+    Age(folder, 60);
+    std::filesystem::rename(folder / "new.txt", folder / "renamed.txt");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\NEW.TXT"), folder / "NEW.TXT");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\RENAMED.TXT"), folder / "renamed.txt");
+    Age(folder, 60);
+    std::filesystem::remove(folder / "renamed.txt");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\RENAMED.TXT"), folder / "RENAMED.TXT");
+
+    // Of names that differ only in case, the one spelt as asked is taken.
+    std::ofstream(folder / "Twin.txt") << "x";
+    std::ofstream(folder / "TWIN.txt") << "x";
+    Age(folder, 60);
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\Twin.txt"), folder / "Twin.txt");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\TWIN.txt"), folder / "TWIN.txt");
+    const auto either = win::HostPath("C:\\OLD\\twin.TXT")->filename();
+    EXPECT_TRUE(either == "Twin.txt" || either == "TWIN.txt") << either;
+
+    // A folder of the same name put in its place is read afresh, whatever its time stamp.
+    std::filesystem::remove_all(folder);
+    m.WriteFile("C:\\Old\\Other.txt", "x");
+    Age(folder, 60);
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\OTHER.TXT"), folder / "Other.txt");
+    EXPECT_EQ(*win::HostPath("C:\\OLD\\KEPT.TXT"), folder / "KEPT.TXT");
+}

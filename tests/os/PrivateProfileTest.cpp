@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -221,3 +224,40 @@ TEST(PrivateProfile, BareFileNameIsInTheWindowsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Sets a file's time stamp.
+void SetWriteTime(const std::filesystem::path& host, std::filesystem::file_time_type when) {
+    std::filesystem::last_write_time(host, when);
+}
+
+}  // namespace
+
+// A file read before is read again as soon as it differs in size or time stamp, even when it is
+// rewritten within the same second or keeps its time stamp.
+TEST(GetPrivateProfileString, SeesEveryRewriteOfAFileReadBefore) {
+    TestMachine m;
+    m.WriteFile(kIni, "[Messages]\r\n51=Spyware Name:\r\n");
+    const auto host = m.Host(kIni);
+    const auto old = std::filesystem::last_write_time(host) - std::chrono::seconds(60);
+    SetWriteTime(host, old);
+    EXPECT_EQ(Read("Messages", "51", ""), "Spyware Name:");
+    EXPECT_EQ(Read("Messages", "51", ""), "Spyware Name:");
+
+    m.WriteFile(kIni, "[Messages]\r\n51=Threat Name:\r\n");  // another size, a new time stamp
+    EXPECT_EQ(Read("Messages", "51", ""), "Threat Name:");
+    m.WriteFile(kIni, "[Messages]\r\n51=Threat Name?\r\n");  // the same size
+    EXPECT_EQ(Read("Messages", "51", ""), "Threat Name?");
+    SetWriteTime(host, old);
+    EXPECT_EQ(Read("Messages", "51", ""), "Threat Name?");
+    m.WriteFile(kIni, "[Messages]\r\n51=A longer name:\r\n");  // the old time stamp put back
+    SetWriteTime(host, old);
+    EXPECT_EQ(Read("Messages", "51", ""), "A longer name:");
+    // The same name now spelt otherwise on disk is found by its case-blind search again.
+    std::filesystem::remove(host);
+    std::ofstream(host.parent_path() / "DB.INI") << "[Messages]\r\n51=Other case\r\n";
+    EXPECT_EQ(Read("Messages", "51", ""), "Other case");
+    std::filesystem::remove(host.parent_path() / "DB.INI");
+    EXPECT_EQ(Read("Messages", "51", "gone"), "gone");
+}

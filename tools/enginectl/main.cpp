@@ -12,9 +12,11 @@
 // scan prints "event NAME<TAB>args..." per event in the order raised, then per threat
 // "threat ID<TAB>Threat_Name<TAB>Level<TAB>Recommended_Action" and its "item ID<TAB>SubItem" rows.
 // Exit status: 0 nothing found, 1 something found, 2 error.
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/Recordset.h"
@@ -72,12 +74,15 @@ public:
     }
 
 private:
-    HRESULT Line(const char* name, const std::vector<std::string>& args) {
-        std::cout << "event " << name;
-        for (const auto& a : args) std::cout << '\t' << a;
-        std::cout << '\n';
+    // One write a line: a scan prints a million of them.
+    HRESULT Line(const char* name, std::initializer_list<std::string_view> args) {
+        line_.assign("event ").append(name);
+        for (const auto a : args) line_.append(1, '\t').append(a);
+        line_.append(1, '\n');
+        std::cout.write(line_.data(), static_cast<std::streamsize>(line_.size()));
         return win::S_OK;
     }
+    std::string line_;
     HRESULT Found(const char* name, win::LONG* r, std::int16_t* f, std::int16_t* i) {
         return Line(name, {std::to_string(*r), std::to_string(*f), std::to_string(*i)});
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # bench/program/scan/deep-scan.sh [FILES] [RUNS]: a deep scan of every phase on a machine holding
-# FILES files (100,000 by default), started through the program by uictl and ended when "Proceed"
-# shows, against the same scan through enginectl, alternating, RUNS times each (3 by default);
+# FILES files (100,000 by default) under the Windows folder, where a deep scan walks, started
+# through the program by uictl and ended when "Proceed" shows, against the same scan through
+# enginectl, alternating, RUNS times each (3 by default); each scan must have walked every file;
 # then how long an Abort takes to be honoured, and how often the counters change on the screen
 # during a scan. Prints the medians, their ratio and the load average.
 set -euo pipefail
@@ -9,11 +10,13 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 files=${1:-100000}
 runs=${2:-3}
-cmake --build "$build" --target Vantrell uictl enginectl machine regsvr32 Engine definitions reg -j4 >/dev/null
+source "$root/bench/support/built.sh"
+built "$build" Vantrell uictl enginectl machine regsvr32 Engine.so reg
 machine=$(mktemp -d)
 "$build/bin/machine" init "$machine" >/dev/null
 "$build/bin/machine" install "$machine" >/dev/null
-python3 - "$machine/drive_c/Data" "$files" <<'PY'
+windows=$(find "$machine/drive_c" -maxdepth 1 -iname windows -type d | head -n 1)
+python3 - "$windows/BenchData" "$files" <<'PY'
 import os, sys
 base, total = sys.argv[1], int(sys.argv[2])
 per = 500
@@ -44,13 +47,24 @@ engine_times=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
   "$build/bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files \
-    --advanced --custom-folder 'C:\' >/dev/null || true
+    --advanced --custom-folder 'C:\' >"$machine/events" || true
   engine_times+=($(ms "$start"))
+  walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchData\\d[0-9]*\\f[0-9]*\.txt$' "$machine/events" || true)
+  if [ "$walked" -lt "$files" ]; then
+    echo "enginectl's deep scan walked $walked files of the $files" >&2
+    exit 1
+  fi
   ctl fscommand main IDC_FS_Scan >/dev/null
   start=$(date +%s%N)
   ctl fscommand main IDC_FS_ScanDeep >/dev/null
   ctl wait scan _root.AbortScan Proceed --timeout 600 >/dev/null
   program_times+=($(ms "$start"))
+  # The files counter counts every file and folder examined, the tree's files among them.
+  counted=$(ctl var scan _root.SFF | tr -dc '0-9')
+  if [ "${counted:-0}" -lt "$files" ]; then
+    echo "the program's deep scan counted ${counted:-0} files and folders, fewer than the $files walked" >&2
+    exit 1
+  fi
   ctl fscommand scan IDC_FS_Abort >/dev/null
   sleep 0.5
 done

@@ -56,9 +56,10 @@ TEST_F(ScanFilesFoldersTest, NamesAreProbedInEveryListedFolderWithoutRegardToCas
     fs::create_directories(m.Host("C:\\sub.exe"));
     Define({Threat("Names", {{1, "a.exe"}, {2, "tools"}, {3, "sub.exe"}})});
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS", "C:\\WINDOWS"}), 0);
-    // A folder listed twice is probed twice; a file name that names a folder is not a file.
-    EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\a.exe", "a.exe|#|C:\\WINDOWS\\a.exe"}));
-    EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\tools", "tools|#|C:\\WINDOWS\\tools"}));
+    // A folder listed twice is probed twice, but what it holds is found once; a file name that
+    // names a folder is not a file.
+    EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\a.exe"}));
+    EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\tools"}));
     EXPECT_TRUE(Found("Names", 3).empty());
     const Strings& ev = sink->events;
     const Strings expectedStart{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
@@ -179,7 +180,8 @@ TEST_F(ScanFilesFoldersTest, AStopBeforeThePhaseStillAnnouncesItsStartOnly) {
 }
 
 // Each pass has two values; a stop raised from the first value's event ends the phase before the
-// second value and before every later pass. The result counts the findings so far.
+// second value and before every later pass. The result counts the findings so far: evil.exe,
+// found by its path first, counts once however many passes find it again.
 struct StopCase {
     const char* name;
     std::string stopEvent;
@@ -208,18 +210,18 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"DirectPaths", "C:\\WINDOWS\\EVIL.EXE", {"C:\\WINDOWS\\EVIL.EXE"}, 1},
         // The value that was being probed still goes through every listed folder.
         StopCase{"Names", "C:\\evil.exe",
-                 {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe"}, 2},
+                 {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe"}, 1},
         StopCase{"SizeAndDigest", std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592",
                  {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe",
                   "C:\\second.exe", "C:\\WINDOWS\\second.exe",
                   std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592"},
-                 3},
+                 2},
         StopCase{"Wildcards", "C:\\WINDOWS\\E*.EXE",
                  {"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\SECOND.EXE", "C:\\evil.exe", "C:\\WINDOWS\\evil.exe",
                   "C:\\second.exe", "C:\\WINDOWS\\second.exe",
                   std::string("C:\\WINDOWS\\HELLO.BIN|5|") + "5D41402ABC4B2A76B9719D911017C592",
                   "C:\\WINDOWS\\SECOND.BIN|1|0", "C:\\WINDOWS\\E*.EXE"},
-                 4}),
+                 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The content walk: a custom scan walks its custom folders, any other scan the common folders.
@@ -258,5 +260,37 @@ INSTANTIATE_TEST_SUITE_P(
                       // Only the passes' findings are counted when a stop ends the walk.
                       WalkCase{"StopInTheWalk", false, true, {"98\x0e" "2|#|C:\\WINDOWS\\w.exe"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// One threat found at the same places by its path, by its name and through a found folder, spelt
+// in other letter cases: each place is recorded and announced once.
+class ScanFilesFoldersOncePerPlaceTest : public ScanFilesFoldersTest {};
+
+TEST_F(ScanFilesFoldersOncePerPlaceTest, EachPlaceOfAThreatIsRecordedOnceWhateverItsCase) {
+    m.WriteFile("C:\\Program Files\\BrowserPal\\bpal_helper.dll", "x");
+    m.WriteFile("C:\\WINDOWS\\bpal.exe", "x");
+    Define({Threat("BrowserPal", {{29, "%PF%\\BROWSERPAL"},           // the folder, and its file inside
+                                  {28, "%WIN%\\BPAL.EXE"},             // a file by its path
+                                  {1, "bpal.exe"},                     // the same file by its name
+                                  {1, "bpal_helper.dll"},              // the folder's file by its name
+                                  {2, "browserpal"}}),                 // the folder by its name
+            Threat("Other", {{1, "bpal.exe"}})});                      // another threat keeps its own
+    EXPECT_EQ(Run({"C:\\WINDOWS", "C:\\Program Files", "C:\\Program Files\\BrowserPal", "c:\\windows\\"}), 0);
+    EXPECT_EQ(Found("BrowserPal", 29), (Strings{"%PF%\\BROWSERPAL"}));
+    EXPECT_EQ(Found("BrowserPal", 28), (Strings{"%WIN%\\BPAL.EXE"}));
+    EXPECT_TRUE(Found("BrowserPal", 1).empty());
+    EXPECT_TRUE(Found("BrowserPal", 2).empty());
+    EXPECT_EQ(Found("Other", 1), (Strings{"bpal.exe|#|C:\\WINDOWS\\bpal.exe"}));
+    ASSERT_EQ(Infected.size(), 2u);
+    EXPECT_EQ(Infected[0].iInfectedLocations, 2);
+    EXPECT_EQ(Infected[0].tSubItems.size(), 1u);
+    // One found event each for the file, the folder's entry, the folder and the other threat.
+    EXPECT_EQ(sink->Milestones(), (Strings{"StartScanningFilesFolders", "SpyFileFolderFound 0 28 0",
+                                           "SpyFileFolderFound 0 29 0", "SpyFileFolderFound 0 29 0",
+                                           "SpyFileFolderFound 1 1 0"}));
+}
 
 }  // namespace

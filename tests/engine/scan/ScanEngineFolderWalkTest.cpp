@@ -38,9 +38,9 @@ TEST_F(FolderWalkTest, FoldersAreCheckedByNameAndContentAndEachWalkedFolderAgain
     EXPECT_EQ(Found("Walk", 2), (Strings{"bad|#|C:\\Walk\\Bad\\", "bad|#|C:\\Walk\\sub\\BAD\\"}));
     EXPECT_TRUE(Found("Walk", 4).empty());
     EXPECT_TRUE(Found("Walk", 6).empty());
-    // Found from the parent's listing, then again by the sub-folder's own walk; never through the link.
-    EXPECT_EQ(Found("Walk", 1), (Strings{"x.exe|#|C:\\Walk\\Bad\\x.exe", "x.exe|#|C:\\Walk\\sub\\x.exe",
-                                        "x.exe|#|C:\\Walk\\Bad\\x.exe", "x.exe|#|C:\\Walk\\sub\\x.exe"}));
+    // Found from the parent's listing, and not again by the sub-folder's own walk; never through
+    // the link. Bad\x.exe was recorded already, as an entry of the found folder Bad.
+    EXPECT_EQ(Found("Walk", 1), (Strings{"x.exe|#|C:\\Walk\\sub\\x.exe"}));
     EXPECT_TRUE(Found("Walk", 3).empty());
     EXPECT_EQ(Scanned(), (Strings{"C:\\Walk\\Bad", "C:\\Walk\\file.txt", "C:\\Walk\\link", "C:\\Walk\\sub",
                                   "C:\\Walk\\Bad\\x.exe", "C:\\Walk\\sub\\BAD", "C:\\Walk\\sub\\x.exe"}));
@@ -50,7 +50,7 @@ TEST_F(FolderWalkTest, FoldersAreCheckedByNameAndContentAndEachWalkedFolderAgain
 TEST_F(FolderWalkTest, WithoutSubFoldersEachSubFolderIsCheckedOnceAndNotWalked) {
     Walk("C:\\Walk\\", false);
     EXPECT_EQ(Found("Walk", 2), (Strings{"bad|#|C:\\Walk\\Bad\\"}));
-    EXPECT_EQ(Found("Walk", 1), (Strings{"x.exe|#|C:\\Walk\\Bad\\x.exe", "x.exe|#|C:\\Walk\\sub\\x.exe"}));
+    EXPECT_EQ(Found("Walk", 1), (Strings{"x.exe|#|C:\\Walk\\sub\\x.exe"}));
     EXPECT_EQ(Scanned(), (Strings{"C:\\Walk\\Bad", "C:\\Walk\\file.txt", "C:\\Walk\\link", "C:\\Walk\\sub"}));
 }
 
@@ -81,8 +81,7 @@ TEST_P(FolderWalkStopTest, AStopEndsTheWalkAtItsNextSubFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     Points, FolderWalkStopTest,
-    ::testing::Values(WalkStopCase{"InTheListing", "CurrentScannedFileFolder C:\\Walk\\file.txt",
-                                   {"x.exe|#|C:\\Walk\\Bad\\x.exe"}},
+    ::testing::Values(WalkStopCase{"InTheListing", "CurrentScannedFileFolder C:\\Walk\\file.txt", {}},
                       WalkStopCase{"InTheCheck", "SpyFileFolderFound 0 2 0", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -93,9 +92,9 @@ TEST_F(ScanPhaseTest, TheFolderSizeLimitSkipsOnlyLargerSubFolders) {
     fs::resize_file(m.Host("C:\\Sz\\big") / "x.exe", 5000001);
     Define({Threat("Size", {{1, "x.exe"}})});
     engine().SearchPathForThreats("C:\\Sz", Infected, true, true, true);
-    // Both are checked while listed; only the one of 5,000,000 bytes is walked.
-    EXPECT_EQ(Found("Size", 1), (Strings{"x.exe|#|C:\\Sz\\big\\x.exe", "x.exe|#|C:\\Sz\\ok\\x.exe",
-                                        "x.exe|#|C:\\Sz\\ok\\x.exe"}));
+    // Both are checked while listed; only the one of 5,000,000 bytes is walked (and its file, found
+    // already, is not recorded again).
+    EXPECT_EQ(Found("Size", 1), (Strings{"x.exe|#|C:\\Sz\\big\\x.exe", "x.exe|#|C:\\Sz\\ok\\x.exe"}));
 }
 
 TEST_F(ScanPhaseTest, WildcardPathsAreExpandedUnderEachCheckedFolder) {

@@ -161,7 +161,8 @@ TEST_F(ScanPhaseTest, EveryDefinitionReportsItsEmptyPlaceholderAndThePassesRunIn
                   "StartScanningRegistry", "CurrentScannedRegItem ", "CurrentScannedRegItem ",
                   "SpyRegItemFound 0 14 0", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Xab",
                   "SpyRegItemFound 1 13 0", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run",
-                  "SpyRegItemFound 0 43 0", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Xa*:",
+                  // B's key Xab, found by its key value already, is not found again by the pattern.
+                  "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Xa*:",
                   "SpyRegItemFound 1 17 0", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run"}));
     ASSERT_EQ(Infected.size(), 2u);
     EXPECT_EQ(Infected[0].Name, "B");

@@ -34,13 +34,12 @@ TEST(EnginectlRegistryCookiesTest, FindsThePlantedTestThreatInTheRegistryAndAmon
               "event StartScanningRegistry\n"
               "event SpyRegItemFound\t0\t14\t0\n"  // the found key's value, then the key itself
               "event SpyRegItemFound\t0\t14\t0\n"
-              "event SpyRegItemFound\t0\t13\t0\n"
+              // The value, found again by its own definition value, is listed once.
               "event StartScanningCookies\n"
               "event SpyCookieFound\t0\t16\t0\n"
               "event ScanFinished\n"
               "threat 0\tVantrell.TestThreat\tLow\tAlways Ignore\n"
               "item 0\tHKEY_CURRENT_USER\\Software\\Vantrell Test Threat\n"
-              "item 0\tHKEY_CURRENT_USER\\Software\\Vantrell Test Threat=TestValue\n"
               "item 0\tHKEY_CURRENT_USER\\Software\\Vantrell Test Threat=TestValue\n"
               "item 0\tC:\\Documents and Settings\\User\\Cookies\\user@vantrelltest[1].txt\n");
 }

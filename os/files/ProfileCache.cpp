@@ -1,0 +1,71 @@
+#include "os/files/internal/ProfileCache.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace win {
+
+namespace {
+
+constexpr std::size_t kMaxFiles = 64;
+
+}  // namespace
+
+ProfileCache::Lines ProfileCache::SplitLines(const std::string& content) {
+    Lines lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back(content.substr(start));
+            break;
+        }
+        lines.push_back(content.substr(start, end - start));
+        start = end + 1;
+        if (content[end] == '\r' && start < content.size() && content[start] == '\n') ++start;
+    }
+    return lines;
+}
+
+std::optional<std::filesystem::path> ProfileCache::Remembered(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    const auto it = names_.find(key);
+    if (it == names_.end()) return std::nullopt;
+    return it->second;
+}
+
+void ProfileCache::Remember(const std::string& key, const std::filesystem::path& host) {
+    std::lock_guard lock(mutex_);
+    if (names_.size() >= kMaxFiles) names_.clear();
+    names_[key] = host;
+}
+
+ProfileCache& ProfileCache::Instance() {
+    static ProfileCache cache;
+    return cache;
+}
+
+std::shared_ptr<const ProfileCache::Lines> ProfileCache::Read(const std::filesystem::path& host) {
+    FileStamp stamp;
+    if (!FileStamp::Of(host, false, stamp)) return nullptr;
+    const std::string key = host.string();
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = files_.find(key);
+        if (it != files_.end() && it->second.stamp == stamp) return it->second.lines;
+    }
+    const timespec readAt = FileStamp::Now();
+    std::ifstream in(host, std::ios::binary);
+    if (!in) return nullptr;
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto lines = std::make_shared<const Lines>(SplitLines(text.str()));
+    FileStamp after;
+    if (!stamp.SettledAt(readAt) || !FileStamp::Of(host, false, after) || !(after == stamp)) return lines;
+    std::lock_guard lock(mutex_);
+    if (files_.size() >= kMaxFiles) files_.clear();
+    files_[key] = Entry{stamp, lines};
+    return lines;
+}
+
+}  // namespace win
