@@ -10,6 +10,8 @@ namespace {
 constexpr const char* kPartMarker = "|#|";
 
 bool IsPlace(long iField) {
+    // A digest match names its file as the path fields do.
+    if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5) return true;
     const std::string kind = ScanEngineFormat::GetFieldLocationKind(static_cast<int>(iField));
     return kind == "File" || kind == "Folder" || kind == "Registry String" || kind == "Registry Value" ||
            kind == "Registry Key" || kind == "Registry Default Value";

@@ -275,6 +275,7 @@ TEST_F(ScanFilesFoldersOncePerPlaceTest, EachPlaceOfAThreatIsRecordedOnceWhateve
     Define({Threat("BrowserPal", {{29, "%PF%\\BROWSERPAL"},           // the folder, and its file inside
                                   {28, "%WIN%\\BPAL.EXE"},             // a file by its path
                                   {1, "bpal.exe"},                     // the same file by its name
+                                  {50, "%WIN%\\bpal.exe|1|9dd4e461268c8034f5c8564e155c67a6"},  // and by its digest
                                   {1, "bpal_helper.dll"},              // the folder's file by its name
                                   {2, "browserpal"}}),                 // the folder by its name
             Threat("Other", {{1, "bpal.exe"}})});                      // another threat keeps its own
@@ -283,6 +284,7 @@ TEST_F(ScanFilesFoldersOncePerPlaceTest, EachPlaceOfAThreatIsRecordedOnceWhateve
     EXPECT_EQ(Found("BrowserPal", 28), (Strings{"%WIN%\\BPAL.EXE"}));
     EXPECT_TRUE(Found("BrowserPal", 1).empty());
     EXPECT_TRUE(Found("BrowserPal", 2).empty());
+    EXPECT_TRUE(Found("BrowserPal", 50).empty());
     EXPECT_EQ(Found("Other", 1), (Strings{"bpal.exe|#|C:\\WINDOWS\\bpal.exe"}));
     ASSERT_EQ(Infected.size(), 2u);
     EXPECT_EQ(Infected[0].iInfectedLocations, 2);

@@ -116,7 +116,6 @@ TEST_F(ScanJourney, QuickScanQuarantineAndRestore) {
 // A file found both by its name and by its content is one location, listed once; quarantined, the
 // outcome says so and counts no failure.
 TEST_F(ScanJourney, ALocationFoundTwiceIsListedAndQuarantinedOnce) {
-    GTEST_SKIP() << "waits for: a quarantine reported as failed (locations found twice in different case)";
     PlantThreat();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(e2e::QuickScanToResults(user));
