@@ -33,7 +33,7 @@ void LogLine(ScanFront& front, const std::string& sLine) {
 bool InitGrid(ScanFront& front) {
     ErrorTrap trap("InitGrid");
     return trap.guard(false, [&] {
-        if (!front.vRecordSet) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+        if (!front.vRecordSet) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
         front.Grid.Bind(front.vRecordSet, ActionCodeOfEnglish);
         std::vector<grid::ValueListItem> list;
         for (const char* code : {"0", "1", "2", "3"}) list.push_back({code, ActionCodeText(code)});

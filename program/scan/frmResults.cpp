@@ -17,7 +17,7 @@ std::string Lang(const std::string& key, const std::string& def) { return modMai
 
 int CodeOf(const std::string& text) {
     const auto code = LeadingCode(text);
-    if (!code) win::Raise(13, "Vantrell", "Type mismatch");
+    if (!code) win::Raise(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     return *code;
 }
 
@@ -127,12 +127,12 @@ void frmResults::SelectAll(const std::string& sArg) {
         trap.step([&] {
             if (sArg == "0") {
                 if (row.ID < 0 || static_cast<size_t>(row.ID) >= front_.Infected.size())
-                    win::Raise(9, "Vantrell", "Subscript out of range");
+                    win::Raise(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range");
                 row.Action = RecommendedActionCode(CodeOf(front_.Infected[static_cast<size_t>(row.ID)].Level));
             } else {
                 const std::string arg = sArg.substr(0, sArg.find_last_not_of(' ') + 1);
                 if (arg.empty() || arg.size() > 4 || arg.find_first_not_of("0123456789") != std::string::npos)
-                    win::Raise(13, "Vantrell", "Type mismatch");
+                    win::Raise(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
                 const int code = std::stoi(arg);
                 row.Action = code >= 1 && code <= 4 ? std::to_string(code - 1) : "4";
             }

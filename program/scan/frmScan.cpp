@@ -237,7 +237,7 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
 
 void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
     shell::ShellSettings& settings = front_.main->Settings().ProgramSettings();
-    if (!ScanEng) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    if (!ScanEng) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     std::string folder = modMain::AppPath() + "\\";
     win::CheckHResult(ScanEng->put_SetDBParentFolder(&folder));
     win::VARIANT_BOOL suspend = settings.IsSuspendMemoryProcess ? win::VARIANT_TRUE : win::VARIANT_FALSE;

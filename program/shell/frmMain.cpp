@@ -286,7 +286,7 @@ void frmMain::InitGui() {
     trap.step([&] {
         parts_.tray->SetTip("Vantrell");
         menu_.Load(parts_.windows9x);
-        if (!parts_.window->LoadMovies()) throw win::RuntimeError(53, "Vantrell", "File not found: a movie is missing");
+        if (!parts_.window->LoadMovies()) throw win::RuntimeError(win::vbErrFileNotFound, "Vantrell", "File not found: a movie is missing");
     });
 }
 
@@ -311,7 +311,7 @@ void frmMain::MemoryCheck(const std::string& sCommandLine) {
         parts_.engine->LoggError(error, "IsThreatInMemory", "The memory check failed; no scan is offered");
         return;
     } catch (const std::exception& error) {
-        parts_.engine->LoggError(win::RuntimeError(51, "Vantrell", error.what()), "IsThreatInMemory",
+        parts_.engine->LoggError(win::RuntimeError(win::vbErrInternalError, "Vantrell", error.what()), "IsThreatInMemory",
                                  "The memory check failed; no scan is offered");
         return;
     }
@@ -474,7 +474,7 @@ void frmMain::RemoveListEntry(LIST_TYPE iList, const std::string& sArgs) {
     index.erase(index.find_last_not_of(' ') + 1);
     const bool digits = !index.empty() && index.size() <= 9 && index.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || std::stoul(index) >= items.size())
-        throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no row " + Loggable(sArgs));
+        throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: no row " + Loggable(sArgs));
     parts_.settings->RemoveItemFromList(iList, parts_.settings->GetItemByIndex(index, iList));
 }
 

@@ -183,7 +183,7 @@ TOOL_LIST GetToolInfo(TOOL_TYPE t) {
         TOOL_LIST list;
         if (items.empty()) return list;
         if (items.size() > static_cast<size_t>(std::numeric_limits<std::int16_t>::max()))
-            throw win::RuntimeError(6, "Vantrell", "Overflow");
+            throw win::RuntimeError(win::vbErrOverflow, "Vantrell", "Overflow");
         list.Count = static_cast<std::int16_t>(items.size());
         list.Items = std::move(items);
         list.ToolType = t;
