@@ -108,6 +108,16 @@ BOOL CreateDirectory(LPCSTR pathName, void*) {
     return TRUE;
 }
 
+BOOL RestrictFolderToOwner(LPCSTR pathName) {
+    if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(machine, pathName, false, error);
+    if (!host) return FailWith(error);
+    if (chmod(host->c_str(), 0700) != 0) return FailWith(ErrorFromErrno(errno));
+    return TRUE;
+}
+
 BOOL RemoveDirectory(LPCSTR pathName) {
     if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();

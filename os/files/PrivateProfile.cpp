@@ -16,6 +16,7 @@
 #include "os/files/SafeWrite.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace win {
 

@@ -1,6 +1,5 @@
 #include "program/scan/ApplyActions.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +14,7 @@
 #include "os/com/ComRegistration.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
-#include "os/machine/Paths.h"
+#include "os/files/Files.h"
 #include "os/types/WinError.h"
 #include "program/scan/ActionThread.h"
 #include "program/scan/FindingForms.h"
@@ -276,8 +275,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             if (!fso.FolderExists(base)) {
                 fso.CreateFolder(base);
                 // The archives are nobody else's business, whatever the umask.
-                if (const auto normal = win::NormalizeWindowsPath(base))
-                    if (const auto host = win::HostPath(*normal)) ::chmod(host->c_str(), 0700);
+                win::RestrictFolderToOwner(base.c_str());
             }
             backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
             win::CheckHResult(backup->InitBackup());

@@ -24,7 +24,7 @@ std::string HostsFilePath();
 // folder, keeping its attributes. Raises when the file cannot be read or replaced, leaving it as
 // it was (a missing file raises "File not found"). Gives how many lines went. `write` replaces
 // the file when given (an alert's answer writes on another thread while its window lives on).
-using HostsWriter = std::function<bool(const std::filesystem::path& target, std::string content, std::error_code& error)>;
+using HostsWriter = std::function<bool(const std::string& fileName, std::string content, std::error_code& error)>;
 int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop, const HostsWriter& write = {});
 
 // Drops from the hosts file every entry that names one of the product's own sites (the words of

@@ -4,6 +4,7 @@
 
 #include "os/files/ShortNames.h"
 #include "tests/support/TestMachine.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace {
 
