@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/VBRuntime.h"
 #include "common/ErrorTrap.h"
 #include "components/BackupKit.h"
 #include "os/files/FileSystemObject.h"
@@ -316,8 +317,7 @@ void frmMain::MemoryCheck(const std::string& sCommandLine) {
         return;
     }
     // The offer compares without case: "/startup" is offered a scan, though it does not hide the window.
-    std::string upper = sCommandLine;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string upper = VBRuntime::UCase(sCommandLine);
     if (!threat || (!upper.empty() && upper != "/STARTUP")) return;
     parts_.window->SetVisible(true);
     modMain::WaitMs(500);
