@@ -340,11 +340,12 @@ void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
         for (size_t j = 0; j < threat.Fields.size(); ++j) {
             if (GetFieldLocationKind(static_cast<int>(j)) != "Memory") continue;
             for (const std::string& item : threat.Fields[j].sValues) {
-                const size_t first = item.find("|#|");
-                const size_t second = first == std::string::npos ? first : item.find("|#|", first + 3);
+                const std::string_view separator = ScanEngineFormat::kFoundItemSeparator;
+                const size_t first = item.find(separator);
+                const size_t second = first == std::string::npos ? first : item.find(separator, first + separator.size());
                 if (second == std::string::npos) continue;
-                std::string id = item.substr(second + 3);
-                id = id.substr(0, id.find("|#|"));
+                std::string id = item.substr(second + separator.size());
+                id = id.substr(0, id.find(separator));
                 if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
                 trap.step([&] { front_.main->Settings().Thread_Resume(std::stol(id)); });
             }
