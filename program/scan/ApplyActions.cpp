@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/ErrorTrap.h"
+#include "common/LogText.h"
 #include "common/SafePathComponent.h"
 #include "common/VBRuntime.h"
 #include "engine/EngineInterfaces.h"
@@ -36,7 +37,7 @@ void Raise16(long& counter) {
 // The names come from the definitions: shown printable, so none can forge a line of the message.
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + Printable(n);
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + EscapeControlCharacters(n, kPrintableMax);
     return text;
 }
 
@@ -192,8 +193,9 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 continue;
             }
             if (step.op == RemovalStep::Refused) {
-                LogLine(front_, "Removal refused the protected or malformed location [" + Printable(item) + "] of " +
-                                    Printable(threat.Name));
+                LogLine(front_, "Removal refused the protected or malformed location [" +
+                                    EscapeControlCharacters(item, kPrintableMax) + "] of " +
+                                    EscapeControlCharacters(threat.Name, kPrintableMax));
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
                 continue;
@@ -310,7 +312,8 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             }
         }
         if (added == 0 && refused > 0) {
-            LogLine(front_, "Nothing of " + Printable(threat.Name) + " may be removed; no quarantine archive is written.");
+            LogLine(front_, "Nothing of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+                                " may be removed; no quarantine archive is written.");
             return false;
         }
         std::string entry = EntryName(threat.Name, base);
@@ -323,8 +326,9 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             win::CheckHResult(backup->get_Outcome(&outcome));
             return outcome;
         });
-        if (result != 0) LogLine(front_, "The quarantine archive of " + Printable(threat.Name) + " was not written (" +
-                                             std::to_string(result) + "); the threat is left in place.");
+        if (result != 0)
+            LogLine(front_, "The quarantine archive of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+                                " was not written (" + std::to_string(result) + "); the threat is left in place.");
         return result == 0;
     });
     if (backup) thread.Run([&] { backup = nullptr; });

@@ -11,21 +11,6 @@
 
 namespace vantrell::scan {
 
-std::string Printable(const std::string& sText) {
-    std::string out;
-    for (char c : sText.substr(0, 300)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void LogLine(ScanFront& front, const std::string& sLine) {
     if (front.log) front.log(sLine);
 }

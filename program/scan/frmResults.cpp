@@ -1,6 +1,7 @@
 #include "program/scan/frmResults.h"
 
 #include "common/ErrorTrap.h"
+#include "common/LogText.h"
 #include "common/ScanEngineFormatters.h"
 #include "common/modFileFolder.h"
 #include "os/files/FileSystemObject.h"
@@ -88,7 +89,8 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
     if (front_.bApplying) {
         // A command that arrives while the actions are applied (messages are pumped) waits for
         // nothing: it is refused.
-        LogLine(front_, "Results: refused [" + Printable(sCommand) + "] while actions are applied.");
+        LogLine(front_,
+                "Results: refused [" + EscapeControlCharacters(sCommand, kPrintableMax) + "] while actions are applied.");
         return;
     }
     if (sCommand == "SelectAll") SelectAll(sArg);
@@ -101,7 +103,7 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
 void frmResults::Description(const std::string& sName) {
     shell::frmMain& main = *front_.main;
     ErrorTrap trap("ParseFSCommand  @ Results");
-    trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + Printable(sName));
+    trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + EscapeControlCharacters(sName, kPrintableMax));
     trap.step([&] { main.SetMainVar("_root.ThreatName", sName); });
     std::string levelName;
     trap.step([&] {
@@ -122,7 +124,7 @@ void frmResults::Description(const std::string& sName) {
 
 void frmResults::SelectAll(const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand  @ Results");
-    trap.SetExtra("Command:SelectAll arg:" + Printable(sArg));
+    trap.SetExtra("Command:SelectAll arg:" + EscapeControlCharacters(sArg, kPrintableMax));
     for (grid::GridRow& row : front_.Grid.Rows()) {
         trap.step([&] {
             if (sArg == "0") {
