@@ -2,7 +2,6 @@
 // The program's own file and folder routines, beside its copies of the engine's folder table
 // (common/modFileFolder.h: modFileFolder::Program) and the file lists it shares with the engine
 // (common/modFileFolderLists.h). All run on the user-interface thread and do not yield.
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
