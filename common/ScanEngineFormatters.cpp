@@ -9,7 +9,6 @@ namespace {
 
 using namespace vantrell;
 
-constexpr char kItemSeparator[] = "|#|";
 constexpr char kNameDataSeparator = '\x0E';
 
 bool IsFolderField(long iField) {
@@ -81,10 +80,10 @@ std::string FormatSubItemText(const std::string& sItem, const std::string& sLoca
     std::string sText = sItem;
     const std::string sClass = win::ToUpper(sLocationClass);
     if (sClass == "FILE" || sClass == "FOLDER" || sClass == "COOKIE" || sClass == "MEMORY") {
-        const auto first = sText.find(kItemSeparator);
+        const auto first = sText.find(kFoundItemSeparator);
         if (first != std::string::npos) {
-            const auto start = first + std::size(kItemSeparator) - 1;
-            const auto next = sText.find(kItemSeparator, start);
+            const auto start = first + kFoundItemSeparator.size();
+            const auto next = sText.find(kFoundItemSeparator, start);
             sText = sText.substr(start, next == std::string::npos ? std::string::npos : next - start);
         }
     }

@@ -5,8 +5,13 @@
 // GetActionName use other tables and are its own; the namespace keeps the engine's apart from them.
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ScanEngineFormat {
+
+// Between the parts of a found item: the matching value, where it was found, and for memory
+// findings the suspended thread.
+inline constexpr std::string_view kFoundItemSeparator = "|#|";
 
 // A language-text lookup: the text under a numeric key, or the English default. The engine passes
 // its GetLangMessage, the program its own variant.

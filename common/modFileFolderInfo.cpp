@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/ErrorTrap.h"
-#include "components/Md5.h"
+#include "common/Md5.h"
 #include "os/files/FileHandles.h"
 #include "os/files/FileSystemObject.h"
 #include "os/processes/KernelObject.h"

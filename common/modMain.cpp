@@ -1,7 +1,10 @@
 #include "common/modMain.h"
 
+#include <exception>
+
 #include "common/VBRuntime.h"
 #include "os/files/PrivateProfile.h"
+#include "os/processes/Processes.h"
 #include "os/processes/SystemInfo.h"
 
 namespace modMain {
@@ -36,6 +39,22 @@ std::string ReadLangMessage(const std::string& sLangFile, const std::string& sKe
     if (text.empty()) return "";
     text.pop_back();
     return text;
+}
+
+std::string ImageFolder(const std::string& sDefault) {
+    char image[32768] = {};
+    win::DWORD length = 0;
+    try {
+        length = win::GetModuleFileName(nullptr, image, sizeof image);
+    } catch (const std::exception&) {
+        // No machine to map to.
+        return sDefault;
+    }
+    if (length == 0 || length >= sizeof image) return sDefault;
+    const std::string path(image, length);
+    const size_t slash = path.rfind('\\');
+    if (slash == std::string::npos) return sDefault;
+    return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
 }
 
 }  // namespace modMain

@@ -19,4 +19,8 @@ win::LONG GetOSPlatform();
 // GetLangMessage names its own language file and calls this.
 std::string ReadLangMessage(const std::string& sLangFile, const std::string& sKey, const std::string& sDefault);
 
+// The folder of the running program's image ("C:\Program Files\Vantrell"), or `sDefault` when the
+// image lies outside the machine (a build folder) or there is no machine.
+std::string ImageFolder(const std::string& sDefault);
+
 }  // namespace modMain

@@ -48,7 +48,7 @@ DATE ToAutomationDate(std::int64_t unixNs) {
 
 void RemoveStaleTemporaries(const std::string& windowsFolder) {
     const auto normal = win::NormalizeWindowsPath(windowsFolder);
-    const auto host = normal ? win::HostPath(*normal) : std::nullopt;
+    const auto host = normal ? win::PathForLibrary(*normal) : std::nullopt;
     if (!host) return;
     std::error_code ec;
     if (!fs::is_directory(*host, ec) || fs::is_symlink(*host, ec)) return;
@@ -99,7 +99,9 @@ void BackupKit::RunRestore(RestoreJob& job, long& status) {
     }
 }
 
-long CheckArchive(const fs::path& hostArchive, std::string& error) {
+namespace {
+
+long CheckHostArchive(const fs::path& hostArchive, std::string& error) {
     // Without the password only the zip structure and the manifest's presence can be seen.
     ArchiveReader reader;
     const long status = reader.Open(hostArchive, std::string(), error);
@@ -110,9 +112,20 @@ long CheckArchive(const fs::path& hostArchive, std::string& error) {
     return status;
 }
 
+}  // namespace
+
+long CheckArchive(const std::string& windowsArchive, std::string& error) {
+    const auto archive = win::PathForLibrary(windowsArchive);
+    if (!archive) {
+        error = "no such archive";
+        return kStatusArchiveNotFound;
+    }
+    return CheckHostArchive(*archive, error);
+}
+
 void BackupKit::PreRestore(const Selection&, const std::string& archiveName, long& status) {
     outcome_ = {};
-    const auto folder = win::HostPath(folder_);
+    const auto folder = win::PathForLibrary(folder_);
     if (!folder || archiveName.empty() || archiveName.find_first_of("\\/") != std::string::npos ||
         archiveName == "." || archiveName == "..") {
         status = Finish(kStatusNoJob);
@@ -131,13 +144,13 @@ void BackupKit::PreRestore(const Selection&, const std::string& archiveName, lon
             return;
         }
     }
-    status = Finish(CheckArchive(archive, outcome_.error));
+    status = Finish(CheckHostArchive(archive, outcome_.error));
 }
 
 void BackupKit::Retry(const std::string&, const std::string& windowsFolder, long& status) {
     outcome_ = {};
     folder_ = windowsFolder;
-    const auto folder = win::HostPath(folder_);
+    const auto folder = win::PathForLibrary(folder_);
     if (!folder) {
         status = Finish(kStatusNoJob);
         return;

@@ -17,10 +17,10 @@
 
 namespace vantrell::backupkit {
 
-// Whether a host file is one of the kit's archives, as far as it shows without the password: a
-// zip of encrypted entries holding a manifest. kStatusOk, kStatusArchiveNotFound or
+// Whether a file of the machine is one of the kit's archives, as far as it shows without the
+// password: a zip of encrypted entries holding a manifest. kStatusOk, kStatusArchiveNotFound or
 // kStatusNotAnArchive (with `error` saying why).
-long CheckArchive(const std::filesystem::path& hostArchive, std::string& error);
+long CheckArchive(const std::string& windowsArchive, std::string& error);
 
 // Automation dates: days since 30 December 1899.
 using DATE = double;

@@ -1,13 +1,12 @@
 #include "components/BackupKitArchive.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <map>
-#include <stdexcept>
 
+#include "common/Md5.h"
 #include "components/BackupKitStatus.h"
 #include "os/files/SafeWrite.h"
 
@@ -46,34 +45,10 @@ bool SyncFile(const fs::path& file) {
 
 }  // namespace
 
-Md5Stream::Md5Stream() : ctx_(EVP_MD_CTX_new()) {
-    if (ctx_ == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_md5(), nullptr) != 1)
-        throw std::runtime_error("MD5 is not available");
-}
-
-Md5Stream::~Md5Stream() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }
-
-void Md5Stream::Add(const void* data, size_t size) {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size);
-}
-
-std::string Md5Stream::Hex() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), digest, &length);
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < length; ++i) {
-        out += digits[digest[i] >> 4];
-        out += digits[digest[i] & 15];
-    }
-    return out;
-}
-
 std::string Md5OfText(std::string_view text) {
-    Md5Stream md5;
-    md5.Add(text.data(), text.size());
-    return md5.Hex();
+    Md5Digest md5;
+    md5.Update(text.data(), text.size());
+    return md5.Final();
 }
 
 // ---- writer ----
@@ -291,7 +266,7 @@ long ArchiveReader::ReadEntry(const std::string& entry, std::uint64_t maxSize, c
         if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD) return kStatusWrongPassword;
         return kStatusNotAnArchive;
     }
-    Md5Stream digest;
+    Md5Digest digest;
     std::uint64_t total = 0;
     std::vector<char> buffer(1 << 16);
     long status = kStatusOk;
@@ -310,7 +285,7 @@ long ArchiveReader::ReadEntry(const std::string& entry, std::uint64_t maxSize, c
             status = kStatusNotAnArchive;
             break;
         }
-        digest.Add(buffer.data(), static_cast<size_t>(n));
+        digest.Update(buffer.data(), static_cast<size_t>(n));
         if (sink && !sink(buffer.data(), static_cast<size_t>(n))) {
             error = "stopped writing " + entry;
             status = kStatusCannotWrite;
@@ -319,7 +294,7 @@ long ArchiveReader::ReadEntry(const std::string& entry, std::uint64_t maxSize, c
     }
     zip_fclose(file);
     if (status != kStatusOk) return status;
-    if (!md5.empty() && (total != maxSize || digest.Hex() != md5)) {
+    if (!md5.empty() && (total != maxSize || digest.Final() != md5)) {
         error = entry + " does not match its recorded size and digest";
         return kStatusNotAnArchive;
     }

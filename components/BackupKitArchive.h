@@ -16,20 +16,7 @@ struct zip_source;
 
 namespace vantrell::backupkit {
 
-// MD5 of data given piece by piece, as 32 lower-case hexadecimal digits.
-class Md5Stream {
-public:
-    Md5Stream();
-    ~Md5Stream();
-    Md5Stream(const Md5Stream&) = delete;
-    Md5Stream& operator=(const Md5Stream&) = delete;
-    void Add(const void* data, size_t size);
-    std::string Hex();
-
-private:
-    void* ctx_;
-};
-
+// The MD5 of a text, as 32 lower-case hexadecimal digits.
 std::string Md5OfText(std::string_view text);
 
 // What an entry must hold for the archive to pass the check.

@@ -49,7 +49,7 @@ public:
             return kStatusBadSelection;
         }
         const auto normal = win::NormalizeWindowsPath(item.path);
-        const auto host = normal ? win::HostPath(*normal) : std::nullopt;
+        const auto host = normal ? win::PathForLibrary(*normal) : std::nullopt;
         if (!host) {
             outcome_.error = "not a path of the machine: " + item.path;
             return kStatusBadSelection;
@@ -145,7 +145,7 @@ long BackupKit::Backup(BackupJob& job) {
         return kStatusBadOption;
 
     const auto normalFolder = win::NormalizeWindowsPath(folder);
-    const auto hostFolder = normalFolder ? win::HostPath(*normalFolder) : std::nullopt;
+    const auto hostFolder = normalFolder ? win::PathForLibrary(*normalFolder) : std::nullopt;
     if (!hostFolder) {
         outcome_.error = "not a folder of the machine: " + folder;
         return kStatusCannotWrite;

@@ -184,7 +184,7 @@ private:
         for (const Item& item : items) {
             if (!job_.selection.SelectsFile(item.windowsPath)) continue;
             Planned p{&item, Retarget(item.windowsPath, destination_), {}, false};
-            const auto host = win::HostPath(p.target);
+            const auto host = win::PathForLibrary(p.target);
             if (!host) return kStatusHostileArchive;
             p.host = *host;
             p.refused = !InsideMachine(p.host);
@@ -391,7 +391,7 @@ private:
 long BackupKit::Restore(RestoreJob& job) {
     const std::string name = job.ArchiveName();
     const auto normalFolder = win::NormalizeWindowsPath(folder_);
-    const auto hostFolder = normalFolder ? win::HostPath(*normalFolder) : std::nullopt;
+    const auto hostFolder = normalFolder ? win::PathForLibrary(*normalFolder) : std::nullopt;
     if (!hostFolder || name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos)
         return kStatusNoJob;
     std::string destination = job.DestinationFolder();

@@ -6,9 +6,9 @@
 #include <QSessionManager>
 #include <memory>
 
-#include "os/machine/Paths.h"
 
 #include "common/ErrorTrap.h"
+#include "components/qtui/LoadPicture.h"
 #include "components/qtui/UiLoop.h"
 #include "os/com/ComApartment.h"
 #include "os/shell/Shell.h"
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
     settings.Extensions().LoadPrivacySettings = [] { tools::LoadPrivacySettings(); };
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
-    if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
+    trayIcon.SetIcon(QIcon(ui::LoadPicture(folder + "\\Tray.png")));
     shell::QtTrayView tray(trayIcon, trayMenu);
     shell::SingleInstance instance;
     SetErrorReporter([&engine](const win::RuntimeError& error, const std::string& method, const std::string& extra) {

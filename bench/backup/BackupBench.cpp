@@ -36,9 +36,9 @@ struct BenchMachine {
     std::vector<fs::path> files;
 
     BenchMachine() {
-        threat = *win::HostPath("C:\\Threat");
+        threat = *win::PathForLibrary("C:\\Threat");
         fs::create_directories(threat);
-        fs::create_directories(*win::HostPath("C:\\Quarantine"));
+        fs::create_directories(*win::PathForLibrary("C:\\Quarantine"));
         // Half text-like and compressible, half random: what a program folder holds, roughly.
         std::mt19937_64 random(42);
         const std::string words = "kernel32 user32 advapi32 GetProcAddress LoadLibraryA RegOpenKeyExA ";
@@ -63,7 +63,7 @@ BenchMachine& Machine() {
 
 void BM_LibzipAes256(benchmark::State& state) {
     BenchMachine& m = Machine();
-    const fs::path archive = *win::HostPath("C:\\Quarantine\\direct.zip");
+    const fs::path archive = *win::PathForLibrary("C:\\Quarantine\\direct.zip");
     for (auto _ : state) {
         int code = 0;
         zip_t* z = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -83,7 +83,7 @@ void BM_LibzipAes256(benchmark::State& state) {
 
 void BM_BackupKitQuarantine(benchmark::State& state) {
     Machine();
-    const fs::path archive = *win::HostPath("C:\\Quarantine\\Threat\\Threat");
+    const fs::path archive = *win::PathForLibrary("C:\\Quarantine\\Threat\\Threat");
     for (auto _ : state) {
         bk::BackupKit kit;
         bk::BackupJob job;

@@ -29,13 +29,13 @@ bool WriteFiles(std::size_t records, std::string& error) {
     bench::MakeBenchDefinitions(records, first, second);
     DefinitionsCipher cipher;
     cipher.SetKey(DefinitionsPassPhrase());
-    fs::create_directories(*win::HostPath(kDefs));
+    fs::create_directories(*win::PathForLibrary(kDefs));
     std::string text, enciphered;
     std::error_code ec;
     return WriteDefinitionsText(first, text, error) && cipher.Encipher(text, enciphered, error) &&
-           win::ReplaceFileContent(*win::HostPath(std::string(kDefs) + "Def1.vd1"), enciphered, ec) &&
+           win::ReplaceFileContent(*win::PathForLibrary(std::string(kDefs) + "Def1.vd1"), enciphered, ec) &&
            WriteDefinitionsText(second, text, error) && cipher.Encipher(text, enciphered, error) &&
-           win::ReplaceFileContent(*win::HostPath(std::string(kDefs) + "Def2.vd1"), enciphered, ec);
+           win::ReplaceFileContent(*win::PathForLibrary(std::string(kDefs) + "Def2.vd1"), enciphered, ec);
 }
 
 void BM_IntializeDB(benchmark::State& state) {

@@ -55,10 +55,10 @@ struct Setup {
             }
             path += "_" + std::to_string(d);
             sPaths.push_back(path);
-            fs::create_directories(*win::HostPath(path));
+            fs::create_directories(*win::PathForLibrary(path));
         }
         for (long f = 0; f < files; ++f) {
-            std::ofstream(*win::HostPath(sPaths[static_cast<size_t>(f % folders)] + "\\file" + std::to_string(f) + ".dat"))
+            std::ofstream(*win::PathForLibrary(sPaths[static_cast<size_t>(f % folders)] + "\\file" + std::to_string(f) + ".dat"))
                 << "x";
         }
         vantrell::DB_THREAT t;

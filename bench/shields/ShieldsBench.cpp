@@ -84,14 +84,14 @@ struct Bench {
     CLSID worker;
 
     Bench() {
-        const auto engine = HostPath("C:\\Engine.dll");
+        const auto engine = PathForLibrary("C:\\Engine.dll");
         fs::copy_file(VANTRELL_ENGINE_LIBRARY, *engine);
         CoInitialize(nullptr);
         // Registered the way regsvr32 does it: through the library's own entry point.
         void* library = dlopen(engine->c_str(), RTLD_NOW | RTLD_LOCAL);
         auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(library, "DllRegisterServer"));
         if (!reg || reg() != S_OK || CLSIDFromProgID("Engine.Worker", &worker) != S_OK) std::abort();
-        fs::create_directories(*HostPath("C:\\Watched"));
+        fs::create_directories(*PathForLibrary("C:\\Watched"));
         box = std::thread([this] {
             WNDCLASSEX wc;
             wc.lpfnWndProc = BoxProc;
@@ -201,7 +201,7 @@ BENCHMARK(BM_RegistryChangeOfAnotherProcessReported)->UseManualTime()->Iteration
 void BM_FolderChangeReported(benchmark::State& state) {
     auto& b = TheBench();
     const HANDLE thread = b.Watch("FOLDER#C:\\Watched\\#1");
-    const fs::path folder = *HostPath("C:\\Watched");
+    const fs::path folder = *PathForLibrary("C:\\Watched");
     double worst = 0;
     int n = 0;
     for (auto _ : state) {
@@ -270,7 +270,7 @@ void BM_IdleWatchersCpu(benchmark::State& state) {
     auto& b = TheBench();
     for (int i = 0; i < 9; ++i) {
         b.Watch("REG#HKEY_LOCAL_MACHINE\\Software\\Idle" + std::to_string(i) + "#0");
-        fs::create_directories(*HostPath("C:\\Idle" + std::to_string(i)));
+        fs::create_directories(*PathForLibrary("C:\\Idle" + std::to_string(i)));
         b.Watch("FOLDER#C:\\Idle" + std::to_string(i) + "\\#1");
     }
     double cpuMs = 0;

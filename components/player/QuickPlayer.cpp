@@ -53,7 +53,7 @@ bool QuickPlayer::LoadMovie(int, const std::string& url) {
     movie_ = url;
     runtime_->Reset();
     const std::string qml = QmlPathOf(url);
-    const auto host = win::HostPath(qml);
+    const auto host = win::PathForLibrary(qml);
     if (!host || !std::filesystem::is_regular_file(*host)) {
         ShowError(QStringLiteral("Cannot play the movie %1: the file %2 is missing.").arg(FromAnsi(url), FromAnsi(qml)));
         widget_->setSource(QUrl());

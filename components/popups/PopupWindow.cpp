@@ -65,7 +65,7 @@ bool PopupWindow::LoadMovie() {
 }
 
 bool PopupWindow::ApplySkin(const std::string& skinFile, const std::string& region) {
-    const auto host = win::HostPath(skinFile);
+    const auto host = win::PathForLibrary(skinFile);
     const auto skin = host ? Skin::Load(host->string()) : std::nullopt;
     if (!skin) {
         std::cerr << "popup: cannot read the skin " << skinFile << "\n";

@@ -6,6 +6,7 @@
 
 #include "common/ErrorTrap.h"
 #include "common/RemovalGuard.h"
+#include "common/ScanEngineFormatters.h"
 #include "common/WildcardMatch.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/platform/cRegistry.h"
@@ -231,7 +232,7 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) 
             if (entry.sItem[1].empty()) continue;
             result += kItemMark;
             result += entry.sItem[0];
-            result += "|#|";
+            result += ScanEngineFormat::kFoundItemSeparator;
             result += entry.sItem[1];
         }
         return result;

@@ -17,6 +17,7 @@
 #include "os/processes/KernelObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/WinError.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace win {
 

@@ -15,6 +15,7 @@
 #include "os/types/RuntimeError.h"
 #include "os/files/SafeWrite.h"
 #include "os/types/Text.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace win {
 

@@ -96,16 +96,25 @@ BOOL MoveNow(LPCSTR existingFileName, LPCSTR newFileName, bool replace) {
     return TRUE;
 }
 
+// A call on one folder of the machine that the host does in one step (`act` on the host path,
+// 0 or -1 with errno).
+BOOL OnFolder(LPCSTR pathName, int (*act)(const char* hostPath)) {
+    if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    DWORD error = ERROR_SUCCESS;
+    const auto host = ResolveFilePath(CurrentMachine(), pathName, false, error);
+    if (!host) return FailWith(error);
+    if (act(host->c_str()) != 0) return FailWith(ErrorFromErrno(errno));
+    return TRUE;
+}
+
 }  // namespace
 
 BOOL CreateDirectory(LPCSTR pathName, void*) {
-    if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
-    const Machine& machine = CurrentMachine();
-    DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, pathName, false, error);
-    if (!host) return FailWith(error);
-    if (mkdir(host->c_str(), 0777) != 0) return FailWith(ErrorFromErrno(errno));
-    return TRUE;
+    return OnFolder(pathName, [](const char* host) { return mkdir(host, 0777); });
+}
+
+BOOL RestrictFolderToOwner(LPCSTR pathName) {
+    return OnFolder(pathName, [](const char* host) { return chmod(host, 0700); });
 }
 
 BOOL RemoveDirectory(LPCSTR pathName) {

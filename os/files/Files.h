@@ -12,6 +12,9 @@ constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 
 BOOL CreateDirectory(LPCSTR pathName, void* securityAttributes);
+// Leaves the right to enter an existing folder to its owner alone, as an owner-only security
+// descriptor does; what the folder holds keeps its own rights.
+BOOL RestrictFolderToOwner(LPCSTR pathName);
 // The folder must be empty (ERROR_DIR_NOT_EMPTY).
 BOOL RemoveDirectory(LPCSTR pathName);
 BOOL DeleteFile(LPCSTR fileName);

@@ -18,6 +18,7 @@
 #include "os/files/internal/ProfileCache.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace win {
 

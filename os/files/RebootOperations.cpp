@@ -18,6 +18,7 @@
 #include "os/shell/CsidlFolders.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace win {
 

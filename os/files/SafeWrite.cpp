@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <string>
 
+#include "os/machine/Paths.h"
+#include "os/machine/internal/HostPaths.h"
+
 namespace win {
 
 namespace fs = std::filesystem;
@@ -135,6 +138,19 @@ bool ReplaceFileContent(const fs::path& target, std::string_view content, std::e
         return false;
     }
     return true;
+}
+
+bool WriteWholeFile(std::string_view fileName, std::string_view content, std::error_code& error) {
+    // The name as written is tried first: it is how the file is nearly always written, and it
+    // spares the search by case.
+    auto host = WrittenHostPath(fileName);
+    std::error_code ec;
+    if (host && !fs::exists(*host, ec)) host = HostPath(fileName);
+    if (!host) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    return ReplaceFileContent(*host, content, error);
 }
 
 }  // namespace win

@@ -36,4 +36,9 @@ void RemoveStaleTempsBeside(const std::filesystem::path& target);
 // old file is untouched and the temporary file is removed.
 bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content, std::error_code& error);
 
+// ReplaceFileContent of the machine's file `fileName` (a Windows path, found without regard to
+// case; a new file keeps the case given). A path that names no place of the machine fails with
+// std::errc::invalid_argument.
+bool WriteWholeFile(std::string_view fileName, std::string_view content, std::error_code& error);
+
 }  // namespace win

@@ -17,6 +17,7 @@
 #include "os/types/Text.h"
 #include "os/files/internal/VersionResource.h"
 #include "os/types/WinError.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace win {
 

@@ -100,6 +100,16 @@ bool Machine::Exists(const std::filesystem::path& folder) {
     return std::filesystem::is_regular_file(folder / "machine.ini", ec);
 }
 
+std::filesystem::path MachineOfCurrentImage() {
+    std::error_code ec;
+    const std::filesystem::path image = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    for (auto dir = image.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+        if (dir.filename() == "drive_c") return Machine::Exists(dir.parent_path()) ? dir.parent_path() : std::filesystem::path();
+    }
+    return {};
+}
+
 std::filesystem::path DefaultMachineFolder() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::filesystem::path base;

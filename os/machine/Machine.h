@@ -56,6 +56,10 @@ void CreatePrivateStoreFile(const std::filesystem::path& file);
 // parent must exist. False with `error` set when it cannot; a folder already there is left as it is.
 bool CreatePrivateFolder(const std::filesystem::path& folder, std::error_code& error);
 
+// The machine a program copied into a machine's drive_c runs on: that machine's folder, or empty
+// when the running image lies outside every machine.
+std::filesystem::path MachineOfCurrentImage();
+
 // ${XDG_DATA_HOME:-~/.local/share}/vantrell/machine.
 std::filesystem::path DefaultMachineFolder();
 // $VANTRELL_MACHINE when set, else the default folder.

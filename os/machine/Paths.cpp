@@ -1,5 +1,6 @@
 #include "os/machine/Paths.h"
 
+#include "os/machine/internal/HostPaths.h"
 #include <sys/stat.h>
 
 #include <vector>
@@ -85,6 +86,8 @@ std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
     }
     return host;
 }
+
+std::optional<fs::path> PathForLibrary(std::string_view windowsPath) { return HostPath(windowsPath); }
 
 std::optional<std::string> WindowsPath(const fs::path& hostPath) {
     const fs::path root = CurrentMachine().DriveC().lexically_normal();

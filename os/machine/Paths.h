@@ -12,15 +12,11 @@ namespace win {
 // Returns nullopt for a text that is not an absolute path on a drive.
 std::optional<std::string> NormalizeWindowsPath(std::string_view windowsPath);
 
-// The host path of a Windows path on the current machine. Each existing component is matched
-// case-insensitively (long or short name) and keeps the case it has on disk; components that do
-// not exist yet keep the case given. nullopt for a malformed path or a drive other than C:.
-// `missing`, when given, tells whether a component was found missing (nothing is there then).
-std::optional<std::filesystem::path> HostPath(std::string_view windowsPath, bool* missing = nullptr);
-
-// The host path of a Windows path with every component as written, found on disk or not (a
-// cheap first try before HostPath's search by case). nullopt as for HostPath.
-std::optional<std::filesystem::path> WrittenHostPath(std::string_view windowsPath);
+// The host file of a Windows path, for a library that opens files itself by name (Qt's image
+// readers, libzip, the dynamic loader). Everything else reaches the machine's files through the
+// Windows calls. Found as the machine finds it: without regard to case, a missing part kept as
+// given; nullopt for a malformed path or a drive other than C:.
+std::optional<std::filesystem::path> PathForLibrary(std::string_view windowsPath);
 
 // The Windows path of a host path inside the current machine's drive C:, nullopt outside it.
 std::optional<std::string> WindowsPath(const std::filesystem::path& hostPath);

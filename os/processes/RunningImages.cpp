@@ -28,4 +28,13 @@ bool IsImageOfRunningProcess(const std::filesystem::path& hostPath) {
     return found;
 }
 
+bool IsProcessOfCurrentImage(long processId) {
+    std::error_code ec;
+    const auto mine = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return false;
+    const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(processId) + "/exe", ec);
+    if (ec) return false;
+    return std::filesystem::equivalent(mine, theirs, ec) && !ec;
+}
+
 }  // namespace win

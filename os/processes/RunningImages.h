@@ -9,4 +9,8 @@ namespace win {
 // user can see. Not cached: callers ask only right before they delete or overwrite.
 bool IsImageOfRunningProcess(const std::filesystem::path& hostPath);
 
+// Whether the process runs the same image file as the calling process, inside the machine or not
+// (a build folder). False for a process that is gone or not this user's.
+bool IsProcessOfCurrentImage(long processId);
+
 }  // namespace win

@@ -183,6 +183,13 @@ const char* RootKeyName(HKEY root, bool allRoots) {
     return "";
 }
 
+const char* RootKeyFourLetterName(HKEY root, bool allRoots) {
+    for (const RootInfo& info : kRoots)
+        if (info.key == root && (info.held || allRoots))
+            return std::strlen(info.shortName) == 4 || info.altShortName == nullptr ? info.shortName : info.altShortName;
+    return "";
+}
+
 HKEY RootKeyFromName(std::string_view name, bool shortForms, bool allRoots) {
     for (const RootInfo& info : kRoots) {
         if (!info.held && !allRoots) continue;

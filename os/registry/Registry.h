@@ -96,6 +96,9 @@ bool SplitRegistryPath(std::string_view keyPath, HKEY& root, std::string& subKey
 HKEY RootKeyFromName(std::string_view name, bool shortForms = true, bool allRoots = false);
 // "HKEY_LOCAL_MACHINE" for HKEY_LOCAL_MACHINE, and so on; empty for anything else.
 const char* RootKeyName(HKEY root, bool allRoots = false);
+// The four-letter short form of a root: "HKLM" for HKEY_LOCAL_MACHINE, "HKUS" for HKEY_USERS, and so
+// on; empty for anything else.
+const char* RootKeyFourLetterName(HKEY root, bool allRoots = false);
 // The name the machine's user has under HKEY_USERS (HKEY_CURRENT_USER is that key).
 std::string CurrentUserSid();
 

@@ -15,6 +15,7 @@
 #include "os/processes/Processes.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
+#include "os/machine/internal/HostPaths.h"
 
 extern char** environ;
 

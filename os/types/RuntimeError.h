@@ -37,6 +37,7 @@ constexpr long vbErrInternalError = 51;
 constexpr long vbErrBadFileMode = 54;
 constexpr long vbErrDeviceIo = 57;
 constexpr long vbErrObjectVariableNotSet = 91;
+constexpr long vbErrObjectDoesntSupportProperty = 438;
 constexpr long vbErrDllEntryPointNotFound = 453;
 
 [[noreturn]] inline void Raise(long number, const std::string& source, const std::string& description) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 
 #include "components/popups/FolderPicker.h"
 #include "components/popups/PopupWindow.h"
@@ -37,10 +36,8 @@ void QuitWhenShown() {
 }  // namespace
 
 void PrepareProcess() {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec && std::getenv("VANTRELL_MACHINE") == nullptr) {
-        const auto machine = MachineOfImage(self);
+    if (std::getenv("VANTRELL_MACHINE") == nullptr) {
+        const auto machine = win::MachineOfCurrentImage();
         if (!machine.empty()) win::UseMachine(machine);
     }
     // Without a GPU (offscreen, a bare X server) the movies are drawn by Qt Quick's software

@@ -3,15 +3,14 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "os/machine/Paths.h"
+#include "components/qtui/LoadPicture.h"
 
 namespace vantrell::program {
 
 namespace {
 
 QPixmap Picture(const std::string& programFolder, bool& fromFile) {
-    QPixmap picture;
-    if (const auto host = win::HostPath(programFolder + "\\splash.spl")) picture.load(QString::fromStdString(host->string()));
+    QPixmap picture = ui::LoadPicture(programFolder + "\\splash.spl");
     fromFile = !picture.isNull();
     if (fromFile) return picture;
     picture = QPixmap(400, 220);

@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "os/machine/Paths.h"
+#include "components/qtui/LoadPicture.h"
 
 namespace vantrell::program {
 
@@ -27,7 +27,7 @@ frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
         move(area.center() - QPoint(kWidth / 2, kHeight / 2));
     }
     hosted_ = std::make_unique<ui::HostedWindow>(this, "VantrellMainForm", 0, "Vantrell");
-    if (const auto icon = win::HostPath(folder_ + "\\Vantrell.png")) setWindowIcon(QIcon(QString::fromStdString(icon->string())));
+    setWindowIcon(QIcon(ui::LoadPicture(folder_ + "\\Vantrell.png")));
 
     flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
     flash_->Widget()->setGeometry(0, 0, kWidth, kHeight);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <string>
 
+#include "os/types/Text.h"
+
 namespace vantrell::program {
 
 win::HWND hFlashWnd = 0;
@@ -19,9 +21,7 @@ win::HWND FindFlashWindow(win::HWND form) {
          child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         char name[251] = {};
         win::GetClassName(child, name, sizeof name);
-        std::string lower(name);
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string lower = win::ToLower(name);
         if (lower.find("macromediaflashplayer") != std::string::npos) {
             hFlashWnd = child;
             break;

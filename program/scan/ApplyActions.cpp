@@ -1,12 +1,12 @@
 #include "program/scan/ApplyActions.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "common/ErrorTrap.h"
+#include "common/LogText.h"
 #include "common/SafePathComponent.h"
 #include "common/VBRuntime.h"
 #include "engine/EngineInterfaces.h"
@@ -15,7 +15,7 @@
 #include "os/com/ComRegistration.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
-#include "os/machine/Paths.h"
+#include "os/files/Files.h"
 #include "os/types/WinError.h"
 #include "program/scan/ActionThread.h"
 #include "program/scan/FindingForms.h"
@@ -37,7 +37,7 @@ void Raise16(long& counter) {
 // The names come from the definitions: shown printable, so none can forge a line of the message.
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + Printable(n);
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + EscapeControlCharacters(n, kPrintableMax);
     return text;
 }
 
@@ -193,8 +193,9 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 continue;
             }
             if (step.op == RemovalStep::Refused) {
-                LogLine(front_, "Removal refused the protected or malformed location [" + Printable(item) + "] of " +
-                                    Printable(threat.Name));
+                LogLine(front_, "Removal refused the protected or malformed location [" +
+                                    EscapeControlCharacters(item, kPrintableMax) + "] of " +
+                                    EscapeControlCharacters(threat.Name, kPrintableMax));
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
                 continue;
@@ -276,8 +277,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             if (!fso.FolderExists(base)) {
                 fso.CreateFolder(base);
                 // The archives are nobody else's business, whatever the umask.
-                if (const auto normal = win::NormalizeWindowsPath(base))
-                    if (const auto host = win::HostPath(*normal)) ::chmod(host->c_str(), 0700);
+                win::RestrictFolderToOwner(base.c_str());
             }
             backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
             win::CheckHResult(backup->InitBackup());
@@ -312,7 +312,8 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             }
         }
         if (added == 0 && refused > 0) {
-            LogLine(front_, "Nothing of " + Printable(threat.Name) + " may be removed; no quarantine archive is written.");
+            LogLine(front_, "Nothing of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+                                " may be removed; no quarantine archive is written.");
             return false;
         }
         std::string entry = EntryName(threat.Name, base);
@@ -325,8 +326,9 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             win::CheckHResult(backup->get_Outcome(&outcome));
             return outcome;
         });
-        if (result != 0) LogLine(front_, "The quarantine archive of " + Printable(threat.Name) + " was not written (" +
-                                             std::to_string(result) + "); the threat is left in place.");
+        if (result != 0)
+            LogLine(front_, "The quarantine archive of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+                                " was not written (" + std::to_string(result) + "); the threat is left in place.");
         return result == 0;
     });
     if (backup) thread.Run([&] { backup = nullptr; });
@@ -342,11 +344,12 @@ void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
         for (size_t j = 0; j < threat.Fields.size(); ++j) {
             if (GetFieldLocationKind(static_cast<int>(j)) != "Memory") continue;
             for (const std::string& item : threat.Fields[j].sValues) {
-                const size_t first = item.find("|#|");
-                const size_t second = first == std::string::npos ? first : item.find("|#|", first + 3);
+                const std::string_view separator = ScanEngineFormat::kFoundItemSeparator;
+                const size_t first = item.find(separator);
+                const size_t second = first == std::string::npos ? first : item.find(separator, first + separator.size());
                 if (second == std::string::npos) continue;
-                std::string id = item.substr(second + 3);
-                id = id.substr(0, id.find("|#|"));
+                std::string id = item.substr(second + separator.size());
+                id = id.substr(0, id.find(separator));
                 if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
                 trap.step([&] { front_.main->Settings().Thread_Resume(std::stol(id)); });
             }

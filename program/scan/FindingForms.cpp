@@ -1,27 +1,28 @@
 #include "program/scan/FindingForms.h"
 
+#include <string_view>
 #include <vector>
 
+#include "common/ScanEngineFormatters.h"
 #include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "engine/EngineInterfaces.h"
 #include "program/shell/modMain.h"
-#include "program/scan/TextRoutines.h"
 
 namespace vantrell::scan {
 
 namespace {
 
-const std::string kMarker = "|#|";
+using ScanEngineFormat::kFoundItemSeparator;
 
-bool Has(const std::string& s, const std::string& sep) { return s.find(sep) != std::string::npos; }
+bool Has(const std::string& s, std::string_view sep) { return s.find(sep) != std::string::npos; }
 
 std::string Expand(const std::string& item) { return modFileFolder::Program::CleanDirString(item); }
 
 // A file path of a File or Cookie item: the found item, the size-and-digest entry's path, or the
 // definitions path.
 std::string FilePath(const std::string& item) {
-    if (Has(item, kMarker)) return SplitAt(item, kMarker)[1];
+    if (Has(item, kFoundItemSeparator)) return VBRuntime::Split(item, kFoundItemSeparator)[1];
     if (Has(item, "|")) return Expand(item.substr(0, item.find('|')));
     return Expand(item);
 }
@@ -45,30 +46,30 @@ RemovalStep RemovalStepOf(const std::string& kind, const std::string& item, Remo
         return Checked({RemovalStep::File, s.path, "", s.path, true});
     }
     if (kind == "Folder") {
-        s.path = Has(item, kMarker) ? SplitAt(item, kMarker)[1] : Expand(item);
+        s.path = Has(item, kFoundItemSeparator) ? VBRuntime::Split(item, kFoundItemSeparator)[1] : Expand(item);
         return Checked({RemovalStep::Folder, s.path, "", s.path, true});
     }
     if (kind == "Registry String") {
-        const auto parts = SplitAt(item, kMarker);
+        const auto parts = VBRuntime::Split(item, kFoundItemSeparator);
         if (parts.size() < 3) return s;
         if (!parts[2].empty()) return Checked({RemovalStep::Value, parts[1], parts[2], parts[1] + "=" + parts[2], false});
         if (!parts[1].empty()) return Checked({RemovalStep::Key, parts[1], "", parts[1], false});
         return s;
     }
     if (kind == "Registry Value" || kind == "Registry Default Value") {
-        const auto parts = SplitAt(item, "\x0e");
+        const auto parts = VBRuntime::Split(item, "\x0e");
         if (parts.size() < 2) return s;
         return Checked({RemovalStep::Value, parts[0], parts[1], parts[0] + "=" + parts[1], true});
     }
     if (kind == "Registry Key") return Checked({RemovalStep::Key, item, "", item, true});
     if (kind == "Memory") {
-        const auto parts = SplitAt(item, kMarker);
+        const auto parts = VBRuntime::Split(item, kFoundItemSeparator);
         if (parts.size() < 2) return s;
         return Checked({RemovalStep::File, parts[1], "", parts[1], false});
     }
     if (kind == "BadHosts") {
         // The line the scan found, or the entry the definitions name; blanks around it do not count.
-        const std::string line = VBRuntime::Trim(Has(item, kMarker) ? SplitAt(item, kMarker)[1] : item);
+        const std::string line = VBRuntime::Trim(Has(item, kFoundItemSeparator) ? VBRuntime::Split(item, kFoundItemSeparator)[1] : item);
         // A blank line would take every blank line with it, and a line end can never match one line.
         if (line.empty() || line.find_first_of("\r\n") != std::string::npos)
             return {RemovalStep::Refused, "", line, "", false};
@@ -81,25 +82,25 @@ BackupStep BackupStepOf(const std::string& kind, const std::string& item) {
     if (item.empty()) return {};
     if (kind == "File" || kind == "Cookie" || kind == "Folder") {
         std::string p = Expand(item);
-        if (Has(p, kMarker)) p = SplitAt(p, kMarker)[1];
+        if (Has(p, kFoundItemSeparator)) p = VBRuntime::Split(p, kFoundItemSeparator)[1];
         else if (kind != "Folder" && Has(p, "|")) p = p.substr(0, p.find('|'));
         return {BackupStep::FileFolder, p, "", p};
     }
     if (kind == "Registry String") {
-        const auto parts = SplitAt(item, kMarker);
+        const auto parts = VBRuntime::Split(item, kFoundItemSeparator);
         if (parts.size() < 3) return {};
         if (!parts[2].empty()) return {BackupStep::KeyValue, parts[1], parts[2], parts[1] + "=" + parts[2]};
         if (!parts[1].empty()) return {BackupStep::Key, parts[1], "", parts[1]};
         return {};
     }
     if (kind == "Registry Value" || kind == "Registry Default Value") {
-        const auto parts = SplitAt(item, "\x0e");
+        const auto parts = VBRuntime::Split(item, "\x0e");
         if (parts.size() < 2) return {};
         return {BackupStep::KeyValue, parts[0], parts[1], parts[0] + "=" + parts[1]};
     }
     if (kind == "Registry Key") return {BackupStep::Key, item, "", ""};
     if (kind == "Memory") {
-        const auto parts = SplitAt(item, kMarker);
+        const auto parts = VBRuntime::Split(item, kFoundItemSeparator);
         if (parts.size() < 2) return {};
         return {BackupStep::FileFolder, parts[1], "", parts[1]};
     }

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "program/scan/TextRoutines.h"
+#include "common/VBRuntime.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::scan {
@@ -106,10 +106,10 @@ std::string GetFieldLocationKind(int iField) {
 }
 
 bool IsInIgnoreList(const std::string& sName, const std::vector<std::string>& list) {
-    const std::string name = Upper(sName);
+    const std::string name = VBRuntime::UCase(sName);
     for (const std::string& entry : list) {
         if (entry.empty()) continue;
-        if (Upper(entry.substr(0, entry.find('\x0e'))) == name) return true;
+        if (VBRuntime::UCase(entry.substr(0, entry.find('\x0e'))) == name) return true;
     }
     return false;
 }

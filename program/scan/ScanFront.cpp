@@ -11,21 +11,6 @@
 
 namespace vantrell::scan {
 
-std::string Printable(const std::string& sText) {
-    std::string out;
-    for (char c : sText.substr(0, 300)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void LogLine(ScanFront& front, const std::string& sLine) {
     if (front.log) front.log(sLine);
 }
@@ -33,7 +18,7 @@ void LogLine(ScanFront& front, const std::string& sLine) {
 bool InitGrid(ScanFront& front) {
     ErrorTrap trap("InitGrid");
     return trap.guard(false, [&] {
-        if (!front.vRecordSet) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+        if (!front.vRecordSet) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
         front.Grid.Bind(front.vRecordSet, ActionCodeOfEnglish);
         std::vector<grid::ValueListItem> list;
         for (const char* code : {"0", "1", "2", "3"}) list.push_back({code, ActionCodeText(code)});

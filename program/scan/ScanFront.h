@@ -2,6 +2,7 @@
 // The scan and results front end's share of the program: the findings `Infected`, the results
 // recordset `vRecordSet`, `bScanning`, the results grid and `sCurrentThreat`, with the shell the
 // pages work through and the windows of the platform that only the running program has.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,8 +62,8 @@ win::ComPtr<I> CreateEngineObject(const win::CLSID& clsid) {
     return object;
 }
 
-// A text from outside made safe for one log line.
-std::string Printable(const std::string& sText);
+// The longest text from outside a log line of the scan pages repeats.
+inline constexpr std::size_t kPrintableMax = 300;
 
 // Logs a line through the engine's logger the way the shell does.
 void LogLine(ScanFront& front, const std::string& sLine);

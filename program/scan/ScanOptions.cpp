@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "program/scan/TextRoutines.h"
+#include "common/VBRuntime.h"
 
 namespace vantrell::scan {
 
@@ -10,11 +10,11 @@ bool ParseCustomFlags(const std::string& sArgs, shell::ShellSettings& s) {
     if (sArgs.size() > 1000) return false;
     if (std::any_of(sArgs.begin(), sArgs.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
         return false;
-    const std::vector<std::string> items = SplitAt(sArgs, ",");
+    const std::vector<std::string> items = VBRuntime::Split(sArgs, ",");
     if (items.size() < 7) return false;
-    const auto on = [&](size_t i) { return Trim(items[i]) == "true" || Trim(items[i]) == "1"; };
+    const auto on = [&](size_t i) { return VBRuntime::Trim(items[i]) == "true" || VBRuntime::Trim(items[i]) == "1"; };
     const auto deepOff = [&](size_t i) {
-        const std::string t = Upper(Trim(items[i]));
+        const std::string t = VBRuntime::UCase(VBRuntime::Trim(items[i]));
         return t == "TRUE" || t == "1";
     };
     if (on(0)) {

@@ -1,6 +1,7 @@
 #include "program/scan/frmResults.h"
 
 #include "common/ErrorTrap.h"
+#include "common/LogText.h"
 #include "common/ScanEngineFormatters.h"
 #include "common/modFileFolder.h"
 #include "os/files/FileSystemObject.h"
@@ -17,7 +18,7 @@ std::string Lang(const std::string& key, const std::string& def) { return modMai
 
 int CodeOf(const std::string& text) {
     const auto code = LeadingCode(text);
-    if (!code) win::Raise(13, "Vantrell", "Type mismatch");
+    if (!code) win::Raise(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     return *code;
 }
 
@@ -88,7 +89,8 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
     if (front_.bApplying) {
         // A command that arrives while the actions are applied (messages are pumped) waits for
         // nothing: it is refused.
-        LogLine(front_, "Results: refused [" + Printable(sCommand) + "] while actions are applied.");
+        LogLine(front_,
+                "Results: refused [" + EscapeControlCharacters(sCommand, kPrintableMax) + "] while actions are applied.");
         return;
     }
     if (sCommand == "SelectAll") SelectAll(sArg);
@@ -101,7 +103,7 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
 void frmResults::Description(const std::string& sName) {
     shell::frmMain& main = *front_.main;
     ErrorTrap trap("ParseFSCommand  @ Results");
-    trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + Printable(sName));
+    trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + EscapeControlCharacters(sName, kPrintableMax));
     trap.step([&] { main.SetMainVar("_root.ThreatName", sName); });
     std::string levelName;
     trap.step([&] {
@@ -122,17 +124,17 @@ void frmResults::Description(const std::string& sName) {
 
 void frmResults::SelectAll(const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand  @ Results");
-    trap.SetExtra("Command:SelectAll arg:" + Printable(sArg));
+    trap.SetExtra("Command:SelectAll arg:" + EscapeControlCharacters(sArg, kPrintableMax));
     for (grid::GridRow& row : front_.Grid.Rows()) {
         trap.step([&] {
             if (sArg == "0") {
                 if (row.ID < 0 || static_cast<size_t>(row.ID) >= front_.Infected.size())
-                    win::Raise(9, "Vantrell", "Subscript out of range");
+                    win::Raise(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range");
                 row.Action = RecommendedActionCode(CodeOf(front_.Infected[static_cast<size_t>(row.ID)].Level));
             } else {
                 const std::string arg = sArg.substr(0, sArg.find_last_not_of(' ') + 1);
                 if (arg.empty() || arg.size() > 4 || arg.find_first_not_of("0123456789") != std::string::npos)
-                    win::Raise(13, "Vantrell", "Type mismatch");
+                    win::Raise(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
                 const int code = std::stoi(arg);
                 row.Action = code >= 1 && code <= 4 ? std::to_string(code - 1) : "4";
             }

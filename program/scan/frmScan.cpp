@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "common/ErrorTrap.h"
+#include "common/LogText.h"
 #include "common/modFileFolder.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
@@ -144,24 +145,28 @@ void frmScan::Unload() {
 
 void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + Printable(sCommand) + "]");
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeControlCharacters(sCommand, kPrintableMax) +
+                  "]");
     trap.step([&] {
         long mode = -1;
         if (sCommand == "IDC_FS_ScanQuick") mode = 0;
         else if (sCommand == "IDC_FS_ScanDeep") mode = 1;
         else if (sCommand == "IDC_FS_CustomScan ") mode = 2;
         if (ending_) {
-            LogLine(front_, "The scan page is ending; the command is refused: " + Printable(sCommand));
+            LogLine(front_,
+                    "The scan page is ending; the command is refused: " + EscapeControlCharacters(sCommand, kPrintableMax));
             return;
         }
         if (mode >= 0) {
             if (insideStartScan_ || front_.bScanning) {
-                LogLine(front_, "A scan command arrived while a scan runs; it is refused: " + Printable(sCommand));
+                LogLine(front_, "A scan command arrived while a scan runs; it is refused: " +
+                                    EscapeControlCharacters(sCommand, kPrintableMax));
                 return;
             }
             shell::ShellSettings check;
             if (mode == 2 && !ParseCustomFlags(sArg, check)) {
-                LogLine(front_, "The custom scan's flag list is refused: [" + Printable(sArg) + "]");
+                LogLine(front_,
+                        "The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kPrintableMax) + "]");
                 return;
             }
             if (!EngineReady()) return;
@@ -237,7 +242,7 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
 
 void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
     shell::ShellSettings& settings = front_.main->Settings().ProgramSettings();
-    if (!ScanEng) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    if (!ScanEng) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     std::string folder = modMain::AppPath() + "\\";
     win::CheckHResult(ScanEng->put_SetDBParentFolder(&folder));
     win::VARIANT_BOOL suspend = settings.IsSuspendMemoryProcess ? win::VARIANT_TRUE : win::VARIANT_FALSE;

@@ -62,7 +62,7 @@ void AlertHandler::txtMonitor_Change(const std::string& sText) {
     const ClearOnExit clear(host_.ClearTextBox);
     std::string alertText;
     try {
-        if (host_.monitor == nullptr) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+        if (host_.monitor == nullptr) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
         const std::int16_t id = ShieldPathIdOf(sText);
         std::optional<std::vector<ALERT_INFO>> changes = host_.monitor->GetChange(id);
         if (!changes || changes->empty()) {
@@ -113,7 +113,7 @@ void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertTex
 void AlertHandler::Show(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
                         const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
                         const std::string& sRight, const std::string& sAlertText, const std::string& sKey) {
-    if (!host_.ShowAlert) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    if (!host_.ShowAlert) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     const size_t slot = Add2ShownAlerts(sAlertText);
     bool shown = false;
     try {

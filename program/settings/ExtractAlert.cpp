@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/ErrorTrap.h"
+#include "common/LogText.h"
 #include "os/types/Text.h"
 #include "program/shell/LanguageTexts.h"
 #include "program/shell/modMain.h"
@@ -11,6 +12,8 @@
 #include "program/tools/modToolsLists.h"
 
 namespace modSheilds {
+
+using vantrell::EscapeControlCharacters;
 
 namespace {
 
@@ -36,22 +39,6 @@ std::string ValueLines(const ALERT_INFO& alert, const LangText::Text& kind, cons
 }
 
 }  // namespace
-
-std::string EscapeControlCharacters(const std::string& sText) {
-    std::string out;
-    out.reserve(sText.size());
-    for (const char c : sText) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32 || byte == 127) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string FormatAlertItem(const ALERT_INFO& alert, const std::string& sItemText) {
     switch (alert.Path_ID) {

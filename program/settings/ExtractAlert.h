@@ -38,7 +38,4 @@ std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry
 // program can never make a second line of a list file.
 std::string AlertKey(const ALERT_INFO& alert);
 
-// Data shown or kept as one line: every character below 32 and 127 written as "\xNN".
-std::string EscapeControlCharacters(const std::string& sText);
-
 }  // namespace modSheilds

@@ -155,7 +155,7 @@ const std::vector<SettingRow>& SettingsTable() {
 const SettingRow& SettingByName(std::string_view sName) {
     for (const SettingRow& row : SettingsTable())
         if (sName == row.name) return row;
-    throw win::RuntimeError(5, "Vantrell", "No setting is named " + std::string(sName));
+    throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "No setting is named " + std::string(sName));
 }
 
 std::optional<bool> ToBoolean(std::string_view sText) {
@@ -220,14 +220,14 @@ void StoreSetting(ProgramSettingsRecord& s, const SettingRow& row, const std::st
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, bool>) {
                 const auto b = ToBoolean(sText);
-                if (!b) throw win::RuntimeError(13, "Vantrell", "Type mismatch");
+                if (!b) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
                 value = *b;
             } else if constexpr (std::is_same_v<T, std::string>) {
                 value = sText;
             } else {
-                if (!ToNumber(sText)) throw win::RuntimeError(13, "Vantrell", "Type mismatch");
+                if (!ToNumber(sText)) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
                 const auto n = row.counter ? ToSaturatedInteger(sText) : ToInteger(sText);
-                if (!n) throw win::RuntimeError(6, "Vantrell", "Overflow");
+                if (!n) throw win::RuntimeError(win::vbErrOverflow, "Vantrell", "Overflow");
                 value = static_cast<T>(*n);
             }
         },

@@ -8,7 +8,7 @@ namespace modSheilds {
 
 engine::_Monitor_Engine& ComShieldMonitor::Engine() {
     engine::_Monitor_Engine* monitor = monitor_ ? monitor_() : nullptr;
-    if (monitor == nullptr) win::Raise(91, "Vantrell", "Object variable or With block variable not set");
+    if (monitor == nullptr) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     return *monitor;
 }
 

@@ -27,21 +27,21 @@ std::vector<std::string> Values(const std::string& sArg) {
 }
 
 const std::string& At(const std::vector<std::string>& values, size_t i) {
-    if (i >= values.size()) throw win::RuntimeError(9, "Vantrell", "Subscript out of range: the command lacks a value");
+    if (i >= values.size()) throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: the command lacks a value");
     return values[i];
 }
 
 bool Boolean(const std::vector<std::string>& values, size_t i) {
     const auto b = ToBoolean(At(values, i));
-    if (!b) throw win::RuntimeError(13, "Vantrell", "Type mismatch");
+    if (!b) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     return *b;
 }
 
 int Integer(const std::vector<std::string>& values, size_t i) {
     const std::string& text = At(values, i);
-    if (!ToSaturatedInteger(text)) throw win::RuntimeError(13, "Vantrell", "Type mismatch");
+    if (!ToSaturatedInteger(text)) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     const auto n = ToInteger(text);
-    if (!n) throw win::RuntimeError(6, "Vantrell", "Overflow");
+    if (!n) throw win::RuntimeError(win::vbErrOverflow, "Vantrell", "Overflow");
     return *n;
 }
 

@@ -18,10 +18,10 @@ std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text)
 std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList, std::string& sQurantinePath) {
     return ErrorTrap("GetFullItemByIndex").guard(std::string(), [&]() -> std::string {
         const std::string entry = GetItemByIndex(sIndex, iList, sQurantinePath);
-        if (entry.empty()) throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no entry");
+        if (entry.empty()) throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: no entry");
         const auto bar = entry.find('|');
         const auto id = ToInteger(entry.substr(0, bar));
-        if (!id) throw win::RuntimeError(13, "Vantrell", "Type mismatch: the entry names no location");
+        if (!id) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch: the entry names no location");
         const std::string item = bar == std::string::npos ? "" : entry.substr(bar + 1);
         const std::string location = GetShieldPath(*id);
         const std::string CR = "\r";
@@ -34,7 +34,7 @@ std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList
             for (size_t i = 0; i < n; ++i) {
                 start = item.find('|', start);
                 if (start == std::string::npos)
-                    throw win::RuntimeError(9, "Vantrell", "Subscript out of range: the entry lacks a field");
+                    throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: the entry lacks a field");
                 ++start;
             }
             return item.substr(start, item.find('|', start) - start);

@@ -1,8 +1,7 @@
 #include "program/settings/modLists.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "common/ErrorTrap.h"
@@ -14,6 +13,7 @@
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
 #include "os/files/FileAttributes.h"
+#include "os/files/FileHandles.h"
 #include "os/files/FileSystemObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/Text.h"
@@ -52,12 +52,9 @@ std::string WithBackslash(std::string path) {
 std::optional<std::vector<std::string>> ReadLines(LIST_TYPE iList) {
     const std::string file = ListFilePath(iList);
     if (file.empty() || !win::FileSystemObject().FileExists(file)) return std::nullopt;
-    const auto host = win::HostPath(file);
-    if (!host) return std::nullopt;
-    std::ifstream in(*host, std::ios::binary);
-    if (!in) throw win::RuntimeError(75, "Vantrell", "Path/File access error");
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw win::RuntimeError(62, "Vantrell", "Input past end of file");
+    std::string content;
+    if (!win::ReadWholeFile(file.c_str(), content, std::numeric_limits<win::ULONGLONG>::max()))
+        throw win::RuntimeError(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
     std::vector<std::string> lines;
     std::string line;
     for (size_t i = 0; i < content.size(); ++i) {
@@ -80,13 +77,13 @@ void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items) {
         const std::string line = EscapeListEntry(item);
         if (!line.empty()) content += line + "\r\n";
     }
-    const auto host = win::WrittenHostPath(ListFilePath(iList));
-    if (!host) throw win::RuntimeError(76, "Vantrell", "Path not found");
     // A rewrite started meanwhile by a nested message comes first, this one after it.
     WaitForRewrites();
     std::error_code error;
-    if (!RewriteFile(*host, std::move(content), error))
-        throw win::RuntimeError(75, "Vantrell", "Path/File access error: " + error.message());
+    if (!RewriteFile(ListFilePath(iList), std::move(content), error)) {
+        if (error == std::errc::invalid_argument) throw win::RuntimeError(win::vbErrPathNotFound, "Vantrell", "Path not found");
+        throw win::RuntimeError(win::vbErrPathFileAccess, "Vantrell", "Path/File access error: " + error.message());
+    }
 }
 
 bool IsSingleComponent(const std::string& name) {
@@ -114,9 +111,8 @@ bool IsQuarantineEntry(const std::string& sFolder) {
     if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return false;
-    const auto archive = win::HostPath(sFolder + "\\" + LastComponent(sFolder));
     std::string error;
-    return archive && backupkit::CheckArchive(*archive, error) == backupkit::kStatusOk;
+    return backupkit::CheckArchive(sFolder + "\\" + LastComponent(sFolder), error) == backupkit::kStatusOk;
 }
 
 // The folders whose loss would harm the system or the program: a quarantine folder that is one
@@ -181,7 +177,7 @@ std::vector<std::string> ReadList(LIST_TYPE iList, std::string& sQurantinePath) 
         if (items.size() > kListMax) {
             const size_t total = items.size();
             items.resize(kListMax);
-            throw win::RuntimeError(6, "Vantrell",
+            throw win::RuntimeError(win::vbErrOverflow, "Vantrell",
                                     "Overflow: the list holds " + std::to_string(total) + " entries; the first " +
                                         std::to_string(kListMax) + " are read");
         }
@@ -205,7 +201,7 @@ void AddItemToList(LIST_TYPE iList, const std::string& sItem) {
         std::erase(lines, std::string());
         // A full list keeps its entries: the new one would be beyond what can be read back.
         if (lines.size() >= kListMax)
-            throw win::RuntimeError(6, "Vantrell", "Overflow: the list is full; the entry is not added");
+            throw win::RuntimeError(win::vbErrOverflow, "Vantrell", "Overflow: the list is full; the entry is not added");
         lines.push_back(item);
         WriteLines(iList, lines);
     });
@@ -217,7 +213,7 @@ void RemoveItemFromList(LIST_TYPE iList, const std::string& sItem, std::string& 
         if (iList == QUARANTINE_LIST) {
             if (ReadList(iList, sQurantinePath).empty()) return;
             const auto name = QuarantineEntryName(sItem, sQurantinePath);
-            if (!name) throw win::RuntimeError(5, "Vantrell", "Refused: no quarantine entry is named " + EscapeListEntry(sItem));
+            if (!name) throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Refused: no quarantine entry is named " + EscapeListEntry(sItem));
             sQurantinePath = WithBackslash(sQurantinePath);
             win::FileSystemObject().DeleteFolder(sQurantinePath + *name, true);
             return;
@@ -266,11 +262,11 @@ std::string ListEntryDisplayText(const std::string& sEntry) {
 std::string GetItemByIndex(const std::string& sIndex, LIST_TYPE iList, std::string& sQurantinePath) {
     return ErrorTrap("GetItemByIndex").guard(std::string(), [&] {
         const auto items = ReadList(iList, sQurantinePath);
-        if (items.empty()) throw win::RuntimeError(9, "Vantrell", "Subscript out of range: the list is empty");
+        if (items.empty()) throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: the list is empty");
         const auto index = ToInteger(TrimBlanks(sIndex));
-        if (!index) throw win::RuntimeError(13, "Vantrell", "Type mismatch: no row " + EscapeListEntry(sIndex.substr(0, 40)));
+        if (!index) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch: no row " + EscapeListEntry(sIndex.substr(0, 40)));
         if (*index < 0 || static_cast<size_t>(*index) >= items.size())
-            throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no row " + std::to_string(*index));
+            throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: no row " + std::to_string(*index));
         return items[static_cast<size_t>(*index)];
     });
 }
@@ -315,7 +311,7 @@ void RestoreQuarantinedItem(const std::string& sName, std::string& sQurantinePat
     ErrorTrap trap("RestoreQuarantinedItem");
     trap.step([&] {
         const auto name = QuarantineEntryName(sName, sQurantinePath);
-        if (!name) throw win::RuntimeError(5, "Vantrell", "Refused: no quarantine entry is named " + EscapeListEntry(sName));
+        if (!name) throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Refused: no quarantine entry is named " + EscapeListEntry(sName));
         const std::string folder = WithBackslash(sQurantinePath) + *name;
         if (!win::FileSystemObject().FolderExists(folder)) return;
         const QuarantineRestorer& restorer = Restorer();
@@ -332,14 +328,14 @@ void RemoveAllQuarantined(const std::string& sQurantinePath) {
     const auto normal = win::NormalizeWindowsPath(folder);
     win::FileSystemObject fso;
     if (folder.empty() || !normal || !fso.FolderExists(*normal))
-        throw win::RuntimeError(76, "Vantrell", "Path not found: " + EscapeListEntry(folder));
+        throw win::RuntimeError(win::vbErrPathNotFound, "Vantrell", "Path not found: " + EscapeListEntry(folder));
     const std::string mine = win::ToUpper(WithBackslash(*normal));
-    if (mine.size() <= 3) throw win::RuntimeError(5, "Vantrell", "Refused: a drive root is no quarantine folder");
+    if (mine.size() <= 3) throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Refused: a drive root is no quarantine folder");
     for (const std::string& system : ProtectedFolders()) {
         const auto other = win::NormalizeWindowsPath(system);
         if (!other || other->empty()) continue;
         if (win::ToUpper(WithBackslash(*other)).starts_with(mine))
-            throw win::RuntimeError(5, "Vantrell", "Refused: " + *normal + " holds a system folder");
+            throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Refused: " + *normal + " holds a system folder");
     }
     std::string listed = *normal;
     const std::string list = modFileFolder::GetAllSubFolders(listed, true);

@@ -82,11 +82,11 @@ void modSettings::SaveRows(const std::vector<const SettingRow*>& rows) {
                                SettingText(s_, row)))
             continue;
         ++failed;
-        ReportError(win::RuntimeError(5, "Vantrell", std::string("Unable to save the setting ") + row.name),
+        ReportError(win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", std::string("Unable to save the setting ") + row.name),
                     "Save Settings");
     }
     if (failed != 0)
-        throw win::RuntimeError(5, "Vantrell", std::to_string(failed) + " of the settings could not be saved");
+        throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", std::to_string(failed) + " of the settings could not be saved");
 }
 
 void modSettings::LoadSettings(bool bStartup) {
@@ -168,7 +168,7 @@ bool modSettings::IsShieldRunning(SHEILD_TYPE iSheild) const {
 
 void modSettings::SwitchShield(SHEILD_TYPE iSheild, bool bOn) {
     bool* flag = FlagOf(iSheild);
-    if (flag == nullptr) throw win::RuntimeError(5, "Vantrell", "Invalid procedure call: no shield " + std::to_string(iSheild));
+    if (flag == nullptr) throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Invalid procedure call: no shield " + std::to_string(iSheild));
     if (*flag == bOn) return;
     const win::HWND box = host_.TextBox ? host_.TextBox() : 0;
     if (bOn) engine_.StartPreDefiendSheild(iSheild, box);
@@ -315,7 +315,7 @@ std::string modSettings::GetFullItemByIndex(const std::string& sIndex, shell::LI
 
 void modSettings::ClearList(shell::LIST_TYPE iList) {
     const std::string file = ListFilePath(iList);
-    if (file.empty()) throw win::RuntimeError(5, "Vantrell", "Invalid procedure call: no list file");
+    if (file.empty()) throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Invalid procedure call: no list file");
     win::FileSystemObject().DeleteFile(file, true);
 }
 

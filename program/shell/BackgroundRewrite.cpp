@@ -15,7 +15,7 @@ namespace {
 std::atomic<int> gUnderWay{0};
 
 struct Rewrite {
-    std::filesystem::path target;
+    std::string fileName;
     std::string content;
     std::error_code error;
     bool written = false;
@@ -38,17 +38,17 @@ void WaitForRewrites() {
     while (gUnderWay.load() > 0) modMain::WaitMs(kLookMs);
 }
 
-bool RewriteFile(const std::filesystem::path& target, std::string content, std::error_code& error) {
+bool RewriteFile(const std::string& fileName, std::string content, std::error_code& error) {
     auto rewrite = std::make_shared<Rewrite>();
-    rewrite->target = target;
+    rewrite->fileName = fileName;
     rewrite->content = std::move(content);
-    FileRewriter write = Rewriter() ? Rewriter() : FileRewriter(win::ReplaceFileContent);
+    FileRewriter write = Rewriter() ? Rewriter() : FileRewriter(win::WriteWholeFile);
     ++gUnderWay;
     std::thread writer;
     try {
         writer = std::thread([rewrite, write = std::move(write)] {
             try {
-                rewrite->written = write(rewrite->target, rewrite->content, rewrite->error);
+                rewrite->written = write(rewrite->fileName, rewrite->content, rewrite->error);
             } catch (...) {
                 rewrite->error = std::make_error_code(std::errc::io_error);
             }

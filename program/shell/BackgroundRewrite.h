@@ -8,7 +8,6 @@
 // A message handled meanwhile may start a rewrite of its own; a routine that reads a file,
 // changes it and writes it back calls WaitForRewrites before it reads, so that no two rewrites
 // lose each other's lines.
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,14 +18,13 @@ namespace vantrell::shell {
 // Returns once no rewrite is under way, dispatching the thread's messages meanwhile.
 void WaitForRewrites();
 
-// win::ReplaceFileContent of `target` with `content` on another thread; dispatches the calling
-// thread's messages until it is done and gives its result.
-bool RewriteFile(const std::filesystem::path& target, std::string content, std::error_code& error);
+// win::WriteWholeFile of the machine's file `fileName` with `content` on another thread; dispatches
+// the calling thread's messages until it is done and gives its result.
+bool RewriteFile(const std::string& fileName, std::string content, std::error_code& error);
 
 // What the other thread calls to write; tests put in their own (called on that thread). An empty
-// function goes back to win::ReplaceFileContent.
-using FileRewriter =
-    std::function<bool(const std::filesystem::path& target, std::string_view content, std::error_code& error)>;
+// function goes back to win::WriteWholeFile.
+using FileRewriter = std::function<bool(const std::string& fileName, std::string_view content, std::error_code& error)>;
 void SetFileRewriter(FileRewriter rewriter);
 
 }  // namespace vantrell::shell

@@ -16,13 +16,13 @@ void ComShellEngine::CreateObjects() {
 }
 
 void ComShellEngine::SetErrLogPath(const std::string& sPath) {
-    if (!errLogger_) throw win::RuntimeError(91, "Vantrell", "Object variable not set");
+    if (!errLogger_) throw win::RuntimeError(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable not set");
     std::string path = sPath;
     win::CheckHResult(errLogger_->put_ErrLogPath(&path));
 }
 
 void ComShellEngine::LoadDefinitions(const std::string& sFolder) {
-    if (!loadingEng_) throw win::RuntimeError(91, "Vantrell", "Object variable not set");
+    if (!loadingEng_) throw win::RuntimeError(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable not set");
     std::string folder = sFolder;
     win::CheckHResult(loadingEng_->put_DataBasePath(&folder));
     win::VARIANT_BOOL ignored = 0;
@@ -37,7 +37,7 @@ bool ComShellEngine::CheckMemory() {
 }
 
 engine::_Monitor_Engine& ComShellEngine::Monitor() {
-    if (!monitorEng_) throw win::RuntimeError(91, "Vantrell", "Object variable not set");
+    if (!monitorEng_) throw win::RuntimeError(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable not set");
     return *monitorEng_.Get();
 }
 

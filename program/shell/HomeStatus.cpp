@@ -46,7 +46,7 @@ void RefreshStatus(SettingsFront& settings, player::MoviePlayer& flash, const st
     trap.step([&] {
         const auto date = DefinitionsDate(sFolder);
         flash.SetVariable("_root.DefFile_N", date ? FormatLongDate(*date) : "");
-        if (!date) throw win::RuntimeError(13, "Vantrell", "Type mismatch");
+        if (!date) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     });
     const ShellSettings& s = settings.ProgramSettings();
     trap.step([&] { flash.SetVariable("_root.NumOfScans_N", std::to_string(s.NumberOfScans)); });

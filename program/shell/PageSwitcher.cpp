@@ -57,7 +57,7 @@ void PageSwitcher::Release(Loaded* page) {
 
 void PageSwitcher::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     Loaded* page = active_;
-    if (page == nullptr) throw win::RuntimeError(438, "Vantrell", "Object doesn't support this property or method");
+    if (page == nullptr) throw win::RuntimeError(win::vbErrObjectDoesntSupportProperty, "Vantrell", "Object doesn't support this property or method");
     ++page->running;
     struct Done {
         PageSwitcher* self;

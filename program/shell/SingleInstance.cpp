@@ -4,11 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <filesystem>
 
 #include "os/machine/Machine.h"
 #include "os/windows/Messages.h"
 #include "os/registry/Registry.h"
+#include "os/processes/RunningImages.h"
 #include "os/processes/Threads.h"
 #include "os/windows/Windows.h"
 #include "program/shell/CRegister.h"
@@ -64,13 +64,6 @@ bool SingleInstance::SendToRunning(const std::string& sText, int waitMs) {
     }
 }
 
-bool IsSameProgram(long lProcessId) {
-    std::error_code ec;
-    const auto mine = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return false;
-    const auto theirs = std::filesystem::read_symlink("/proc/" + std::to_string(lProcessId) + "/exe", ec);
-    if (ec) return false;
-    return std::filesystem::equivalent(mine, theirs, ec) && !ec;
-}
+bool IsSameProgram(long lProcessId) { return win::IsProcessOfCurrentImage(lProcessId); }
 
 }  // namespace vantrell::shell

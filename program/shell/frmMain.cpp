@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/LogText.h"
+#include "common/VBRuntime.h"
 #include "common/ErrorTrap.h"
 #include "components/BackupKit.h"
 #include "os/files/FileSystemObject.h"
@@ -24,23 +26,6 @@ constexpr char kSettingsKey[] = "Software\\Vantrell\\Settings";
 // The longest command or text a log line repeats.
 constexpr size_t kLoggedTextMax = 200;
 
-// A command or text as a log line may show it: control characters escaped, cut when huge.
-std::string Loggable(const std::string& text) {
-    std::string out;
-    for (const char c : text.substr(0, kLoggedTextMax)) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            static const char* const hex = "0123456789ABCDEF";
-            out += "\\x";
-            out += hex[u >> 4];
-            out += hex[u & 15];
-        } else {
-            out += c;
-        }
-    }
-    if (text.size() > kLoggedTextMax) out += "...";
-    return out;
-}
 
 win::SYSTEMTIME SystemNow() {
     win::SYSTEMTIME t;
@@ -286,7 +271,7 @@ void frmMain::InitGui() {
     trap.step([&] {
         parts_.tray->SetTip("Vantrell");
         menu_.Load(parts_.windows9x);
-        if (!parts_.window->LoadMovies()) throw win::RuntimeError(53, "Vantrell", "File not found: a movie is missing");
+        if (!parts_.window->LoadMovies()) throw win::RuntimeError(win::vbErrFileNotFound, "Vantrell", "File not found: a movie is missing");
     });
 }
 
@@ -311,13 +296,12 @@ void frmMain::MemoryCheck(const std::string& sCommandLine) {
         parts_.engine->LoggError(error, "IsThreatInMemory", "The memory check failed; no scan is offered");
         return;
     } catch (const std::exception& error) {
-        parts_.engine->LoggError(win::RuntimeError(51, "Vantrell", error.what()), "IsThreatInMemory",
+        parts_.engine->LoggError(win::RuntimeError(win::vbErrInternalError, "Vantrell", error.what()), "IsThreatInMemory",
                                  "The memory check failed; no scan is offered");
         return;
     }
     // The offer compares without case: "/startup" is offered a scan, though it does not hide the window.
-    std::string upper = sCommandLine;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string upper = VBRuntime::UCase(sCommandLine);
     if (!threat || (!upper.empty() && upper != "/STARTUP")) return;
     parts_.window->SetVisible(true);
     modMain::WaitMs(500);
@@ -404,8 +388,8 @@ void frmMain::Flash_FSCommand(const std::string& sCommand, const std::string& sA
 
 void frmMain::RouteCommand(const std::string& command, const std::string& args) {
     ErrorTrap trap("Flash_FSCommand event");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + Loggable(command) + "]" +
-                  ": Current Form:" + pages_.ActivePageName());
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) +
+                  EscapeControlCharacters(command, kLoggedTextMax, true) + "]: Current Form:" + pages_.ActivePageName());
     SettingsFront& settings = *parts_.settings;
     MainWindow& window = *parts_.window;
     if (command == "IDC_FS_Start") {
@@ -474,7 +458,9 @@ void frmMain::RemoveListEntry(LIST_TYPE iList, const std::string& sArgs) {
     index.erase(index.find_last_not_of(' ') + 1);
     const bool digits = !index.empty() && index.size() <= 9 && index.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || std::stoul(index) >= items.size())
-        throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no row " + Loggable(sArgs));
+        throw win::RuntimeError(
+            win::vbErrSubscriptOutOfRange, "Vantrell",
+            "Subscript out of range: no row " + EscapeControlCharacters(sArgs, kLoggedTextMax, true));
     parts_.settings->RemoveItemFromList(iList, parts_.settings->GetItemByIndex(index, iList));
 }
 
@@ -489,8 +475,8 @@ void frmMain::ShowListEntry(LIST_TYPE iList, const std::string& sArgs) {
 void frmMain::Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs) {
     if (ended_ || sCommand != "IDC_FS_Abort") return;
     ErrorTrap trap("Flash2_FSCommand event");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + Loggable(sCommand) + "]" +
-                  ": Current Form:" + pages_.ActivePageName());
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) +
+                  EscapeControlCharacters(sCommand, kLoggedTextMax, true) + "]: Current Form:" + pages_.ActivePageName());
     trap.step([&] { pages_.ParseFSCommand(sCommand, sArgs); });
 }
 
@@ -509,7 +495,7 @@ void frmMain::txtMonitor_Change(const std::string& sText) {
     } else if (sText.size() <= 3 && sText.find_first_not_of("-0123456789") == std::string::npos) {
         ErrorTrap("txtMonitor_Change").step([&] { parts_.settings->ShieldChanged(sText); });
     } else {
-        Log("txtMonitor: refused the text [" + Loggable(sText) + "]");
+        Log("txtMonitor: refused the text [" + EscapeControlCharacters(sText, kLoggedTextMax, true) + "]");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/VBRuntime.h"
 #include "common/ErrorTrap.h"
 #include "program/shell/PopupQueue.h"
 #include "program/shell/modMain.h"
@@ -11,12 +12,8 @@ namespace vantrell::shell {
 
 namespace {
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
 
-std::string Lang(const LangText::Text& text) { return Upper(modMain::GetLangMessage(text)); }
+std::string Lang(const LangText::Text& text) { return VBRuntime::UCase(modMain::GetLangMessage(text)); }
 
 }  // namespace
 
@@ -33,7 +30,7 @@ long MessageButtonCode(const std::string& sCommand, bool* bHideAtOnce) {
         {"IGNORE", 5, true},                      {Lang(LangText::NoButton), 7, true},
         {"RETRY", 4, true},
     };
-    const std::string command = Upper(sCommand);
+    const std::string command = VBRuntime::UCase(sCommand);
     for (const Row& row : rows) {
         if (command == row.caption) {
             if (bHideAtOnce != nullptr) *bHideAtOnce = row.hide;
@@ -45,7 +42,7 @@ long MessageButtonCode(const std::string& sCommand, bool* bHideAtOnce) {
 }
 
 long AlertButtonCode(const std::string& sCommand) {
-    const std::string command = Upper(sCommand);
+    const std::string command = VBRuntime::UCase(sCommand);
     const std::pair<std::string, long> rows[] = {
         {Lang(LangText::OkButton), 1}, {Lang(LangText::YesButton), 6},   {"CANCEL", 2},
         {"ABORT", 3},                  {"IGNORE", 5},                    {Lang(LangText::NoButton), 7},
@@ -128,8 +125,7 @@ long frmMessage::ShowMe(std::string& sReturnedString, win::HWND hOwner) {
 
 void frmMessage::FSCommand(const std::string& sCommand, const std::string& sArgs) {
     returned_ = sArgs;
-    std::string upper = sCommand;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string upper = VBRuntime::UCase(sCommand);
     if (upper == "IDC_FS_DRAG") {
         view_->Drag();
         return;
@@ -166,8 +162,7 @@ long frmAlert::ShowMe(long ShowType, const std::string& sAlertText, win::HWND hO
 
 void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) {
     (void)sArgs;
-    std::string upper = sCommand;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    const std::string upper = VBRuntime::UCase(sCommand);
     if (upper == "IDC_FS_DRAG") {
         view_->Drag();
         return;

@@ -123,9 +123,8 @@ int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop, 
     std::string kept;
     for (size_t i = 0; i < lines.size(); ++i)
         if (!dropped[i]) kept += lines[i];
-    const auto host = win::HostPath(hosts);
     std::error_code error;
-    const bool written = host && (write ? write(*host, std::move(kept), error) : win::ReplaceFileContent(*host, kept, error));
+    const bool written = write ? write(hosts, std::move(kept), error) : win::WriteWholeFile(hosts, kept, error);
     if (!written) {
         win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
     }

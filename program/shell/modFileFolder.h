@@ -2,7 +2,6 @@
 // The program's own file and folder routines, beside its copies of the engine's folder table
 // (common/modFileFolder.h: modFileFolder::Program) and the file lists it shares with the engine
 // (common/modFileFolderLists.h). All run on the user-interface thread and do not yield.
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -24,7 +23,7 @@ std::string HostsFilePath();
 // folder, keeping its attributes. Raises when the file cannot be read or replaced, leaving it as
 // it was (a missing file raises "File not found"). Gives how many lines went. `write` replaces
 // the file when given (an alert's answer writes on another thread while its window lives on).
-using HostsWriter = std::function<bool(const std::filesystem::path& target, std::string content, std::error_code& error)>;
+using HostsWriter = std::function<bool(const std::string& fileName, std::string content, std::error_code& error)>;
 int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop, const HostsWriter& write = {});
 
 // Drops from the hosts file every entry that names one of the product's own sites (the words of

@@ -1,14 +1,10 @@
 #include "program/shell/modMain.h"
 
 #include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 #include "common/ErrorTrap.h"
 #include "os/windows/Messages.h"
-#include "os/machine/Paths.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/WinError.h"
 #include "os/windows/Windows.h"
@@ -16,8 +12,6 @@
 namespace modMain {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 const char* const kInstalledProgramFolder = "C:\\Program Files\\Vantrell";
 
@@ -62,17 +56,7 @@ void ReportRefusal(const std::string& sMethod, const char* call) {
 }  // namespace
 
 std::string AppPath() {
-    if (!gAppPath.empty()) return gAppPath;
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (ec) return kInstalledProgramFolder;
-    try {
-        const auto folder = win::WindowsPath(self.parent_path());
-        return folder ? *folder : kInstalledProgramFolder;
-    } catch (const std::exception&) {
-        // No machine to map to.
-        return kInstalledProgramFolder;
-    }
+    return gAppPath.empty() ? ImageFolder(kInstalledProgramFolder) : gAppPath;
 }
 
 void SetAppPath(const std::string& sFolder) { gAppPath = sFolder; }

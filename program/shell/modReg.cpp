@@ -1,6 +1,5 @@
 #include "program/shell/modReg.h"
 
-#include <array>
 #include <cstdint>
 
 #include "common/ErrorTrap.h"
@@ -14,26 +13,6 @@
 namespace modReg {
 
 namespace {
-
-struct Root {
-    const char* fullName;
-    const char* shortForm;
-    win::HKEY handle;
-};
-
-// In the order the full names are replaced.
-const std::array<Root, 7>& Roots() {
-    static const std::array<Root, 7> roots = {{
-        {"HKEY_CURRENT_USER", "HKCU", win::HKEY_CURRENT_USER},
-        {"HKEY_LOCAL_MACHINE", "HKLM", win::HKEY_LOCAL_MACHINE},
-        {"HKEY_CLASSES_ROOT", "HKCR", win::HKEY_CLASSES_ROOT},
-        {"HKEY_USERS", "HKUS", win::HKEY_USERS},
-        {"HKEY_PERFORMANCE_DATA", "HKPD", win::HKEY_PERFORMANCE_DATA},
-        {"HKEY_DYN_DATA", "HKDD", win::HKEY_DYN_DATA},
-        {"HKEY_CURRENT_CONFIG", "HKCC", win::HKEY_CURRENT_CONFIG},
-    }};
-    return roots;
-}
 
 // Windows keeps keys at most 512 levels deep; a deeper tree in the store is not walked further.
 constexpr int kMaxDepth = 512;
@@ -176,18 +155,14 @@ win::HKEY SplitRegPath(std::string& sPath, std::string& sSubKey) {
     const size_t slash = sPath.find('\\');
     const std::string rest = slash == std::string::npos ? std::string() : sPath.substr(slash);
     std::string first = sPath.substr(0, slash);
-    for (const Root& root : Roots()) {
-        if (win::EqualsNoCase(first, root.fullName)) {
-            first = root.shortForm;
-            sPath = first + rest;
-            break;
-        }
+    if (const win::HKEY named = win::RootKeyFromName(first, false, true)) {
+        first = win::RootKeyFourLetterName(named, true);
+        sPath = first + rest;
     }
     sSubKey = rest.empty() ? std::string() : rest.substr(1);
-    for (const Root& root : Roots()) {
-        if (win::EqualsNoCase(first, root.shortForm)) return root.handle;
-    }
-    return nullptr;
+    // Only the four-letter forms name a root here.
+    const win::HKEY root = win::RootKeyFromName(first, true, true);
+    return root != nullptr && win::EqualsNoCase(first, win::RootKeyFourLetterName(root, true)) ? root : nullptr;
 }
 
 win::HKEY RootKeyFromPath(const std::string& sPath) {
@@ -195,11 +170,7 @@ win::HKEY RootKeyFromPath(const std::string& sPath) {
     if (slash == std::string::npos) {
         win::Raise(win::vbErrInvalidProcedureCall, "Vantrell", "Invalid procedure call or argument");
     }
-    const std::string first = sPath.substr(0, slash);
-    for (const Root& root : Roots()) {
-        if (win::EqualsNoCase(first, root.fullName)) return root.handle;
-    }
-    return nullptr;
+    return win::RootKeyFromName(sPath.substr(0, slash), false, true);
 }
 
 void EnumerateRegKey(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {

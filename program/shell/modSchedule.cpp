@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/VBRuntime.h"
+
 namespace vantrell::shell {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -46,7 +43,7 @@ int IsoWeekday(std::int64_t days) {
 
 int DayNumber(const std::string& sDayName) {
     static const char* const names[] = {"monday", "tuesday", "wednsday", "thursday", "friday", "saturday", "sunday"};
-    const std::string name = Lower(sDayName);
+    const std::string name = VBRuntime::LCase(sDayName);
     if (name == "wednesday") return 3;
     for (int i = 0; i < 7; ++i)
         if (name == names[i]) return i + 1;

@@ -110,7 +110,7 @@ long frmTools::ItemIndex(const std::string& sArg) const {
     text.erase(text.find_last_not_of(' ') + 1);
     const bool digits = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits || std::stol(text) >= static_cast<long>(ToolList_.Items.size()))
-        throw win::RuntimeError(9, "Vantrell", "Subscript out of range: no item [" + sArg.substr(0, 40) + "]");
+        throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: no item [" + sArg.substr(0, 40) + "]");
     return std::stol(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/VBRuntime.h"
 #include "common/modMain.h"
 #include "os/registry/Registry.h"
 #include "os/types/Text.h"
@@ -81,12 +82,6 @@ const std::map<std::string, std::vector<std::string>>& BoxLabels() {
 bool Windows9x() { return modMain::GetOSPlatform() == 0; }
 
 std::string Read(const std::string& key, const std::string& value) { return modTools::ReadValue(key, value).value_or(""); }
-
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 // The root and the path below it of a full key text.
 win::HKEY SplitKey(const std::string& sFullKey, std::string& sSub) {
@@ -366,7 +361,7 @@ void ReadBandwidth(Vars& v, const std::string& zero) {
 std::vector<BoxState> ParseBoxes(const std::string& sArg) {
     std::vector<BoxState> boxes;
     for (const std::string& part : win::Split(sArg, ',')) {
-        const std::string text = Trim(part);
+        const std::string text = VBRuntime::Trim(part);
         if (text == "true" || text == "1") boxes.push_back(BoxState::Ticked);
         else if (text == "false" || text == "0") boxes.push_back(BoxState::ExplicitlyUnticked);
         else boxes.push_back(BoxState::NotTicked);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/VBRuntime.h"
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
 #include "common/modMain.h"
@@ -32,12 +33,6 @@ constexpr RunKey kRunKeys[] = {
     {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx", "Machine RunOnceEx"},
     {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunServices", "Machine RunServices"},
 };
-
-std::string Trim(const std::string& s) {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return "";
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 std::string LastComponent(const std::string& path) {
     const auto slash = path.find_last_of("\\/");
@@ -92,12 +87,12 @@ bool SplitHostsLine(const std::string& sLine, HOSTS_ENTRY& Entry) {
     std::string line = sLine;
     std::replace(line.begin(), line.end(), '\t', ' ');
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    line = Trim(line);
+    line = VBRuntime::Trim(line);
     const auto blank = line.find(' ');
     if (blank == std::string::npos) {
         Entry = {"", line};
     } else {
-        Entry = {Trim(line.substr(0, blank)), Trim(line.substr(blank + 1))};
+        Entry = {VBRuntime::Trim(line.substr(0, blank)), VBRuntime::Trim(line.substr(blank + 1))};
     }
     return true;
 }
@@ -183,7 +178,7 @@ TOOL_LIST GetToolInfo(TOOL_TYPE t) {
         TOOL_LIST list;
         if (items.empty()) return list;
         if (items.size() > static_cast<size_t>(std::numeric_limits<std::int16_t>::max()))
-            throw win::RuntimeError(6, "Vantrell", "Overflow");
+            throw win::RuntimeError(win::vbErrOverflow, "Vantrell", "Overflow");
         list.Count = static_cast<std::int16_t>(items.size());
         list.Items = std::move(items);
         list.ToolType = t;

@@ -38,13 +38,12 @@ Movie {
         id: titleBar
         width: parent.width; height: 28; color: Theme.frameDark; radius: 6
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 6; color: Theme.frameDark }
-        Text {
-            textFormat: Text.PlainText
+        Label {
             x: 12; anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 24
             text: movie.vars.title || ""
             elide: Text.ElideRight
-            color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+            color: Theme.frameText; font.pixelSize: Theme.body; font.bold: true
         }
         MouseArea { anchors.fill: parent; onPressed: movie.fscommand("IDC_FS_DRAG", "") }
     }
@@ -56,8 +55,7 @@ Movie {
         x: 14; y: 38; width: 28; height: 28; radius: 14
         kind: sign.frame
     }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         id: head
         x: 50; y: 38
         width: parent.width - x - 10
@@ -68,25 +66,23 @@ Movie {
         elide: Text.ElideRight
         verticalAlignment: root.single ? Text.AlignTop : Text.AlignVCenter
         color: root.blocked ? Theme.danger : Theme.text
-        font.family: Theme.font; font.pixelSize: Theme.small; font.bold: !root.single
+        font.pixelSize: Theme.small; font.bold: !root.single
     }
     Rectangle { x: 14; y: 78; width: parent.width - 28; height: 1; color: Theme.line; visible: !root.single }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         x: 14; y: 84
         width: parent.width - 28
         height: parent.height - y - 66
         text: root.details
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         elide: Text.ElideRight
-        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
+        color: Theme.text; font.pixelSize: Theme.small
         lineHeight: 1.1
     }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         x: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 48
         text: "Manage alerts"
-        color: Theme.accentDark; font.family: Theme.font; font.pixelSize: Theme.small; font.underline: true
+        color: Theme.accentDark; font.pixelSize: Theme.small; font.underline: true
         activeFocusOnTab: true
         Keys.onReturnPressed: movie.fscommand("IDC_FS_MANAGE", "")
         Keys.onSpacePressed: movie.fscommand("IDC_FS_MANAGE", "")

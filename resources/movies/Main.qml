@@ -157,7 +157,7 @@ Movie {
             sourceComponent: Rectangle {
                 radius: 4; color: Theme.frameDark
                 opacity: Math.min(1, afterscan.frame / 6)
-                Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body }
+                Label { anchors.centerIn: parent; text: "Scan complete"; color: Theme.frameText; font.pixelSize: Theme.body }
             }
         }
     }
@@ -174,17 +174,15 @@ Movie {
             Column {
                 id: resultColumn
                 x: 18; y: 14; width: parent.width - 36; spacing: 10
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     text: movie.vars.title !== undefined ? movie.vars.title : ""
-                    color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
+                    color: Theme.text; font.pixelSize: Theme.heading; font.bold: true
                 }
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     width: parent.width
                     text: movie.vars.message !== undefined ? movie.vars.message : ""
                     wrapMode: Text.WordWrap
-                    color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+                    color: Theme.muted; font.pixelSize: Theme.body
                 }
                 PushButton {
                     anchors.right: parent.right

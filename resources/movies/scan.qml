@@ -58,12 +58,11 @@ Movie {
                             }
                         }
                     }
-                    Text {
-                        textFormat: Text.PlainText
+                    Label {
                         width: parent.width
                         text: movie.vars.filesPath
                         elide: Text.ElideMiddle
-                        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+                        color: Theme.muted; font.pixelSize: Theme.small
                     }
                     Grid {
                         id: cards
@@ -78,13 +77,12 @@ Movie {
                                 color: Theme.card; border.color: modelData[3].frame === 1 ? Theme.danger : Theme.line
                                 Column {
                                     x: 12; y: 10; spacing: 4
-                                    Text { textFormat: Text.PlainText; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
-                                    Text { textFormat: Text.PlainText; text: movie.vars[modelData[1]] + " scanned"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true }
-                                    Text {
-                                        textFormat: Text.PlainText
+                                    Label { text: modelData[0]; color: Theme.muted; font.pixelSize: Theme.small }
+                                    Label { text: movie.vars[modelData[1]] + " scanned"; color: Theme.text; font.pixelSize: Theme.body; font.bold: true }
+                                    Label {
                                         text: movie.vars[modelData[2]] + " found"
                                         color: modelData[3].frame === 1 ? Theme.danger : Theme.muted
-                                        font.family: Theme.font; font.pixelSize: Theme.body
+                                        font.pixelSize: Theme.body
                                     }
                                 }
                             }

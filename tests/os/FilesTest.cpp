@@ -90,6 +90,20 @@ TEST(Folders, AreCreatedAndRemovedOnlyWhenEmpty) {
     EXPECT_FALSE(fs::exists(m.Host("C:\\New")));
 }
 
+// The quarantine's archives are nobody else's business, whatever the umask; the files in the folder
+// keep their own rights.
+TEST(Folders, CanBeLeftToTheirOwnerAlone) {
+    TestMachine m;
+    ASSERT_TRUE(win::CreateDirectory("C:\\Quarantine", nullptr));
+    m.WriteFile("C:\\Quarantine\\a.txt", "");
+    const auto before = fs::status(m.Host("C:\\Quarantine\\a.txt")).permissions();
+    EXPECT_TRUE(win::RestrictFolderToOwner("c:\\QUARANTINE"));
+    EXPECT_EQ(fs::status(m.Host("C:\\Quarantine")).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(m.Host("C:\\Quarantine\\a.txt")).permissions(), before);
+    EXPECT_FALSE(win::RestrictFolderToOwner("C:\\Missing\\Folder"));
+    EXPECT_NE(win::GetLastError(), 0u);
+}
+
 TEST(CopyAndMove, KeepOrRefuseAnExistingTarget) {
     TestMachine m;
     m.WriteFile("C:\\A\\src.txt", "source");

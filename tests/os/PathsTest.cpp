@@ -8,6 +8,7 @@
 
 #include "os/files/ShortNames.h"
 #include "tests/support/TestMachine.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ TEST(HostPath, MatchesExistingNamesWithoutCaseAndKeepsTheirCase) {
     EXPECT_EQ(*host, m.Folder() / "drive_c/WINDOWS/system32/drivers/etc/hosts");
     EXPECT_EQ(*win::HostPath("C:\\Windows\\NewFolder\\New.txt"), m.Folder() / "drive_c/WINDOWS/NewFolder/New.txt");
     EXPECT_FALSE(win::HostPath("D:\\x"));
+    // What a library is handed is the file the machine's own calls find.
+    EXPECT_EQ(*win::PathForLibrary("c:/windows/SYSTEM32/drivers//etc\\HOSTS"), *host);
+    EXPECT_FALSE(win::PathForLibrary("D:\\x"));
 }
 
 TEST(WindowsPath, MapsBackInsideTheMachineOnly) {

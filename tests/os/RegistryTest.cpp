@@ -366,4 +366,8 @@ TEST(Registry, RootNamesComeFromOneTable) {
     EXPECT_EQ(RootKeyFromName("hkpd", true, true), HKEY_PERFORMANCE_DATA);
     EXPECT_STREQ(RootKeyName(HKEY_DYN_DATA), "");
     EXPECT_STREQ(RootKeyName(HKEY_DYN_DATA, true), "HKEY_DYN_DATA");
+    EXPECT_STREQ(RootKeyFourLetterName(HKEY_USERS), "HKUS");
+    EXPECT_STREQ(RootKeyFourLetterName(HKEY_LOCAL_MACHINE), "HKLM");
+    EXPECT_STREQ(RootKeyFourLetterName(HKEY_DYN_DATA), "");
+    EXPECT_STREQ(RootKeyFourLetterName(HKEY_DYN_DATA, true), "HKDD");
 }

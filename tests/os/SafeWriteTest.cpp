@@ -61,4 +61,23 @@ TEST(SafeWrite, StaleTemporariesOfGoneProcessesAreRemoved) {
                                                        ".other.txt.tmp-" + dead + "-0", "note.txt"}));
 }
 
+// A machine's file is rewritten where it is, whatever case the caller writes its name in; a new
+// file keeps the name given; a path outside the machine is refused and writes nothing.
+TEST(SafeWrite, AWholeFileIsWrittenByItsWindowsPath) {
+    vantrell::test::TestMachine m;
+    m.WriteFile("C:\\Lists\\Allowed.lst", "old\r\n");
+    std::error_code error;
+    EXPECT_TRUE(win::WriteWholeFile("c:\\LISTS\\allowed.LST", "new\r\n", error)) << error.message();
+    EXPECT_EQ(Names(m.Host("C:\\Lists")), (std::vector<std::string>{"Allowed.lst"}));
+    EXPECT_EQ(m.ReadFile("C:\\Lists\\Allowed.lst"), "new\r\n");
+    EXPECT_TRUE(win::WriteWholeFile("C:\\lists\\New.lst", "x", error)) << error.message();
+    EXPECT_EQ(Names(m.Host("C:\\Lists")), (std::vector<std::string>{"Allowed.lst", "New.lst"}));
+    for (const char* outside : {"D:\\x.lst", "not a path"}) {
+        EXPECT_FALSE(win::WriteWholeFile(outside, "x", error)) << outside;
+        EXPECT_EQ(error, std::errc::invalid_argument) << outside;
+    }
+    EXPECT_FALSE(win::WriteWholeFile("C:\\No Such Folder\\x.lst", "x", error));
+    EXPECT_FALSE(fs::exists(m.Host("C:\\No Such Folder")));
+}
+
 }  // namespace

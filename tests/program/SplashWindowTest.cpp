@@ -7,6 +7,7 @@
 #include "os/machine/Paths.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
+#include "os/machine/internal/HostPaths.h"
 
 namespace vantrell::program {
 namespace {

@@ -106,7 +106,7 @@ bool Install(const fs::path& from, const std::string& to) {
     // The build is outside the machine, so it comes in through the host and is then put in place
     // by the machine's own copy, which refuses to overwrite a running program.
     std::error_code ec;
-    const auto stageHost = win::HostPath(stage);
+    const auto stageHost = win::PathForLibrary(stage);
     if (!stageHost || !fs::copy_file(from, *stageHost, fs::copy_options::overwrite_existing, ec)) {
         std::cerr << "machine: cannot copy " << from.string() << ": " << ec.message() << "\n";
         return false;

@@ -43,7 +43,7 @@ bool LooksLikeWindowsPath(const std::string& text) {
 bool ResolveFile(const std::string& arg, std::string& windowsPath, std::filesystem::path& hostPath) {
     if (LooksLikeWindowsPath(arg)) {
         const auto normal = win::NormalizeWindowsPath(arg);
-        const auto host = normal ? win::HostPath(*normal) : std::nullopt;
+        const auto host = normal ? win::PathForLibrary(*normal) : std::nullopt;
         if (!host) return false;
         windowsPath = *normal;
         hostPath = *host;

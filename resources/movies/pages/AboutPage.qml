@@ -29,27 +29,24 @@ Item {
                 ]
                 delegate: Row {
                     spacing: 8
-                    Text {
-                        textFormat: Text.PlainText
+                    Label {
                         width: 130; text: modelData[0]
-                        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+                        color: Theme.muted; font.pixelSize: Theme.body
                     }
-                    Text {
-                        textFormat: Text.PlainText
+                    Label {
                         width: facts.width - 138; text: modelData[1]
                         wrapMode: Text.WordWrap
-                        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+                        color: Theme.text; font.pixelSize: Theme.body; font.bold: true
                     }
                 }
             }
         }
     }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         x: Theme.margin; y: Theme.tabTop + 8 + facts.implicitHeight + 28 + 14
         width: page.width - 2 * Theme.margin
         text: "Vantrell finds and removes spyware, and its shields watch the places where spyware settles in."
         wrapMode: Text.WordWrap
-        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        color: Theme.muted; font.pixelSize: Theme.small
     }
 }

@@ -35,13 +35,12 @@ Item {
             : page.rows(movie.vars.NumberOfBlockedItems, "NamesOfBlockedItems", movie.vars.RefreshAlerts)
         readonly property string suffix: page.tab === 0 ? "Allowed" : "Blocked"
 
-        Text {
-            textFormat: Text.PlainText
+        Label {
             x: 14; y: 12; width: parent.width - 28
             text: page.tab === 0 ? "Changes you allowed stay as they are when a shield sees them again."
                                  : "Changes you blocked are undone at once when a shield sees them again."
             wrapMode: Text.WordWrap
-            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+            color: Theme.muted; font.pixelSize: Theme.small
         }
         ListBox {
             id: list

@@ -18,12 +18,11 @@ Item {
                 ]
                 delegate: Row {
                     spacing: 8
-                    Text { textFormat: Text.PlainText; width: 160; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
-                    Text {
-                        textFormat: Text.PlainText
+                    Label { width: 160; text: modelData[0]; color: Theme.muted; font.pixelSize: Theme.body }
+                    Label {
                         width: 240
                         text: movie.vars[modelData[1]] !== undefined && movie.vars[modelData[1]] !== "" ? movie.vars[modelData[1]] : "\u2014"
-                        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+                        color: Theme.text; font.pixelSize: Theme.body; font.bold: true
                         elide: Text.ElideRight
                     }
                 }

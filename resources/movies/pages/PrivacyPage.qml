@@ -119,15 +119,14 @@ Item {
         }
     }
 
-    Text {
-        textFormat: Text.PlainText
+    Label {
         readonly property string noteName: page.groups[page.group].note || ""
         x: Theme.margin; width: page.width - 2 * Theme.margin - saveRow.width - 14
         anchors.verticalCenter: saveRow.verticalCenter
         visible: text !== ""
         text: noteName !== "" && movie.vars[noteName] !== undefined ? movie.vars[noteName] : ""
         wrapMode: Text.WordWrap
-        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small; font.italic: true
+        color: Theme.muted; font.pixelSize: Theme.small; font.italic: true
     }
     ButtonRow {
         id: saveRow

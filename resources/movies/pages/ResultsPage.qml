@@ -12,10 +12,9 @@ Item {
     // "SelectAll": 0 the recommended actions, else the action's number.
     Row {
         x: Theme.margin; y: Theme.tabTop + 4; spacing: 5
-        Text {
-            textFormat: Text.PlainText
+        Label {
             anchors.verticalCenter: parent.verticalCenter
-            text: "All:"; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+            text: "All:"; color: Theme.muted; font.pixelSize: Theme.small
         }
         Repeater {
             model: [["Recommended", "0"], ["Remove", "1"], ["Quarantine", "2"], ["Ignore once", "3"], ["Always ignore", "4"]]
@@ -26,11 +25,10 @@ Item {
                 Keys.onSpacePressed: movie.fscommand("SelectAll", modelData[1])
                 color: area.pressed ? Theme.line : Theme.card
                 border.color: Theme.line
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     id: label
                     anchors.centerIn: parent
-                    text: modelData[0]; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
+                    text: modelData[0]; color: Theme.text; font.pixelSize: Theme.small
                 }
                 FocusRing { inset: -2; radius: 13 }
                 MouseArea { id: area; anchors.fill: parent; onClicked: movie.fscommand("SelectAll", modelData[1]) }
@@ -42,43 +40,39 @@ Item {
     Rectangle {
         x: 73; y: 98; width: 368; height: 165
         color: Theme.card; border.color: Theme.line
-        Text {
-            textFormat: Text.PlainText
+        Label {
             anchors.centerIn: parent
             text: "No results to show"
-            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+            color: Theme.muted; font.pixelSize: Theme.small
         }
     }
 
     // The description of the threat chosen in the grid.
     Column {
         x: 74; y: 270; width: 366; spacing: 3
-        Text {
-            textFormat: Text.PlainText
+        Label {
             text: movie.vars.ThreatName
             width: parent.width; elide: Text.ElideRight
-            color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+            color: Theme.text; font.pixelSize: Theme.body; font.bold: true
         }
         Row {
             spacing: 12
             Repeater {
                 model: [["Level", "ThreatLevel"], ["Type", "ThreatType"], ["Advice", "ThreatRecommendedAction"]]
-                delegate: Text {
-                    textFormat: Text.PlainText
+                delegate: Label {
                     visible: movie.vars[modelData[1]] !== ""
                     text: modelData[0] + ": " + movie.vars[modelData[1]]
                     color: modelData[1] === "ThreatLevel" && (movie.vars.ThreatLevel === "Severe" || movie.vars.ThreatLevel === "High")
                            ? Theme.danger : Theme.muted
-                    font.family: Theme.font; font.pixelSize: Theme.small
+                    font.pixelSize: Theme.small
                 }
             }
         }
-        Text {
-            textFormat: Text.PlainText
+        Label {
             width: parent.width
             text: movie.vars.ThreatDescription
             wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
-            color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+            color: Theme.muted; font.pixelSize: Theme.small
         }
     }
 

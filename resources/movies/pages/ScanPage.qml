@@ -31,8 +31,8 @@ Item {
                 Column {
                     x: 14; y: 10; spacing: 4
                     width: parent.width - 130
-                    Text { textFormat: Text.PlainText; text: modelData[0]; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true }
-                    Text { textFormat: Text.PlainText; width: parent.width; text: modelData[1]; wrapMode: Text.WordWrap; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small }
+                    Label { text: modelData[0]; color: Theme.text; font.pixelSize: Theme.heading; font.bold: true }
+                    Label { width: parent.width; text: modelData[1]; wrapMode: Text.WordWrap; color: Theme.muted; font.pixelSize: Theme.small }
                 }
                 PushButton {
                     anchors.right: parent.right; anchors.rightMargin: 14; anchors.verticalCenter: parent.verticalCenter
@@ -47,7 +47,7 @@ Item {
             color: Theme.card; border.color: Theme.line
             Column {
                 x: 14; y: 10; spacing: 6
-                Text { textFormat: Text.PlainText; text: "Custom scan"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true }
+                Label { text: "Custom scan"; color: Theme.text; font.pixelSize: Theme.heading; font.bold: true }
                 Repeater {
                     model: [["Running programs", "memory", "memoryDeep"], ["Registry", "registry", "registryDeep"], ["Files and folders", "files", ""]]
                     delegate: Row {

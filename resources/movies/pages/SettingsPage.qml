@@ -19,9 +19,8 @@ Item {
         return out
     }
 
-    component Heading: Text {
-        textFormat: Text.PlainText
-        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.heading; font.bold: true
+    component Heading: Label {
+        color: Theme.text; font.pixelSize: Theme.heading; font.bold: true
     }
     component Check: CheckBox {}
     component Choice: CheckBox {
@@ -112,23 +111,21 @@ Item {
                             ["Log folder", "LogFilesPath", "IDC_FS_BrowsLogFiles"]]
                     delegate: Row {
                         spacing: 8
-                        Text { textFormat: Text.PlainText; width: 110; y: 6; text: modelData[0]; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
+                        Label { width: 110; y: 6; text: modelData[0]; color: Theme.muted; font.pixelSize: Theme.body }
                         Rectangle {
                             width: sheet.width - 28 - 110 - 90 - 16; height: 26; radius: 3; color: Theme.work; border.color: Theme.line
-                            Text {
-                                textFormat: Text.PlainText
+                            Label {
                                 x: 6; width: parent.width - 12; anchors.verticalCenter: parent.verticalCenter
                                 text: movie.vars[modelData[1]] || ""; elide: Text.ElideMiddle
-                                color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.small
+                                color: Theme.text; font.pixelSize: Theme.small
                             }
                         }
                         PushButton { implicitWidth: 84; label: "Browse\u2026"; onClicked: movie.fscommand(modelData[2], "") }
                     }
                 }
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     text: "Language: " + (movie.vars.strLanguage || "English")
-                    color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+                    color: Theme.muted; font.pixelSize: Theme.small
                 }
             }
             ButtonRow {
@@ -241,11 +238,10 @@ Item {
                             Keys.onSpacePressed: schedule.day = modelData
                             color: schedule.day.toLowerCase() === modelData.toLowerCase() ? Theme.accent : Theme.work
                             border.color: Theme.line
-                            Text {
-                                textFormat: Text.PlainText
+                            Label {
                                 anchors.centerIn: parent; text: modelData.substring(0, 3)
                                 color: schedule.day.toLowerCase() === modelData.toLowerCase() ? "white" : Theme.text
-                                font.family: Theme.font; font.pixelSize: Theme.small
+                                font.pixelSize: Theme.small
                             }
                             FocusRing { inset: -2; radius: 4 }
                             MouseArea { anchors.fill: parent; onClicked: schedule.day = modelData }

@@ -64,13 +64,12 @@ Item {
         current: page.manager
         onPicked: function(index) { page.show(index) }
     }
-    Text {
+    Label {
         id: summary
-        textFormat: Text.PlainText
         x: Theme.margin; y: tabRow.y + tabRow.height + 8
         width: page.width - 2 * Theme.margin
         text: page.managers[page.manager][2] + "  " + page.items.length + (page.items.length === 1 ? " entry." : " entries.")
-        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        color: Theme.muted; font.pixelSize: Theme.small
         elide: Text.ElideRight
     }
     ListBox {

@@ -37,11 +37,10 @@ Item {
         radius: check.radio ? Theme.box / 2 : 3
         color: check.checked && !check.radio ? Theme.accent : Theme.card
         border.color: check.checked ? Theme.accentDark : Theme.muted
-        Text {
-            textFormat: Text.PlainText
+        Label {
             anchors.centerIn: parent
             visible: check.checked && !check.radio
-            text: "\u2713"; color: "white"; font.family: Theme.font; font.pixelSize: 12; font.bold: true
+            text: "\u2713"; color: "white"; font.pixelSize: 12; font.bold: true
         }
         Rectangle {
             anchors.centerIn: parent
@@ -49,23 +48,21 @@ Item {
             width: 8; height: 8; radius: 4; color: Theme.accent
         }
     }
-    Text {
+    Label {
         id: caption
-        textFormat: Text.PlainText
         x: Theme.box + 8; y: 3
         width: Math.min(implicitWidth, check.width - x)
         elide: Text.ElideRight
         text: check.label
-        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: check.bold
+        color: Theme.text; font.pixelSize: Theme.body; font.bold: check.bold
     }
-    Text {
+    Label {
         id: noteText
-        textFormat: Text.PlainText
         x: Theme.box + 8; y: 19
         width: Math.min(implicitWidth, check.width - x)
         elide: Text.ElideRight
         text: check.note; visible: check.note !== ""
-        color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+        color: Theme.muted; font.pixelSize: Theme.small
     }
     FocusRing { inset: -2 }
     MouseArea { anchors.fill: parent; enabled: check.available; onPressed: check.forceActiveFocus(); onClicked: check.press() }

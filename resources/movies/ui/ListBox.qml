@@ -31,10 +31,9 @@ Rectangle {
     Keys.onReturnPressed: if (current >= 0) activated(current)
     Keys.onEnterPressed: if (current >= 0) activated(current)
 
-    Text {
-        textFormat: Text.PlainText
+    Label {
         anchors.centerIn: parent; visible: box.items.length === 0
-        text: box.emptyText; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body
+        text: box.emptyText; color: Theme.muted; font.pixelSize: Theme.body
     }
     ListView {
         id: view
@@ -50,27 +49,24 @@ Rectangle {
             Column {
                 x: 10; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 20 - (rightText.visible ? rightText.implicitWidth + 8 : 0)
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     width: parent.width
                     text: parent.parent.name; elide: box.elide
-                    color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: box.twoLines
+                    color: Theme.text; font.pixelSize: Theme.body; font.bold: box.twoLines
                 }
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     width: parent.width; visible: box.twoLines
                     text: box.twoLines ? modelData.details : ""
-                    color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+                    color: Theme.muted; font.pixelSize: Theme.small
                     elide: Text.ElideMiddle
                 }
             }
-            Text {
+            Label {
                 id: rightText
-                textFormat: Text.PlainText
                 anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter
                 visible: text !== ""
                 text: box.details[index] !== undefined ? box.details[index] : ""
-                color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.small
+                color: Theme.muted; font.pixelSize: Theme.small
             }
             MouseArea {
                 anchors.fill: parent

@@ -18,19 +18,17 @@ Rectangle {
     color: current ? Theme.frameDark : (area.containsMouse ? Qt.lighter(Theme.frame, 1.15) : "transparent")
 
     Rectangle { visible: button.current; width: 4; height: parent.height; color: Theme.accent }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         x: 18; anchors.verticalCenter: parent.verticalCenter
         text: button.glyph
         color: button.current ? Theme.accent : Theme.frameMuted
-        font.family: Theme.font; font.pixelSize: 14
+        font.pixelSize: 14
     }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         x: 42; anchors.verticalCenter: parent.verticalCenter
         text: button.label
         color: button.current ? "white" : Theme.frameText
-        font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.current
+        font.pixelSize: Theme.body; font.bold: button.current
     }
     FocusRing { inset: 2; radius: 3; border.color: Theme.frameText }
     MouseArea { id: area; anchors.fill: parent; hoverEnabled: true; onPressed: button.forceActiveFocus(); onClicked: button.clicked() }

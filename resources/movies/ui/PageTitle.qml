@@ -6,11 +6,10 @@ Item {
     property string text
     x: Theme.margin; y: Theme.titleTop
     width: caption.implicitWidth; height: 33
-    Text {
+    Label {
         id: caption
-        textFormat: Text.PlainText
         text: parent.text
-        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.title; font.bold: true
+        color: Theme.text; font.pixelSize: Theme.title; font.bold: true
     }
     Rectangle { y: 30; width: 48; height: 3; color: Theme.accent }
 }

@@ -25,13 +25,12 @@ Item {
     Rectangle {
         width: parent.width; height: 28; color: Theme.frameDark; radius: 6
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 6; color: Theme.frameDark }
-        Text {
-            textFormat: Text.PlainText
+        Label {
             x: 12; anchors.verticalCenter: parent.verticalCenter
             width: parent.width - 24
             text: movie.vars.title
             elide: Text.ElideRight
-            color: Theme.frameText; font.family: Theme.font; font.pixelSize: Theme.body; font.bold: true
+            color: Theme.frameText; font.pixelSize: Theme.body; font.bold: true
         }
         MouseArea { anchors.fill: parent; onPressed: movie.fscommand("IDC_FS_DRAG", "") }
     }
@@ -41,8 +40,7 @@ Item {
         kind: body.signClip.frame
         visible: body.msgClip.frame === 0 && kind > 0
     }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         x: icon.visible ? 66 : 16; y: body.textTop
         width: body.width - x - 14
         height: body.height - y - 44
@@ -51,7 +49,7 @@ Item {
         elide: Text.ElideRight
         verticalAlignment: body.centerText ? Text.AlignVCenter : Text.AlignTop
         horizontalAlignment: icon.visible ? Text.AlignLeft : Text.AlignHCenter
-        color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body
+        color: Theme.text; font.pixelSize: Theme.body
     }
     Row {
         id: buttonRow

@@ -21,8 +21,7 @@ Rectangle {
     Keys.onEnterPressed: button.clicked()
     Keys.onSpacePressed: button.clicked()
 
-    Text {
-        textFormat: Text.PlainText
+    Label {
         id: caption
         anchors.centerIn: parent
         width: Math.min(implicitWidth, button.width - 8)
@@ -30,7 +29,7 @@ Rectangle {
         horizontalAlignment: Text.AlignHCenter
         text: button.label
         color: button.primary ? "white" : Theme.text
-        font.family: Theme.font; font.pixelSize: Theme.body; font.bold: button.primary
+        font.pixelSize: Theme.body; font.bold: button.primary
     }
     FocusRing {}
     MouseArea { id: area; anchors.fill: parent; onPressed: button.forceActiveFocus(); onClicked: button.clicked() }

@@ -6,11 +6,10 @@ Rectangle {
     property int kind: 1
     width: 40; height: 40; radius: 20
     color: kind === 0 ? Theme.warning : kind === 3 ? Theme.accent : kind === 4 ? Theme.danger : Theme.info
-    Text {
-        textFormat: Text.PlainText
+    Label {
         anchors.centerIn: parent
         text: sign.kind === 0 ? "!" : sign.kind === 3 ? "?" : sign.kind === 4 ? "\u2715" : "i"
         color: "white"
-        font.family: Theme.font; font.pixelSize: 22; font.bold: true
+        font.pixelSize: 22; font.bold: true
     }
 }

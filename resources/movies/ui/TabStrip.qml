@@ -51,8 +51,7 @@ Item {
                 // Every strip starts its first label at the same inset; the room left over goes
                 // after each label.
                 readonly property real inset: Math.max(2, Math.min(8, (width - caption.implicitWidth) / 2))
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     id: caption
                     x: tab.inset
                     anchors.verticalCenter: parent.verticalCenter
@@ -61,7 +60,7 @@ Item {
                     elide: Text.ElideRight
                     text: modelData
                     color: tab.isCurrent || area.containsMouse ? Theme.text : Theme.muted
-                    font.family: Theme.font; font.pixelSize: Theme.small; font.bold: tab.isCurrent
+                    font.pixelSize: Theme.small; font.bold: tab.isCurrent
                 }
                 Rectangle {
                     visible: tab.isCurrent

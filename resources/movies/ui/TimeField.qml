@@ -26,10 +26,10 @@ Row {
         input.text = pad(value)
     }
 
-    Text { textFormat: Text.PlainText; width: 62; y: 5; text: field.label; color: Theme.muted; font.family: Theme.font; font.pixelSize: Theme.body }
+    Label { width: 62; y: 5; text: field.label; color: Theme.muted; font.pixelSize: Theme.body }
     Rectangle {
         width: 22; height: 24; radius: 3; color: minus.pressed ? Theme.line : Theme.card; border.color: Theme.line
-        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "\u2212"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
+        Label { anchors.centerIn: parent; text: "\u2212"; color: Theme.text; font.pixelSize: Theme.body }
         MouseArea { id: minus; anchors.fill: parent; onClicked: field.step(-1) }
     }
     Rectangle {
@@ -57,7 +57,7 @@ Row {
     }
     Rectangle {
         width: 22; height: 24; radius: 3; color: plus.pressed ? Theme.line : Theme.card; border.color: Theme.line
-        Text { textFormat: Text.PlainText; anchors.centerIn: parent; text: "+"; color: Theme.text; font.family: Theme.font; font.pixelSize: Theme.body }
+        Label { anchors.centerIn: parent; text: "+"; color: Theme.text; font.pixelSize: Theme.body }
         MouseArea { id: plus; anchors.fill: parent; onClicked: field.step(1) }
     }
 }

@@ -23,13 +23,12 @@ Rectangle {
         color: Theme.accent
         Rectangle { anchors.centerIn: parent; width: 8; height: 8; radius: 4; color: Theme.frameDark }
     }
-    Text {
-        textFormat: Text.PlainText
+    Label {
         anchors.left: logo.right; anchors.leftMargin: 8
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
         color: Theme.frameText
-        font.family: Theme.font; font.pixelSize: 13; font.bold: true
+        font.pixelSize: 13; font.bold: true
     }
     Row {
         anchors.right: parent.right; anchors.top: parent.top; anchors.bottom: parent.bottom
@@ -38,12 +37,11 @@ Rectangle {
             Rectangle {
                 width: 40; height: bar.height
                 color: area.containsMouse ? (modelData === "close" ? Theme.danger : Theme.frame) : "transparent"
-                Text {
-                    textFormat: Text.PlainText
+                Label {
                     anchors.centerIn: parent
                     text: modelData === "close" ? "\u2715" : "\u2013"
                     color: Theme.frameText
-                    font.family: Theme.font; font.pixelSize: 14
+                    font.pixelSize: 14
                 }
                 MouseArea {
                     id: area

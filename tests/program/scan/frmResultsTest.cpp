@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/LogText.h"
 #include "os/files/RebootOperations.h"
 #include "os/machine/Machine.h"
 #include "os/machine/internal/MachineDatabase.h"
@@ -352,7 +353,7 @@ TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemoved
     EXPECT_EQ(lines.size(), 2u + 7u);
     for (const std::string& line : lines)
         EXPECT_EQ(std::count_if(line.begin(), line.end(), [](char c) { return c != '\t' && static_cast<unsigned char>(c) < 0x20; }),
-                  0) << scan::Printable(line);
+                  0) << vantrell::EscapeControlCharacters(line);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "row 1\tEvil??[31m??Forged\tSevere\t0\tshown"), lines.end());
     EXPECT_EQ(MainVar("_root.ThreatName"), dots);
 
@@ -374,7 +375,7 @@ TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemoved
                             [](const std::string& l) { return l.rfind("Removal refused", 0) == 0; }),
               2);
     for (const std::string& line : logged)
-        EXPECT_EQ(line.find_first_of("\x01\x07\x1b\r\n"), std::string::npos) << scan::Printable(line);
+        EXPECT_EQ(line.find_first_of("\x01\x07\x1b\r\n"), std::string::npos) << vantrell::EscapeControlCharacters(line);
     // The quarantine entry of the dotted name is one folder inside the quarantine, holding its archive.
     const std::string entry = std::string(kAppFolder) + "\\Quarantine\\_.._.._WINDOWS_system32";
     EXPECT_TRUE(fs::is_regular_file(m.Host(entry + "\\_.._.._WINDOWS_system32")));

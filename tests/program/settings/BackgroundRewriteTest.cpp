@@ -49,9 +49,9 @@ protected:
                                      }
                                  },
                                  nullptr});
-        SetFileRewriter([this](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
+        SetFileRewriter([this](const std::string& fileName, std::string_view content, std::error_code& error) {
             if (writes++ == 0) WaitFor(nestedWaits_);
-            return win::ReplaceFileContent(target, content, error);
+            return win::WriteWholeFile(fileName, content, error);
         });
     }
     std::atomic<int> writes = 0;
@@ -66,9 +66,9 @@ TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
     std::atomic<bool> dispatchedFirst = false;
     modMain::SetMessagePump({[&] { dispatched = true; }, nullptr});
     // The write ends only once the caller's loop has run (or the wait gives up).
-    SetFileRewriter([&](const std::filesystem::path& target, std::string_view content, std::error_code& error) {
+    SetFileRewriter([&](const std::string& fileName, std::string_view content, std::error_code& error) {
         dispatchedFirst = WaitFor(dispatched);
-        return win::ReplaceFileContent(target, content, error);
+        return win::WriteWholeFile(fileName, content, error);
     });
     AddItemToList(BLOCKED_LIST, "2|C:\\evil.exe");
     EXPECT_TRUE(dispatchedFirst);
@@ -85,7 +85,7 @@ TEST_F(BackgroundRewriteTest, AListChangeNestedInTheLoopComesAfterTheOneUnderWay
     EXPECT_EQ(List(BLOCKED_LIST), "0|C:\\old.exe\r\n2|C:\\first.exe\r\n2|C:\\second.exe\r\n");
 
     // A failed write keeps the old file and is reported as before.
-    SetFileRewriter([](const std::filesystem::path&, std::string_view, std::error_code& error) {
+    SetFileRewriter([](const std::string&, std::string_view, std::error_code& error) {
         error = std::make_error_code(std::errc::no_space_on_device);
         return false;
     });

@@ -11,6 +11,7 @@
 #include "os/files/FileAttributes.h"
 #include "os/machine/Paths.h"
 #include "os/registry/Registry.h"
+#include "os/machine/internal/HostPaths.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/modMain.h"
 

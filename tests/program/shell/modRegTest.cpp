@@ -67,6 +67,8 @@ TEST_F(ProgramRegTest, SplitRegPathShortensOnlyALeadingRootName) {
         {"HKEY_USERSX\\A", "HKEY_USERSX\\A", nullptr, "A"},
         {"HKXX\\A", "HKXX\\A", nullptr, "A"},
         {"HKCUX\\A", "HKCUX\\A", nullptr, "A"},
+        // The three-letter form that other tools write is no root here.
+        {"HKU\\A", "HKU\\A", nullptr, "A"},
         {"", "", nullptr, ""},
     };
     for (const auto& c : cases) {

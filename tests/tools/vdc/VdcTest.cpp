@@ -12,7 +12,7 @@
 #include "common/DefinitionRecords.h"
 #include "common/EngineConfig.h"
 #include "components/DefinitionsCipher.h"
-#include "components/Md5.h"
+#include "common/Md5.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/TestMachine.h"
 
