@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kPartMarker = "|#|";
+const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
 
 bool IsPlace(long iField) {
     // A digest match names its file as the path fields do.

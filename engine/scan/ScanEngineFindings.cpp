@@ -2,6 +2,7 @@
 // session log together; a found folder or registry key is expanded into its entries as sub-items.
 #include <exception>
 
+#include "common/ScanEngineFormatters.h"
 #include "common/ErrorTrap.h"
 #include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
@@ -19,7 +20,7 @@ using vantrell::SUB_ITEM;
 
 namespace {
 
-constexpr const char* kPartMarker = "|#|";
+const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
 
 std::string Shown(const std::string& text) {
     return VBRuntime::Replace(text, std::string(1, vantrell::FIELD_PART_SEPARATOR), "=");

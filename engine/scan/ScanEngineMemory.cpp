@@ -4,6 +4,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "common/ScanEngineFormatters.h"
 #include "common/ErrorTrap.h"
 #include "common/modFileFolderInfo.h"
 #include "common/modMain.h"
@@ -26,7 +27,7 @@ using vantrell::PROCESS_INFO;
 namespace {
 
 constexpr const char* kSystemPath = "SYSTEM";
-constexpr const char* kPartMarker = "|#|";
+const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
 
 std::string RecordText(long iRecord) { return "Error while scanning Record#:" + std::to_string(iRecord); }
 

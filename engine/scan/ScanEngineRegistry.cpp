@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScanEngineFormatters.h"
 #include "common/ErrorTrap.h"
 #include "common/VBRuntime.h"
 #include "common/modReg.h"
@@ -20,7 +21,7 @@ using modMain::GetLangMessage;
 
 namespace {
 
-constexpr const char* kPartMarker = "|#|";
+const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
 const std::string kPartSeparator(1, vantrell::FIELD_PART_SEPARATOR);
 // The wildcard result is walked with a 16-bit index; a longer one cannot be counted.
 constexpr size_t kMaxWalkedElements = 32768;
