@@ -28,7 +28,7 @@
 #include "program/platform/frmProgress.h"
 #include "program/scan/ResultsTables.h"
 #include "program/scan/ScanFront.h"
-#include "program/shell/ComShellEngine.h"
+#include "program/engine/ComShellEngine.h"
 #include "program/shell/OS_Version.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/frmMain.h"

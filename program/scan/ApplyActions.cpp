@@ -13,6 +13,7 @@
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "program/engine/EngineClient.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
 #include "os/machine/Paths.h"

@@ -10,8 +10,6 @@
 #include "common/DefinitionRecords.h"
 #include "components/Recordset.h"
 #include "components/grid/ResultsGrid.h"
-#include "os/com/ComError.h"
-#include "os/com/ComRegistration.h"
 #include "program/shell/frmMain.h"
 
 namespace vantrell::scan {
@@ -52,14 +50,6 @@ bool InitGrid(ScanFront& front);
 // Registers frmScan and frmResults with the shell's page table and ties the grid's activation to
 // the router. `front` must outlive the pages.
 void RegisterScanPages(ScanFront& front);
-
-// A new object of an engine class through COM; throws the engine's refusal.
-template <class I>
-win::ComPtr<I> CreateEngineObject(const win::CLSID& clsid) {
-    win::ComPtr<I> object;
-    win::CheckHResult(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IidOf<I>(), object.Out()));
-    return object;
-}
 
 // A text from outside made safe for one log line.
 std::string Printable(const std::string& sText);

@@ -7,6 +7,7 @@
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "program/engine/EngineClient.h"
 #include "os/com/ComEvents.h"
 #include "os/files/FileSystemObject.h"
 #include "program/scan/ScanOptions.h"

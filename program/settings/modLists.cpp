@@ -13,6 +13,7 @@
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "program/engine/EngineClient.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/FileSystemObject.h"
 #include "os/machine/Paths.h"
@@ -95,9 +96,7 @@ bool IsSingleComponent(const std::string& name) {
 }
 
 void DefaultRestore(const std::string& sFolder, const std::string& sName) {
-    win::ComPtr<engine::_BackupEngine> backup;
-    win::CheckHResult(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                            win::IidOf<engine::_BackupEngine>(), backup.Out()));
+    auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
     std::string folder = sFolder;
     std::string name = sName;
     win::CheckHResult(backup->InitRestore());

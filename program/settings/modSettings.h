@@ -13,7 +13,7 @@
 #include "program/settings/SettingsRecord.h"
 #include "program/settings/SettingsTable.h"
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 
 namespace vantrell::settings {
 

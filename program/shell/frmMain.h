@@ -13,7 +13,7 @@
 #include "program/shell/PageSwitcher.h"
 #include "program/shell/PopupQueue.h"
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/TimerService.h"
 #include "program/shell/TrayView.h"

@@ -12,7 +12,7 @@
 #include "os/types/WinError.h"
 #include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 
 namespace modTools {
 

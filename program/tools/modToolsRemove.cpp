@@ -19,7 +19,7 @@
 #include "program/shell/modReg.h"
 #include "program/tools/ActiveXSource.h"
 #include "program/tools/ReadOnlyRegistry.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "program/tools/modToolsLists.h"
 
 namespace modTools {

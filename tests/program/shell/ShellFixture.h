@@ -15,7 +15,7 @@
 #include "program/shell/MainWindow.h"
 #include "program/shell/PopupView.h"
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 #include "program/shell/TimerService.h"
 #include "program/shell/TrayMenuModel.h"
 #include "program/shell/frmMain.h"

@@ -5,7 +5,7 @@
 // quarantine lists read from their files and folders. It writes no movie variables and starts
 // no shield at load.
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 #include "os/types/WinTypes.h"
 
 namespace vantrell::shell {

@@ -60,7 +60,7 @@ protected:
 }  // namespace vantrell::test
 
 #include "os/com/ComApartment.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "tests/support/InstalledEngine.h"
 
 namespace vantrell::test {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "tests/program/tools/ToolsFixture.h"
 
 namespace {

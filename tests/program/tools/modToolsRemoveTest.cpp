@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "os/types/Text.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "program/tools/modToolsLists.h"
 #include "tests/program/tools/ToolsFixture.h"
 
