@@ -20,7 +20,6 @@
 #include "program/platform/frmMain.h"
 #include "program/platform/BrowseForFolder.h"
 #include "program/platform/modHook.h"
-#include "program/settings/frmSettings.h"
 #include "program/settings/BlockAlert.h"
 #include "program/settings/ShieldAlerts.h"
 #include "program/settings/modSettings.h"
@@ -29,6 +28,7 @@
 #include "program/scan/ResultsTables.h"
 #include "program/scan/ScanFront.h"
 #include "program/engine/ComShellEngine.h"
+#include "program/engine/ComToolEngine.h"
 #include "program/shell/OS_Version.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/frmMain.h"
@@ -37,8 +37,9 @@
 #include "program/shell/qt/QtPopupView.h"
 #include "program/shell/qt/QtTimerService.h"
 #include "program/shell/qt/QtTrayView.h"
-#include "program/tools/PageServices.h"
-#include "program/tools/frmXPPrivolt.h"
+#include "program/shell/pages/ProgramPages.h"
+#include "program/platform/frmTooltip.h"
+#include "program/tools/modPrivacy.h"
 #include "program/tools/modToolsRemove.h"
 
 namespace {
@@ -121,7 +122,10 @@ int main(int argc, char** argv) {
     settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
     settings::ShieldAlerts shieldAlerts(settings, [&engine] { return engine.MonitorEng(); });
     // The privacy boxes live only in the registry; the start-up reads them back into the movie.
-    settings.Extensions().LoadPrivacySettings = [] { tools::LoadPrivacySettings(); };
+    settings.Extensions().LoadPrivacySettings = [&window] {
+        modPrivacy::LoadPrivacySettings(
+            [&window](const std::string& name, const std::string& value) { window.Flash().SetVariable(name, value); });
+    };
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
     if (const auto icon = win::HostPath(folder + "\\Tray.png")) trayIcon.SetIcon(QIcon(QString::fromStdString(icon->string())));
@@ -131,9 +135,29 @@ int main(int argc, char** argv) {
         engine.LoggError(error, method, extra);
     });
 
+    // The scan and results pages' findings and grid, and the progress window of their actions.
+    scan::ScanFront scanFront;
+    scanFront.progress = [&form] { return std::make_unique<ProgressWindow>(form.Hwnd()); };
+    // The tools' archives and removals, for the tools page and the shields' block action.
+    modTools::ComToolEngine toolEngine;
+    // The tooltip is made when it first shows.
+    std::unique_ptr<program::frmTooltip> tip;
+
     int exitCode = 0;
     bool ended = false;
     shell::ShellParts parts;
+    parts.pages = shell::ProgramPages(scanFront, settings, toolEngine);
+    parts.browseForFolder = [&form](const std::string& title, const std::string& start) {
+        return program::ShowBrowseForFolder(title, "", start, form.Hwnd(), true, false);
+    };
+    parts.showTip = [&tip](const std::string& text) {
+        if (!tip) tip = std::make_unique<program::frmTooltip>();
+        tip->SetText(QString::fromLocal8Bit(text.c_str()));
+        tip->ShowTip();
+    };
+    parts.hideTip = [&tip] {
+        if (tip) tip->HideTip();
+    };
     parts.window = &window;
     parts.timers = &timers;
     parts.popups = shell::QtPopupView::Factory(folder, [&platform] { return platform.Answerable(); });
@@ -162,30 +186,10 @@ int main(int argc, char** argv) {
             return shell.Popups().LiveCount() > before;
         },
         [&form] { win::SetWindowText(form.txtMonitor(), ""); });
-    // The tools page stops and starts shields through the settings model's record of them.
-    modTools::ShieldCalls toolShields;
-    toolShields.Running = [&settings](SHEILD_TYPE shield) { return settings.IsShieldRunning(shield); };
-    toolShields.Switch = [&settings](SHEILD_TYPE shield, bool on) { settings.SwitchShield(shield, on); };
-    modTools::SetProgramShields(&toolShields);
     modSheilds::SetRemoveActiveX(
-        [&form](std::string& key, const std::string& id) { modTools::RemoveActiveX(key, id, form.Hwnd()); });
-    settings::SettingsPageHost pageHost;
-    pageHost.model = &settings;
-    pageHost.ShowMessage = [&shell](const std::string& message, const std::string& title) {
-        shell.ShowMessage(1, 2, message, title, "", modMain::GetLangMessage(LangText::Ok), "");
-    };
-    pageHost.BrowseForFolder = [&form](const std::string& title, const std::string& start) {
-        return program::ShowBrowseForFolder(title, "", start, form.Hwnd(), true, false);
-    };
-    pageHost.Run = settingsHost.Run;
-    settings::InstallSettingsPage(pageHost);
-
-    // The scan and results pages, with the results grid over the main movie's results page.
-    scan::ScanFront scanFront;
-    scanFront.main = &shell;
-    scanFront.log = [&engine](const std::string& line) { engine.LoggString(line); };
-    scanFront.progress = [&form] { return std::make_unique<ProgressWindow>(form.Hwnd()); };
-    scan::RegisterScanPages(scanFront);
+        [&form, &toolEngine](std::string& key, const std::string& id) {
+            modTools::RemoveActiveX(toolEngine, key, id, form.Hwnd());
+        });
     // The grid's view is made when the grid first shows: the first widget of its kind costs the
     // start-up several milliseconds.
     std::unique_ptr<grid::QtResultsGrid> gridView;

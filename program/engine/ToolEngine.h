@@ -22,8 +22,4 @@ public:
     virtual bool RemoveFile(win::HWND hWnd, const std::string& sPath) = 0;
 };
 
-// The engine the tools use: a ComToolEngine unless another was put in.
-ToolEngine& Engine();
-void SetEngine(ToolEngine* engine);
-
 }  // namespace modTools

@@ -93,7 +93,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
         coded[i] = true;
         lTotal_ += Infected[i].iInfectedLocations;
     }
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     shell::ShellSettings& settings = main.Settings().ProgramSettings();
     shred_ = settings.ShredMalware;
     ErrorTrap trap("ApplyActions");
@@ -194,7 +194,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 continue;
             }
             if (step.op == RemovalStep::Refused) {
-                LogLine(front_, "Removal refused the protected or malformed location [" + Printable(item) + "] of " +
+                host_.Log("Removal refused the protected or malformed location [" + Printable(item) + "] of " +
                                     Printable(threat.Name));
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
@@ -209,7 +209,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 }
                 continue;
             }
-            win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
+            win::LONG hWnd = static_cast<win::LONG>(host_.Window().Hwnd());
             const Removal done = trap.guard(Removal::Failed, [&] {
                 return engines_->thread.Get<Removal>([&] {
                     if (!engines_->remove)
@@ -263,7 +263,7 @@ std::string ActionRun::EntryName(const std::string& sName, const std::string& sB
 
 bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     ErrorTrap trap("QuarantineThreat");
-    shell::ShellSettings& settings = front_.main->Settings().ProgramSettings();
+    shell::ShellSettings& settings = host_.Settings().ProgramSettings();
     trap.step([&] {
         if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::QuarantiningThreat) + threat.Name);
     });
@@ -313,7 +313,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             }
         }
         if (added == 0 && refused > 0) {
-            LogLine(front_, "Nothing of " + Printable(threat.Name) + " may be removed; no quarantine archive is written.");
+            host_.Log("Nothing of " + Printable(threat.Name) + " may be removed; no quarantine archive is written.");
             return false;
         }
         std::string entry = EntryName(threat.Name, base);
@@ -326,7 +326,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             win::CheckHResult(backup->get_Outcome(&outcome));
             return outcome;
         });
-        if (result != 0) LogLine(front_, "The quarantine archive of " + Printable(threat.Name) + " was not written (" +
+        if (result != 0) host_.Log("The quarantine archive of " + Printable(threat.Name) + " was not written (" +
                                              std::to_string(result) + "); the threat is left in place.");
         return result == 0;
     });
@@ -349,7 +349,7 @@ void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
                 std::string id = item.substr(second + 3);
                 id = id.substr(0, id.find("|#|"));
                 if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
-                trap.step([&] { front_.main->Settings().Thread_Resume(std::stol(id)); });
+                trap.step([&] { host_.Settings().Thread_Resume(std::stol(id)); });
             }
         }
     }

@@ -4,9 +4,6 @@
 
 #include "common/ErrorTrap.h"
 #include "program/scan/ResultsTables.h"
-#include "program/scan/frmResults.h"
-#include "program/scan/frmScan.h"
-#include "program/shell/PageForm.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::scan {
@@ -26,10 +23,6 @@ std::string Printable(const std::string& sText) {
     return out;
 }
 
-void LogLine(ScanFront& front, const std::string& sLine) {
-    if (front.log) front.log(sLine);
-}
-
 bool InitGrid(ScanFront& front) {
     ErrorTrap trap("InitGrid");
     return trap.guard(false, [&] {
@@ -40,15 +33,6 @@ bool InitGrid(ScanFront& front) {
         front.Grid.SetValueList(std::move(list));
         return true;
     });
-}
-
-void RegisterScanPages(ScanFront& front) {
-    shell::PageFactories()["frmScan"] = [&front] { return std::make_unique<frmScan>(front); };
-    shell::PageFactories()["frmResults"] = [&front] { return std::make_unique<frmResults>(front); };
-    front.Grid.onActivate = [&front](const std::string& sName) {
-        front.sCurrentThreat = sName;
-        if (front.main) front.main->Flash_FSCommand("IDC_FS_ThreatDescription", front.sCurrentThreat);
-    };
 }
 
 }  // namespace vantrell::scan

@@ -1,7 +1,7 @@
 #pragma once
 // The scan and results front end's share of the program: the findings `Infected`, the results
-// recordset `vRecordSet`, `bScanning`, the results grid and `sCurrentThreat`, with the shell the
-// pages work through and the windows of the platform that only the running program has.
+// recordset `vRecordSet`, `bScanning`, the results grid and `sCurrentThreat`, with the window of
+// the platform that only the running program has. It outlives the pages.
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,7 +10,7 @@
 #include "common/DefinitionRecords.h"
 #include "components/Recordset.h"
 #include "components/grid/ResultsGrid.h"
-#include "program/shell/frmMain.h"
+#include "program/shell/PageHost.h"
 
 namespace vantrell::scan {
 
@@ -26,9 +26,6 @@ public:
 };
 
 struct ScanFront {
-    shell::frmMain* main = nullptr;
-    // The program's log line (the engine's logger); null: none.
-    std::function<void(const std::string&)> log;
     // Makes the progress window; null: none is shown.
     std::function<std::unique_ptr<ProgressView>()> progress;
 
@@ -47,14 +44,8 @@ struct ScanFront {
 // "Action". False after a failure (reported).
 bool InitGrid(ScanFront& front);
 
-// Registers frmScan and frmResults with the shell's page table and ties the grid's activation to
-// the router. `front` must outlive the pages.
-void RegisterScanPages(ScanFront& front);
-
 // A text from outside made safe for one log line.
 std::string Printable(const std::string& sText);
 
-// Logs a line through the engine's logger the way the shell does.
-void LogLine(ScanFront& front, const std::string& sLine);
 
 }  // namespace vantrell::scan

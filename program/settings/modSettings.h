@@ -109,7 +109,7 @@ public:
     // The one way a shield is started or stopped: a shield that runs is not started again, one
     // that does not run is not stopped; the flag follows only a call that succeeded.
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override;
-    bool IsShieldRunning(SHEILD_TYPE iSheild) const;
+    bool IsShieldRunning(SHEILD_TYPE iSheild) const override;
     // The memory process shield has no watcher: both do nothing, and it never runs.
     void StartMemoryShield() override {}
     void StopMemoryShield() override {}

@@ -37,6 +37,7 @@ public:
     void Thread_Resume(long) override {}
 
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override;
+    bool IsShieldRunning(SHEILD_TYPE iSheild) const override { return ShieldFlag(running_, iSheild); }
 
     // "\AList.lst" or "\BList.lst" of the program folder; "" for the other lists.
     static std::string ListFile(LIST_TYPE iList);
