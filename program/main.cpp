@@ -1,8 +1,5 @@
 // Vantrell: the main window with its movies, started and ended by the shell.
 #include <QApplication>
-#include <QPointer>
-#include <QQmlProperty>
-#include <QQuickItem>
 #include <QSessionManager>
 #include <memory>
 
@@ -23,9 +20,6 @@
 #include "program/settings/BlockAlert.h"
 #include "program/settings/ShieldAlerts.h"
 #include "program/settings/modSettings.h"
-#include "components/grid/qt/QtResultsGrid.h"
-#include "program/platform/frmProgress.h"
-#include "program/scan/ResultsTables.h"
 #include "program/scan/ScanFront.h"
 #include "program/engine/ComShellEngine.h"
 #include "program/engine/ComToolEngine.h"
@@ -35,6 +29,8 @@
 #include "program/shell/modMain.h"
 #include "program/shell/qt/QtMainWindow.h"
 #include "program/shell/qt/QtPopupView.h"
+#include "program/shell/qt/QtProgressView.h"
+#include "program/shell/qt/QtResultsGridSlot.h"
 #include "program/shell/qt/QtTimerService.h"
 #include "program/shell/qt/QtTrayView.h"
 #include "program/shell/pages/ProgramPages.h"
@@ -53,21 +49,6 @@ std::string CommandLine(int argc, char** argv) {
     }
     return line;
 }
-
-// `frmProgress` as the application of actions drives it.
-class ProgressWindow : public vantrell::scan::ProgressView {
-public:
-    explicit ProgressWindow(win::HWND owner) : owner_(owner) {}
-    void Show() override { window_.ShowOver(owner_); }
-    void Hide() override { window_.hide(); }
-    void SetTitle(const std::string& s) override { window_.lblTitle()->setText(QString::fromLatin1(s.c_str())); }
-    void SetContent(const std::string& s) override { window_.lblContent()->setText(QString::fromLatin1(s.c_str())); }
-    void SetValue(int v) override { window_.ProgressBar1()->setValue(v); }
-
-private:
-    win::HWND owner_;
-    vantrell::program::frmProgress window_;
-};
 
 void WaitForInput(win::DWORD ms) {
     QTimer wake;
@@ -137,7 +118,7 @@ int main(int argc, char** argv) {
 
     // The scan and results pages' findings and grid, and the progress window of their actions.
     scan::ScanFront scanFront;
-    scanFront.progress = [&form] { return std::make_unique<ProgressWindow>(form.Hwnd()); };
+    scanFront.progress = [&form] { return std::make_unique<shell::QtProgressView>(form.Hwnd()); };
     // The tools' archives and removals, for the tools page and the shields' block action.
     modTools::ComToolEngine toolEngine;
     // The tooltip is made when it first shows.
@@ -190,36 +171,7 @@ int main(int argc, char** argv) {
         [&form, &toolEngine](std::string& key, const std::string& id) {
             modTools::RemoveActiveX(toolEngine, key, id, form.Hwnd());
         });
-    // The grid's view is made when the grid first shows: the first widget of its kind costs the
-    // start-up several milliseconds.
-    std::unique_ptr<grid::QtResultsGrid> gridView;
-    scanFront.Grid.onChanged = [&gridView, &scanFront, &form] {
-        if (!gridView && !scanFront.Grid.Visible()) return;
-        if (!gridView) {
-            gridView = std::make_unique<grid::QtResultsGrid>(scanFront.Grid, &form);
-            gridView->setGeometry(224, 135, 366, 163);
-            gridView->Model().display = scan::ActionCodeText;
-            gridView->Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
-            gridView->Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
-            gridView->Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
-            // The grid lies over the results page alone: the movie says which page it shows.
-            if (QQuickItem* movie = form.Flash()->Widget()->rootObject()) {
-                gridView->pageShown = [movie = QPointer<QQuickItem>(movie)] {
-                    return movie && movie->property("page").toString() == QLatin1String("Results");
-                };
-                QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(gridView.get(), SLOT(FollowPage()));
-            }
-        }
-        gridView->Refresh();
-    };
-    platform.Hooks().grid = [&scanFront] { return scanFront.Grid.Lines(scan::ActionCodeText); };
-    platform.Hooks().gridShown = [&gridView] { return gridView != nullptr && gridView->isVisible(); };
-    platform.Hooks().gridAction = [&scanFront](const std::string& id, const std::string& action) {
-        if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;
-        // A code ("0" to "3") or the action's shown name.
-        const std::string code = action.size() == 1 ? action : scan::GetActionCode(action);
-        return scanFront.Grid.PickAction(std::stol(id), code);
-    };
+    shell::QtResultsGridSlot gridSlot(scanFront, form, platform.Hooks());
 
     form.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });
