@@ -149,7 +149,7 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
         } else if (c == "IDC_FS_UpdateNow") {
             host_.Run(modMain::AppPath() + "\\update.exe", "0", "c:\\", win::SW_SHOWNORMAL);
         } else if (c == "IDC_FS_Restore") {
-            model.RestoreQuarantinedItem(FirstValue(sArg));
+            model.RestoreQuarantinedItem(tools_, FirstValue(sArg));
             Refresh();
         } else if (c == "IDC_FS_RemoveQuarantined") {
             model.RemoveItemFromList(QUARANTINE_LIST, TrimBlanks(sArg));

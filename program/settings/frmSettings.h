@@ -17,7 +17,9 @@ long ScheduleTypeFromName(const std::string& sName);
 
 class frmSettings : public shell::PageForm {
 public:
-    frmSettings(modSettings& model, shell::PageHost& host) : model_(model), host_(host) {}
+    // Quarantined threats come back through `tools`.
+    frmSettings(modSettings& model, shell::PageHost& host, modTools::ToolEngine& tools)
+        : model_(model), host_(host), tools_(tools) {}
     std::string Name() const override { return "frmSettings"; }
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
 
@@ -32,6 +34,7 @@ private:
 
     modSettings& model_;
     shell::PageHost& host_;
+    modTools::ToolEngine& tools_;
 };
 
 }  // namespace vantrell::settings

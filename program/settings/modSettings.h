@@ -14,6 +14,7 @@
 #include "program/settings/SettingsTable.h"
 #include "program/shell/SettingsFront.h"
 #include "program/engine/ShellEngine.h"
+#include "program/engine/ToolEngine.h"
 
 namespace vantrell::settings {
 
@@ -86,7 +87,7 @@ public:
     std::string GetItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
     std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
     void ClearList(shell::LIST_TYPE iList) override;
-    void RestoreQuarantinedItem(const std::string& sName);
+    void RestoreQuarantinedItem(modTools::ToolEngine& engine, const std::string& sName);
 
     // The alert pipeline's helpers, as the pipeline puts them in.
     SettingsExtensions& Extensions() { return ext_; }

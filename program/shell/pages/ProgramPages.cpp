@@ -12,7 +12,8 @@ PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, m
     return {
         {"frmScan", [&scan](PageHost& host) { return std::make_unique<scan::frmScan>(scan, host); }},
         {"frmResults", [&scan](PageHost& host) { return std::make_unique<scan::frmResults>(scan, host); }},
-        {"frmSettings", [&settings](PageHost& host) { return std::make_unique<settings::frmSettings>(settings, host); }},
+        {"frmSettings",
+         [&settings, &tools](PageHost& host) { return std::make_unique<settings::frmSettings>(settings, host, tools); }},
         {"frmTools", [&tools](PageHost& host) { return std::make_unique<tools::frmTools>(host, tools); }},
         {"frmXPPrivolt", [](PageHost& host) { return std::make_unique<tools::frmXPPrivolt>(host); }},
     };

@@ -17,7 +17,8 @@ class ToolEngine;
 namespace vantrell::shell {
 
 // The scan and results pages share `scan` (the findings and the grid); the settings page works on
-// `settings`; the tools page archives and removes through `tools`. All must outlive the pages.
+// `settings`; the tools page archives and removes, and the settings page restores, through
+// `tools`. All must outlive the pages.
 PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, modTools::ToolEngine& tools);
 
 }  // namespace vantrell::shell

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         SettingsTest::SetUp();
         Model().LoadSettings(true);
-        page = std::make_unique<frmSettings>(Model(), host);
+        page = std::make_unique<frmSettings>(Model(), host, restores);
         errors.clear();
         runs.clear();
     }
@@ -34,6 +34,7 @@ protected:
     bool Exists(const std::string& path) { return std::filesystem::exists(m.Host(path)); }
 
     FakePageHost host;
+    RestoreRecorder restores;
     std::unique_ptr<frmSettings> page;
     std::vector<std::string>& boxes = host.messages;
     std::vector<std::string>& titles = host.titles;
@@ -159,8 +160,7 @@ TEST_F(PageTest, QuarantineAndIgnoreNamesPassUnchanged) {
     WriteQuarantineEntry(m, q + "\\Other");
     m.WriteFile(q + "\\Mine\\notes.txt", "x");
     m.WriteFile(kApp + "\\IgList.lst", std::string("Trojan.X\x0E") + "High\r\nKeep\x0ELow\r\n");
-    std::vector<std::string> restored;
-    SetQuarantineRestorer([&](const std::string& folder, const std::string& name) { restored.push_back(folder + "|" + name); });
+    std::vector<std::string>& restored = restores.restored;
 
     page->ParseFSCommand("IDC_FS_Restore", "Evil.Thing,High");
     EXPECT_EQ(restored, std::vector<std::string>{q + "\\Evil.Thing|Evil.Thing"});
@@ -183,7 +183,6 @@ TEST_F(PageTest, QuarantineAndIgnoreNamesPassUnchanged) {
     page->ParseFSCommand("IDC_FS_RemoveAll_Ignore", "");
     EXPECT_FALSE(Exists(kApp + "\\IgList.lst"));
     EXPECT_EQ(flash.GetVariable("_root.NumberOfIgnoredItems"), "0");
-    SetQuarantineRestorer(nullptr);
 }
 
 TEST(ScheduleTypeFromName, NamesInAnyCase) {

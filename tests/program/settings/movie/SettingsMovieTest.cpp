@@ -15,6 +15,7 @@
 #include "components/qtui/UiLoop.h"
 #include "program/settings/frmSettings.h"
 #include "tests/program/settings/SettingsFixture.h"
+#include "program/engine/ComToolEngine.h"
 #include "tests/support/FakePageHost.h"
 #include "tests/support/QtTestApp.h"
 
@@ -49,7 +50,7 @@ protected:
         host.SetMainVar = [this](const std::string& n, const std::string& v) { player->SetVariable(n, v); };
         model = std::make_unique<settings::modSettings>(engine, host, false);
         model->LoadSettings(true);
-        page = std::make_unique<settings::frmSettings>(*model, pageHost);
+        page = std::make_unique<settings::frmSettings>(*model, pageHost, tools);
         player->SetFSCommandHandler([this](const std::string& c, const std::string& a) {
             sent.push_back(c + "|" + a);
             if (c.find("Allowed") == std::string::npos && c.find("Blocked") == std::string::npos &&
@@ -94,6 +95,7 @@ protected:
     std::unique_ptr<ui::HostedWindow> hosted;
     std::unique_ptr<player::QuickPlayer> player;
     FakePageHost pageHost;
+    modTools::ComToolEngine tools;
     std::unique_ptr<settings::frmSettings> page;
     std::vector<std::string>& boxes = pageHost.messages;
     std::vector<std::string> sent;
