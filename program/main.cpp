@@ -1,8 +1,5 @@
 // Vantrell: the main window with its movies, started and ended by the shell.
 #include <QApplication>
-#include <QPointer>
-#include <QQmlProperty>
-#include <QQuickItem>
 #include <QSessionManager>
 #include <memory>
 
@@ -20,25 +17,25 @@
 #include "program/platform/frmMain.h"
 #include "program/platform/BrowseForFolder.h"
 #include "program/platform/modHook.h"
-#include "program/settings/frmSettings.h"
 #include "program/settings/BlockAlert.h"
 #include "program/settings/ShieldAlerts.h"
 #include "program/settings/modSettings.h"
-#include "components/grid/qt/QtResultsGrid.h"
-#include "program/platform/frmProgress.h"
-#include "program/scan/ResultsTables.h"
 #include "program/scan/ScanFront.h"
-#include "program/shell/ComShellEngine.h"
+#include "program/engine/ComShellEngine.h"
+#include "program/engine/ComToolEngine.h"
 #include "program/shell/OS_Version.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/frmMain.h"
 #include "program/shell/modMain.h"
 #include "program/shell/qt/QtMainWindow.h"
 #include "program/shell/qt/QtPopupView.h"
+#include "program/shell/qt/QtProgressView.h"
+#include "program/shell/qt/QtResultsGridSlot.h"
 #include "program/shell/qt/QtTimerService.h"
 #include "program/shell/qt/QtTrayView.h"
-#include "program/tools/PageServices.h"
-#include "program/tools/frmXPPrivolt.h"
+#include "program/shell/pages/ProgramPages.h"
+#include "program/platform/frmTooltip.h"
+#include "program/tools/modPrivacy.h"
 #include "program/tools/modToolsRemove.h"
 
 namespace {
@@ -52,21 +49,6 @@ std::string CommandLine(int argc, char** argv) {
     }
     return line;
 }
-
-// `frmProgress` as the application of actions drives it.
-class ProgressWindow : public vantrell::scan::ProgressView {
-public:
-    explicit ProgressWindow(win::HWND owner) : owner_(owner) {}
-    void Show() override { window_.ShowOver(owner_); }
-    void Hide() override { window_.hide(); }
-    void SetTitle(const std::string& s) override { window_.lblTitle()->setText(QString::fromLatin1(s.c_str())); }
-    void SetContent(const std::string& s) override { window_.lblContent()->setText(QString::fromLatin1(s.c_str())); }
-    void SetValue(int v) override { window_.ProgressBar1()->setValue(v); }
-
-private:
-    win::HWND owner_;
-    vantrell::program::frmProgress window_;
-};
 
 void WaitForInput(win::DWORD ms) {
     QTimer wake;
@@ -121,7 +103,10 @@ int main(int argc, char** argv) {
     settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
     settings::ShieldAlerts shieldAlerts(settings, [&engine] { return engine.MonitorEng(); });
     // The privacy boxes live only in the registry; the start-up reads them back into the movie.
-    settings.Extensions().LoadPrivacySettings = [] { tools::LoadPrivacySettings(); };
+    settings.Extensions().LoadPrivacySettings = [&window] {
+        modPrivacy::LoadPrivacySettings(
+            [&window](const std::string& name, const std::string& value) { window.Flash().SetVariable(name, value); });
+    };
     popups::TrayIcon trayIcon;
     popups::PopupMenu trayMenu;
     trayIcon.SetIcon(QIcon(ui::LoadPicture(folder + "\\Tray.png")));
@@ -131,9 +116,29 @@ int main(int argc, char** argv) {
         engine.LoggError(error, method, extra);
     });
 
+    // The scan and results pages' findings and grid, and the progress window of their actions.
+    scan::ScanFront scanFront;
+    scanFront.progress = [&form] { return std::make_unique<shell::QtProgressView>(form.Hwnd()); };
+    // The tools' archives and removals, for the tools page and the shields' block action.
+    modTools::ComToolEngine toolEngine;
+    // The tooltip is made when it first shows.
+    std::unique_ptr<program::frmTooltip> tip;
+
     int exitCode = 0;
     bool ended = false;
     shell::ShellParts parts;
+    parts.pages = shell::ProgramPages(scanFront, settings, toolEngine);
+    parts.browseForFolder = [&form](const std::string& title, const std::string& start) {
+        return program::ShowBrowseForFolder(title, "", start, form.Hwnd(), true, false);
+    };
+    parts.showTip = [&tip](const std::string& text) {
+        if (!tip) tip = std::make_unique<program::frmTooltip>();
+        tip->SetText(QString::fromLocal8Bit(text.c_str()));
+        tip->ShowTip();
+    };
+    parts.hideTip = [&tip] {
+        if (tip) tip->HideTip();
+    };
     parts.window = &window;
     parts.timers = &timers;
     parts.popups = shell::QtPopupView::Factory(folder, [&platform] { return platform.Answerable(); });
@@ -162,60 +167,11 @@ int main(int argc, char** argv) {
             return shell.Popups().LiveCount() > before;
         },
         [&form] { win::SetWindowText(form.txtMonitor(), ""); });
-    // The tools page stops and starts shields through the settings model's record of them.
-    modTools::ShieldCalls toolShields;
-    toolShields.Running = [&settings](SHEILD_TYPE shield) { return settings.IsShieldRunning(shield); };
-    toolShields.Switch = [&settings](SHEILD_TYPE shield, bool on) { settings.SwitchShield(shield, on); };
-    modTools::SetProgramShields(&toolShields);
     modSheilds::SetRemoveActiveX(
-        [&form](std::string& key, const std::string& id) { modTools::RemoveActiveX(key, id, form.Hwnd()); });
-    settings::SettingsPageHost pageHost;
-    pageHost.model = &settings;
-    pageHost.ShowMessage = [&shell](const std::string& message, const std::string& title) {
-        shell.ShowMessage(1, 2, message, title, "", modMain::GetLangMessage(LangText::Ok), "");
-    };
-    pageHost.BrowseForFolder = [&form](const std::string& title, const std::string& start) {
-        return program::ShowBrowseForFolder(title, "", start, form.Hwnd(), true, false);
-    };
-    pageHost.Run = settingsHost.Run;
-    settings::InstallSettingsPage(pageHost);
-
-    // The scan and results pages, with the results grid over the main movie's results page.
-    scan::ScanFront scanFront;
-    scanFront.main = &shell;
-    scanFront.log = [&engine](const std::string& line) { engine.LoggString(line); };
-    scanFront.progress = [&form] { return std::make_unique<ProgressWindow>(form.Hwnd()); };
-    scan::RegisterScanPages(scanFront);
-    // The grid's view is made when the grid first shows: the first widget of its kind costs the
-    // start-up several milliseconds.
-    std::unique_ptr<grid::QtResultsGrid> gridView;
-    scanFront.Grid.onChanged = [&gridView, &scanFront, &form] {
-        if (!gridView && !scanFront.Grid.Visible()) return;
-        if (!gridView) {
-            gridView = std::make_unique<grid::QtResultsGrid>(scanFront.Grid, &form);
-            gridView->setGeometry(224, 135, 366, 163);
-            gridView->Model().display = scan::ActionCodeText;
-            gridView->Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
-            gridView->Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
-            gridView->Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
-            // The grid lies over the results page alone: the movie says which page it shows.
-            if (QQuickItem* movie = form.Flash()->Widget()->rootObject()) {
-                gridView->pageShown = [movie = QPointer<QQuickItem>(movie)] {
-                    return movie && movie->property("page").toString() == QLatin1String("Results");
-                };
-                QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(gridView.get(), SLOT(FollowPage()));
-            }
-        }
-        gridView->Refresh();
-    };
-    platform.Hooks().grid = [&scanFront] { return scanFront.Grid.Lines(scan::ActionCodeText); };
-    platform.Hooks().gridShown = [&gridView] { return gridView != nullptr && gridView->isVisible(); };
-    platform.Hooks().gridAction = [&scanFront](const std::string& id, const std::string& action) {
-        if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;
-        // A code ("0" to "3") or the action's shown name.
-        const std::string code = action.size() == 1 ? action : scan::GetActionCode(action);
-        return scanFront.Grid.PickAction(std::stol(id), code);
-    };
+        [&form, &toolEngine](std::string& key, const std::string& id) {
+            modTools::RemoveActiveX(toolEngine, key, id, form.Hwnd());
+        });
+    shell::QtResultsGridSlot gridSlot(scanFront, form, platform.Hooks());
 
     form.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });

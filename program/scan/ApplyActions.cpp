@@ -13,6 +13,7 @@
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "program/engine/EngineClient.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
 #include "os/files/Files.h"
@@ -92,7 +93,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
         coded[i] = true;
         lTotal_ += Infected[i].iInfectedLocations;
     }
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     shell::ShellSettings& settings = main.Settings().ProgramSettings();
     shred_ = settings.ShredMalware;
     ErrorTrap trap("ApplyActions");
@@ -193,9 +194,9 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 continue;
             }
             if (step.op == RemovalStep::Refused) {
-                LogLine(front_, "Removal refused the protected or malformed location [" +
-                                    EscapeControlCharacters(item, kPrintableMax) + "] of " +
-                                    EscapeControlCharacters(threat.Name, kPrintableMax));
+                host_.Log("Removal refused the protected or malformed location [" +
+                          EscapeControlCharacters(item, kPrintableMax) + "] of " +
+                          EscapeControlCharacters(threat.Name, kPrintableMax));
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
                 continue;
@@ -209,7 +210,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 }
                 continue;
             }
-            win::LONG hWnd = static_cast<win::LONG>(front_.main->Window().Hwnd());
+            win::LONG hWnd = static_cast<win::LONG>(host_.Window().Hwnd());
             const Removal done = trap.guard(Removal::Failed, [&] {
                 return engines_->thread.Get<Removal>([&] {
                     if (!engines_->remove)
@@ -263,7 +264,7 @@ std::string ActionRun::EntryName(const std::string& sName, const std::string& sB
 
 bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     ErrorTrap trap("QuarantineThreat");
-    shell::ShellSettings& settings = front_.main->Settings().ProgramSettings();
+    shell::ShellSettings& settings = host_.Settings().ProgramSettings();
     trap.step([&] {
         if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::QuarantiningThreat) + threat.Name);
     });
@@ -312,8 +313,8 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             }
         }
         if (added == 0 && refused > 0) {
-            LogLine(front_, "Nothing of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
-                                " may be removed; no quarantine archive is written.");
+            host_.Log("Nothing of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+                      " may be removed; no quarantine archive is written.");
             return false;
         }
         std::string entry = EntryName(threat.Name, base);
@@ -327,8 +328,8 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             return outcome;
         });
         if (result != 0)
-            LogLine(front_, "The quarantine archive of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
-                                " was not written (" + std::to_string(result) + "); the threat is left in place.");
+            host_.Log("The quarantine archive of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+                      " was not written (" + std::to_string(result) + "); the threat is left in place.");
         return result == 0;
     });
     if (backup) thread.Run([&] { backup = nullptr; });
@@ -351,7 +352,7 @@ void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
                 std::string id = item.substr(second + separator.size());
                 id = id.substr(0, id.find(separator));
                 if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
-                trap.step([&] { front_.main->Settings().Thread_Resume(std::stol(id)); });
+                trap.step([&] { host_.Settings().Thread_Resume(std::stol(id)); });
             }
         }
     }

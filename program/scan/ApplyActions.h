@@ -29,7 +29,7 @@ struct ApplyOutcome {
 
 class ActionRun {
 public:
-    explicit ActionRun(ScanFront& front) : front_(front) {}
+    ActionRun(ScanFront& front, shell::PageHost& host) : front_(front), host_(host) {}
     ~ActionRun();
 
     // `codes`: (grid ID, ACTION_CODE) of the shown rows.
@@ -53,6 +53,7 @@ private:
     void Note(std::vector<std::string>& list, const std::string& sName);
 
     ScanFront& front_;
+    shell::PageHost& host_;
     std::unique_ptr<ProgressView> progress_;
     Engines* engines_ = nullptr;
     bool shred_ = false;

@@ -1,19 +1,10 @@
 #include "program/scan/ScanFront.h"
 
-#include <cstdio>
-
 #include "common/ErrorTrap.h"
 #include "program/scan/ResultsTables.h"
-#include "program/scan/frmResults.h"
-#include "program/scan/frmScan.h"
-#include "program/shell/PageForm.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::scan {
-
-void LogLine(ScanFront& front, const std::string& sLine) {
-    if (front.log) front.log(sLine);
-}
 
 bool InitGrid(ScanFront& front) {
     ErrorTrap trap("InitGrid");
@@ -25,15 +16,6 @@ bool InitGrid(ScanFront& front) {
         front.Grid.SetValueList(std::move(list));
         return true;
     });
-}
-
-void RegisterScanPages(ScanFront& front) {
-    shell::PageFactories()["frmScan"] = [&front] { return std::make_unique<frmScan>(front); };
-    shell::PageFactories()["frmResults"] = [&front] { return std::make_unique<frmResults>(front); };
-    front.Grid.onActivate = [&front](const std::string& sName) {
-        front.sCurrentThreat = sName;
-        if (front.main) front.main->Flash_FSCommand("IDC_FS_ThreatDescription", front.sCurrentThreat);
-    };
 }
 
 }  // namespace vantrell::scan

@@ -1,7 +1,7 @@
 #pragma once
 // The scan and results front end's share of the program: the findings `Infected`, the results
-// recordset `vRecordSet`, `bScanning`, the results grid and `sCurrentThreat`, with the shell the
-// pages work through and the windows of the platform that only the running program has.
+// recordset `vRecordSet`, `bScanning`, the results grid and `sCurrentThreat`, with the window of
+// the platform that only the running program has. It outlives the pages.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -11,9 +11,7 @@
 #include "common/DefinitionRecords.h"
 #include "components/Recordset.h"
 #include "components/grid/ResultsGrid.h"
-#include "os/com/ComError.h"
-#include "os/com/ComRegistration.h"
-#include "program/shell/frmMain.h"
+#include "program/shell/PageHost.h"
 
 namespace vantrell::scan {
 
@@ -29,9 +27,6 @@ public:
 };
 
 struct ScanFront {
-    shell::frmMain* main = nullptr;
-    // The program's log line (the engine's logger); null: none.
-    std::function<void(const std::string&)> log;
     // Makes the progress window; null: none is shown.
     std::function<std::unique_ptr<ProgressView>()> progress;
 
@@ -50,22 +45,7 @@ struct ScanFront {
 // "Action". False after a failure (reported).
 bool InitGrid(ScanFront& front);
 
-// Registers frmScan and frmResults with the shell's page table and ties the grid's activation to
-// the router. `front` must outlive the pages.
-void RegisterScanPages(ScanFront& front);
-
-// A new object of an engine class through COM; throws the engine's refusal.
-template <class I>
-win::ComPtr<I> CreateEngineObject(const win::CLSID& clsid) {
-    win::ComPtr<I> object;
-    win::CheckHResult(win::CoCreateInstance(clsid, nullptr, win::CLSCTX_INPROC_SERVER, win::IidOf<I>(), object.Out()));
-    return object;
-}
-
 // The longest text from outside a log line of the scan pages repeats.
 inline constexpr std::size_t kPrintableMax = 300;
-
-// Logs a line through the engine's logger the way the shell does.
-void LogLine(ScanFront& front, const std::string& sLine);
 
 }  // namespace vantrell::scan

@@ -12,6 +12,14 @@
 
 namespace vantrell::scan {
 
+frmResults::frmResults(ScanFront& front, shell::PageHost& host) : front_(front), host_(host) {
+    // A threat picked in the grid is described by the router, like the movie's own command.
+    front.Grid.onActivate = [&front, &host](const std::string& sName) {
+        front.sCurrentThreat = sName;
+        host.Flash_FSCommand("IDC_FS_ThreatDescription", front.sCurrentThreat);
+    };
+}
+
 namespace {
 
 std::string Lang(const std::string& key, const std::string& def) { return modMain::GetLangMessage(key, def); }
@@ -25,12 +33,12 @@ int CodeOf(const std::string& text) {
 }  // namespace
 
 bool frmResults::FillList(std::vector<DB_THREAT>& inf, bool bManageInfected) {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     ErrorTrap trap("FillList");
     return trap.guard(false, [&] {
         const std::vector<std::string> list = main.Settings().ReadList(shell::IGNORE_LIST);
         modFileFolder::Program::InitDirPaths();
-        LogLine(front_, "Session Scan Results:");
+        host_.Log("Session Scan Results:");
         long remaining = static_cast<long>(inf.size()) - 1;
         bool someIgnored = false;
         for (DB_THREAT& threat : inf) {
@@ -89,8 +97,7 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
     if (front_.bApplying) {
         // A command that arrives while the actions are applied (messages are pumped) waits for
         // nothing: it is refused.
-        LogLine(front_,
-                "Results: refused [" + EscapeControlCharacters(sCommand, kPrintableMax) + "] while actions are applied.");
+        host_.Log("Results: refused [" + EscapeControlCharacters(sCommand, kPrintableMax) + "] while actions are applied.");
         return;
     }
     if (sCommand == "SelectAll") SelectAll(sArg);
@@ -101,7 +108,7 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
 }
 
 void frmResults::Description(const std::string& sName) {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     ErrorTrap trap("ParseFSCommand  @ Results");
     trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + EscapeControlCharacters(sName, kPrintableMax));
     trap.step([&] { main.SetMainVar("_root.ThreatName", sName); });
@@ -156,7 +163,7 @@ void frmResults::DeleteResultFiles(bool bBoth) {
 }
 
 void frmResults::Action() {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     if (front_.Infected.empty() || !front_.Grid.Bound()) {
         // After "ClearAll" there is nothing to apply.
         CloseResults();
@@ -165,7 +172,7 @@ void frmResults::Action() {
     std::vector<std::pair<long, std::string>> codes;
     for (const grid::GridRow& row : front_.Grid.Rows())
         if (!row.Hidden) codes.emplace_back(row.ID, row.Action);
-    ActionRun run(front_);
+    ActionRun run(front_, host_);
     front_.bApplying = true;
     ErrorTrap trap("ParseFSCommand  @ Results");
     trap.SetExtra("Command:IDC_FS_Action arg:");
@@ -205,7 +212,7 @@ void frmResults::ClearAll() {
     front_.sCurrentThreat.clear();
     for (const char* var : {"_root.ThreatName", "_root.ThreatLevel", "_root.ThreatType", "_root.ThreatDescription",
                             "_root.ThreatRecommendedAction"})
-        trap.step([&] { front_.main->SetMainVar(var, ""); });
+        trap.step([&] { host_.SetMainVar(var, ""); });
 }
 
 void frmResults::Unload() {
@@ -214,7 +221,7 @@ void frmResults::Unload() {
 }
 
 void frmResults::CloseResults() {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     ErrorTrap trap("ParseFSCommand  @ Results");
     trap.SetExtra("Command:IDC_FS_CloseResults arg:");
     front_.Infected.clear();

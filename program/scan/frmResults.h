@@ -7,12 +7,13 @@
 
 #include "program/scan/ScanFront.h"
 #include "program/shell/PageForm.h"
+#include "program/shell/PageHost.h"
 
 namespace vantrell::scan {
 
 class frmResults : public shell::PageForm {
 public:
-    explicit frmResults(ScanFront& front) : front_(front) {}
+    frmResults(ScanFront& front, shell::PageHost& host);
     std::string Name() const override { return "frmResults"; }
     // The grid belongs to this page: it goes when another page takes the movie.
     void Unload() override;
@@ -33,6 +34,7 @@ private:
     void DeleteResultFiles(bool bBoth);
 
     ScanFront& front_;
+    shell::PageHost& host_;
 };
 
 }  // namespace vantrell::scan

@@ -8,6 +8,7 @@
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
+#include "program/engine/EngineClient.h"
 #include "os/com/ComEvents.h"
 #include "os/files/FileSystemObject.h"
 #include "program/scan/ScanOptions.h"
@@ -105,7 +106,7 @@ private:
     frmScan* page_;
 };
 
-frmScan::frmScan(ScanFront& front) : front_(front) {}
+frmScan::frmScan(ScanFront& front, shell::PageHost& host) : front_(front), host_(host) {}
 
 frmScan::~frmScan() { Unload(); }
 
@@ -113,7 +114,7 @@ void frmScan::Load() {
     // The main movie shows the scan page however the page was reached (the menu, a timer, a
     // second start).
     ErrorTrap("Form_Load").step([&] {
-        player::MoviePlayer& flash = front_.main->Window().Flash();
+        player::MoviePlayer& flash = host_.Window().Flash();
         // Off the settings frame too: a scan started from the tray or a second start while the
         // settings showed would leave the navigation there.
         flash.TGotoFrame("_root", 0);
@@ -153,20 +154,19 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
         else if (sCommand == "IDC_FS_ScanDeep") mode = 1;
         else if (sCommand == "IDC_FS_CustomScan ") mode = 2;
         if (ending_) {
-            LogLine(front_,
-                    "The scan page is ending; the command is refused: " + EscapeControlCharacters(sCommand, kPrintableMax));
+            host_.Log("The scan page is ending; the command is refused: " +
+                      EscapeControlCharacters(sCommand, kPrintableMax));
             return;
         }
         if (mode >= 0) {
             if (insideStartScan_ || front_.bScanning) {
-                LogLine(front_, "A scan command arrived while a scan runs; it is refused: " +
-                                    EscapeControlCharacters(sCommand, kPrintableMax));
+                host_.Log("A scan command arrived while a scan runs; it is refused: " +
+                          EscapeControlCharacters(sCommand, kPrintableMax));
                 return;
             }
             shell::ShellSettings check;
             if (mode == 2 && !ParseCustomFlags(sArg, check)) {
-                LogLine(front_,
-                        "The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kPrintableMax) + "]");
+                host_.Log("The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kPrintableMax) + "]");
                 return;
             }
             if (!EngineReady()) return;
@@ -187,7 +187,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
 }
 
 void frmScan::ResetScanCounters() {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     bAborted = false;
     finished_ = false;
     front_.bScanning = true;
@@ -206,7 +206,7 @@ void frmScan::ResetScanCounters() {
 }
 
 void frmScan::StartScan(long rMode, const std::string& sArgs) {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     shell::ShellSettings& settings = main.Settings().ProgramSettings();
     // The list was checked before anything was reset; a refused list changes nothing.
     if (rMode == 2 && !ParseCustomFlags(sArgs, settings)) return;
@@ -241,7 +241,7 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
 }
 
 void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
-    shell::ShellSettings& settings = front_.main->Settings().ProgramSettings();
+    shell::ShellSettings& settings = host_.Settings().ProgramSettings();
     if (!ScanEng) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     std::string folder = modMain::AppPath() + "\\";
     win::CheckHResult(ScanEng->put_SetDBParentFolder(&folder));
@@ -268,13 +268,13 @@ void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
         else if (option.name == "IsDeepCustomScanRegistry") put = &S::put_IsDeepCustomScanRegistry;
         if (put) win::CheckHResult((ScanEng.Get()->*put)(&v));
     }
-    ErrorTrap("StartScan").step([&] { front_.main->Settings().SaveSettings(); });
+    ErrorTrap("StartScan").step([&] { host_.Settings().SaveSettings(); });
     win::ComPtr<engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
     win::CheckHResult(engine->StartScan(&front_.Infected, &results));
 }
 
 void frmScan::ScanFailed(const win::RuntimeError& error) {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     front_.bScanning = false;
     ErrorTrap trap("StartScan");
     trap.step([&] {
@@ -290,7 +290,7 @@ void frmScan::ScanFailed(const win::RuntimeError& error) {
 bool frmScan::EngineReady() {
     if (ScanEng) return true;
     // The engine could not be made: the user is told, and the page stays usable.
-    front_.main->ShowMessage(1, 0, modMain::GetLangMessage(ScanText::EngineMissing), kScanErrorTitle, "", "OK", "");
+    host_.ShowMessage(1, 0, modMain::GetLangMessage(ScanText::EngineMissing), kScanErrorTitle, "", "OK", "");
     return false;
 }
 
@@ -306,7 +306,7 @@ void frmScan::Flush(bool bForce) {
     if (!bForce && now - lastFlush_ < std::chrono::milliseconds(50)) return;
     lastFlush_ = now;
     pending_ = false;
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     main.SetScanVar("_root.SMP", std::to_string(iScannedMemProcess));
     main.SetScanVar("_root.SRI", std::to_string(iScannedRegItems));
     main.SetScanVar("_root.SFF", std::to_string(iScannedFilesFolders));
@@ -314,7 +314,7 @@ void frmScan::Flush(bool bForce) {
 }
 
 void frmScan::InitializeScanning(const std::string& sTitle) {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     main.SetScanVar("_root.DisableAbort", "0");
     main.Window().Flash2().TGotoFrame(kScanningMovie, 4);
     main.SetScanVar("_root.ScanNowTitle", sTitle);
@@ -322,7 +322,7 @@ void frmScan::InitializeScanning(const std::string& sTitle) {
 
 void frmScan::StartScanningPhase(int iFrame, const std::string& sTitle) {
     Flush(true);
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     main.SetScanVar("_root.DisableAbort", "1");
     main.Window().Flash2().TGotoFrame(kScanningMovie, iFrame);
     main.SetScanVar("_root.ScanNowTitle", sTitle);
@@ -337,7 +337,7 @@ void frmScan::CurrentScanned(long& counter, const char*, const std::string& sIte
 
 void frmScan::SpyFound(long& counter, const char* sVar, const char* sIcon) {
     ++counter;
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     main.SetScanVar(sVar, std::to_string(counter));
     main.Window().Flash2().TGotoFrame(sIcon, 1);
 }
@@ -345,7 +345,7 @@ void frmScan::SpyFound(long& counter, const char* sVar, const char* sIcon) {
 void frmScan::ScanFinished() {
     finished_ = true;
     Flush(true);
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     front_.bScanning = false;
     main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
     main.SetScanVar("_root.ScanNowTitle", modMain::GetLangMessage(bAborted ? LangText::ScanAborted : LangText::ScanFinished));
@@ -355,7 +355,7 @@ void frmScan::ScanFinished() {
 
 void frmScan::ScanError(const win::ErrorInfo* e, const std::string& sExtra) {
     const std::string desc = e ? e->Description : "";
-    front_.main->ShowMessage(1, 0, desc + "\r\n" + sExtra, kScanErrorTitle, "", "OK", "");
+    host_.ShowMessage(1, 0, desc + "\r\n" + sExtra, kScanErrorTitle, "", "OK", "");
 }
 
 void frmScan::EndPage() {
@@ -364,12 +364,12 @@ void frmScan::EndPage() {
         bool& flag;
         ~Ended() { flag = false; }
     } ended{ending_};
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     ShowScanPanel(false);
     main.SetScanVar("_root.ScanNowTitle", "");
     for (const char* icon : {kIconFiles, kIconMemory, kIconRegistry}) main.Window().Flash2().TGotoFrame(icon, 0);
     if (iInfectedFilesFolders > 0 || iInfectedRegItems > 0 || iInfectedMemProcess > 0) {
-        frmResults results(front_);
+        frmResults results(front_, host_);
         if (results.FillList(front_.Infected, false)) {
             player::MoviePlayer& flash = main.Window().Flash();
             flash.TGotoFrame("_root", 0);
@@ -381,7 +381,7 @@ void frmScan::EndPage() {
             for (const grid::GridRow& row : front_.Grid.Rows()) {
                 if (row.Hidden) continue;
                 front_.sCurrentThreat = row.Threat_Name;
-                main.Pages().ParseFSCommand("IDC_FS_ThreatDescription", row.Threat_Name);
+                main.PageCommand("IDC_FS_ThreatDescription", row.Threat_Name);
                 break;
             }
             return;
@@ -397,14 +397,14 @@ void frmScan::EndPage() {
 }
 
 void frmScan::ShowScanPanel(bool bShown) {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     main.Window().SetScanFrameVisible(bShown);
     // The main movie holds its navigation while the panel covers its work area.
     main.SetMainVar(kScanPanelVar, bShown ? "1" : "0");
 }
 
 void frmScan::GoHome() {
-    shell::frmMain& main = *front_.main;
+    shell::PageHost& main = host_;
     player::MoviePlayer& flash = main.Window().Flash();
     flash.TGotoFrame("_root", 0);
     flash.TGotoFrame("_root.largForm", 40);

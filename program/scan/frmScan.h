@@ -8,12 +8,13 @@
 #include "engine/EngineInterfaces.h"
 #include "program/scan/ScanFront.h"
 #include "program/shell/PageForm.h"
+#include "program/shell/PageHost.h"
 
 namespace vantrell::scan {
 
 class frmScan : public shell::PageForm {
 public:
-    explicit frmScan(ScanFront& front);
+    frmScan(ScanFront& front, shell::PageHost& host);
     ~frmScan() override;
     std::string Name() const override { return "frmScan"; }
     void Load() override;
@@ -52,6 +53,7 @@ private:
     void Flush(bool bForce);
 
     ScanFront& front_;
+    shell::PageHost& host_;
     win::ComPtr<engine::_ScanEngine> ScanEng;
     win::ComPtr<Sink> sink_;
     win::DWORD cookie_ = 0;

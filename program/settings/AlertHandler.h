@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
-#include "program/settings/ShieldMonitor.h"
+#include "program/engine/ShieldMonitor.h"
 #include "program/shell/SettingsFront.h"
 
 namespace modSheilds {

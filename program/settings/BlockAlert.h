@@ -8,7 +8,7 @@
 
 #include "common/ShieldRecords.h"
 #include "os/types/WinTypes.h"
-#include "program/settings/ShieldMonitor.h"
+#include "program/engine/ShieldMonitor.h"
 
 namespace modSheilds {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "program/settings/AlertHandler.h"
-#include "program/settings/ShieldMonitor.h"
+#include "program/engine/ComShieldMonitor.h"
 #include "program/settings/modSettings.h"
 
 namespace vantrell::settings {

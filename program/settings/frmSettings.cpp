@@ -65,31 +65,32 @@ long ScheduleTypeFromName(const std::string& sName) {
     return 0;
 }
 
-void frmSettings::Refresh() { host_.model->SetSettingsIntoFlash(); }
+void frmSettings::Tell(const std::string& sMessage, const std::string& sTitle) {
+    host_.ShowMessage(1, 2, sMessage, sTitle, "", modMain::GetLangMessage(LangText::Ok), "");
+}
+
+void frmSettings::Refresh() { model_.SetSettingsIntoFlash(); }
 
 void frmSettings::SaveAndApply(const LangText::Text* saved) {
-    modSettings& model = *host_.model;
+    modSettings& model = model_;
     try {
         model.SaveSettings();
     } catch (...) {
         const win::RuntimeError error = CurrentError(std::current_exception());
         ReportError(error, "ParseFSCommand", "The settings were not saved");
-        if (host_.ShowMessage)
-            host_.ShowMessage("The settings could not be saved: " + error.Description,
-                              modMain::GetLangMessage(LangText::ProgramTitle));
+        Tell("The settings could not be saved: " + error.Description, modMain::GetLangMessage(LangText::ProgramTitle));
         return;
     }
-    if (saved != nullptr && host_.ShowMessage)
-        host_.ShowMessage(modMain::GetLangMessage(*saved), modMain::GetLangMessage(LangText::ProgramTitle));
+    if (saved != nullptr) Tell(modMain::GetLangMessage(*saved), modMain::GetLangMessage(LangText::ProgramTitle));
     model.LoadSettings(false);
 }
 
 void frmSettings::PickFolder(std::string R::*setting, const std::string& sTitle) {
-    R& s = host_.model->Settings();
+    R& s = model_.Settings();
     std::string chosen;
     ErrorTrap trap("ParseFSCommand");
     trap.step([&] {
-        if (host_.BrowseForFolder) chosen = host_.BrowseForFolder(sTitle, s.*setting);
+        chosen = host_.BrowseForFolder(sTitle, s.*setting);
     });
     // A cancelled picker leaves everything as it was.
     if (chosen.empty()) return;
@@ -98,14 +99,13 @@ void frmSettings::PickFolder(std::string R::*setting, const std::string& sTitle)
 }
 
 void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
-    modSettings& model = *host_.model;
+    modSettings& model = model_;
     R& s = model.Settings();
     ErrorTrap trap("ParseFSCommand");
     trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeListEntry(sCommand.substr(0, 200)) + "]");
     // The two warnings carry the title without its dot.
     const auto box = [&](const LangText::Text& text) {
-        if (host_.ShowMessage)
-            host_.ShowMessage(modMain::GetLangMessage(text), modMain::GetLangMessage(LangText::ProgramTitleWithoutDot));
+        Tell(modMain::GetLangMessage(text), modMain::GetLangMessage(LangText::ProgramTitleWithoutDot));
     };
     const auto& c = sCommand;
     trap.step([&] {
@@ -147,9 +147,9 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             s.IsUpdatePM = Boolean(v, 6);
             SaveAndApply(&LangText::Saved);
         } else if (c == "IDC_FS_UpdateNow") {
-            if (host_.Run) host_.Run(modMain::AppPath() + "\\update.exe", "0", "c:\\", win::SW_SHOWNORMAL);
+            host_.Run(modMain::AppPath() + "\\update.exe", "0", "c:\\", win::SW_SHOWNORMAL);
         } else if (c == "IDC_FS_Restore") {
-            model.RestoreQuarantinedItem(FirstValue(sArg));
+            model.RestoreQuarantinedItem(tools_, FirstValue(sArg));
             Refresh();
         } else if (c == "IDC_FS_RemoveQuarantined") {
             model.RemoveItemFromList(QUARANTINE_LIST, TrimBlanks(sArg));
@@ -181,8 +181,5 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
     });
 }
 
-void InstallSettingsPage(SettingsPageHost host) {
-    shell::PageFactories()["frmSettings"] = [host] { return std::make_unique<frmSettings>(host); };
-}
 
 }  // namespace vantrell::settings

@@ -28,11 +28,6 @@ namespace {
 using shell::RewriteFile;
 using shell::WaitForRewrites;
 
-QuarantineRestorer& Restorer() {
-    static QuarantineRestorer restorer;
-    return restorer;
-}
-
 std::string FirstField(const std::string& entry) { return entry.substr(0, entry.find(kFieldMark)); }
 
 std::string LastComponent(const std::string& path) {
@@ -89,19 +84,6 @@ void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items) {
 bool IsSingleComponent(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-void DefaultRestore(const std::string& sFolder, const std::string& sName) {
-    win::ComPtr<engine::_BackupEngine> backup;
-    win::CheckHResult(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                            win::IidOf<engine::_BackupEngine>(), backup.Out()));
-    std::string folder = sFolder;
-    std::string name = sName;
-    win::CheckHResult(backup->InitRestore());
-    win::CheckHResult(backup->put_OutputFolder(&folder));
-    win::CheckHResult(backup->put_OutputName(&name));
-    win::LONG ignored = 0;
-    win::CheckHResult(backup->UnBackUp(&ignored));
 }
 
 // A quarantine entry: a folder (not a link) holding the backup kit's archive of its own name,
@@ -307,20 +289,16 @@ std::optional<std::string> QuarantineEntryName(const std::string& sName, std::st
     return std::nullopt;
 }
 
-void RestoreQuarantinedItem(const std::string& sName, std::string& sQurantinePath) {
+void RestoreQuarantinedItem(modTools::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath) {
     ErrorTrap trap("RestoreQuarantinedItem");
     trap.step([&] {
         const auto name = QuarantineEntryName(sName, sQurantinePath);
         if (!name) throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Refused: no quarantine entry is named " + EscapeListEntry(sName));
         const std::string folder = WithBackslash(sQurantinePath) + *name;
         if (!win::FileSystemObject().FolderExists(folder)) return;
-        const QuarantineRestorer& restorer = Restorer();
-        if (restorer) restorer(folder, *name);
-        else DefaultRestore(folder, *name);
+        engine.Restore(folder, *name);
     });
 }
-
-void SetQuarantineRestorer(QuarantineRestorer restorer) { Restorer() = std::move(restorer); }
 
 void RemoveAllQuarantined(const std::string& sQurantinePath) {
     std::string folder = sQurantinePath;

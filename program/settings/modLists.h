@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "program/engine/ToolEngine.h"
 #include "program/shell/SettingsFront.h"
 
 namespace vantrell::settings {
@@ -61,17 +62,12 @@ std::string GetShieldPath(long iShieldPathID);
 // The name of the quarantine entry `sName` names (its folder's own spelling), when `sName` is a
 // single path component that is one of the quarantine list's entries; nullopt otherwise.
 std::optional<std::string> QuarantineEntryName(const std::string& sName, std::string& sQurantinePath);
-// Restores a quarantined threat from the archive in its entry folder; the engine deletes the
-// folder once everything came back. A name that is no entry is refused and reported.
-void RestoreQuarantinedItem(const std::string& sName, std::string& sQurantinePath);
+// Restores a quarantined threat from the archive in its entry folder through the engine, which
+// deletes the folder once everything came back. A name that is no entry is refused and reported.
+void RestoreQuarantinedItem(modTools::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath);
 // Deletes every quarantine entry (as the list shows them), never the quarantine
 // folder or anything else in it. Throws when the folder is missing or is a drive root or a
 // system folder.
 void RemoveAllQuarantined(const std::string& sQurantinePath);
-
-// How a quarantined threat is restored: (entry folder, name). The default asks the engine's
-// BackupEngine through COM; tests put in their own. An empty function restores the default.
-using QuarantineRestorer = std::function<void(const std::string& sFolder, const std::string& sName)>;
-void SetQuarantineRestorer(QuarantineRestorer restorer);
 
 }  // namespace vantrell::settings

@@ -319,6 +319,8 @@ void modSettings::ClearList(shell::LIST_TYPE iList) {
     win::FileSystemObject().DeleteFile(file, true);
 }
 
-void modSettings::RestoreQuarantinedItem(const std::string& sName) { settings::RestoreQuarantinedItem(sName, s_.QurantinePath); }
+void modSettings::RestoreQuarantinedItem(modTools::ToolEngine& engine, const std::string& sName) {
+    settings::RestoreQuarantinedItem(engine, sName, s_.QurantinePath);
+}
 
 }  // namespace vantrell::settings

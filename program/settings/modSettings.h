@@ -13,7 +13,8 @@
 #include "program/settings/SettingsRecord.h"
 #include "program/settings/SettingsTable.h"
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
+#include "program/engine/ToolEngine.h"
 
 namespace vantrell::settings {
 
@@ -86,7 +87,7 @@ public:
     std::string GetItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
     std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
     void ClearList(shell::LIST_TYPE iList) override;
-    void RestoreQuarantinedItem(const std::string& sName);
+    void RestoreQuarantinedItem(modTools::ToolEngine& engine, const std::string& sName);
 
     // The alert pipeline's helpers, as the pipeline puts them in.
     SettingsExtensions& Extensions() { return ext_; }
@@ -109,7 +110,7 @@ public:
     // The one way a shield is started or stopped: a shield that runs is not started again, one
     // that does not run is not stopped; the flag follows only a call that succeeded.
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override;
-    bool IsShieldRunning(SHEILD_TYPE iSheild) const;
+    bool IsShieldRunning(SHEILD_TYPE iSheild) const override;
     // The memory process shield has no watcher: both do nothing, and it never runs.
     void StartMemoryShield() override {}
     void StopMemoryShield() override {}

@@ -1,7 +1,7 @@
 #pragma once
 // A page form: a hidden form that owns one page of the main movie while it is the active page.
 // It is made when it becomes the active page (Load) and unloaded when the active page moves on
-// (Unload); the router hands it every main-movie command it does not handle itself.
+// (Unload) by the page switcher, which hands it the program's PageHost; the router hands it every main-movie command it does not handle itself.
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,17 +32,11 @@ private:
     std::string name_;
 };
 
-using PageFactory = std::function<std::unique_ptr<PageForm>()>;
+class PageHost;
 
-// The page forms the program knows, by name. A page's issue registers its factory here:
-//   static vantrell::shell::PageRegistration page("frmScan", [] { return std::make_unique<frmScan>(); });
-std::map<std::string, PageFactory>& PageFactories();
-
-struct PageRegistration {
-    PageRegistration(const std::string& name, PageFactory factory) { PageFactories()[name] = std::move(factory); }
-};
-
-// A new form of that name: the registered one, else an empty page.
-std::unique_ptr<PageForm> MakePage(const std::string& name);
+// Makes a page form over the host that the page switcher hands it.
+using PageFactory = std::function<std::unique_ptr<PageForm>(PageHost& host)>;
+// The program's pages by name (program/shell/pages/ProgramPages.h lists them).
+using PageTable = std::map<std::string, PageFactory>;
 
 }  // namespace vantrell::shell

@@ -31,11 +31,18 @@ void PageSwitcher::ShowPage(const std::string& sForm) {
         }
     }
     auto page = std::make_unique<Loaded>();
-    page->form = factory_(sForm);
-    if (!page->form) page->form = std::make_unique<EmptyPage>(sForm);
+    page->form = Make(sForm);
     active_ = page.get();
     pages_.push_back(std::move(page));
     active_->form->Load();
+}
+
+std::unique_ptr<PageForm> PageSwitcher::Make(const std::string& sForm) {
+    const auto found = table_.find(sForm);
+    if (found != table_.end() && found->second) {
+        if (auto page = found->second(host_)) return page;
+    }
+    return std::make_unique<EmptyPage>(sForm);
 }
 
 void PageSwitcher::Unload(Loaded* page) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "program/shell/PageForm.h"
+#include "program/shell/PageHost.h"
 
 namespace vantrell::shell {
 
@@ -16,8 +17,8 @@ inline constexpr char kHomePage[] = "frmMain";
 
 class PageSwitcher {
 public:
-    using Factory = std::function<std::unique_ptr<PageForm>(const std::string&)>;
-    explicit PageSwitcher(Factory factory = MakePage) : factory_(std::move(factory)) {}
+    // Pages are made from the table, each over `host`; a name the table lacks is an empty page.
+    PageSwitcher(PageTable table, PageHost& host) : table_(std::move(table)), host_(host) {}
     ~PageSwitcher();
 
     // "" until the start-up sets the home page.
@@ -46,7 +47,10 @@ private:
     void Unload(Loaded* page);
     void Release(Loaded* page);
 
-    Factory factory_;
+    std::unique_ptr<PageForm> Make(const std::string& sForm);
+
+    PageTable table_;
+    PageHost& host_;
     bool started_ = false;
     Loaded* active_ = nullptr;  // nullptr: the home page
     std::vector<std::unique_ptr<Loaded>> pages_;

@@ -70,6 +70,16 @@ struct ShieldRunningFlags {
     bool Memory = false;
 };
 
+// The shell's flag of one shield; false for a shield it keeps no flag of.
+inline bool ShieldFlag(const ShieldRunningFlags& flags, SHEILD_TYPE iSheild) {
+    switch (iSheild) {
+    case STARTUP_MONITOR: return flags.StartUp;
+    case IEHIJACK: return flags.Hijack;
+    case FAVORITES_MONITOR: return flags.Favorites;
+    default: return false;
+    }
+}
+
 class SettingsFront {
 public:
     virtual ~SettingsFront() = default;
@@ -105,6 +115,7 @@ public:
     // Starts or stops one engine shield and records it as running only when that succeeded;
     // throws when the engine refused.
     virtual void SwitchShield(SHEILD_TYPE iSheild, bool bOn) = 0;
+    virtual bool IsShieldRunning(SHEILD_TYPE iSheild) const = 0;
     virtual void StartMemoryShield() {}
     virtual void StopMemoryShield() {}
     // A text in `txtMonitor` other than the instance commands: a shield's change.

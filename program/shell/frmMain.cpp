@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 
 #include "common/LogText.h"
 #include "common/VBRuntime.h"
@@ -35,11 +36,7 @@ win::SYSTEMTIME SystemNow() {
 
 const ALERT_INFO kEmptyAlert{};
 
-frmMain* gCurrent = nullptr;
-
 }  // namespace
-
-frmMain* frmMain::Current() { return gCurrent; }
 
 void frmMain::StartHook() {
     ErrorTrap("StartHook").step([&] {
@@ -55,6 +52,7 @@ void frmMain::StopHook() {
 
 frmMain::frmMain(ShellParts parts)
     : parts_(std::move(parts)),
+      pages_(std::move(parts_.pages), *this),
       popups_(parts_.popups, *parts_.timers, *parts_.settings,
               PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { SetMainVar(n, v); },
                                     [this] {
@@ -98,22 +96,37 @@ frmMain::frmMain(ShellParts parts)
                                 modMain::GetLangMessage(LangText::Ok), "");
                 }}) {
     if (!parts_.now) parts_.now = SystemNow;
-    if (!parts_.run) {
-        parts_.run = [this](const std::string& file, const std::string& args, const std::string& folder, int show) {
-            win::ShellExecute(parts_.window->Hwnd(), "open", file.c_str(), args.c_str(), folder.c_str(), show);
-        };
-    }
     parts_.timers->onTick = [this](ShellTimer timer) { Tick(timer); };
-    gCurrent = this;
 }
 
 frmMain::~frmMain() {
-    if (gCurrent == this) gCurrent = nullptr;
     parts_.timers->onTick = nullptr;
     popups_.UnloadAll();
 }
 
 void frmMain::Log(const std::string& sLine) { parts_.engine->LoggString(sLine); }
+
+bool frmMain::Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) {
+    if (parts_.run) {
+        parts_.run(sFile, sArgs, sFolder, iShow);
+        return true;
+    }
+    const auto started = win::ShellExecute(parts_.window->Hwnd(), "open", sFile.c_str(), sArgs.c_str(),
+                                           sFolder.c_str(), iShow);
+    return reinterpret_cast<std::uintptr_t>(started) > 32;
+}
+
+std::string frmMain::BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) {
+    return parts_.browseForFolder ? parts_.browseForFolder(sTitle, sStartFolder) : "";
+}
+
+void frmMain::ShowTip(const std::string& sText) {
+    if (parts_.showTip) parts_.showTip(sText);
+}
+
+void frmMain::HideTip() {
+    if (parts_.hideTip) parts_.hideTip();
+}
 
 void frmMain::Yield(int iTimes) {
     for (int i = 0; i < iTimes; ++i) modMain::PumpMessages();
@@ -148,7 +161,7 @@ void frmMain::StartUpdater(const std::string& sArgs) {
         Log("The updater is not installed: " + updater);
         return;
     }
-    parts_.run(updater, sArgs, modMain::AppPath(), win::SW_SHOWNORMAL);
+    Run(updater, sArgs, modMain::AppPath(), win::SW_SHOWNORMAL);
 }
 
 // ---- Start-up ----
@@ -345,7 +358,7 @@ void frmMain::QueryUnload() {
     if (parts_.windowsMe) {
         trap.step([&] {
             const std::string agent = modMain::AppPath() + "\\agent.exe";
-            if (win::FileSystemObject().FileExists(agent)) parts_.run(agent, "0", modMain::AppPath(), win::SW_SHOWNORMAL);
+            if (win::FileSystemObject().FileExists(agent)) Run(agent, "0", modMain::AppPath(), win::SW_SHOWNORMAL);
         });
     }
     trap.step([&] { parts_.settings->SaveSettings(); });
@@ -413,7 +426,7 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
             const std::string chm = modMain::AppPath() + "\\Help.chm";
             const std::string html = modMain::AppPath() + "\\Help.html";
             const bool useChm = win::FileSystemObject().FileExists(chm);
-            parts_.run(useChm ? chm : html, "0", modMain::AppPath(), win::SW_SHOWMAXIMIZED);
+            Run(useChm ? chm : html, "0", modMain::AppPath(), win::SW_SHOWMAXIMIZED);
         });
     } else if (command == "IDC_FS_RemoveAllowed") {
         trap.step([&] { RemoveListEntry(ALLOWED_LIST, args); });

@@ -10,10 +10,12 @@
 
 #include "common/ShieldRecords.h"
 #include "program/shell/MainWindow.h"
+#include "program/shell/PageForm.h"
+#include "program/shell/PageHost.h"
 #include "program/shell/PageSwitcher.h"
 #include "program/shell/PopupQueue.h"
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/TimerService.h"
 #include "program/shell/TrayView.h"
@@ -38,16 +40,23 @@ struct ShellParts {
         run;
     // The player window hook on (true) or off; the default does nothing.
     std::function<void(bool bOn)> hook;
+    // The program's pages by name; the page switcher makes them from here.
+    PageTable pages;
+    // The folder picker (the chosen folder, "" when cancelled) and the tooltip; the defaults do
+    // nothing.
+    std::function<std::string(const std::string& sTitle, const std::string& sStartFolder)> browseForFolder;
+    std::function<void(const std::string& sText)> showTip;
+    std::function<void()> hideTip;
     // The lock of the single instance; null skips the question (tests of one instance).
     SingleInstance* instance = nullptr;
     bool windows9x = false;
     bool windowsMe = false;
 };
 
-class frmMain {
+class frmMain : public PageHost {
 public:
     explicit frmMain(ShellParts parts);
-    ~frmMain();
+    ~frmMain() override;
 
     // The start-up. False when this start handed its command to a running instance and ends.
     bool Form_Load(const std::string& sCommandLine);
@@ -56,7 +65,7 @@ public:
     bool SettleInstance(const std::string& sCommandLine);
 
     // The main movie's router, and the scan movie's handler.
-    void Flash_FSCommand(const std::string& sCommand, const std::string& sArgs);
+    void Flash_FSCommand(const std::string& sCommand, const std::string& sArgs) override;
     void Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs);
     // A text arrived in `txtMonitor`.
     void txtMonitor_Change(const std::string& sText);
@@ -69,28 +78,35 @@ public:
     void QueryUnload();
     bool Ended() const { return ended_; }
 
-    void ShowPage(const std::string& sForm) { pages_.ShowPage(sForm); }
+    // The page host.
+    void ShowPage(const std::string& sForm) override { pages_.ShowPage(sForm); }
+    void PageCommand(const std::string& sCommand, const std::string& sArgs) override {
+        pages_.ParseFSCommand(sCommand, sArgs);
+    }
     long ShowMessage(long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
-                     const std::string& sLeft, const std::string& sMiddle, const std::string& sRight);
+                     const std::string& sLeft, const std::string& sMiddle, const std::string& sRight) override;
     long ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
                    const std::string& sMessage, const std::string& sTitle, const std::string& sLeft,
                    const std::string& sMiddle, const std::string& sRight, const std::string& sAlertString,
                    const std::string& sAlertItem);
-    void SetMainVar(const std::string& sName, const std::string& sValue);
-    void SetScanVar(const std::string& sName, const std::string& sValue);
-
-    // The player window hook, taken off and put back around work that needs the player's own menu.
-    void StartHook();
-    void StopHook();
-
-    // The program's one main window, for the page forms (nullptr before it exists).
-    static frmMain* Current();
+    void SetMainVar(const std::string& sName, const std::string& sValue) override;
+    void SetScanVar(const std::string& sName, const std::string& sValue) override;
+    bool Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) override;
+    std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) override;
+    void Log(const std::string& sLine) override;
+    win::HWND Hwnd() override { return parts_.window->Hwnd(); }
+    bool IsShieldRunning(SHEILD_TYPE iSheild) override { return parts_.settings->IsShieldRunning(iSheild); }
+    void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override { parts_.settings->SwitchShield(iSheild, bOn); }
+    void ShowTip(const std::string& sText) override;
+    void HideTip() override;
+    void StartHook() override;
+    void StopHook() override;
 
     PageSwitcher& Pages() { return pages_; }
     PopupQueue& Popups() { return popups_; }
     frmMenu& Menu() { return menu_; }
-    MainWindow& Window() { return *parts_.window; }
-    SettingsFront& Settings() { return *parts_.settings; }
+    MainWindow& Window() override { return *parts_.window; }
+    SettingsFront& Settings() override { return *parts_.settings; }
     // The updater "\update.exe" with the argument "0", when it is installed.
     void StartUpdater(const std::string& sArgs = "0");
 
@@ -107,7 +123,6 @@ private:
     void ShowListEntry(LIST_TYPE iList, const std::string& sArgs);
     void LaunchScan(bool bDeep, int iStage);
     void Yield(int iTimes);
-    void Log(const std::string& sLine);
     bool ScanRunning() { return pages_.ScanRunning(); }
     void MainMovieTo(int iLargForm, bool bRoot);
 

@@ -15,15 +15,11 @@ public:
     ACTIVEX_INFO GetCLSIDlnfo(const std::string& sClassId) override { return modTools::GetCLSIDlnfo(sClassId); }
 };
 
-ActiveXSource* g_reader = nullptr;
-
 }  // namespace
 
 ActiveXSource& ActiveXReader() {
     static RegistryActiveXSource registry;
-    return g_reader != nullptr ? *g_reader : registry;
+    return registry;
 }
-
-void SetActiveXReader(ActiveXSource* reader) { g_reader = reader; }
 
 }  // namespace modTools

@@ -25,8 +25,7 @@ public:
     virtual ACTIVEX_INFO GetCLSIDlnfo(const std::string& sClassId) = 0;
 };
 
-// The reader the program uses; a caller may put in another (tests).
+// The reader the program uses.
 ActiveXSource& ActiveXReader();
-void SetActiveXReader(ActiveXSource* reader);
 
 }  // namespace modTools

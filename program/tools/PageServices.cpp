@@ -1,22 +1,17 @@
 #include "program/tools/PageServices.h"
 
 #include "common/ErrorTrap.h"
-#include "os/shell/Shell.h"
 #include "os/windows/ShowCommands.h"
-#include "program/tools/ProgramPageServices.h"
+#include "program/shell/MainWindow.h"
 
 namespace modTools {
 
-PageServices& Services() {
-    static PageServices services;
-    // The running program's own, once its main window exists and nothing else was put in.
-    if (!services.SetMainVar) services = ProgramPageServices();
-    return services;
+void ShowPageFrame(PageHost& host, int iFrame) {
+    host.Window().Flash().TGotoFrame("_root", 0);
+    host.Window().Flash().TGotoFrame("_root.largForm", iFrame);
 }
 
-void SetPageServices(PageServices services) { Services() = std::move(services); }
-
-bool RunCommandLine(win::HWND hWnd, const std::string& sCommandLine) {
+bool RunCommandLine(PageHost& host, const std::string& sCommandLine) {
     std::string file;
     std::string args;
     const auto first = sCommandLine.find_first_not_of(' ');
@@ -31,14 +26,13 @@ bool RunCommandLine(win::HWND hWnd, const std::string& sCommandLine) {
         file = sCommandLine.substr(first, blank == std::string::npos ? std::string::npos : blank - first);
         args = blank == std::string::npos ? "" : sCommandLine.substr(blank + 1);
     }
-    const auto started = win::ShellExecute(hWnd, "open", file.c_str(), args.c_str(), nullptr, win::SW_SHOWNORMAL);
-    return reinterpret_cast<std::uintptr_t>(started) > 32;
+    return host.Run(file, args, "", win::SW_SHOWNORMAL);
 }
 
-ShieldPause::ShieldPause(SHEILD_TYPE iSheild, std::string sMethod) : shield_(iSheild), method_(std::move(sMethod)) {
-    RunningShields* shields = Services().Shields;
-    if (shields == nullptr || !shields->IsRunning(shield_)) return;
-    shields->Stop(shield_);
+ShieldPause::ShieldPause(PageHost& host, SHEILD_TYPE iSheild, std::string sMethod)
+    : host_(host), shield_(iSheild), method_(std::move(sMethod)) {
+    if (!host_.IsShieldRunning(shield_)) return;
+    host_.SwitchShield(shield_, false);
     stopped_ = true;
 }
 
@@ -46,17 +40,7 @@ ShieldPause::~ShieldPause() {
     if (!stopped_) return;
     vantrell::ErrorTrap trap(method_);
     trap.SetExtra("The shield " + std::to_string(shield_) + " could not be started again");
-    trap.step([&] { Services().Shields->Start(shield_); });
-}
-
-}  // namespace modTools
-
-namespace modTools {
-
-void ShowPageFrame(int iFrame) {
-    if (!Services().GotoFrame) return;
-    Services().GotoFrame("_root", 0);
-    Services().GotoFrame("_root.largForm", iFrame);
+    trap.step([&] { host_.SwitchShield(shield_, true); });
 }
 
 }  // namespace modTools

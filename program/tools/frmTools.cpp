@@ -14,23 +14,14 @@ namespace vantrell::tools {
 
 namespace {
 
-using modTools::Services;
-
-shell::PageRegistration registration("frmTools", [] { return std::make_unique<frmTools>(); });
-
 std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
 
-void SetVar(const std::string& name, const std::string& value) {
-    if (Services().SetMainVar) Services().SetMainVar(name, value);
+long Ask(shell::PageHost& host, const LangText::Text& text, const LangText::Text& title) {
+    return host.ShowMessage(2, 3, L(text), L(title), L(LangText::Yes), "", L(LangText::No));
 }
 
-long Ask(const LangText::Text& text, const LangText::Text& title) {
-    if (!Services().ShowMessage) return 0;
-    return Services().ShowMessage(2, 3, L(text), L(title), L(LangText::Yes), "", L(LangText::No));
-}
-
-void Tell(long miTYpe, const std::string& text, const std::string& title) {
-    if (Services().ShowMessage) Services().ShowMessage(1, miTYpe, text, title, "", L(LangText::Ok), "");
+void Tell(shell::PageHost& host, long miTYpe, const std::string& text, const std::string& title) {
+    host.ShowMessage(1, miTYpe, text, title, "", L(LangText::Ok), "");
 }
 
 constexpr long kYes = 6;
@@ -49,15 +40,15 @@ SHEILD_TYPE ShieldOfTool(modTools::TOOL_TYPE t) {
 
 void frmTools::Load() {
     LastCommand.clear();
-    modTools::ShowPageFrame(110);
+    modTools::ShowPageFrame(host_, 110);
 }
 
 void frmTools::Unload() {
-    if (Services().HideTip) Services().HideTip();
+    host_.HideTip();
 }
 
 void frmTools::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
-    if (Services().HideTip) Services().HideTip();
+    host_.HideTip();
     const bool repeatable = sCommand == "IDC_FS_RemoveToolItem" || sCommand == "IDC_FS_ShowToolTip" ||
                             sCommand == "IDC_FS_toolsRestore" || sCommand == "IDC_FS_ToolsBackUp";
     if (sCommand == LastCommand && !repeatable) return;
@@ -81,25 +72,25 @@ void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) 
         }
     }
     if (sCommand == "IDC_FS_RemoveToolItem") {
-        if (Ask(LangText::RemoveToolItemQuestion, LangText::RemoveToolItemTitle) != kYes) {
-            SetVar("_root.selectMeTools", "1");
+        if (Ask(host_, LangText::RemoveToolItemQuestion, LangText::RemoveToolItemTitle) != kYes) {
+            host_.SetMainVar("_root.selectMeTools", "1");
             return;
         }
         const long index = ItemIndex(sArg);
         if (CurrentTool == modTools::TOOL_HOSTS) {
             // The hosts shield takes a fresh snapshot of the rewritten file when it starts again.
-            modTools::ShieldPause pause(vantrell::Hosts, "ParseFSCommand");
+            modTools::ShieldPause pause(host_, vantrell::Hosts, "ParseFSCommand");
             DelCurrTooItem(index);
         } else {
             DelCurrTooItem(index);
         }
     } else if (sCommand == "IDC_FS_ShowToolTip") {
         const modTools::TOOL_ITEM& item = ToolList_.Items[static_cast<size_t>(ItemIndex(sArg))];
-        if (Services().ShowTip) Services().ShowTip(item.Name + " = " + item.Details);
+        host_.ShowTip(item.Name + " = " + item.Details);
     } else if (sCommand == "IDC_FS_ToolsBackUp") {
         Backup();
     } else if (sCommand == "IDC_FS_toolsRestore") {
-        if (Ask(LangText::RestoreToolQuestion, LangText::RestoreToolTitle) != kYes) return;
+        if (Ask(host_, LangText::RestoreToolQuestion, LangText::RestoreToolTitle) != kYes) return;
         Restore();
     }
 }
@@ -116,49 +107,49 @@ long frmTools::ItemIndex(const std::string& sArg) const {
 
 void frmTools::Backup() {
     try {
-        modTools::BackupTool(CurrentTool);
+        modTools::BackupTool(engine_, CurrentTool);
     } catch (const win::RuntimeError& error) {
         ReportError(error, "ParseFSCommand", "The backup failed");
-        Tell(0, "The backup failed: " + error.Description, L(LangText::ProgramTitle));
+        Tell(host_, 0, "The backup failed: " + error.Description, L(LangText::ProgramTitle));
         return;
     }
-    Tell(2, L(LangText::ToolBackedUpNotice), L(LangText::ToolBackedUpTitle));
+    Tell(host_, 2, L(LangText::ToolBackedUpNotice), L(LangText::ToolBackedUpTitle));
 }
 
 void frmTools::Restore() {
-    modTools::ShieldPause pause(ShieldOfTool(CurrentTool), "ParseFSCommand");
+    modTools::ShieldPause pause(host_, ShieldOfTool(CurrentTool), "ParseFSCommand");
     try {
-        modTools::RestoreTool(CurrentTool);
+        modTools::RestoreTool(engine_, CurrentTool);
     } catch (const win::RuntimeError& error) {
         ReportError(error, "ParseFSCommand", "The restore failed");
         SetToolIntoList();
-        Tell(0, "The restore failed: " + error.Description, L(LangText::ProgramTitle));
+        Tell(host_, 0, "The restore failed: " + error.Description, L(LangText::ProgramTitle));
         return;
     }
     SetToolIntoList();
     // The restored state is the one to come back to next time.
-    modTools::BackupTool(CurrentTool);
+    modTools::BackupTool(engine_, CurrentTool);
 }
 
 void frmTools::SetToolIntoList() {
     ErrorTrap trap("SetToolIntoList()");
     trap.step([&] {
-        SetVar("_root.NumberOfToolItems", "0");
-        SetVar("_root.UpdateTollsList", "1");
+        host_.SetMainVar("_root.NumberOfToolItems", "0");
+        host_.SetMainVar("_root.UpdateTollsList", "1");
         ToolList_ = modTools::GetToolInfo(CurrentTool);
         // The movie marks the manager the list belongs to.
-        SetVar("_root.ToolsManager", std::to_string(CurrentTool));
+        host_.SetMainVar("_root.ToolsManager", std::to_string(CurrentTool));
         if (ToolList_.Count == 0) {
-            SetVar("_root.NumberOfToolItems", "0");
-            SetVar("_root.UpdateTollsList", "1");
+            host_.SetMainVar("_root.NumberOfToolItems", "0");
+            host_.SetMainVar("_root.UpdateTollsList", "1");
             return;
         }
-        SetVar("_root.NumberOfToolItems", std::to_string(ToolList_.Count));
+        host_.SetMainVar("_root.NumberOfToolItems", std::to_string(ToolList_.Count));
         for (size_t i = 0; i < ToolList_.Items.size(); ++i)
-            SetVar("_root.NamesOfToolItems" + std::to_string(i), ToolList_.Items[i].Name);
+            host_.SetMainVar("_root.NamesOfToolItems" + std::to_string(i), ToolList_.Items[i].Name);
         for (size_t i = 0; i < ToolList_.Items.size(); ++i)
-            SetVar("_root.ToolItemsDetails" + std::to_string(i), ToolList_.Items[i].Details);
-        SetVar("_root.UpdateTollsList", "1");
+            host_.SetMainVar("_root.ToolItemsDetails" + std::to_string(i), ToolList_.Items[i].Details);
+        host_.SetMainVar("_root.UpdateTollsList", "1");
     });
 }
 

@@ -4,13 +4,16 @@
 #include <string>
 
 #include "common/ShieldRecords.h"
+#include "program/engine/ToolEngine.h"
 #include "program/shell/PageForm.h"
+#include "program/shell/PageHost.h"
 #include "program/tools/ToolRecords.h"
 
 namespace vantrell::tools {
 
 class frmTools : public shell::PageForm {
 public:
+    frmTools(shell::PageHost& host, modTools::ToolEngine& engine) : host_(host), engine_(engine) {}
     std::string Name() const override { return "frmTools"; }
     // A new visit always lists, even when its first command repeats the last one of a visit before.
     void Load() override;
@@ -31,6 +34,8 @@ private:
     void Backup();
     void Restore();
 
+    shell::PageHost& host_;
+    modTools::ToolEngine& engine_;
     modTools::TOOL_LIST ToolList_;
 };
 

@@ -10,29 +10,24 @@ namespace vantrell::tools {
 
 namespace {
 
-using modTools::Services;
-
-shell::PageRegistration registration("frmXPPrivolt", [] { return std::make_unique<frmXPPrivolt>(); });
-
 std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
-
-long Show(long iNumberOfButtons, long miTYpe, const std::string& text, const std::string& left,
-          const std::string& middle, const std::string& right) {
-    if (!Services().ShowMessage) return 0;
-    return Services().ShowMessage(iNumberOfButtons, miTYpe, text, L(LangText::ProgramTitle), left, middle, right);
-}
 
 }  // namespace
 
-void LoadPrivacySettings() {
-    modPrivacy::LoadPrivacySettings([](const std::string& name, const std::string& value) {
-        if (Services().SetMainVar) Services().SetMainVar(name, value);
+long frmXPPrivolt::Show(long iNumberOfButtons, long miTYpe, const std::string& text, const std::string& left,
+                        const std::string& middle, const std::string& right) {
+    return host_.ShowMessage(iNumberOfButtons, miTYpe, text, L(LangText::ProgramTitle), left, middle, right);
+}
+
+void frmXPPrivolt::LoadPrivacySettings() {
+    modPrivacy::LoadPrivacySettings([this](const std::string& name, const std::string& value) {
+        host_.SetMainVar(name, value);
     });
 }
 
 void frmXPPrivolt::Load() {
-    modTools::ShowPageFrame(115);
-    ErrorTrap("LoadPrivacySettings").step([] { LoadPrivacySettings(); });
+    modTools::ShowPageFrame(host_, 115);
+    ErrorTrap("LoadPrivacySettings").step([&] { LoadPrivacySettings(); });
 }
 
 void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
@@ -45,12 +40,10 @@ void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string
         }
         if (sCommand != "ID_FS_xpPrivolt") {
             modPrivacy::PrivacyPrompts prompts;
-            prompts.Confirm = [](const std::string& text) {
+            prompts.Confirm = [this](const std::string& text) {
                 return Show(2, 3, text, L(LangText::Yes), "", L(LangText::No)) == 6;
             };
-            prompts.Run = [](const std::string& command) {
-                return Services().Run ? Services().Run(command) : modTools::RunCommandLine(Services().hWnd, command);
-            };
+            prompts.Run = [this](const std::string& command) { return modTools::RunCommandLine(host_, command); };
             const modPrivacy::PrivacyOutcome outcome = modPrivacy::ApplyPrivacyCommand(sCommand, sArg, prompts);
             if (outcome.bGroup && outcome.Failures.empty()) {
                 Show(1, 2, L(LangText::Saved), "", L(LangText::Ok), "");

@@ -4,18 +4,26 @@
 #include <string>
 
 #include "program/shell/PageForm.h"
+#include "program/shell/PageHost.h"
 
 namespace vantrell::tools {
 
 class frmXPPrivolt : public shell::PageForm {
 public:
+    explicit frmXPPrivolt(shell::PageHost& host) : host_(host) {}
     std::string Name() const override { return "frmXPPrivolt"; }
     // The boxes show the registry as it is when the page opens.
     void Load() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
+
+private:
+    // The read-back of every box into the main movie.
+    void LoadPrivacySettings();
+    long Show(long iNumberOfButtons, long miTYpe, const std::string& text, const std::string& left,
+              const std::string& middle, const std::string& right);
+
+    shell::PageHost& host_;
 };
 
-// The read-back into the main movie (the start-up and the router call it too).
-void LoadPrivacySettings();
 
 }  // namespace vantrell::tools

@@ -12,7 +12,7 @@
 #include "os/types/WinError.h"
 #include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 
 namespace modTools {
 
@@ -106,7 +106,7 @@ void StageBackup(const std::string& target, F&& fill) {
 }
 
 // Restores archive `sArchive` of `sFolder` from a copy of it, so the backup itself stays.
-void RestoreCopy(const std::string& sFolder, const std::string& sArchive) {
+void RestoreCopy(ToolEngine& engine, const std::string& sFolder, const std::string& sArchive) {
     const std::string copy = sFolder + ".restore";
     DeleteIfThere(copy);
     MakeFolder(copy);
@@ -114,7 +114,7 @@ void RestoreCopy(const std::string& sFolder, const std::string& sArchive) {
         DeleteIfThere(copy);
         Fail(53, "File not found: " + sFolder + "\\" + sArchive);
     }
-    const bool restored = RestoreKey(copy, sArchive);
+    const bool restored = RestoreKey(engine, copy, sArchive);
     // A failed restore keeps its folder; the copy must not stay behind.
     DeleteIfThere(copy);
     if (!restored) Fail(75, "Not all items of " + sArchive + " have been restored.");
@@ -124,40 +124,40 @@ void RestoreCopy(const std::string& sFolder, const std::string& sArchive) {
 
 std::string ToolsFolder() { return modMain::AppPath() + "\\Tools"; }
 
-bool SaveKey(const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool SaveKey(ToolEngine& engine, const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("SaveKey");
     return trap.guard(false, [&] {
-        const long outcome = Engine().Backup({sRegPath}, {}, sBackupFolder, sArchiveName);
+        const long outcome = engine.Backup({sRegPath}, {}, sBackupFolder, sArchiveName);
         if (outcome != 0)
             Fail(outcome, "The archive " + sArchiveName + " of " + sRegPath + " was not written");
         return true;
     });
 }
 
-bool RestoreKey(const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool RestoreKey(ToolEngine& engine, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("RestoreKey");
     return trap.guard(false, [&] {
         if (!win::FileSystemObject().FolderExists(sBackupFolder)) return false;
-        const long outcome = Engine().Restore(sBackupFolder, sArchiveName);
+        const long outcome = engine.Restore(sBackupFolder, sArchiveName);
         if (outcome != 0) Fail(outcome, "Not all items of " + sArchiveName + " have been restored.");
         return true;
     });
 }
 
-void BackupTool(TOOL_TYPE t) {
+void BackupTool(ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     MakeFolder(tools);
     KeyKind kind;
     if (KeyKindOf(t, kind)) {
         StageBackup(tools + "\\" + kind.folder, [&](const std::string& staged) {
-            if (!SaveKey(kind.key, staged, kind.archive)) Fail(75, std::string("The backup of ") + kind.folder + " failed");
+            if (!SaveKey(engine, kind.key, staged, kind.archive)) Fail(75, std::string("The backup of ") + kind.folder + " failed");
         });
     } else if (t == TOOL_STARTUP) {
         StageBackup(tools + "\\Startup", [&](const std::string& staged) {
             MakeFolder(staged);
             int number = 1;
             for (const char* key : kStartupKeys) {
-                if (!SaveKey(key, staged, std::to_string(number++) + ".reg")) Fail(75, "The start-up backup failed");
+                if (!SaveKey(engine, key, staged, std::to_string(number++) + ".reg")) Fail(75, "The start-up backup failed");
             }
             CopyContents(modFileFolder::getFolderIDLocation(win::CSIDL_COMMON_STARTUP), staged + "\\Common_StartUp");
             CopyContents(modFileFolder::getFolderIDLocation(win::CSIDL_STARTUP), staged + "\\StartUp");
@@ -172,7 +172,7 @@ void BackupTool(TOOL_TYPE t) {
     }
 }
 
-void RestoreTool(TOOL_TYPE t) {
+void RestoreTool(ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     win::FileSystemObject fso;
     KeyKind kind;
@@ -180,7 +180,7 @@ void RestoreTool(TOOL_TYPE t) {
         const std::string folder = tools + "\\" + kind.folder;
         // Never backed up: nothing to restore.
         if (!fso.FolderExists(folder)) return;
-        RestoreCopy(folder, kind.archive);
+        RestoreCopy(engine, folder, kind.archive);
     } else if (t == TOOL_STARTUP) {
         const std::string folder = tools + "\\Startup";
         if (!fso.FolderExists(folder)) Fail(76, "Path not found: " + folder);
@@ -190,7 +190,7 @@ void RestoreTool(TOOL_TYPE t) {
         std::string failed;
         for (int number = 1; number <= 5; ++number) {
             try {
-                RestoreCopy(folder, std::to_string(number) + ".reg");
+                RestoreCopy(engine, folder, std::to_string(number) + ".reg");
             } catch (const win::RuntimeError& error) {
                 if (failed.empty()) failed = error.Description;
             }

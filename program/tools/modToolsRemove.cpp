@@ -19,7 +19,7 @@
 #include "program/shell/modReg.h"
 #include "program/tools/ActiveXSource.h"
 #include "program/tools/ReadOnlyRegistry.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "program/tools/modToolsLists.h"
 
 namespace modTools {
@@ -235,7 +235,7 @@ void DeleteToolItem(const TOOL_LIST& list, long index) {
 
 std::string ActiveXQuarantineName(const std::string& sClassId) { return "ActiveX " + sClassId; }
 
-std::string RemoveActiveX(const std::string& sListKey, const std::string& sClassId, win::HWND hWnd) {
+std::string RemoveActiveX(ToolEngine& engine, const std::string& sListKey, const std::string& sClassId, win::HWND hWnd) {
     CheckEntryName(sClassId);
     const ACTIVEX_INFO info = ActiveXReader().GetCLSIDlnfo(sClassId);
     const std::string file = win::ExpandEnvironmentText(info.Path);
@@ -257,12 +257,12 @@ std::string RemoveActiveX(const std::string& sListKey, const std::string& sClass
     const std::string name = ActiveXQuarantineName(sClassId);
     const std::string quarantine = QuarantineFolder();
     win::CreateDirectory(quarantine.c_str(), nullptr);
-    const long outcome = Engine().Backup({"HKEY_CLASSES_ROOT\\CLSID\\" + sClassId}, {file}, quarantine + "\\" + name, name);
+    const long outcome = engine.Backup({"HKEY_CLASSES_ROOT\\CLSID\\" + sClassId}, {file}, quarantine + "\\" + name, name);
     if (outcome != 0) {
         BlankListEntry(sListKey, sClassId);
         Fail(outcome, "The module " + file + " could not be put into the quarantine; it was kept");
     }
-    Engine().RemoveFile(hWnd, file);
+    engine.RemoveFile(hWnd, file);
     modReg::DeleteKey(win::HKEY_CLASSES_ROOT, "CLSID\\" + sClassId);
     BlankListEntry(sListKey, sClassId);
     return "";

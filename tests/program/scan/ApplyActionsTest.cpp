@@ -140,7 +140,7 @@ TEST_F(ApplyActionsTest, ProtectedPlacesAreRefusedAndCountedAsFailedAndUnknownKi
     t.Fields[19].sValues = {"bank.example"};
     t.Fields[1].sValues = {"a.exe|#|C:\\Junk\\a.exe"};
     std::vector<DB_THREAT> infected = {t};
-    scan::ActionRun run(front);
+    scan::ActionRun run(front, *form);
     run.ApplyActions(infected, {{0, "0"}});
     EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\a.exe")));
     EXPECT_TRUE(fs::is_directory(m.Host("C:\\WINDOWS\\system32")));
@@ -177,7 +177,7 @@ TEST_F(ApplyActionsTest, ABadHostsFindingTakesExactlyItsLineOutOfTheHostsFile) {
     ASSERT_TRUE(win::SetFileAttributes(kHosts, win::FILE_ATTRIBUTE_READONLY | win::FILE_ATTRIBUTE_HIDDEN));
     const ino_t inode = Inode(kHosts);
     std::vector<DB_THREAT> infected = {Threat("Hijack.Hosts", 18, {"127.0.0.1 bad.example"})};
-    scan::ActionRun run(front);
+    scan::ActionRun run(front, *form);
     run.ApplyActions(infected, {{0, "0"}});
 
     // Every copy of the entry goes, blanks around it or not; a comment, another host and another
@@ -197,7 +197,7 @@ TEST_F(ApplyActionsTest, ABadHostsFindingTakesExactlyItsLineOutOfTheHostsFile) {
     std::vector<DB_THREAT> again = {Threat("Hijack.Hosts", 18, {"x|#|127.0.0.1 bad.example"}),
                                     Threat("Phish.Bank", 19, {"bank.example"}),
                                     Threat("ActiveX.Dialer", 20, {"{00000000-0000-0000-0000-000000000001}"})};
-    scan::ActionRun second(front);
+    scan::ActionRun second(front, *form);
     second.ApplyActions(again, {{0, "0"}, {1, "0"}, {2, "1"}});
     EXPECT_EQ(Inode(kHosts), after);
     EXPECT_EQ(second.Outcome().failedItems, 0);
@@ -212,7 +212,7 @@ TEST_F(ApplyActionsTest, AHostsFileThatCannotBeReplacedIsLeftAsItWasAndTheRemova
     const std::string content = "127.0.0.1 localhost\r\n127.0.0.1 bad.example\r\n";
     m.WriteFile(kHosts, content);
     std::vector<DB_THREAT> infected = {Threat("Hijack.Hosts", 18, {"127.0.0.1 bad.example"})};
-    scan::ActionRun run(front);
+    scan::ActionRun run(front, *form);
     // The new hosts file cannot be written.
     WhileFilesCannotGrowPast(16, [&] { run.ApplyActions(infected, {{0, "0"}}); });
     EXPECT_EQ(m.ReadFile(kHosts), content);
@@ -257,7 +257,7 @@ TEST_F(ApplyActionsTest, TheThreadsTheScanSuspendedAreResumedWhateverEachThreats
         settings.calls.clear();
         std::vector<DB_THREAT> infected = found;
         front.bSuspendedThreads = suspended;
-        scan::ActionRun run(front);
+        scan::ActionRun run(front, *form);
         run.ApplyActions(infected, {{0, "2"}, {1, "4"}, {2, "0"}, {3, "2"}});
         EXPECT_EQ(Resumed(settings.calls),
                   suspended ? (std::vector<std::string>{"101", "103", "104"}) : std::vector<std::string>{});
@@ -304,7 +304,7 @@ TEST_F(ApplyActionsTest, OnlyADeleteHeldForTheRestartIsToldAsPending) {
     fs::create_directory_symlink(m.Host("C:\\Keep"), m.Host("C:\\Junk") / "link");
     std::vector<DB_THREAT> infected = {Threat("Pending.Threat", 1, {"x|#|" + locked}),
                                        Threat("Linked.Threat", 1, {"x|#|C:\\Junk\\link\\precious.txt"})};
-    scan::ActionRun run(front);
+    scan::ActionRun run(front, *form);
     run.ApplyActions(infected, {{0, "0"}, {1, "0"}});
     EXPECT_EQ(m.ReadFile("C:\\Keep\\precious.txt"), "keep");
     EXPECT_EQ(run.Outcome().rebootItems, 1);
@@ -323,7 +323,7 @@ TEST_F(ApplyActionsTest, WhatRemovalRefusesIsNeverQuarantined) {
     half.Fields[14].sValues = {"HKEY_CLASSES_ROOT\\CLSID"};
     half.iInfectedLocations = 2;
     std::vector<DB_THREAT> infected = {Threat("Only.Refused", 14, {"HKEY_LOCAL_MACHINE\\SOFTWARE"}), half};
-    scan::ActionRun run(front);
+    scan::ActionRun run(front, *form);
     run.ApplyActions(infected, {{0, "1"}, {1, "1"}});
     const std::string quarantine = std::string(kAppFolder) + "\\Quarantine";
     EXPECT_FALSE(fs::exists(m.Host(quarantine + "\\Only.Refused")));
@@ -352,7 +352,7 @@ TEST_F(ApplyActionsTest, ALocationFoundTwiceInAnotherCaseIsToldAsDone) {
                                 "HKEY_CURRENT_USER\\SOFTWARE\\BPAL\x0eOffers"};
     twice.iInfectedLocations = 4;
     std::vector<DB_THREAT> infected = {twice};
-    scan::ActionRun run(front);
+    scan::ActionRun run(front, *form);
     run.ApplyActions(infected, {{0, "1"}});
     EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\bpal.dat")));
     EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\BPal", "Offers", "<none>"), "<none>");

@@ -12,6 +12,8 @@
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
 #include "program/scan/ScanFront.h"
+#include "program/scan/frmResults.h"
+#include "program/scan/frmScan.h"
 #include "os/registry/Registry.h"
 #include "program/shell/CRegister.h"
 #include "tests/program/shell/ShellFixture.h"
@@ -42,11 +44,12 @@ protected:
         ASSERT_EQ(win::CoInitialize(nullptr), win::S_OK);
         shell::ShellParts parts = Parts();
         parts.window = &hooked;
+        parts.pages["frmScan"] = [this](shell::PageHost& host) { return std::make_unique<scan::frmScan>(front, host); };
+        parts.pages["frmResults"] = [this](shell::PageHost& host) {
+            return std::make_unique<scan::frmResults>(front, host);
+        };
         form = std::make_unique<shell::frmMain>(parts);
         form->ShowPage("frmMain");
-        front.main = form.get();
-        front.log = [this](const std::string& line) { logged.push_back(line); };
-        scan::RegisterScanPages(front);
         settings.s.QurantinePath = std::string(kAppFolder) + "\\Quarantine\\";
     }
     void TearDown() override {
@@ -130,7 +133,8 @@ protected:
     std::unique_ptr<shell::frmMain> form;
     scan::ScanFront front;
     win::ComPtr<engine::_LoadingEngine> loader;
-    std::vector<std::string> logged;
+    // The pages' log lines, which the shell gives to the engine's logger.
+    std::vector<std::string>& logged = engine.lines;
 };
 
 }  // namespace vantrell::test

@@ -40,7 +40,7 @@ protected:
                                                {std::string(70, 'A'), "Moderate", "Ignore Once", {"b"}},
                                                {"Foo", "Low", "Always Ignore", {"c"}}});
     }
-    bool Fill() { return scan::frmResults(front).FillList(front.Infected, false); }
+    bool Fill() { return scan::frmResults(front, *form).FillList(front.Infected, false); }
     std::vector<std::string> Actions() {
         std::vector<std::string> a;
         for (const auto& row : front.Grid.Rows()) a.push_back(row.Action);

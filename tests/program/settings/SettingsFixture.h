@@ -12,6 +12,7 @@
 #include "components/BackupKit.h"
 #include "components/player/RecordingPlayer.h"
 #include "os/registry/Registry.h"
+#include "program/engine/ToolEngine.h"
 #include "program/settings/modSettings.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/modMain.h"
@@ -37,6 +38,21 @@ inline void WriteQuarantineEntry(TestMachine& m, const std::string& folder) {
     kit.RunBackup(job, status);
     ASSERT_EQ(status, bk::kStatusOk) << kit.LastOutcome().error;
 }
+
+// A tools engine that records the restores asked of it ("entry folder|name") and archives nothing.
+class RestoreRecorder : public modTools::ToolEngine {
+public:
+    long Backup(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
+                const std::string&) override {
+        return 2002;
+    }
+    long Restore(const std::string& sFolder, const std::string& sName) override {
+        restored.push_back(sFolder + "|" + sName);
+        return 0;
+    }
+    bool RemoveFile(win::HWND, const std::string&) override { return false; }
+    std::vector<std::string> restored;
+};
 
 inline void Store(const std::string& section, const std::string& name, const std::string& text) {
     ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, std::string(settings::kSettingsKey) + section, name, text));

@@ -8,6 +8,7 @@
 #include "program/settings/modLists.h"
 #include "tests/program/settings/SettingsFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/FakePageHost.h"
 
 namespace vantrell::test {
 namespace {
@@ -22,22 +23,7 @@ protected:
     void SetUp() override {
         SettingsTest::SetUp();
         Model().LoadSettings(true);
-        SettingsPageHost host;
-        host.model = &Model();
-        host.ShowMessage = [this](const std::string& message, const std::string& title) {
-            boxes.push_back(message);
-            titles.push_back(title);
-        };
-        host.BrowseForFolder = [this](const std::string& title, const std::string& start) {
-            picks.push_back(title + "|" + start);
-            std::string answer = answers.empty() ? "" : answers.front();
-            if (!answers.empty()) answers.pop_front();
-            return answer;
-        };
-        host.Run = [this](const std::string& f, const std::string& a, const std::string& d, int show) {
-            runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
-        };
-        page = std::make_unique<frmSettings>(host);
+        page = std::make_unique<frmSettings>(Model(), host, restores);
         errors.clear();
         runs.clear();
     }
@@ -47,9 +33,15 @@ protected:
     }
     bool Exists(const std::string& path) { return std::filesystem::exists(m.Host(path)); }
 
+    FakePageHost host;
+    RestoreRecorder restores;
     std::unique_ptr<frmSettings> page;
-    std::vector<std::string> boxes, titles, picks;
-    std::deque<std::string> answers;
+    std::vector<std::string>& boxes = host.messages;
+    std::vector<std::string>& titles = host.titles;
+    std::vector<std::string>& picks = host.picks;
+    std::deque<std::string>& answers = host.folders;
+    // What the page started.
+    std::vector<std::string>& runs = host.runs;
 };
 
 TEST_F(PageTest, EveryCommandChangesItsSettingsShowsItsBoxAndSaves) {
@@ -168,8 +160,7 @@ TEST_F(PageTest, QuarantineAndIgnoreNamesPassUnchanged) {
     WriteQuarantineEntry(m, q + "\\Other");
     m.WriteFile(q + "\\Mine\\notes.txt", "x");
     m.WriteFile(kApp + "\\IgList.lst", std::string("Trojan.X\x0E") + "High\r\nKeep\x0ELow\r\n");
-    std::vector<std::string> restored;
-    SetQuarantineRestorer([&](const std::string& folder, const std::string& name) { restored.push_back(folder + "|" + name); });
+    std::vector<std::string>& restored = restores.restored;
 
     page->ParseFSCommand("IDC_FS_Restore", "Evil.Thing,High");
     EXPECT_EQ(restored, std::vector<std::string>{q + "\\Evil.Thing|Evil.Thing"});
@@ -192,7 +183,6 @@ TEST_F(PageTest, QuarantineAndIgnoreNamesPassUnchanged) {
     page->ParseFSCommand("IDC_FS_RemoveAll_Ignore", "");
     EXPECT_FALSE(Exists(kApp + "\\IgList.lst"));
     EXPECT_EQ(flash.GetVariable("_root.NumberOfIgnoredItems"), "0");
-    SetQuarantineRestorer(nullptr);
 }
 
 TEST(ScheduleTypeFromName, NamesInAnyCase) {

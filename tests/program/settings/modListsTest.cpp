@@ -8,6 +8,7 @@
 #include "os/com/ComApartment.h"
 #include "os/com/ComRegistration.h"
 #include "os/files/FileSystemObject.h"
+#include "program/engine/ComToolEngine.h"
 #include "tests/support/InstalledEngine.h"
 #include "tests/program/settings/SettingsFixture.h"
 
@@ -192,15 +193,14 @@ TEST_F(ListsTest, QuarantineNamesFromTheMovieMustBeEntries) {
     };
     for (const auto& c : cases) EXPECT_EQ(QuarantineEntryName(c.name, q).has_value(), c.accepted) << c.name;
 
-    std::vector<std::string> restored;
-    SetQuarantineRestorer([&](const std::string& folder, const std::string& name) { restored.push_back(folder + "|" + name); });
+    RestoreRecorder recorder;
+    std::vector<std::string>& restored = recorder.restored;
     errors.clear();
-    RestoreQuarantinedItem("..", q);
-    RestoreQuarantinedItem("Nothing", q);
+    RestoreQuarantinedItem(recorder, "..", q);
+    RestoreQuarantinedItem(recorder, "Nothing", q);
     EXPECT_EQ(ErrorsOf("RestoreQuarantinedItem"), 2u);
-    RestoreQuarantinedItem("evil", q);
+    RestoreQuarantinedItem(recorder, "evil", q);
     EXPECT_EQ(restored, std::vector<std::string>{kQuarantine + "\\Evil|Evil"});
-    SetQuarantineRestorer(nullptr);
 
     RemoveItemFromList(QUARANTINE_LIST, "..\\Keep", q);
     RemoveItemFromList(QUARANTINE_LIST, "..", q);
@@ -230,7 +230,8 @@ TEST_F(ListsTest, AQuarantinedThreatComesBackThroughTheEngine) {
     }
     ASSERT_TRUE(Exists(kQuarantine + "\\Evil.Thing\\Evil.Thing"));
     std::filesystem::remove(m.Host("C:\\Evil\\evil.exe"));
-    RestoreQuarantinedItem("evil.thing", q);
+    modTools::ComToolEngine engine;
+    RestoreQuarantinedItem(engine, "evil.thing", q);
     EXPECT_EQ(m.ReadFile("C:\\Evil\\evil.exe"), "bad program");
     EXPECT_FALSE(Exists(kQuarantine + "\\Evil.Thing"));
     EXPECT_TRUE(Exists(kQuarantine + "\\readme.txt"));

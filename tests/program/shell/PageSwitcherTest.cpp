@@ -3,16 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/program/shell/ShellFixture.h"
+#include "tests/support/FakePageHost.h"
 
 namespace vantrell::test {
 namespace {
 
 class PageSwitcherTest : public ::testing::Test {
 protected:
-    shell::PageSwitcher switcher{[this](const std::string& name) -> std::unique_ptr<shell::PageForm> {
-        return std::make_unique<RecordingPage>(name, log);
-    }};
     PageLog log;
+    FakePageHost host;
+    shell::PageSwitcher switcher{RecordingPages(log), host};
 };
 
 TEST_F(PageSwitcherTest, SwitchesLoadsAndUnloadsAsThePagesMove) {
@@ -90,7 +90,7 @@ TEST_F(PageSwitcherTest, APageWaitingForItsUnloadComesBackWithoutLoadingAgain) {
 }
 
 TEST_F(PageSwitcherTest, APageWithoutAFormYetIsAnEmptyPage) {
-    shell::PageSwitcher plain;
+    shell::PageSwitcher plain{{}, host};
     plain.ShowPage("frmTools");
     EXPECT_EQ(plain.ActivePageName(), "frmTools");
     EXPECT_NO_THROW(plain.ParseFSCommand("IDC_FS_Anything", "x"));

@@ -15,11 +15,12 @@
 #include "program/shell/MainWindow.h"
 #include "program/shell/PopupView.h"
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 #include "program/shell/TimerService.h"
 #include "program/shell/TrayMenuModel.h"
 #include "program/shell/frmMain.h"
 #include "program/shell/modMain.h"
+#include "tests/support/FakeMainWindow.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {
@@ -36,36 +37,6 @@ inline win::SYSTEMTIME LocalTime(int y, int mo, int d, int h = 10, int mi = 0) {
     t.wMinute = static_cast<win::WORD>(mi);
     return t;
 }
-
-class FakeWindow : public shell::MainWindow {
-public:
-    player::MoviePlayer& Flash() override { return flash; }
-    player::MoviePlayer& Flash2() override { return flash2; }
-    win::HWND Hwnd() const override { return 0x4000; }
-    win::HWND txtMonitor() const override { return 0x4001; }
-    bool LoadMovies() override { return moviesLoad; }
-    bool IsVisible() const override { return visible; }
-    void SetScanFrameVisible(bool b) override { scanFrame = b; }
-    bool ScanFrameVisible() const override { return scanFrame; }
-    void SetVisible(bool b) override {
-        visible = b;
-        shows.push_back(b);
-    }
-    void SetForeground() override { ++foregrounds; }
-    void Drag() override { ++drags; }
-    void ShowSplash(const std::string&) override { splash = true; }
-    void HideSplash() override { splash = false; }
-    void OnMonitorText(std::function<void(const std::string&)> handler) override { monitor = std::move(handler); }
-
-    player::RecordingPlayer flash, flash2;
-    bool moviesLoad = true;
-    bool visible = false;
-    bool splash = false;
-    bool scanFrame = false;
-    std::vector<bool> shows;
-    int foregrounds = 0, drags = 0;
-    std::function<void(const std::string&)> monitor;
-};
 
 class FakeTimers : public shell::TimerService {
 public:
@@ -239,6 +210,7 @@ public:
     void Thread_Resume(long id) override { Call("Thread_Resume " + std::to_string(id)); }
     void SwitchShield(SHEILD_TYPE sh, bool on) override { Call("SwitchShield " + std::to_string(sh) + (on ? " on" : " off")); }
     void ShieldChanged(const std::string& t) override { Call("ShieldChanged " + t); }
+    bool IsShieldRunning(SHEILD_TYPE sh) const override { return shell::ShieldFlag(running, sh); }
 
     void Call(const std::string& c) { calls.push_back(c); }
     shell::ShellSettings s;
@@ -275,6 +247,14 @@ private:
     PageLog& log_;
 };
 
+// The program's pages as recording pages.
+inline shell::PageTable RecordingPages(PageLog& log) {
+    shell::PageTable table;
+    for (const char* name : {"frmScan", "frmResults", "frmSettings", "frmTools", "frmXPPrivolt"})
+        table[name] = [&log, name](shell::PageHost&) { return std::make_unique<RecordingPage>(name, log); };
+    return table;
+}
+
 // The whole shell on fakes, in a machine of its own.
 class ShellTest : public ::testing::Test {
 protected:
@@ -284,12 +264,9 @@ protected:
         SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
             engine.LoggError(e, method, extra);
         });
-        for (const char* name : {"frmScan", "frmResults", "frmSettings", "frmTools", "frmXPPrivolt"})
-            shell::PageFactories()[name] = [this, name] { return std::make_unique<RecordingPage>(name, pages); };
     }
     void TearDown() override {
         main.reset();
-        shell::PageFactories().clear();
         SetErrorReporter(nullptr);
         modMain::SetAppPath("");
     }
@@ -298,6 +275,7 @@ protected:
         shell::ShellParts parts;
         parts.window = &window;
         parts.timers = &timers;
+        parts.pages = RecordingPages(pages);
         parts.popups = FakePopups(popups);
         parts.engine = &engine;
         parts.settings = &settings;

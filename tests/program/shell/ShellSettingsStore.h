@@ -5,7 +5,7 @@
 // quarantine lists read from their files and folders. It writes no movie variables and starts
 // no shield at load.
 #include "program/shell/SettingsFront.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 #include "os/types/WinTypes.h"
 
 namespace vantrell::shell {
@@ -37,6 +37,7 @@ public:
     void Thread_Resume(long) override {}
 
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override;
+    bool IsShieldRunning(SHEILD_TYPE iSheild) const override { return ShieldFlag(running_, iSheild); }
 
     // "\AList.lst" or "\BList.lst" of the program folder; "" for the other lists.
     static std::string ListFile(LIST_TYPE iList);

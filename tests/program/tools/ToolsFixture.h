@@ -60,7 +60,7 @@ protected:
 }  // namespace vantrell::test
 
 #include "os/com/ComApartment.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ComToolEngine.h"
 #include "tests/support/InstalledEngine.h"
 
 namespace vantrell::test {
@@ -77,6 +77,9 @@ protected:
     void TearDown() override {
         if (com_) win::CoUninitialize();
     }
+
+    // The tools' engine: the registered Engine through COM.
+    modTools::ComToolEngine toolEngine;
 
 private:
     bool com_ = false;

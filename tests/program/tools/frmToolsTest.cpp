@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "tests/program/tools/PagesFixture.h"
 
 namespace {
@@ -17,7 +17,7 @@ using vantrell::tools::frmTools;
 class frmToolsTest : public PagesTest<ToolsEngineTest> {
 protected:
     void Send(const std::string& command, const std::string& arg = "") { page.ParseFSCommand(command, arg); }
-    frmTools page;
+    frmTools page{host, toolEngine};
 };
 
 TEST_F(frmToolsTest, ManagersListAndARepeatedManagerCommandDoesNothing) {
@@ -133,10 +133,9 @@ TEST_F(frmToolsTest, RestoreStopsRestoresListsBacksUpAndStartsTheShield) {
 
 TEST_F(frmToolsTest, BackupNoticeSaysWhatHappened) {
     FailingEngine failing;
-    modTools::SetEngine(&failing);
-    Send("IDC_FS_BHOManager");
-    Send("IDC_FS_ToolsBackUp");
-    modTools::SetEngine(nullptr);
+    frmTools failingPage{host, failing};
+    failingPage.ParseFSCommand("IDC_FS_BHOManager", "");
+    failingPage.ParseFSCommand("IDC_FS_ToolsBackUp", "");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].find("backuped"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("The backup failed"), std::string::npos) << shown[0];

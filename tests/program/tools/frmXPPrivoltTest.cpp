@@ -11,7 +11,7 @@ using namespace vantrell::test;
 class frmXPPrivoltTest : public PagesTest<ToolsTest> {
 protected:
     void Send(const std::string& command, const std::string& arg = "") { page.ParseFSCommand(command, arg); }
-    vantrell::tools::frmXPPrivolt page;
+    vantrell::tools::frmXPPrivolt page{host};
 };
 
 TEST_F(frmXPPrivoltTest, TickAndUntickReadBack) {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "tests/program/tools/ToolsFixture.h"
 
 namespace {
@@ -48,15 +48,15 @@ TEST_F(ToolBackupTest, RegistryKindsComeBackAndTheBackupStaysRestorable) {
     PutText(kToolbar, kHelper, "");
     for (const auto& c : cases) {
         const std::string saved = ExportKey(c.key);
-        modTools::BackupTool(c.kind);
+        modTools::BackupTool(toolEngine, c.kind);
         ASSERT_TRUE(fs::exists(m.Host(kTools + "\\" + c.archive))) << c.archive;
         c.change();
         ASSERT_NE(ExportKey(c.key), saved);
-        modTools::RestoreTool(c.kind);
+        modTools::RestoreTool(toolEngine, c.kind);
         EXPECT_EQ(ExportKey(c.key), saved) << c.archive;
         EXPECT_TRUE(fs::exists(m.Host(kTools + "\\" + c.archive))) << "still restorable: " << c.archive;
         c.change();
-        modTools::RestoreTool(c.kind);
+        modTools::RestoreTool(toolEngine, c.kind);
         EXPECT_EQ(ExportKey(c.key), saved) << "a second restore: " << c.archive;
     }
     for (const auto& entry : fs::directory_iterator(m.Host(kTools)))
@@ -68,11 +68,11 @@ TEST_F(ToolBackupTest, RegistryKindsComeBackAndTheBackupStaysRestorable) {
 
 TEST_F(ToolBackupTest, ANewBackupReplacesTheOldOne) {
     PutText(std::string(kBho) + "\\" + kHelper, "", "First");
-    modTools::BackupTool(modTools::TOOL_BHO);
+    modTools::BackupTool(toolEngine, modTools::TOOL_BHO);
     PutText(std::string(kBho) + "\\" + kHelper, "", "Second");
-    modTools::BackupTool(modTools::TOOL_BHO);
+    modTools::BackupTool(toolEngine, modTools::TOOL_BHO);
     PutText(std::string(kBho) + "\\" + kHelper, "", "Third");
-    modTools::RestoreTool(modTools::TOOL_BHO);
+    modTools::RestoreTool(toolEngine, modTools::TOOL_BHO);
     EXPECT_NE(ExportKey(std::string(kBho) + "\\" + kHelper).find("Second"), std::string::npos);
     EXPECT_EQ(std::distance(fs::directory_iterator(m.Host(kTools + "\\BHO")), fs::directory_iterator()), 1);
 }
@@ -89,7 +89,7 @@ TEST_F(ToolBackupTest, StartupRestoresAllFiveKeysAndBothFolders) {
     std::vector<std::string> saved;
     for (const char* key : kRunKeys) saved.push_back(ExportKey(key));
 
-    modTools::BackupTool(modTools::TOOL_STARTUP);
+    modTools::BackupTool(toolEngine, modTools::TOOL_STARTUP);
     for (const char* name : {"1.reg", "2.reg", "3.reg", "4.reg", "5.reg", "StartUp\\Mine.lnk", "StartUp\\Sub\\Deep.lnk",
                              "Common_StartUp\\Shared.lnk"})
         EXPECT_TRUE(fs::exists(m.Host(kTools + "\\Startup\\" + name))) << name;
@@ -101,7 +101,7 @@ TEST_F(ToolBackupTest, StartupRestoresAllFiveKeysAndBothFolders) {
     m.WriteFile(CommonStartup() + "\\Shared.lnk", "changed");
     m.WriteFile(CommonStartup() + "\\Added.lnk", "added since");
 
-    modTools::RestoreTool(modTools::TOOL_STARTUP);
+    modTools::RestoreTool(toolEngine, modTools::TOOL_STARTUP);
     for (size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(ExportKey(kRunKeys[i]), saved[i]) << kRunKeys[i];
     EXPECT_EQ(m.ReadFile(UserStartup() + "\\Mine.lnk"), "mine");
     EXPECT_EQ(m.ReadFile(UserStartup() + "\\Sub\\Deep.lnk"), "deep");
@@ -113,18 +113,18 @@ TEST_F(ToolBackupTest, StartupRestoresAllFiveKeysAndBothFolders) {
 
 TEST_F(ToolBackupTest, StartupRestoreWithoutABackupRaisesAndChangesNothing) {
     PutText(kRunKeys[0], "Now", "C:\\now.exe");
-    EXPECT_THROW(modTools::RestoreTool(modTools::TOOL_STARTUP), win::RuntimeError);
+    EXPECT_THROW(modTools::RestoreTool(toolEngine, modTools::TOOL_STARTUP), win::RuntimeError);
     EXPECT_TRUE(ValueThere(kRunKeys[0], "Now"));
     // A registry kind never backed up restores nothing and raises nothing.
-    EXPECT_NO_THROW(modTools::RestoreTool(modTools::TOOL_BHO));
+    EXPECT_NO_THROW(modTools::RestoreTool(toolEngine, modTools::TOOL_BHO));
 }
 
 TEST_F(ToolBackupTest, HostsFileComesBack) {
     m.WriteFile(kHostsFile, "127.0.0.1 localhost\r\n10.0.0.1 keep.example\r\n");
-    modTools::BackupTool(modTools::TOOL_HOSTS);
+    modTools::BackupTool(toolEngine, modTools::TOOL_HOSTS);
     EXPECT_EQ(m.ReadFile(kTools + "\\Hosts\\hosts"), "127.0.0.1 localhost\r\n10.0.0.1 keep.example\r\n");
     m.WriteFile(kHostsFile, "changed\r\n");
-    modTools::RestoreTool(modTools::TOOL_HOSTS);
+    modTools::RestoreTool(toolEngine, modTools::TOOL_HOSTS);
     EXPECT_EQ(m.ReadFile(kHostsFile), "127.0.0.1 localhost\r\n10.0.0.1 keep.example\r\n");
 }
 
@@ -136,23 +136,21 @@ protected:
 TEST_F(ToolBackup9xTest, HostsSamIsSavedAndRestored) {
     const std::string sam = "C:\\WINDOWS\\hosts.sam";
     m.WriteFile(sam, "127.0.0.1 localhost\r\n");
-    modTools::BackupTool(modTools::TOOL_HOSTS);
+    modTools::BackupTool(toolEngine, modTools::TOOL_HOSTS);
     EXPECT_TRUE(fs::exists(m.Host(kTools + "\\Hosts\\hosts.sam")));
     m.WriteFile(sam, "other\r\n");
-    modTools::RestoreTool(modTools::TOOL_HOSTS);
+    modTools::RestoreTool(toolEngine, modTools::TOOL_HOSTS);
     EXPECT_EQ(m.ReadFile(sam), "127.0.0.1 localhost\r\n");
 }
 
 TEST_F(ToolBackupTest, AFailedBackupKeepsTheOldOne) {
     PutText(std::string(kBho) + "\\" + kHelper, "", "Kept");
-    modTools::BackupTool(modTools::TOOL_BHO);
+    modTools::BackupTool(toolEngine, modTools::TOOL_BHO);
     const std::string archive = m.ReadFile(kTools + "\\BHO\\BHO.reg");
     FailingEngine failing;
-    modTools::SetEngine(&failing);
-    EXPECT_FALSE(modTools::SaveKey(kBho, kTools + "\\X", "X.reg"));
-    EXPECT_THROW(modTools::BackupTool(modTools::TOOL_BHO), win::RuntimeError);
-    EXPECT_THROW(modTools::RestoreTool(modTools::TOOL_BHO), win::RuntimeError);
-    modTools::SetEngine(nullptr);
+    EXPECT_FALSE(modTools::SaveKey(failing, kBho, kTools + "\\X", "X.reg"));
+    EXPECT_THROW(modTools::BackupTool(failing, modTools::TOOL_BHO), win::RuntimeError);
+    EXPECT_THROW(modTools::RestoreTool(failing, modTools::TOOL_BHO), win::RuntimeError);
     EXPECT_EQ(m.ReadFile(kTools + "\\BHO\\BHO.reg"), archive);
     EXPECT_FALSE(fs::exists(m.Host(kTools + "\\BHO.new")));
     EXPECT_FALSE(fs::exists(m.Host(kTools + "\\BHO.restore")));

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "os/types/Text.h"
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ToolEngine.h"
 #include "program/tools/modToolsLists.h"
 #include "tests/program/tools/ToolsFixture.h"
 
@@ -156,7 +156,7 @@ TEST_F(RemoveActiveXTest, ModuleGoesIntoItsOwnQuarantineEntryAndComesBack) {
     m.WriteFile(kModule, "module bytes");
     PutText(std::string(kBho) + "\\" + kHelper, "", "Acme Helper");
     RegisterClass(kHelper, "Acme", kModule);
-    EXPECT_EQ(modTools::RemoveActiveX(kBho, kHelper), "");
+    EXPECT_EQ(modTools::RemoveActiveX(toolEngine, kBho, kHelper), "");
     EXPECT_FALSE(fs::exists(m.Host(kModule)));
     EXPECT_TRUE(fs::exists(m.Host(Quarantined())));
     EXPECT_FALSE(KeyThere(std::string("HKEY_CLASSES_ROOT\\CLSID\\") + kHelper));
@@ -165,7 +165,7 @@ TEST_F(RemoveActiveXTest, ModuleGoesIntoItsOwnQuarantineEntryAndComesBack) {
 
     // Restorable like any quarantine entry.
     const std::string name = modTools::ActiveXQuarantineName(kHelper);
-    EXPECT_EQ(modTools::Engine().Restore(std::string(kAppFolder) + "\\Quarantine\\" + name, name), 0);
+    EXPECT_EQ(toolEngine.Restore(std::string(kAppFolder) + "\\Quarantine\\" + name, name), 0);
     EXPECT_EQ(m.ReadFile(kModule), "module bytes");
     EXPECT_TRUE(KeyThere(std::string("HKEY_CLASSES_ROOT\\CLSID\\") + kHelper + "\\InprocServer32"));
 }
@@ -186,7 +186,7 @@ TEST_F(RemoveActiveXTest, ModulesThatMustStayAreKeptAndTheEntryIsStillBlanked) {
         PutText(std::string(kBho) + "\\" + kHelper, "", "Acme Helper");
         RegisterClass(kHelper, "Acme", c.module);
         if (c.shared) RegisterClass(kOther, "Other", "C:\\PROGRAM FILES\\ACME\\HELPER.DLL");
-        EXPECT_NE(modTools::RemoveActiveX(kBho, kHelper), "") << c.what;
+        EXPECT_NE(modTools::RemoveActiveX(toolEngine, kBho, kHelper), "") << c.what;
         if (!c.module.empty()) {
             EXPECT_TRUE(fs::exists(m.Host(c.module))) << c.what;
         }
@@ -201,7 +201,7 @@ TEST_F(RemoveActiveXTest, ToolbarValueIsBlankedAndNoKeyIsMade) {
     m.WriteFile(kModule, "module");
     PutText(kToolbar, kHelper, "was here");
     RegisterClass(kHelper, "Bar", kModule);
-    EXPECT_EQ(modTools::RemoveActiveX("HKLM\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar", kHelper), "");
+    EXPECT_EQ(modTools::RemoveActiveX(toolEngine, "HKLM\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar", kHelper), "");
     EXPECT_TRUE(ValueThere(kToolbar, kHelper));
     EXPECT_EQ(ExportKey(kToolbar).find("was here"), std::string::npos);
     EXPECT_FALSE(KeyThere(std::string(kToolbar) + "\\" + kHelper));

@@ -15,6 +15,8 @@
 #include "components/qtui/UiLoop.h"
 #include "program/settings/frmSettings.h"
 #include "tests/program/settings/SettingsFixture.h"
+#include "program/engine/ComToolEngine.h"
+#include "tests/support/FakePageHost.h"
 #include "tests/support/QtTestApp.h"
 
 namespace vantrell::test {
@@ -48,10 +50,7 @@ protected:
         host.SetMainVar = [this](const std::string& n, const std::string& v) { player->SetVariable(n, v); };
         model = std::make_unique<settings::modSettings>(engine, host, false);
         model->LoadSettings(true);
-        settings::SettingsPageHost pageHost;
-        pageHost.model = model.get();
-        pageHost.ShowMessage = [this](const std::string& message, const std::string&) { boxes.push_back(message); };
-        page = std::make_unique<settings::frmSettings>(pageHost);
+        page = std::make_unique<settings::frmSettings>(*model, pageHost, tools);
         player->SetFSCommandHandler([this](const std::string& c, const std::string& a) {
             sent.push_back(c + "|" + a);
             if (c.find("Allowed") == std::string::npos && c.find("Blocked") == std::string::npos &&
@@ -95,8 +94,11 @@ protected:
     std::unique_ptr<QWidget> form;
     std::unique_ptr<ui::HostedWindow> hosted;
     std::unique_ptr<player::QuickPlayer> player;
+    FakePageHost pageHost;
+    modTools::ComToolEngine tools;
     std::unique_ptr<settings::frmSettings> page;
-    std::vector<std::string> boxes, sent;
+    std::vector<std::string>& boxes = pageHost.messages;
+    std::vector<std::string> sent;
 };
 
 TEST_F(SettingsMovieTest, EverySectionShowsTheSettingsAndSavesWhatItShows) {

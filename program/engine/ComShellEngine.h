@@ -2,9 +2,8 @@
 // The shell's engine objects made through COM from the machine's registered Engine, on the
 // program's thread (which must have entered its apartment).
 #include "engine/EngineInterfaces.h"
-#include "engine/EngineInterfaces.h"
 #include "os/com/ComBase.h"
-#include "program/shell/ShellEngine.h"
+#include "program/engine/ShellEngine.h"
 
 namespace vantrell::shell {
 

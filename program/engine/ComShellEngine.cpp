@@ -1,18 +1,18 @@
-#include "program/shell/ComShellEngine.h"
+#include "program/engine/ComShellEngine.h"
 
 #include <iostream>
 
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
-#include "program/shell/ComCreate.h"
+#include "program/engine/EngineClient.h"
 
 namespace vantrell::shell {
 
 void ComShellEngine::CreateObjects() {
-    loadingEng_ = Create<engine::_LoadingEngine>(engine::kClsidLoadingEngine);
-    errLogger_ = Create<engine::_ErrorLogger>(engine::kClsidErrorLogger);
-    monitorEng_ = Create<engine::_Monitor_Engine>(engine::kClsidMonitor_Engine);
+    loadingEng_ = CreateEngineObject<engine::_LoadingEngine>(engine::kClsidLoadingEngine);
+    errLogger_ = CreateEngineObject<engine::_ErrorLogger>(engine::kClsidErrorLogger);
+    monitorEng_ = CreateEngineObject<engine::_Monitor_Engine>(engine::kClsidMonitor_Engine);
 }
 
 void ComShellEngine::SetErrLogPath(const std::string& sPath) {
@@ -30,7 +30,7 @@ void ComShellEngine::LoadDefinitions(const std::string& sFolder) {
 }
 
 bool ComShellEngine::CheckMemory() {
-    auto scan = Create<engine::_ScanEngine>(engine::kClsidScanEngine);
+    auto scan = CreateEngineObject<engine::_ScanEngine>(engine::kClsidScanEngine);
     win::VARIANT_BOOL found = 0;
     win::CheckHResult(scan->CheckMemory(&found));
     return found != 0;

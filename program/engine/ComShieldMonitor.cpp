@@ -1,4 +1,4 @@
-#include "program/settings/ShieldMonitor.h"
+#include "program/engine/ComShieldMonitor.h"
 
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComError.h"

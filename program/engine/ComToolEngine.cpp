@@ -1,24 +1,15 @@
-#include "program/tools/ToolEngine.h"
+#include "program/engine/ComToolEngine.h"
 
-#include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
-#include "os/com/ComError.h"
-#include "os/com/ComRegistration.h"
-#include "program/shell/ComCreate.h"
+#include "program/engine/EngineClient.h"
 
 namespace modTools {
 
-namespace {
-
-using vantrell::shell::Create;
-
-ToolEngine* g_engine = nullptr;
-
-}  // namespace
+using vantrell::CreateEngineObject;
 
 long ComToolEngine::Backup(const std::vector<std::string>& sKeys, const std::vector<std::string>& sFiles,
                            const std::string& sFolder, const std::string& sName) {
-    auto backup = Create<engine::_BackupEngine>(engine::kClsidBackupEngine);
+    auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
     win::CheckHResult(backup->InitBackup());
     for (std::string key : sKeys) win::CheckHResult(backup->AddRegKey(&key));
     for (std::string file : sFiles) win::CheckHResult(backup->AddFile_Folder(&file));
@@ -33,7 +24,7 @@ long ComToolEngine::Backup(const std::vector<std::string>& sKeys, const std::vec
 }
 
 long ComToolEngine::Restore(const std::string& sFolder, const std::string& sName) {
-    auto backup = Create<engine::_BackupEngine>(engine::kClsidBackupEngine);
+    auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
     win::CheckHResult(backup->InitRestore());
     std::string folder = sFolder;
     std::string name = sName;
@@ -47,7 +38,7 @@ long ComToolEngine::Restore(const std::string& sFolder, const std::string& sName
 }
 
 bool ComToolEngine::RemoveFile(win::HWND hWnd, const std::string& sPath) {
-    auto remover = Create<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
+    auto remover = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
     auto handle = static_cast<win::LONG>(hWnd);
     std::string path = sPath;
     win::VARIANT_BOOL shred = 0;
@@ -55,12 +46,5 @@ bool ComToolEngine::RemoveFile(win::HWND hWnd, const std::string& sPath) {
     win::CheckHResult(remover->RemoveFile(&handle, &path, &shred, &gone));
     return gone != 0;
 }
-
-ToolEngine& Engine() {
-    static ComToolEngine com;
-    return g_engine != nullptr ? *g_engine : com;
-}
-
-void SetEngine(ToolEngine* engine) { g_engine = engine; }
 
 }  // namespace modTools

@@ -22,16 +22,4 @@ public:
     virtual bool RemoveFile(win::HWND hWnd, const std::string& sPath) = 0;
 };
 
-class ComToolEngine final : public ToolEngine {
-public:
-    long Backup(const std::vector<std::string>& sKeys, const std::vector<std::string>& sFiles,
-                const std::string& sFolder, const std::string& sName) override;
-    long Restore(const std::string& sFolder, const std::string& sName) override;
-    bool RemoveFile(win::HWND hWnd, const std::string& sPath) override;
-};
-
-// The engine the tools use: a ComToolEngine unless another was put in.
-ToolEngine& Engine();
-void SetEngine(ToolEngine* engine);
-
 }  // namespace modTools

@@ -1,0 +1,48 @@
+#include "program/shell/qt/QtResultsGridSlot.h"
+
+#include <QPointer>
+#include <QQmlProperty>
+#include <QQuickItem>
+
+#include "program/scan/ResultsTables.h"
+#include "program/shell/LanguageTexts.h"
+#include "program/shell/modMain.h"
+
+namespace vantrell::shell {
+
+QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, program::frmMain& form, program::AutomationHooks& hooks)
+    : front_(front), form_(form) {
+    front_.Grid.onChanged = [this] { Changed(); };
+    hooks.grid = [&front] { return front.Grid.Lines(scan::ActionCodeText); };
+    hooks.gridShown = [this] { return view_ != nullptr && view_->isVisible(); };
+    hooks.gridAction = [&front](const std::string& id, const std::string& action) {
+        if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;
+        // A code ("0" to "3") or the action's shown name.
+        const std::string code = action.size() == 1 ? action : scan::GetActionCode(action);
+        return front.Grid.PickAction(std::stol(id), code);
+    };
+}
+
+QtResultsGridSlot::~QtResultsGridSlot() { front_.Grid.onChanged = nullptr; }
+
+void QtResultsGridSlot::Changed() {
+    if (!view_ && !front_.Grid.Visible()) return;
+    if (!view_) {
+        view_ = std::make_unique<grid::QtResultsGrid>(front_.Grid, &form_);
+        view_->setGeometry(224, 135, 366, 163);
+        view_->Model().display = scan::ActionCodeText;
+        view_->Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
+        view_->Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
+        view_->Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
+        // The grid lies over the results page alone: the movie says which page it shows.
+        if (QQuickItem* movie = form_.Flash()->Widget()->rootObject()) {
+            view_->pageShown = [movie = QPointer<QQuickItem>(movie)] {
+                return movie && movie->property("page").toString() == QLatin1String("Results");
+            };
+            QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(view_.get(), SLOT(FollowPage()));
+        }
+    }
+    view_->Refresh();
+}
+
+}  // namespace vantrell::shell

@@ -1,0 +1,29 @@
+#pragma once
+// The results grid's view over the main movie's results page, and the grid offered to the
+// automation socket. The view is made when the grid first shows: the first widget of its kind
+// costs the start-up several milliseconds.
+#include <memory>
+
+#include "components/grid/qt/QtResultsGrid.h"
+#include "program/platform/Automation.h"
+#include "program/platform/frmMain.h"
+#include "program/scan/ScanFront.h"
+
+namespace vantrell::shell {
+
+class QtResultsGridSlot {
+public:
+    QtResultsGridSlot(scan::ScanFront& front, program::frmMain& form, program::AutomationHooks& hooks);
+    ~QtResultsGridSlot();
+    QtResultsGridSlot(const QtResultsGridSlot&) = delete;
+    QtResultsGridSlot& operator=(const QtResultsGridSlot&) = delete;
+
+private:
+    void Changed();
+
+    scan::ScanFront& front_;
+    program::frmMain& form_;
+    std::unique_ptr<grid::QtResultsGrid> view_;
+};
+
+}  // namespace vantrell::shell
