@@ -1,5 +1,6 @@
 #include "components/popups/PopupWindow.h"
 
+#include <QQmlEngine>
 #include <algorithm>
 #include <iostream>
 
@@ -24,6 +25,13 @@ int NextId() {
 
 constexpr int kGap = 6;
 
+// One QML engine for every popup: a burst of alerts compiles their movie once, and closing
+// hundreds of them does not take each one's compiled types down with it.
+QQmlEngine* PopupEngine() {
+    static QQmlEngine* const engine = new QQmlEngine;
+    return engine;
+}
+
 QRect Screen() {
     return QRect(0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN));
 }
@@ -45,7 +53,7 @@ PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     resize(size);
     const std::string title = kind == PopupKind::Alert ? "Alerts" : "";
     hosted_ = std::make_unique<ui::HostedWindow>(this, kind == PopupKind::Alert ? "VantrellAlert" : "VantrellMessage", 0, title);
-    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
+    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd(), PopupEngine());
     flash_->Widget()->setGeometry(0, 0, size.width(), size.height());
     // Keys that reach the popup go to its movie, which knows its buttons.
     flash_->Widget()->setFocus();
