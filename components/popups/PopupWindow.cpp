@@ -1,7 +1,9 @@
 #include "components/popups/PopupWindow.h"
 
 #include <QQmlEngine>
+#include <QThread>
 #include <algorithm>
+#include <deque>
 #include <iostream>
 
 #include "components/popups/Skin.h"
@@ -43,7 +45,54 @@ QRect Within(QRect area, const QRect& bounds) {
     return area;
 }
 
+// Retired windows, deleted one a turn of the loop.
+class Graveyard : public QObject {
+public:
+    Graveyard() {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { DeleteOne(); });
+    }
+    void Bury(PopupWindow* window) {
+        waiting_.emplace_back(window);
+        if (!timer_.isActive()) timer_.start();
+    }
+
+private:
+    void DeleteOne() {
+        while (!waiting_.empty() && waiting_.front().isNull()) waiting_.pop_front();
+        if (waiting_.empty()) {
+            timer_.stop();
+            return;
+        }
+        PopupWindow* window = waiting_.front();
+        waiting_.pop_front();
+        delete window;
+    }
+    std::deque<QPointer<PopupWindow>> waiting_;
+    QTimer timer_;
+};
+
+Graveyard& Graves() {
+    static Graveyard* const graves = new Graveyard;
+    return *graves;
+}
+
 }  // namespace
+
+void PopupWindow::Retire(PopupWindow* window) {
+    if (window == nullptr) return;
+    window->hide();
+    // A stand-in's deferred deletion tells when the window is out of its own events (a button's
+    // command may still be on the stack now).
+    auto* standIn = new QObject;
+    QObject::connect(standIn, &QObject::destroyed, [window = QPointer<PopupWindow>(window)] {
+        if (window.isNull()) return;
+        // With no loop left to run (the program ends) it goes at once.
+        if (QThread::currentThread()->loopLevel() == 0) delete window.data();
+        else Graves().Bury(window.data());
+    });
+    standIn->deleteLater();
+}
 
 PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     : kind_(kind), id_(NextId()), folder_(programFolder) {
