@@ -1,5 +1,6 @@
 #include "components/popups/PopupWindow.h"
 
+#include <QCoreApplication>
 #include <QQmlEngine>
 #include <QThread>
 #include <algorithm>
@@ -27,11 +28,31 @@ int NextId() {
 
 constexpr int kGap = 6;
 
-// One QML engine for every popup: a burst of alerts compiles their movie once, and closing
-// hundreds of them does not take each one's compiled types down with it.
-QQmlEngine* PopupEngine() {
-    static QQmlEngine* const engine = new QQmlEngine;
-    return engine;
+// One QML engine for the popups open at a time: a burst of alerts compiles their movie once,
+// and closing hundreds of them does not take each one's compiled types down with it. It goes
+// with the last popup.
+struct SharedEngine {
+    QQmlEngine* engine = nullptr;
+    int users = 0;
+};
+
+SharedEngine& PopupEngine() {
+    static SharedEngine shared;
+    return shared;
+}
+
+QQmlEngine* TakeEngine() {
+    SharedEngine& shared = PopupEngine();
+    if (shared.engine == nullptr) shared.engine = new QQmlEngine;
+    ++shared.users;
+    return shared.engine;
+}
+
+void LeaveEngine() {
+    SharedEngine& shared = PopupEngine();
+    if (--shared.users > 0) return;
+    delete shared.engine;
+    shared.engine = nullptr;
 }
 
 QRect Screen() {
@@ -51,6 +72,10 @@ public:
     Graveyard() {
         timer_.setInterval(0);
         connect(&timer_, &QTimer::timeout, this, [this] { DeleteOne(); });
+        // What still waits when the program's loop ends goes then.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            while (!waiting_.empty()) DeleteOne();
+        });
     }
     void Bury(PopupWindow* window) {
         waiting_.emplace_back(window);
@@ -102,7 +127,7 @@ PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     resize(size);
     const std::string title = kind == PopupKind::Alert ? "Alerts" : "";
     hosted_ = std::make_unique<ui::HostedWindow>(this, kind == PopupKind::Alert ? "VantrellAlert" : "VantrellMessage", 0, title);
-    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd(), PopupEngine());
+    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd(), TakeEngine());
     flash_->Widget()->setGeometry(0, 0, size.width(), size.height());
     // Keys that reach the popup go to its movie, which knows its buttons.
     flash_->Widget()->setFocus();
@@ -115,6 +140,7 @@ PopupWindow::~PopupWindow() {
     std::erase(OpenList(), this);
     flash_.reset();
     hosted_.reset();
+    LeaveEngine();
 }
 
 bool PopupWindow::LoadMovie() {
