@@ -258,6 +258,9 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     raise();
     activateWindow();
     ui::RunNestedLoop([&] { return self.isNull() || !self->isVisible() || done(); });
+    // Answered, the box stops holding the windows beneath at once: a click the user makes next
+    // reaches them, however long the box waits to be unloaded.
+    if (!self.isNull() && self->isVisible()) self->hide();
 }
 
 std::vector<PopupWindow*> PopupWindow::Open() { return OpenList(); }

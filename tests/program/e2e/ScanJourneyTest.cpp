@@ -217,5 +217,23 @@ TEST_F(ScanJourney, AModalBoxKeepsThePageBeneath) {
     EXPECT_TRUE(user.WaitPage("Home", false));
 }
 
+// A click made right after a box is answered reaches the page beneath: the answered box no longer
+// holds the window while it waits to be unloaded.
+TEST_F(ScanJourney, AClickRightAfterABoxIsAnsweredIsTaken) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "General"));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(user.WaitPage("Settings", false));
+        ASSERT_TRUE(user.Press("main", "Save"));
+        const e2e::Popup saved = user.WaitPopup("Vantrell.");
+        ASSERT_TRUE(user.Press(saved.id, "Ok"));
+        ASSERT_TRUE(user.Press("main", "Home"));
+        EXPECT_TRUE(user.WaitPage("Home", false)) << "round " << round;
+        ASSERT_TRUE(user.WaitClosed(saved));
+        ASSERT_TRUE(user.Press("main", "Settings"));
+    }
+}
+
 }  // namespace
 }  // namespace vantrell::test
