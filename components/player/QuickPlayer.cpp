@@ -4,6 +4,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -29,9 +30,10 @@ std::string ToAnsi(const QString& text) { return text.toLatin1().toStdString(); 
 
 }  // namespace
 
-QuickPlayer::QuickPlayer(QWidget* form, win::HWND formHwnd) : runtime_(std::make_unique<MovieRuntime>()) {
+QuickPlayer::QuickPlayer(QWidget* form, win::HWND formHwnd, QQmlEngine* engine)
+    : runtime_(std::make_unique<MovieRuntime>()), shared_(engine) {
     RegisterMovieTypes();
-    widget_ = new QQuickWidget(form);
+    widget_ = engine != nullptr ? new QQuickWidget(engine, form) : new QQuickWidget(form);
     widget_->setResizeMode(QQuickWidget::SizeRootObjectToView);
     widget_->setClearColor(QColor(0x1b, 0x22, 0x30));
     widget_->installEventFilter(this);
@@ -61,6 +63,7 @@ bool QuickPlayer::LoadMovie(int, const std::string& url) {
     }
     if (error_ != nullptr) error_->hide();
     errorText_.clear();
+    if (shared_ != nullptr) return LoadShared(QUrl::fromLocalFile(QString::fromStdString(host->string())));
     // The QML engine is made on first use, so a player that has no movie yet costs little.
     if (!widget_->rootContext()->contextProperty(QStringLiteral("movie")).isValid())
         widget_->rootContext()->setContextProperty(QStringLiteral("movie"), runtime_.get());
@@ -71,6 +74,29 @@ bool QuickPlayer::LoadMovie(int, const std::string& url) {
         ShowError(QStringLiteral("Cannot play the movie %1:%2").arg(FromAnsi(qml), why));
         return false;
     }
+    runtime_->Flush();
+    return true;
+}
+
+bool QuickPlayer::LoadShared(const QUrl& qml) {
+    // The movie played before goes first, its objects with it.
+    if (widget_->rootObject() != nullptr) widget_->setSource(QUrl());
+    // `movie` differs from player to player: each movie has a context of its own.
+    auto* context = new QQmlContext(shared_->rootContext(), widget_);
+    context->setContextProperty(QStringLiteral("movie"), runtime_.get());
+    // Compiled once by the engine for every player that plays this file.
+    auto* component = new QQmlComponent(shared_, qml, QQmlComponent::PreferSynchronous, widget_);
+    QObject* root = component->isReady() ? component->create(context) : nullptr;
+    if (root == nullptr) {
+        QString why;
+        for (const auto& e : component->errors()) why += QStringLiteral("\n") + e.toString();
+        delete component;
+        delete context;
+        ShowError(QStringLiteral("Cannot play the movie %1:%2").arg(qml.toLocalFile(), why));
+        return false;
+    }
+    // The widget owns the component and the movie's objects from here on.
+    widget_->setContent(qml, component, root);
     runtime_->Flush();
     return true;
 }

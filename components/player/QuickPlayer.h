@@ -21,7 +21,9 @@ class QuickPlayer : public QObject, public MoviePlayer {
     Q_OBJECT
 public:
     // The player fills `form`'s area given by `geometry`; `formHwnd` is the form's os/ window.
-    QuickPlayer(QWidget* form, win::HWND formHwnd);
+    // `engine`: a QML engine the player shares with others, which compiles a movie once for all
+    // of them and keeps it; null: the player makes its own on first use.
+    QuickPlayer(QWidget* form, win::HWND formHwnd, QQmlEngine* engine = nullptr);
     ~QuickPlayer() override;
 
     bool LoadMovie(int layer, const std::string& url) override;
@@ -51,9 +53,12 @@ private:
     bool TabOut(bool forward);
     void TabIn(Qt::FocusReason reason);
     void ShowError(const QString& text);
+    // Plays `qml` in a context of its own of the shared engine; false when it cannot.
+    bool LoadShared(const QUrl& qml);
 
     std::unique_ptr<MovieRuntime> runtime_;
     QQuickWidget* widget_ = nullptr;
+    QQmlEngine* shared_ = nullptr;
     ui::HostedWindow* hosted_ = nullptr;
     QLabel* error_ = nullptr;
     QString errorText_;

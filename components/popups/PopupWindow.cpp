@@ -1,6 +1,10 @@
 #include "components/popups/PopupWindow.h"
 
+#include <QCoreApplication>
+#include <QQmlEngine>
+#include <QThread>
 #include <algorithm>
+#include <deque>
 #include <iostream>
 
 #include "components/popups/Skin.h"
@@ -24,6 +28,33 @@ int NextId() {
 
 constexpr int kGap = 6;
 
+// One QML engine for the popups open at a time: a burst of alerts compiles their movie once,
+// and closing hundreds of them does not take each one's compiled types down with it. It goes
+// with the last popup.
+struct SharedEngine {
+    QQmlEngine* engine = nullptr;
+    int users = 0;
+};
+
+SharedEngine& PopupEngine() {
+    static SharedEngine shared;
+    return shared;
+}
+
+QQmlEngine* TakeEngine() {
+    SharedEngine& shared = PopupEngine();
+    if (shared.engine == nullptr) shared.engine = new QQmlEngine;
+    ++shared.users;
+    return shared.engine;
+}
+
+void LeaveEngine() {
+    SharedEngine& shared = PopupEngine();
+    if (--shared.users > 0) return;
+    delete shared.engine;
+    shared.engine = nullptr;
+}
+
 QRect Screen() {
     return QRect(0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN));
 }
@@ -35,7 +66,58 @@ QRect Within(QRect area, const QRect& bounds) {
     return area;
 }
 
+// Retired windows, deleted one a turn of the loop.
+class Graveyard : public QObject {
+public:
+    Graveyard() {
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { DeleteOne(); });
+        // What still waits when the program's loop ends goes then.
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            while (!waiting_.empty()) DeleteOne();
+        });
+    }
+    void Bury(PopupWindow* window) {
+        waiting_.emplace_back(window);
+        if (!timer_.isActive()) timer_.start();
+    }
+
+private:
+    void DeleteOne() {
+        while (!waiting_.empty() && waiting_.front().isNull()) waiting_.pop_front();
+        if (waiting_.empty()) {
+            timer_.stop();
+            return;
+        }
+        PopupWindow* window = waiting_.front();
+        waiting_.pop_front();
+        delete window;
+    }
+    std::deque<QPointer<PopupWindow>> waiting_;
+    QTimer timer_;
+};
+
+Graveyard& Graves() {
+    static Graveyard* const graves = new Graveyard;
+    return *graves;
+}
+
 }  // namespace
+
+void PopupWindow::Retire(PopupWindow* window) {
+    if (window == nullptr) return;
+    window->hide();
+    // A stand-in's deferred deletion tells when the window is out of its own events (a button's
+    // command may still be on the stack now).
+    auto* standIn = new QObject;
+    QObject::connect(standIn, &QObject::destroyed, [window = QPointer<PopupWindow>(window)] {
+        if (window.isNull()) return;
+        // With no loop left to run (the program ends) it goes at once.
+        if (QThread::currentThread()->loopLevel() == 0) delete window.data();
+        else Graves().Bury(window.data());
+    });
+    standIn->deleteLater();
+}
 
 PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     : kind_(kind), id_(NextId()), folder_(programFolder) {
@@ -45,7 +127,7 @@ PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     resize(size);
     const std::string title = kind == PopupKind::Alert ? "Alerts" : "";
     hosted_ = std::make_unique<ui::HostedWindow>(this, kind == PopupKind::Alert ? "VantrellAlert" : "VantrellMessage", 0, title);
-    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd());
+    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd(), TakeEngine());
     flash_->Widget()->setGeometry(0, 0, size.width(), size.height());
     // Keys that reach the popup go to its movie, which knows its buttons.
     flash_->Widget()->setFocus();
@@ -58,6 +140,7 @@ PopupWindow::~PopupWindow() {
     std::erase(OpenList(), this);
     flash_.reset();
     hosted_.reset();
+    LeaveEngine();
 }
 
 bool PopupWindow::LoadMovie() {
@@ -175,6 +258,9 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     raise();
     activateWindow();
     ui::RunNestedLoop([&] { return self.isNull() || !self->isVisible() || done(); });
+    // Answered, the box stops holding the windows beneath at once: a click the user makes next
+    // reaches them, however long the box waits to be unloaded.
+    if (!self.isNull() && self->isVisible()) self->hide();
 }
 
 std::vector<PopupWindow*> PopupWindow::Open() { return OpenList(); }

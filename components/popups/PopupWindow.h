@@ -55,6 +55,11 @@ public:
     // `done` holds or the popup is hidden or closed.
     void ShowModal(const std::function<bool()>& done);
 
+    // Hides a popup that is no longer wanted and deletes it once it is out of its own events, one
+    // such window a turn of the loop: a stack of alerts closing together leaves the loop free to
+    // go on between them.
+    static void Retire(PopupWindow* window);
+
     // Open popups, oldest first.
     static std::vector<PopupWindow*> Open();
     // The newest open popup of a kind, or nullptr.

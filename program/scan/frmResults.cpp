@@ -216,7 +216,8 @@ void frmResults::ClearAll() {
 }
 
 void frmResults::Unload() {
-    front_.Grid.Unbind();
+    // Another page takes the window: the grid goes with this page, but the findings and the
+    // actions chosen for them wait for the scan page to bring them back.
     front_.Grid.SetVisible(false);
 }
 

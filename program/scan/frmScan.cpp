@@ -172,6 +172,11 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
             if (!EngineReady()) return;
             ShowScanPanel(true);
             StartScan(mode, mode == 2 ? sArg : "");
+        } else if (sCommand == "IDC_FS_Scan") {
+            // Findings the user left on the results page come back with it; a new scan gives
+            // them up.
+            if (!insideStartScan_ && !front_.bScanning && !front_.Infected.empty() && front_.Grid.Bound())
+                ShowWaitingResults();
         } else if (sCommand == "IDC_FS_Abort") {
             if (insideStartScan_) {
                 // Inside StartScan the engine is only asked to stop; the page ends after it returned.
@@ -192,6 +197,7 @@ void frmScan::ResetScanCounters() {
     finished_ = false;
     front_.bScanning = true;
     front_.Infected.clear();
+    front_.Grid.Unbind();
     iScannedFilesFolders = iScannedRegItems = iScannedMemProcess = 0;
     iInfectedFilesFolders = iInfectedRegItems = iInfectedMemProcess = 0;
     for (const char* var : {"_root.IFF", "_root.IMP", "_root.IRI", "_root.SFF", "_root.SMP", "_root.SRI"})
@@ -371,12 +377,7 @@ void frmScan::EndPage() {
     if (iInfectedFilesFolders > 0 || iInfectedRegItems > 0 || iInfectedMemProcess > 0) {
         frmResults results(front_, host_);
         if (results.FillList(front_.Infected, false)) {
-            player::MoviePlayer& flash = main.Window().Flash();
-            flash.TGotoFrame("_root", 0);
-            flash.TGotoFrame("_root.contents_mc.start_form_mc", 80);
-            flash.TPlay("_root.largForm");
-            flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
-            flash.TPlay("_root.smallForm");
+            MovieToResults();
             // The description of the first threat the grid shows.
             for (const grid::GridRow& row : front_.Grid.Rows()) {
                 if (row.Hidden) continue;
@@ -394,6 +395,23 @@ void frmScan::EndPage() {
         });
     }
     GoHome();
+}
+
+void frmScan::MovieToResults() {
+    player::MoviePlayer& flash = front_.main->Window().Flash();
+    flash.TGotoFrame("_root", 0);
+    flash.TGotoFrame("_root.contents_mc.start_form_mc", 80);
+    flash.TPlay("_root.largForm");
+    flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
+    flash.TPlay("_root.smallForm");
+}
+
+void frmScan::ShowWaitingResults() {
+    // The grid as it was left, its rows and chosen actions; the description panel still tells of
+    // the threat last chosen.
+    front_.Grid.SetVisible(true);
+    front_.main->ShowPage("frmResults");
+    MovieToResults();
 }
 
 void frmScan::ShowScanPanel(bool bShown) {

@@ -48,6 +48,10 @@ private:
     bool EngineReady();
     void EndPage();
     void GoHome();
+    // The main movie to the results page.
+    void MovieToResults();
+    // The results page again, with the findings a scan left waiting.
+    void ShowWaitingResults();
     // The frame `frmScanning` over the work area, and the main movie told of it.
     void ShowScanPanel(bool bShown);
     void Flush(bool bForce);

@@ -59,6 +59,8 @@ frmMain::frmMain(ShellParts parts)
                                         MainWindow& w = *parts_.window;
                                         if (w.ScanFrameVisible()) return;
                                         w.Flash().TGotoFrame("_root", 0);
+                                        // Off the results page's frame too, or its bare page would show.
+                                        w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
                                         w.Flash().TGotoFrame("_root.largForm", 88);
                                         w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                                         w.Flash().TPlay("_root.smallForm");
@@ -77,6 +79,8 @@ frmMain::frmMain(ShellParts parts)
                     // frame, or the settings would stay on screen.
                     if (w.ScanFrameVisible()) return;
                     w.Flash().TGotoFrame("_root", 0);
+                    // Off the results page's frame too, or its bare page would show.
+                    w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
                     w.Flash().TGotoFrame("_root.largForm", 94);
                     w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
                     w.Flash().TPlay("_root.smallForm");
@@ -446,6 +450,8 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
         trap.step([&] { ShowListEntry(BLOCKED_LIST, args); });
     } else if (command == "IDC_FS_Scan") {
         trap.step([&] { pages_.ShowPage("frmScan"); });
+        // The scan page brings back findings left waiting on the results page.
+        trap.step([&] { pages_.ParseFSCommand(command, args); });
     } else if (command == "IDC_FS_Settings" || command == "IDC_FS_SystemShields") {
         trap.step([&] { pages_.ShowPage("frmSettings"); });
     } else if (command == "IDC_FS_ManageLists" || command == "IDC_ManageLists") {

@@ -83,8 +83,10 @@ TEST_F(NavigationProgram, EveryRoadThatEndsAScanShowsTheWholeResultsPageAndTheGr
     EXPECT_EQ(program->Ctl("snap '" + (snaps / "nav-results-from-settings.png").string() + "'").code, 0);
 
     // Leaving the results by the navigation takes the grid away, also to a page that keeps the
-    // results page form (Alerts), and it does not come back over Home or Scan.
-    for (const char* page : {"Alerts", "Home", "Scan"}) EXPECT_TRUE(Go(page)) << page << ": " << program->Ctl("page").out;
+    // results page form (Alerts), and it does not come back over Home; the findings wait, and Scan
+    // brings them back with their page.
+    for (const char* page : {"Alerts", "Home"}) EXPECT_TRUE(Go(page)) << page << ": " << program->Ctl("page").out;
+    EXPECT_TRUE(PressFor("Scan", "page Results\tgrid visible")) << program->Ctl("page").out;
 
     // A second start with SCAN_DEEP while the settings, the privacy and the tools pages show.
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -10,9 +10,8 @@ QtPopupView::QtPopupView(PopupType type, const std::string& sProgramFolder, std:
       answerable_(std::move(answerable)) {}
 
 QtPopupView::~QtPopupView() {
-    window_->hide();
     // The window may be inside its own event (a button's command): it goes once that returns.
-    window_.release()->deleteLater();
+    popups::PopupWindow::Retire(window_.release());
 }
 
 void QtPopupView::Drag() { DragWindow(window_->Hwnd()); }

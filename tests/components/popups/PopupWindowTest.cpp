@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include <QEventLoop>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QQuickWindow>
@@ -161,6 +163,49 @@ TEST_F(PopupWindowTest, ModelessReturnsAtOnceModalWhenHidden) {
     EXPECT_EQ(pressed, "OK");
     EXPECT_EQ(received, "shield change");
     EXPECT_GE(ticks.load(), 3);
+}
+
+// Popups share one QML engine, each movie with its own variables and commands. Let go together
+// inside a running loop (a stack of alerts answered), they are hidden at once and deleted one a
+// turn of the loop, never while their own command is still running.
+TEST_F(PopupWindowTest, PopupsLetGoTogetherGoOneATurnOnceOutOfTheirOwnEvents) {
+    std::vector<QPointer<PopupWindow>> alerts;
+    for (int i = 0; i < 5; ++i) {
+        auto* alert = new PopupWindow(PopupKind::Alert, test::kProgramFolder);
+        ASSERT_TRUE(alert->LoadMovie()) << alert->Flash()->Error().toStdString();
+        alert->Flash()->SetVariable("_root.title", "alert " + std::to_string(i));
+        alert->Flash()->Flush();
+        alert->ShowModeless();
+        alerts.emplace_back(alert);
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(alerts[i]->Flash()->GetVariable("_root.title"), "alert " + std::to_string(i));
+    const auto open = [&] { return std::count_if(alerts.begin(), alerts.end(), [](const auto& a) { return !a.isNull(); }); };
+
+    // All are let go from inside the first one's command, which goes on using it.
+    bool aliveThroughItsCommand = false;
+    std::vector<long> perTurn;
+    QEventLoop loop;
+    PopupWindow* first = alerts[0];
+    first->Flash()->SetFSCommandHandler([&](const std::string&, const std::string&) {
+        for (const auto& alert : alerts) PopupWindow::Retire(alert);
+        for (const auto& alert : alerts) EXPECT_FALSE(alert->isVisible());
+        aliveThroughItsCommand = !alerts[0].isNull() && first->Flash()->GetVariable("_root.title") == "alert 0";
+    });
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        perTurn.push_back(open());
+        if (perTurn.back() == 0 || perTurn.size() > 10000) loop.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        first->Flash()->Runtime()->fscommand(QStringLiteral("OK"));
+        turns.start();
+    });
+    loop.exec();
+    EXPECT_TRUE(aliveThroughItsCommand);
+    ASSERT_FALSE(perTurn.empty());
+    EXPECT_EQ(perTurn.back(), 0);
+    for (size_t i = 1; i < perTurn.size(); ++i) EXPECT_LE(perTurn[i - 1] - perTurn[i], 1) << "turn " << i;
 }
 
 // Pictures of a filled message box and alert, under the build folder, for a person to look at.

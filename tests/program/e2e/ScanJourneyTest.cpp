@@ -50,16 +50,21 @@ INSTANTIATE_TEST_SUITE_P(Pages, ScanFromEveryPage,
 
 class ScanJourney : public e2e::Journey {};
 
-// From the results page every other page shows whole, without the grid over it, and the results
-// page shows it again.
+// From the results page every other page shows whole, without the grid over it; the findings wait,
+// with the actions chosen for them, and the sidebar's Scan brings the results page back. Its Close
+// gives them up: Scan shows the scan page then.
 TEST_F(ScanJourney, TheGridShowsOnlyWithTheResultsPage) {
-    GTEST_SKIP() << "waits for: a results grid left over every page (it stays over the page the sidebar shows)";
     PlantThreat();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
     ASSERT_TRUE(user.Press("scan", "Proceed"));
     ASSERT_TRUE(user.WaitPage("Results", true));
+    ASSERT_TRUE(user.Press("main", "Remove"));  // every row's action
+    ASSERT_TRUE(user.Until([&] {
+        const std::vector<std::string> rows = user.Grid();
+        return rows.size() == 1 && rows[0].find("\tRemove\tshown") != std::string::npos;
+    }, "the row set to Remove"));
     for (const Shown& other : kPages) {
         ASSERT_TRUE(user.Press("main", other.page));
         ASSERT_TRUE(user.WaitPage(other.page, false));
@@ -67,9 +72,21 @@ TEST_F(ScanJourney, TheGridShowsOnlyWithTheResultsPage) {
             EXPECT_TRUE(user.Until([&] { return user.Shows("main", other.title); }, other.title + " on " + other.page));
         }
     }
-    // The sidebar's Scan item while results wait shows them again.
+    // The sidebar's Scan item while results wait shows them again, as they were left.
     ASSERT_TRUE(user.Press("main", "Scan"));
-    EXPECT_TRUE(user.WaitPage("Results", true));
+    ASSERT_TRUE(user.WaitPage("Results", true));
+    for (const char* part : {"Apply actions", "Close", "Clear all"}) EXPECT_TRUE(user.Shows("main", part)) << part;
+    const std::vector<std::string> rows = user.Grid();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_NE(rows[0].find("\tVantrell.TestThreat\tLow\tRemove\tshown"), std::string::npos) << rows[0];
+    user.Snap("results-back-from-the-sidebar");
+
+    ASSERT_TRUE(user.Press("main", "Close"));
+    ASSERT_TRUE(user.WaitPage("Home", false));
+    ASSERT_TRUE(user.Press("main", "Scan"));
+    ASSERT_TRUE(user.WaitPage("Scan", false));
+    EXPECT_TRUE(user.Shows("main", "Start"));
+    EXPECT_TRUE(user.Grid().empty());
 }
 
 // The scan page's own Start buttons: a quick scan, then the results, every threat put in
@@ -151,10 +168,10 @@ TEST_F(ScanJourney, ASecondStartsDeepScanFromSettings) {
     EXPECT_TRUE(user.Shows("main", "Scan now"));
 }
 
-// The tray's "Alerts" leaves Settings for the alerts page; a sidebar click while the scan panel is
-// up takes the panel away with the highlight.
+// The tray's "Alerts" leaves Settings for the alerts page. While the scan panel is up, the sidebar
+// and the tray's Alerts and Settings hold the page (a scan's findings wait behind Proceed): the
+// highlight stays on Scan and the panel stays; after Proceed they reach their pages again.
 TEST_F(ScanJourney, TheTrayAndTheSidebarLeaveWhatShows) {
-    GTEST_SKIP() << "waits for: a results grid left over every page (the tray's Alerts, the sidebar under the scan panel)";
     PlantThreat();
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Settings"));
@@ -164,9 +181,22 @@ TEST_F(ScanJourney, TheTrayAndTheSidebarLeaveWhatShows) {
 
     ASSERT_TRUE(user.TrayMenu("mnuQuickScan"));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    ASSERT_TRUE(user.WaitPage("Scan", false));
+    ASSERT_TRUE(user.Press("main", "Tools"));
+    EXPECT_EQ(user.Page(), "Scan\tgrid hidden");
+    ASSERT_TRUE(user.TrayMenu("mnuAlerts"));
+    EXPECT_EQ(user.Page(), "Scan\tgrid hidden");
+    ASSERT_TRUE(user.TrayMenu("mnuSettings"));
+    EXPECT_EQ(user.Page(), "Scan\tgrid hidden");
+    EXPECT_TRUE(user.Shows("scan", "Proceed"));
+    user.Snap("sidebar-held-under-the-scan-panel");
+
+    ASSERT_TRUE(user.Press("scan", "Proceed"));
+    ASSERT_TRUE(user.WaitPage("Results", true));
+    ASSERT_TRUE(user.TrayMenu("mnuAlerts"));
+    EXPECT_TRUE(user.WaitPage("Alerts", false));
     ASSERT_TRUE(user.Press("main", "Tools"));
     EXPECT_TRUE(user.WaitPage("Tools", false));
-    EXPECT_TRUE(user.Until([&] { return !user.Shows("scan", "Proceed"); }, "the scan panel to go"));
     EXPECT_TRUE(user.Until([&] { return user.Shows("main", "Start-up"); }, "the tools page"));
 }
 
@@ -184,6 +214,24 @@ TEST_F(ScanJourney, AModalBoxKeepsThePageBeneath) {
     ASSERT_TRUE(user.WaitClosed(saved));
     ASSERT_TRUE(user.Press("main", "Home"));
     EXPECT_TRUE(user.WaitPage("Home", false));
+}
+
+// A click made right after a box is answered reaches the page beneath: the answered box no longer
+// holds the window while it waits to be unloaded.
+TEST_F(ScanJourney, AClickRightAfterABoxIsAnsweredIsTaken) {
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "General"));
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(user.WaitPage("Settings", false));
+        ASSERT_TRUE(user.Press("main", "Save"));
+        const e2e::Popup saved = user.WaitPopup("Vantrell.");
+        ASSERT_TRUE(user.Press(saved.id, "Ok"));
+        ASSERT_TRUE(user.Press("main", "Home"));
+        EXPECT_TRUE(user.WaitPage("Home", false)) << "round " << round;
+        ASSERT_TRUE(user.WaitClosed(saved));
+        ASSERT_TRUE(user.Press("main", "Settings"));
+    }
 }
 
 }  // namespace

@@ -39,7 +39,6 @@ TEST_F(SettingsJourney, ASavedSettingSurvivesARestart) {
 // ticked. One other box ticked and saved: the save says it saved, the box stays ticked, and its
 // setting is in the registry; the rows the user left alone are not written.
 TEST_F(SettingsJourney, APrivacySaveOnAFreshMachine) {
-    GTEST_SKIP() << "waits for: privacy saves report failures the user did not cause";
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Privacy"));
     ASSERT_TRUE(user.WaitPage("Privacy", false));

@@ -280,14 +280,27 @@ TEST_F(ScanPagesTest, AScanStartedOverTheSettingsEndsOnTheWholeResultsPageAndIts
     EXPECT_EQ(hooked.flash.TCurrentFrame("_root.contents_mc.start_form_mc"), 80);
     EXPECT_TRUE(front.Grid.Visible());
 
-    // Back to the settings, then the tray's "Alerts": the alerts page, not the settings.
+    // Back to the settings, then the tray's "Alerts": the alerts page, not the settings nor the
+    // results page's frame. The grid leaves with its page; the findings wait.
     form->Flash_FSCommand("IDC_FS_Settings", "");
     EXPECT_FALSE(front.Grid.Visible());
-    EXPECT_FALSE(front.Grid.Bound());
+    EXPECT_TRUE(front.Grid.Bound());
     hooked.flash.TGotoFrame("_root", 1);
     form->Menu().Click("mnuAlerts");
     EXPECT_EQ(hooked.flash.TCurrentFrame("_root"), 0);
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root.contents_mc.start_form_mc"), 0);
     EXPECT_EQ(hooked.flash.TCurrentFrame("_root.largForm"), 94);
+
+    // The scan page brings them back; once the results page is closed it shows itself.
+    form->Flash_FSCommand("IDC_FS_Scan", "");
+    ASSERT_EQ(Active(), "frmResults");
+    EXPECT_TRUE(front.Grid.Visible());
+    EXPECT_EQ(hooked.flash.TCurrentFrame("_root.contents_mc.start_form_mc"), 80);
+    form->Flash_FSCommand("IDC_FS_CloseResults", "");
+    form->Flash_FSCommand("IDC_FS_Scan", "");
+    EXPECT_EQ(Active(), "frmScan");
+    EXPECT_FALSE(front.Grid.Visible());
+    EXPECT_FALSE(front.Grid.Bound());
 }
 
 }  // namespace

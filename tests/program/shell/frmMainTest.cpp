@@ -49,8 +49,9 @@ TEST_F(frmMainTest, RoutesEveryCommandOfTheTableAndRefreshesTheFiguresAfterEach)
     const std::string folder = kAppFolder;
     const RouteCase cases[] = {
         {"IDC_FS_Start", "", {}, {}, {}, "", ""},
-        {"IDC_FS_Scan", "x", {"Load frmScan"}, {}, {}, "", ""},
-        {"IDC_FS_Scan", "", {}, {}, {}, "", ""},  // already active: not loaded again
+        // The scan page hears of it: it may bring back waiting results.
+        {"IDC_FS_Scan", "x", {"Load frmScan", "frmScan.ParseFSCommand IDC_FS_Scan x", "frmScan returned IDC_FS_Scan"}, {}, {}, "", ""},
+        {"IDC_FS_Scan", "", {"frmScan.ParseFSCommand IDC_FS_Scan ", "frmScan returned IDC_FS_Scan"}, {}, {}, "", ""},  // already active: not loaded again
         {"IDC_FS_DeepQuick", "a1", {"frmScan.ParseFSCommand IDC_FS_ScanDeep a1", "frmScan returned IDC_FS_ScanDeep"}, {}, {}, "", ""},
         {"IDC_FS_Settings", "", {"Unload frmScan", "Load frmSettings"}, {}, {}, "", ""},
         {"IDC_FS_SystemShields", "", {}, {}, {}, "", ""},
