@@ -398,7 +398,7 @@ void frmScan::EndPage() {
 }
 
 void frmScan::MovieToResults() {
-    player::MoviePlayer& flash = front_.main->Window().Flash();
+    player::MoviePlayer& flash = host_.Window().Flash();
     flash.TGotoFrame("_root", 0);
     flash.TGotoFrame("_root.contents_mc.start_form_mc", 80);
     flash.TPlay("_root.largForm");
@@ -410,7 +410,7 @@ void frmScan::ShowWaitingResults() {
     // The grid as it was left, its rows and chosen actions; the description panel still tells of
     // the threat last chosen.
     front_.Grid.SetVisible(true);
-    front_.main->ShowPage("frmResults");
+    host_.ShowPage("frmResults");
     MovieToResults();
 }
 
