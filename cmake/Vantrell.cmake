@@ -37,9 +37,14 @@ endfunction()
 
 # One GoogleTest executable per tests/ folder.
 # QT: the tests run Qt (tests/support/QtTestApp.h).
+# SUBDIRS: sub-folders whose tests join this executable, so mirroring a folder's rooms adds no link.
 function(vantrell_test_folder name)
-  cmake_parse_arguments(ARG "QT" "" "LINK" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "QT" "" "LINK;SUBDIRS" ${ARGN})
+  set(sources "")
+  foreach(dir . ${ARG_SUBDIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -21,17 +21,6 @@ public:
     virtual bool Busy() const { return false; }
 };
 
-// A page whose form is not built yet: it takes every command and does nothing.
-class EmptyPage : public PageForm {
-public:
-    explicit EmptyPage(std::string name) : name_(std::move(name)) {}
-    std::string Name() const override { return name_; }
-    void ParseFSCommand(const std::string&, const std::string&) override {}
-
-private:
-    std::string name_;
-};
-
 class PageHost;
 
 // Makes a page form over the host that the page switcher hands it.

@@ -1,10 +1,26 @@
 #include "program/shell/PageSwitcher.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "os/types/RuntimeError.h"
 
 namespace vantrell::shell {
+namespace {
+
+// A name the page table does not list: the movie may still ask for it, so the page takes every
+// command and does nothing.
+class UnlistedPage : public PageForm {
+public:
+    explicit UnlistedPage(std::string name) : name_(std::move(name)) {}
+    std::string Name() const override { return name_; }
+    void ParseFSCommand(const std::string&, const std::string&) override {}
+
+private:
+    std::string name_;
+};
+
+}  // namespace
 
 PageSwitcher::~PageSwitcher() = default;
 
@@ -42,7 +58,7 @@ std::unique_ptr<PageForm> PageSwitcher::Make(const std::string& sForm) {
     if (found != table_.end() && found->second) {
         if (auto page = found->second(host_)) return page;
     }
-    return std::make_unique<EmptyPage>(sForm);
+    return std::make_unique<UnlistedPage>(sForm);
 }
 
 void PageSwitcher::Unload(Loaded* page) {
