@@ -103,18 +103,21 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         return true;
     };
 
-    // 1. Direct paths: odd fields are folders, even ones files.
+    // 1. Direct paths: odd fields are folders, even ones files. The folders above the paths are
+    // listed once for the pass: most definitions name paths under folders that are not there.
+    FolderNameIndex paths;
     const bool pass1 = pass(vantrell::FIELD_FILE_PATH_1, vantrell::FIELD_FOLDER_PATH_5, true,
                             [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
-        trap.step([&] { hit = (f % 2 != 0) ? FSO().FolderExists(sExpanded) : FSO().FileExists(sExpanded); });
+        trap.step([&] { hit = paths.PathExists(sExpanded, f % 2 != 0); });
         if (hit) record(r, f, i, "");
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
         yield();
     });
     if (!pass1) return lFound;
+    paths = FolderNameIndex();
 
     // 2. Names in every listed folder: odd fields are files, even ones folders. Each folder is
     // listed once for the whole pass, each probe answered from that listing.
