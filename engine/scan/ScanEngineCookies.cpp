@@ -26,6 +26,7 @@ std::string CookieWord(std::string_view value) {
 }  // namespace
 
 long ScanEngine::ScanCookies(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
     long count = 0;
     vantrell::ErrorTrap trap("ScanCookies");
     trap.step([&] { RaiseStartScanningCookies(); });

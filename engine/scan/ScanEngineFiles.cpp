@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/ErrorTrap.h"
@@ -35,11 +37,11 @@ size_t ValueCount(size_t iRecord, int iField) {
     return count;
 }
 
-std::string ValueAt(size_t iRecord, int iField, size_t iIndex) {
+std::string_view ValueAt(size_t iRecord, int iField, size_t iIndex) {
     const auto& DBThreats = ModuleState().DBThreats;
-    if (iRecord >= DBThreats.size()) return "";
+    if (iRecord >= DBThreats.size()) return {};
     const auto values = DBThreats.Values(iRecord, static_cast<size_t>(iField));
-    return iIndex < values.size() ? std::string(values[iIndex]) : "";
+    return iIndex < values.size() ? values[iIndex] : std::string_view();
 }
 
 // Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
@@ -61,6 +63,7 @@ std::int64_t ReadSize(const std::string& sText) {
 }  // namespace
 
 long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& sPaths) {
+    EventFlush flushOnReturn{*this};
     vantrell::ErrorTrap trap(kProcedure);
     long lFound = 0;
     long iThreat = 0;
@@ -85,6 +88,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
 
     // Runs `test` for every non-empty value of the fields, definition by definition; false when a
     // stop request ended the pass.
+    std::string value;  // the value under test
     auto pass = [&](int firstField, int lastField, bool bYieldPerField, auto&& test) {
         for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
             for (int f = firstField; f <= lastField; ++f) {
@@ -92,9 +96,10 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                 if (!trap.step([&] { count = ValueCount(r, f); })) continue;
                 for (size_t i = 0; i < count; ++i) {
                     if (bStopScan) return false;
-                    const std::string value = ValueAt(r, f, i);
+                    // A copy: a handler running during a yield may load the definitions again.
+                    value.assign(ValueAt(r, f, i));
                     if (value.empty()) continue;
-                    test(r, f, i, value);
+                    test(r, f, i, std::as_const(value));
                 }
                 if (bYieldPerField) yield();
             }
@@ -125,7 +130,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     constexpr std::uint32_t kUnlisted = 0xFFFFFFFF;
     std::vector<std::uint32_t> listings;  // by position in the folder list
     std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
-    std::string sProbed;  // built only for a finding or a listener
+    std::string sProbed;  // built only for a finding
     // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
     // during the pass bring names the folders listed before cannot answer: those are asked.
     trap.step([&] {
@@ -166,10 +171,11 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                 const auto kind = listing < known ? kinds[listing] : names.KindIn(name, listing);
                 hit = names.Exists(listing, sFolder, name, kind, bFolder);
             });
-            const bool bListened = HasEventSinks();
-            if (hit || bListened) sProbed.assign(sFolder).append("\\").append(value);
-            if (hit) record(r, f, i, sProbed);
-            if (bListened) trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
+            if (hit) {
+                sProbed.assign(sFolder).append("\\").append(value);
+                record(r, f, i, sProbed);
+            }
+            trap.step([&] { RaiseCurrentScannedFileFolder(sFolder, value); });
             yield();
         }
     });

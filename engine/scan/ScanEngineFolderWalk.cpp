@@ -36,6 +36,7 @@ void ValuesOf(size_t iRecord, int iField, std::vector<std::string>& out) {
 
 void ScanEngine::SearchPathForThreats(const std::string& PathIn, Threats& Infected, bool bSubDirs, bool bAdvanced,
                                       bool bCheckFolderSize) {
+    EventFlush flushOnReturn{*this};
     if (bStopScan) return;
     // An empty path names no folder: it is not taken for the root of the current drive.
     if (PathIn.empty()) return;

@@ -70,6 +70,7 @@ bool StillTheListedProcess(const PROCESS_INFO& process, win::LONG lThreadID) {
 }  // namespace
 
 long ScanEngine::ScanMemory(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
     RaiseStartScanningMemory();
     NormalLogObject().LoggString(GetLangMessage("88", "Start Scanning Memory."));
 

@@ -98,6 +98,7 @@ std::string ScanEngine::Test(const std::string& sKey, const std::string& sValueN
 }
 
 long ScanEngine::ScanRegistry(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
     vantrell::ErrorTrap trap("ScanRegistry");
     long count = 0;
     auto atDefinition = [&](size_t i) { trap.SetExtra("Error while scanning Record#:" + std::to_string(i)); };

@@ -420,6 +420,7 @@ std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine&) {
 
 void ScanEngine::AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
                                               bool bCheckFolderSize) {
+    EventFlush flushOnReturn{*this};
     // An empty path would otherwise list the current drive's root.
     if (bStopScan || Path.empty()) return;
     const auto index = IndexFor(*this);

@@ -344,12 +344,20 @@ DWORD GetQueueStatus(UINT flags) {
 
 namespace {
 thread_local std::function<void()> tEventPump;
+thread_local std::function<void()> tBeforeDispatch;
+
+void BeforeDispatch() {
+    if (tBeforeDispatch) tBeforeDispatch();
+}
 }  // namespace
 
 void SetThreadEventPump(std::function<void()> pump) { tEventPump = std::move(pump); }
 
+void SetThreadBeforeDispatch(std::function<void()> hook) { tBeforeDispatch = std::move(hook); }
+
 void DoEvents() {
     if (tEventPump) {
+        BeforeDispatch();
         tEventPump();
         return;
     }
@@ -359,6 +367,7 @@ void DoEvents() {
 void DispatchQueuedMessages() {
     // A scan yields between every two probes: with nothing to handle that must cost no lock.
     if (const MessageQueue* own = tOwnQueue; own != nullptr && own->LooksIdle()) return;
+    BeforeDispatch();
     auto queue = CurrentQueue();
     MSG msg;
     // Timers re-armed while dispatching are due again only after their interval, so this ends.
