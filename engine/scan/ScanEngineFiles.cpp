@@ -27,21 +27,13 @@ namespace {
 
 constexpr const char* kProcedure = "ScanFilesFolders";
 
-// The number of values field `iField` of definition `iRecord` holds now. The definitions are read
-// by position at every step: a handler running during a yield may load them again.
-size_t ValueCount(size_t iRecord, int iField) {
-    const auto& DBThreats = ModuleState().DBThreats;
-    if (iRecord >= DBThreats.size()) return 0;
-    const size_t count = DBThreats.Values(iRecord, static_cast<size_t>(iField)).size();
-    if (count == 0) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
-    return count;
-}
-
-std::string_view ValueAt(size_t iRecord, int iField, size_t iIndex) {
+// The values field `iField` of definition `iRecord` holds now. The definitions are read by
+// position again after every step that may yield: a handler running during a yield may load them
+// again.
+vantrell::Definitions::ValueList ValuesNow(size_t iRecord, int iField) {
     const auto& DBThreats = ModuleState().DBThreats;
     if (iRecord >= DBThreats.size()) return {};
-    const auto values = DBThreats.Values(iRecord, static_cast<size_t>(iField));
-    return iIndex < values.size() ? values[iIndex] : std::string_view();
+    return DBThreats.Values(iRecord, static_cast<size_t>(iField));
 }
 
 // Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
@@ -92,13 +84,22 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     auto pass = [&](int firstField, int lastField, bool bYieldPerField, auto&& test) {
         for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
             for (int f = firstField; f <= lastField; ++f) {
-                size_t count = 0;
-                if (!trap.step([&] { count = ValueCount(r, f); })) continue;
+                // A definition gone with a reload has nothing to test.
+                const bool bThere = r < ModuleState().DBThreats.size();
+                auto values = ValuesNow(r, f);
+                const size_t count = values.size();
+                if (bThere && count == 0) {
+                    trap.step([] { win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range"); });
+                    continue;
+                }
+                bool bCurrent = true;  // no step has yielded since `values` was read
                 for (size_t i = 0; i < count; ++i) {
                     if (bStopScan) return false;
+                    if (!bCurrent) values = ValuesNow(r, f);
                     // A copy: a handler running during a yield may load the definitions again.
-                    value.assign(ValueAt(r, f, i));
+                    value.assign(i < values.size() ? values[i] : std::string_view());
                     if (value.empty()) continue;
+                    bCurrent = false;
                     test(r, f, i, std::as_const(value));
                 }
                 if (bYieldPerField) yield();

@@ -344,6 +344,7 @@ DWORD GetQueueStatus(UINT flags) {
 
 namespace {
 thread_local std::function<void()> tEventPump;
+thread_local bool tHasEventPump = false;  // plain: read at every yield
 thread_local std::function<void()> tBeforeDispatch;
 
 void BeforeDispatch() {
@@ -351,17 +352,22 @@ void BeforeDispatch() {
 }
 }  // namespace
 
-void SetThreadEventPump(std::function<void()> pump) { tEventPump = std::move(pump); }
+void SetThreadEventPump(std::function<void()> pump) {
+    tEventPump = std::move(pump);
+    tHasEventPump = static_cast<bool>(tEventPump);
+}
 
 void SetThreadBeforeDispatch(std::function<void()> hook) { tBeforeDispatch = std::move(hook); }
 
 void DoEvents() {
-    if (tEventPump) {
-        BeforeDispatch();
-        tEventPump();
+    // A scan yields between every two probes: with nothing to handle that must cost no lock.
+    if (!tHasEventPump) {
+        if (const MessageQueue* own = tOwnQueue; own != nullptr && own->LooksIdle()) return;
+        DispatchQueuedMessages();
         return;
     }
-    DispatchQueuedMessages();
+    BeforeDispatch();
+    tEventPump();
 }
 
 void DispatchQueuedMessages() {
