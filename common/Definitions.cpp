@@ -71,6 +71,15 @@ const Definitions::Field* Definitions::Listed(std::size_t r, std::size_t f) cons
     return nullptr;
 }
 
+std::uint64_t Definitions::ListedFields(std::size_t r) const {
+    std::uint64_t bits = 0;
+    const Entry& entry = records_[r];
+    const Field* first = fields_.data() + entry.firstField;
+    for (const Field* field = first; field != first + entry.listedFields; ++field)
+        if (field->number < 64) bits |= std::uint64_t{1} << field->number;
+    return bits;
+}
+
 Definitions::ValueList Definitions::Values(std::size_t r, std::size_t f) const {
     ValueList list;
     list.owner_ = this;

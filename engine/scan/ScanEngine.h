@@ -100,8 +100,8 @@ public:
     void RaiseCurrentScannedProcess(const std::string& sFileName);
     void RaiseCurrentScannedRegItem(const std::string& sRegItem);
     void RaiseCurrentScannedFileFolder(const std::string& sPath);
-    // The same for the path sFolder + "\" + sName, built where it is held.
-    void RaiseCurrentScannedFileFolder(const std::string& sFolder, const std::string& sName);
+    // The same for the path sPrefix + sName, built where it is held.
+    void RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName);
     void RaiseCurrentScannedCookie(const std::string& sPath);
     void RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
     void RaiseSpyRegItemFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
@@ -114,6 +114,13 @@ public:
     // other event, before the message loop dispatches anything, and when a phase returns. This
     // hands over what is held now.
     void FlushEvents();
+    // Whether a stop was asked for; the held-back events are handed over first, since a handler
+    // may ask for it (or load the definitions again) and the scan must see that where it would
+    // have seen it had each event gone out at once.
+    bool StopRequested() {
+        FlushEvents();
+        return bStopScan;
+    }
     // Hands the held-back events over when the phase that declares it returns.
     struct EventFlush {
         ScanEngine& engine;
@@ -154,7 +161,7 @@ private:
         std::size_t length;  // of its text in the texts held
     };
     void HoldCurrent(Current kind, const std::string& sText);
-    void HoldCurrent(Current kind, const std::string& sFolder, const std::string& sName);
+    void HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName);
     void Held();
 
     win::ConnectionPoint<engine::__ScanEngine>* EventPoint = nullptr;

@@ -42,11 +42,11 @@ void ScanEngine::HoldCurrent(Current kind, const std::string& sText) {
     Held();
 }
 
-void ScanEngine::HoldCurrent(Current kind, const std::string& sFolder, const std::string& sName) {
+void ScanEngine::HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName) {
     if (!EventPoint || !EventPoint->HasSinks()) return;
     if (held_.empty()) win::SetThreadBeforeDispatch([this] { FlushEvents(); });
-    held_.push_back(HeldEvent{kind, sFolder.size() + 1 + sName.size()});
-    heldText_.append(sFolder).append(1, '\\').append(sName);
+    held_.push_back(HeldEvent{kind, sPrefix.size() + sName.size()});
+    heldText_.append(sPrefix).append(sName);
     Held();
 }
 
@@ -119,8 +119,8 @@ void ScanEngine::RaiseStartScanningCookies() {
 void ScanEngine::RaiseCurrentScannedProcess(const std::string& sFileName) { HoldCurrent(Current::Process, sFileName); }
 void ScanEngine::RaiseCurrentScannedRegItem(const std::string& sRegItem) { HoldCurrent(Current::RegItem, sRegItem); }
 void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPath) { HoldCurrent(Current::FileFolder, sPath); }
-void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sFolder, const std::string& sName) {
-    HoldCurrent(Current::FileFolder, sFolder, sName);
+void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName) {
+    HoldCurrent(Current::FileFolder, sPrefix, sName);
 }
 void ScanEngine::RaiseCurrentScannedCookie(const std::string& sPath) { HoldCurrent(Current::Cookie, sPath); }
 void ScanEngine::RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex) {

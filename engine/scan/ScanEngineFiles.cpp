@@ -85,7 +85,16 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
             for (int f = firstField; f <= lastField; ++f) {
                 // A definition gone with a reload has nothing to test.
-                const bool bThere = r < ModuleState().DBThreats.size();
+                const auto& DBThreats = ModuleState().DBThreats;
+                const bool bThere = r < DBThreats.size();
+                // A field that holds the empty placeholder alone: its one slot is tested for a
+                // stop and skipped.
+                if (bThere && static_cast<size_t>(f) < DBThreats.FieldCount(r) && f < 64 &&
+                    (DBThreats.ListedFields(r) >> f & 1) == 0) {
+                    if (StopRequested()) return false;
+                    if (bYieldPerField) yield();
+                    continue;
+                }
                 auto values = ValuesNow(r, f);
                 const size_t count = values.size();
                 if (bThere && count == 0) {
@@ -94,7 +103,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                 }
                 bool bCurrent = true;  // no step has yielded since `values` was read
                 for (size_t i = 0; i < count; ++i) {
-                    if (bStopScan) return false;
+                    if (StopRequested()) return false;
                     if (!bCurrent) values = ValuesNow(r, f);
                     // A copy: a handler running during a yield may load the definitions again.
                     value.assign(i < values.size() ? values[i] : std::string_view());
@@ -132,13 +141,16 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     std::vector<std::uint32_t> listings;  // by position in the folder list
     std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
     std::string sProbed;  // built only for a finding
+    std::vector<std::string> prefixes;  // each folder and "\\", by position in the folder list
     // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
     // during the pass bring names the folders listed before cannot answer: those are asked.
     trap.step([&] {
         const auto& DBThreats = ModuleState().DBThreats;
         const auto eachName = [&](auto&& use) {
             for (size_t r = 0; r < DBThreats.size(); ++r) {
+                const std::uint64_t listed = DBThreats.ListedFields(r);
                 for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
+                    if ((listed >> f & 1) == 0) continue;
                     const auto values = DBThreats.Values(r, static_cast<size_t>(f));
                     for (size_t i = 0; i < values.size(); ++i)
                         if (!values[i].empty()) use(values[i]);
@@ -176,7 +188,11 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                 sProbed.assign(sFolder).append("\\").append(value);
                 record(r, f, i, sProbed);
             }
-            trap.step([&] { RaiseCurrentScannedFileFolder(sFolder, value); });
+            trap.step([&] {
+                if (p >= prefixes.size()) prefixes.resize(sPaths.size());
+                if (prefixes[p].empty()) prefixes[p].assign(sFolder).append("\\");
+                RaiseCurrentScannedFileFolder(prefixes[p], value);
+            });
             yield();
         }
     });
@@ -236,7 +252,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // The signature walk: the custom folders of a custom scan, the common folders otherwise.
     if (IsCustomScan) {
         for (size_t c = 0; c < CustomFolders.size(); ++c) {
-            if (bStopScan) return lFound;
+            if (StopRequested()) return lFound;
             const std::string sFolder = CustomFolders[c];
             if (sFolder.empty()) continue;
             trap.step([&] { AdvancedSearchPathForThreats(sFolder, Infected, true, false); });
@@ -247,7 +263,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         std::string sProgramFiles;
         trap.step([&] { sProgramFiles = win::ToUpper(modFileFolder::CleanDirString("%PF%")); });
         for (size_t c = 0; c < CommonFolders.size() && c < 18; ++c) {
-            if (bStopScan) return lFound;
+            if (StopRequested()) return lFound;
             const CommonFolder slot = CommonFolders[c];
             if (slot.sPath.empty()) continue;
             const bool bCheckFolderSize = IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles;

@@ -88,7 +88,8 @@ struct QueueOwner {
 };
 thread_local QueueOwner tQueueOwner;
 // The calling thread's queue while it is in gQueues; only its own thread removes it.
-thread_local MessageQueue* tOwnQueue = nullptr;
+// Read at every yield: a fixed place in the thread's storage, found without a call.
+[[gnu::tls_model("initial-exec")]] thread_local MessageQueue* tOwnQueue = nullptr;
 
 }  // namespace
 
@@ -344,7 +345,7 @@ DWORD GetQueueStatus(UINT flags) {
 
 namespace {
 thread_local std::function<void()> tEventPump;
-thread_local bool tHasEventPump = false;  // plain: read at every yield
+[[gnu::tls_model("initial-exec")]] thread_local bool tHasEventPump = false;  // read at every yield
 thread_local std::function<void()> tBeforeDispatch;
 
 void BeforeDispatch() {
