@@ -14,23 +14,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// C:\Box with files of each kind, a sub-folder and a link to it, C:\Plain.txt, and C:\BoxLink,
+// a link to the box; the host path of the box.
+fs::path WriteBox(vantrell::test::TestMachine& m) {
+    m.WriteFile("C:\\Box\\file.exe", "x");
+    m.WriteFile("C:\\Box\\Empty.txt", "");
+    m.WriteFile("C:\\Box\\Long Name File.html", "x");
+    m.WriteFile("C:\\Box\\Sub\\inner.dll", "x");
+    m.WriteFile("C:\\Plain.txt", "x");
+    const fs::path box = m.Host("C:\\Box");
+    fs::create_directory_symlink(box / "Sub", box / "LinkedDir");
+    fs::create_directory_symlink(box, m.Host("C:\\") / "BoxLink");
+    return box;
+}
+
 // The index answers every probe as FSO's FileExists and FolderExists would, whatever the folder
 // holds: links of each kind, empty files, names Windows forbids, names the path mapping folds.
 TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
     ModuleState() = EngineModuleState{};
     vantrell::test::TestMachine m;
-    m.WriteFile("C:\\Box\\file.exe", "x");
-    m.WriteFile("C:\\Box\\Empty.txt", "");
-    m.WriteFile("C:\\Box\\Long Name File.html", "x");
-    m.WriteFile("C:\\Box\\Sub\\inner.dll", "x");
+    const fs::path box = WriteBox(m);
     m.WriteFile("C:\\Outside.txt", "x");
-    m.WriteFile("C:\\Plain.txt", "x");
-    const fs::path box = m.Host("C:\\Box");
     fs::create_symlink(m.Host("C:\\Outside.txt"), box / "linked.exe");
-    fs::create_directory_symlink(box / "Sub", box / "LinkedDir");
     fs::create_symlink(box / "nowhere", box / "dangling.exe");
     std::ofstream(box / "what?.exe") << "x";
-    fs::create_directory_symlink(box, m.Host("C:\\") / "BoxLink");
 
     const std::vector<std::string> folders = {"C:\\Box", "c:\\box", "C:\\Box\\Sub", "C:\\NoSuch", "C:\\Plain.txt",
                                               "C:\\BoxLink", "C:\\Box\\LinkedDir", "C:\\B*x"};
@@ -88,15 +95,8 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
 TEST(FolderNameIndexTest, FullPathsAnswerAsTheFileSystemObjectWould) {
     ModuleState() = EngineModuleState{};
     vantrell::test::TestMachine m;
-    m.WriteFile("C:\\Box\\file.exe", "x");
-    m.WriteFile("C:\\Box\\Empty.txt", "");
-    m.WriteFile("C:\\Box\\Long Name File.html", "x");
-    m.WriteFile("C:\\Box\\Sub\\inner.dll", "x");
+    WriteBox(m);
     m.WriteFile("C:\\Box\\Sub\\Deep\\deep.exe", "x");
-    m.WriteFile("C:\\Plain.txt", "x");
-    const fs::path box = m.Host("C:\\Box");
-    fs::create_directory_symlink(box / "Sub", box / "LinkedDir");
-    fs::create_directory_symlink(box, m.Host("C:\\") / "BoxLink");
 
     const std::vector<std::string> paths = {
         "C:\\Box\\file.exe", "c:\\BOX\\FILE.EXE", "C:\\Box", "C:\\Box\\Sub", "C:\\Box\\Sub\\inner.dll",
