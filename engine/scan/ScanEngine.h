@@ -163,10 +163,12 @@ private:
     void HoldCurrent(Current kind, const std::string& sText);
     void HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName);
     void Held();
+    void Hook();
 
     win::ConnectionPoint<engine::__ScanEngine>* EventPoint = nullptr;
     std::vector<HeldEvent> held_, handing_;
     std::string heldText_, handingText_, handingArg_;
     bool flushing_ = false;
+    bool hooked_ = false;  // the loop hands the held events over before it dispatches
     FindingIndex findings_;  // the recorder's look-ups over the findings so far
 };

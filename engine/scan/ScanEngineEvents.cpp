@@ -23,7 +23,7 @@ void RaiseOn(win::ConnectionPoint<engine::__ScanEngine>* point, Call&& call) {
 }  // namespace
 
 ScanEngine::~ScanEngine() {
-    if (!held_.empty()) win::SetThreadBeforeDispatch(nullptr);
+    if (hooked_) win::SetThreadBeforeDispatch(nullptr);
 }
 
 ScanEngine::EventFlush::~EventFlush() {
@@ -32,11 +32,22 @@ ScanEngine::EventFlush::~EventFlush() {
         engine.FlushEvents();
     } catch (...) {
     }
+    if (engine.hooked_) {
+        win::SetThreadBeforeDispatch(nullptr);
+        engine.hooked_ = false;
+    }
+}
+
+void ScanEngine::Hook() {
+    // Kept until the phase returns: a run of events is held back at every value.
+    if (hooked_) return;
+    win::SetThreadBeforeDispatch([this] { FlushEvents(); });
+    hooked_ = true;
 }
 
 void ScanEngine::HoldCurrent(Current kind, const std::string& sText) {
     if (!EventPoint || !EventPoint->HasSinks()) return;
-    if (held_.empty()) win::SetThreadBeforeDispatch([this] { FlushEvents(); });
+    Hook();
     held_.push_back(HeldEvent{kind, sText.size()});
     heldText_.append(sText);
     Held();
@@ -44,7 +55,7 @@ void ScanEngine::HoldCurrent(Current kind, const std::string& sText) {
 
 void ScanEngine::HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName) {
     if (!EventPoint || !EventPoint->HasSinks()) return;
-    if (held_.empty()) win::SetThreadBeforeDispatch([this] { FlushEvents(); });
+    Hook();
     held_.push_back(HeldEvent{kind, sPrefix.size() + sName.size()});
     heldText_.append(sPrefix).append(sName);
     Held();
@@ -63,7 +74,6 @@ void ScanEngine::FlushEvents() {
         ~Done() { flag = false; }
     } done{flushing_};
     while (!held_.empty()) {
-        win::SetThreadBeforeDispatch(nullptr);
         handing_.swap(held_);
         handingText_.swap(heldText_);
         held_.clear();
