@@ -59,6 +59,7 @@ void Definitions::Append(const DB_THREAT& record) {
         for (std::size_t i = field.seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
         fields_.push_back(field);
         ++entry.listedFields;
+        if (f < 64) entry.listedBelow64 |= std::uint64_t{1} << f;
     }
     records_.push_back(entry);
 }
@@ -69,15 +70,6 @@ const Definitions::Field* Definitions::Listed(std::size_t r, std::size_t f) cons
     for (const Field* field = first; field != first + entry.listedFields; ++field)
         if (field->number == f) return field;
     return nullptr;
-}
-
-std::uint64_t Definitions::ListedFields(std::size_t r) const {
-    std::uint64_t bits = 0;
-    const Entry& entry = records_[r];
-    const Field* first = fields_.data() + entry.firstField;
-    for (const Field* field = first; field != first + entry.listedFields; ++field)
-        if (field->number < 64) bits |= std::uint64_t{1} << field->number;
-    return bits;
 }
 
 Definitions::ValueList Definitions::Values(std::size_t r, std::size_t f) const {
