@@ -156,18 +156,16 @@ public:
 
 private:
     enum class Current : std::uint8_t { Process, RegItem, FileFolder, Cookie };
-    struct HeldEvent {
-        Current kind;
-        std::size_t length;  // of its text in the texts held
-    };
     void HoldCurrent(Current kind, const std::string& sText);
     void HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName);
-    void Held();
+    std::string& HeldText();  // where the next held event's text goes
+    void Held(Current kind);
     void Hook();
 
     win::ConnectionPoint<engine::__ScanEngine>* EventPoint = nullptr;
-    std::vector<HeldEvent> held_, handing_;
-    std::string heldText_, handingText_, handingArg_;
+    std::vector<Current> held_, handing_;  // the events held back, the run being handed over
+    std::vector<std::string> heldTexts_, handingTexts_;  // their texts, by position
+    std::string handingArg_;
     bool flushing_ = false;
     bool hooked_ = false;  // the loop hands the held events over before it dispatches
     FindingIndex findings_;  // the recorder's look-ups over the findings so far

@@ -48,20 +48,25 @@ void ScanEngine::Hook() {
 void ScanEngine::HoldCurrent(Current kind, const std::string& sText) {
     if (!EventPoint || !EventPoint->HasSinks()) return;
     Hook();
-    held_.push_back(HeldEvent{kind, sText.size()});
-    heldText_.append(sText);
-    Held();
+    HeldText().assign(sText);
+    Held(kind);
 }
 
 void ScanEngine::HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName) {
     if (!EventPoint || !EventPoint->HasSinks()) return;
     Hook();
-    held_.push_back(HeldEvent{kind, sPrefix.size() + sName.size()});
-    heldText_.append(sPrefix).append(sName);
-    Held();
+    HeldText().assign(sPrefix).append(sName);
+    Held(kind);
 }
 
-void ScanEngine::Held() {
+std::string& ScanEngine::HeldText() {
+    // The texts keep their room from one run to the next.
+    if (held_.size() == heldTexts_.size()) heldTexts_.emplace_back();
+    return heldTexts_[held_.size()];
+}
+
+void ScanEngine::Held(Current kind) {
+    held_.push_back(kind);
     if (held_.size() >= kHeldEvents) FlushEvents();
 }
 
@@ -75,29 +80,26 @@ void ScanEngine::FlushEvents() {
     } done{flushing_};
     while (!held_.empty()) {
         handing_.swap(held_);
-        handingText_.swap(heldText_);
+        handingTexts_.swap(heldTexts_);
         held_.clear();
-        heldText_.clear();
-        std::size_t offset = 0;
-        std::size_t at = 0;  // the event whose text starts at `offset`
         if (EventPoint) {
-            EventPoint->RaiseMany(handing_.size(), [&](engine::__ScanEngine* s, std::size_t i) {
-                // Several sinks take each event in turn: find its text again.
-                if (i < at) offset = at = 0;
-                for (; at < i; ++at) offset += handing_[at].length;
+            EventPoint->RaiseMany(handing_.size(), [&](engine::__ScanEngine* s, std::size_t i, bool bOnly) {
                 // Each sink gets its own copy: the argument is passed by reference and a sink may
-                // change it.
-                handingArg_.assign(handingText_, offset, handing_[i].length);
-                switch (handing_[i].kind) {
-                case Current::Process: s->CurrentScannedProcess(&handingArg_); break;
-                case Current::RegItem: s->CurrentScannedRegItem(&handingArg_); break;
-                case Current::FileFolder: s->CurrentScannedFileFolder(&handingArg_); break;
-                case Current::Cookie: s->CurrentScannedCookie(&handingArg_); break;
+                // change it. The held text is that copy when no other sink takes the event.
+                std::string* arg = &handingTexts_[i];
+                if (!bOnly) {
+                    handingArg_.assign(*arg);
+                    arg = &handingArg_;
+                }
+                switch (handing_[i]) {
+                case Current::Process: s->CurrentScannedProcess(arg); break;
+                case Current::RegItem: s->CurrentScannedRegItem(arg); break;
+                case Current::FileFolder: s->CurrentScannedFileFolder(arg); break;
+                case Current::Cookie: s->CurrentScannedCookie(arg); break;
                 }
             });
         }
         handing_.clear();
-        handingText_.clear();
     }
 }
 

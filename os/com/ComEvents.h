@@ -92,14 +92,15 @@ public:
         for (const auto& s : sinks_) now.push_back(s.sink);
         for (const auto& s : now) event(s.Get());
     }
-    // Raises `count` events in order, `event(Sink*, i)` being the i-th, exactly as `count` calls of
-    // Raise would. While one sink listens, and stays the one, the run takes one reference to it.
+    // Raises `count` events in order, `event(Sink*, i, bOnly)` being the i-th, exactly as `count`
+    // calls of Raise would; bOnly tells that no other sink takes event i. While one sink listens,
+    // and stays the one, the run takes one reference to it.
     template <class Event>
     void RaiseMany(std::size_t count, Event&& event) {
         std::size_t i = 0;
         while (i < count && !sinks_.empty()) {
             if (sinks_.size() != 1) {
-                Raise([&](Sink* s) { event(s, i); });
+                Raise([&](Sink* s) { event(s, i, false); });
                 ++i;
                 continue;
             }
@@ -107,7 +108,7 @@ public:
             const ComPtr<Sink> only = sinks_.front().sink;
             // A handler that advises or unadvises ends the run at its event.
             do {
-                event(only.Get(), i);
+                event(only.Get(), i, true);
                 ++i;
             } while (i < count && sinks_.size() == 1 && sinks_.front().cookie == cookie);
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "os/com/ComEvents.h"
 
 namespace {
@@ -104,8 +106,13 @@ public:
         pings_.Raise([&](IPing* sink) { sink->Ping(value); });
     }
     void RaiseMany(const std::vector<int>& values) {
-        pings_.RaiseMany(values.size(), [&](IPing* sink, std::size_t i) { sink->Ping(values[i]); });
+        pings_.RaiseMany(values.size(), [&](IPing* sink, std::size_t i, bool bOnly) {
+            onlies.push_back(bOnly);
+            sink->Ping(values[i]);
+        });
     }
+
+    std::vector<bool> onlies;  // of each call RaiseMany made: no other sink took that event
 
 private:
     ConnectionPoint<IPing> pings_{Unknown()};
@@ -184,6 +191,12 @@ TEST(ConnectionPoint, ARunOfEventsReachesTheSinksAsEventsOneByOne) {
                 const std::vector<int> values = {1, 2, 3, 4};
                 if (together) {
                     source->RaiseMany(values);
+                    // A call says it is the event's only one exactly when no other sink took it.
+                    for (size_t k = 0; k < log.size(); ++k) {
+                        const char value = log[k][1];
+                        const auto same = std::count_if(log.begin(), log.end(), [&](const std::string& e) { return e[1] == value; });
+                        EXPECT_EQ(source->onlies[k], same == 1) << log[k];
+                    }
                 } else {
                     for (const int v : values) source->Raise(v);
                 }
