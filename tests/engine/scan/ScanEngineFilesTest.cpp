@@ -138,40 +138,14 @@ TEST_F(ScanFilesFoldersTest, AMessageDispatchedDuringThePassComesAfterTheEventsR
                                      "message", "CurrentScannedFileFolder C:\\WINDOWS\\b.exe"}));
 }
 
-// A sink that changes every text it is handed, as a handler may: the text is passed by reference.
-class ChangingSink final : public win::ComObject<engine::__ScanEngine> {
-public:
-    using HRESULT = win::HRESULT;
-    HRESULT InitializeScanning(std::string* s) override { return Change(s); }
-    HRESULT StartScanningMemory() override { return win::S_OK; }
-    HRESULT StartScanningRegistry() override { return win::S_OK; }
-    HRESULT StartScanningFilesFolders() override { return win::S_OK; }
-    HRESULT StartScanningCookies() override { return win::S_OK; }
-    HRESULT CurrentScannedProcess(std::string* s) override { return Change(s); }
-    HRESULT CurrentScannedRegItem(std::string* s) override { return Change(s); }
-    HRESULT CurrentScannedFileFolder(std::string* s) override { return Change(s); }
-    HRESULT CurrentScannedCookie(std::string* s) override { return Change(s); }
-    HRESULT SpyProcessFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT SpyRegItemFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT SpyFileFolderFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT SpyCookieFound(win::LONG*, std::int16_t*, std::int16_t*) override { return win::S_OK; }
-    HRESULT ScanFinished() override { return win::S_OK; }
-    HRESULT ScanError(win::ErrorInfo*, std::string*) override { return win::S_OK; }
-
-private:
-    HRESULT Change(std::string* s) {
-        s->assign("changed");
-        return win::S_OK;
-    }
-};
-
 // Each sink is handed its own copy of every text: a sink that changes its copy changes nothing
 // another sink or a later run of events gets.
 TEST_F(ScanFilesFoldersTest, ASinkThatChangesItsTextChangesNoOtherSinksText) {
     Define({Threat("Names", {{1, "a.exe"}, {1, "b.exe"}})});
     const Strings expected{"C:\\a.exe", "C:\\WINDOWS\\a.exe", "C:\\b.exe", "C:\\WINDOWS\\b.exe"};
     // Alone first: the next runs are the recorder's alone, and they carry their own texts.
-    auto changing = win::MakeComObject<ChangingSink>();
+    auto changing = win::MakeComObject<ScanEventRecorder>();
+    changing->changesTexts = true;
     win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
     win::DWORD changingCookie = 0;
     ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, changing.Get(), &changingCookie), win::S_OK);
