@@ -59,6 +59,7 @@ void Definitions::Append(const DB_THREAT& record) {
         for (std::size_t i = field.seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
         fields_.push_back(field);
         ++entry.listedFields;
+        if (f < 64) entry.listedBelow64 |= std::uint64_t{1} << f;
     }
     records_.push_back(entry);
 }

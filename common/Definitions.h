@@ -61,6 +61,9 @@ public:
     std::size_t FieldCount(std::size_t r) const { return records_[r].fieldCount; }
     // Field `f` of record `r`; empty when the record has no such field.
     ValueList Values(std::size_t r, std::size_t f) const;
+    // Bit f set for each field f below 64 that record `r` stores values for; its other fields
+    // below FieldCount(r) hold the empty placeholder alone.
+    std::uint64_t ListedFields(std::size_t r) const { return records_[r].listedBelow64; }
 
     // Rewrites value `i` of field `f` of record `r` (which must exist).
     void SetValue(std::size_t r, std::size_t f, std::size_t i, std::string_view text);
@@ -95,6 +98,7 @@ private:
         std::uint32_t firstField = 0;  // in fields_
         std::uint16_t listedFields = 0;
         std::uint16_t fieldCount = 0;
+        std::uint64_t listedBelow64 = 0;  // ListedFields
     };
 
     std::string_view TextOf(Text t) const { return std::string_view(texts_).substr(t.offset, t.length); }

@@ -212,3 +212,31 @@ bool FolderNameIndex::FolderExists(const std::string& sFolder, const std::string
     const Name name(sName);
     return Exists(listing, sFolder, name, KindIn(name, listing), true);
 }
+
+FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
+    const std::size_t cut = sPath.rfind('\\');
+    if (cut == std::string_view::npos || cut == 0 || cut + 1 == sPath.size()) return Kind::Ambiguous;
+    const std::string sFolder(sPath.substr(0, cut));
+    const std::string sName(sPath.substr(cut + 1));
+    const Name name(sName);
+    if (name.bAsk) return Kind::Ambiguous;
+    // The folder above: a drive is listed as it is; any other folder is looked up in its own
+    // folder's listing first, once.
+    const bool bDrive = sFolder.size() == 2 && sFolder[1] == ':';
+    if (!bDrive) {
+        auto known = folderKinds_.find(sFolder);
+        if (known == folderKinds_.end()) known = folderKinds_.emplace(sFolder, KindAt(sFolder)).first;
+        if (known->second == Kind::None) return Kind::None;
+        // A link, a file or anything unclear above: the file system knows what lies under it.
+        if (known->second != Kind::Folder) return Kind::Ambiguous;
+    }
+    const std::uint32_t listing = ListingOf(sFolder);
+    if (!usable_[listing]) return Kind::Ambiguous;
+    return KindIn(name, listing);
+}
+
+bool FolderNameIndex::PathExists(const std::string& sPath, bool bFolder) {
+    const Kind kind = expectedFrom_ == kNoEntry ? KindAt(sPath) : Kind::Ambiguous;
+    if (kind == Kind::Ambiguous) return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
+    return kind == (bFolder ? Kind::Folder : Kind::File);
+}

@@ -51,6 +51,10 @@ public:
     bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const;
     bool FileExists(const std::string& sFolder, const std::string& sName);
     bool FolderExists(const std::string& sFolder, const std::string& sName);
+    // Answer as FSO's FileExists / FolderExists would for a full path, from the listings of the
+    // folders above it: a path under a folder that is not there costs a look-up, not a walk of
+    // the file system. Only for an index that expects no names (it keeps every name it lists).
+    bool PathExists(const std::string& sPath, bool bFolder);
 
     static std::uint32_t Hash(std::string_view upperName);
 
@@ -74,6 +78,9 @@ private:
     Slot& Insert(std::uint32_t hash, std::string_view upperName);
     // Whether `listing` kept the name of `slot` (null or empty: a name never met).
     bool Kept(const Slot* slot, std::uint32_t listing) const;
+    // What the listings say is at `sPath` (None also when a folder above it is not there);
+    // Ambiguous when the file system must answer.
+    Kind KindAt(std::string_view sPath);
 
     std::unordered_map<std::string, std::uint32_t> listings_;
     std::vector<bool> usable_;
@@ -84,4 +91,5 @@ private:
     std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
     // Names expected only after that (by their place in texts_): the first listing keeping each.
     std::unordered_map<std::uint32_t, std::uint32_t> expectedLate_;
+    std::unordered_map<std::string, Kind> folderKinds_;  // KindAt of the folders met by PathExists
 };

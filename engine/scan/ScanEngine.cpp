@@ -18,6 +18,7 @@ void ScanEngine::put_IsDeepCustomScanRegistry(bool value) {
 void ScanEngine::StopScan() { bStopScan = true; }
 
 ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
     vantrell::ErrorTrap trap("StartScan");
     trap.SetExtra("Scan Error.");
 

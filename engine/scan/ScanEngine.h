@@ -32,6 +32,7 @@ public:
     using Threats = std::vector<vantrell::DB_THREAT>;
 
     ScanEngine() = default;
+    ~ScanEngine();
     ScanEngine(const ScanEngine&) = delete;
     ScanEngine& operator=(const ScanEngine&) = delete;
 
@@ -99,6 +100,8 @@ public:
     void RaiseCurrentScannedProcess(const std::string& sFileName);
     void RaiseCurrentScannedRegItem(const std::string& sRegItem);
     void RaiseCurrentScannedFileFolder(const std::string& sPath);
+    // The same for the path sPrefix + sName, built where it is held.
+    void RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName);
     void RaiseCurrentScannedCookie(const std::string& sPath);
     void RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
     void RaiseSpyRegItemFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
@@ -107,6 +110,22 @@ public:
     void RaiseScanFinished();
     // Whether any sink listens now: a caller may skip building an event's argument without one.
     bool HasEventSinks() const { return EventPoint != nullptr && EventPoint->HasSinks(); }
+    // The CurrentScanned events are held back and handed over together, in order, before any
+    // other event, before the message loop dispatches anything, and when a phase returns. This
+    // hands over what is held now.
+    void FlushEvents();
+    // Whether a stop was asked for; the held-back events are handed over first, since a handler
+    // may ask for it (or load the definitions again) and the scan must see that where it would
+    // have seen it had each event gone out at once.
+    bool StopRequested() {
+        FlushEvents();
+        return bStopScan;
+    }
+    // Hands the held-back events over when the phase that declares it returns.
+    struct EventFlush {
+        ScanEngine& engine;
+        ~EventFlush();
+    };
     // ScanError is part of the event interface; nothing raises it.
 
     // ---- Member variables, in declared order ----
@@ -136,6 +155,18 @@ public:
     SessionLogStream SessionLog;
 
 private:
+    enum class Current : std::uint8_t { Process, RegItem, FileFolder, Cookie };
+    void HoldCurrent(Current kind, const std::string& sText);
+    void HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName);
+    std::string& HeldText();  // where the next held event's text goes
+    void Held(Current kind);
+    void Hook();
+
     win::ConnectionPoint<engine::__ScanEngine>* EventPoint = nullptr;
+    std::vector<Current> held_, handing_;  // the events held back, the run being handed over
+    std::vector<std::string> heldTexts_, handingTexts_;  // their texts, by position
+    std::string handingArg_;
+    bool flushing_ = false;
+    bool hooked_ = false;  // the loop hands the held events over before it dispatches
     FindingIndex findings_;  // the recorder's look-ups over the findings so far
 };

@@ -26,6 +26,7 @@ std::string CookieWord(std::string_view value) {
 }  // namespace
 
 long ScanEngine::ScanCookies(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
     long count = 0;
     vantrell::ErrorTrap trap("ScanCookies");
     trap.step([&] { RaiseStartScanningCookies(); });
@@ -55,7 +56,7 @@ long ScanEngine::ScanCookies(Threats& Infected) {
                 if (i >= defs.size()) break;
                 const auto values = defs.Values(i, vantrell::FIELD_COOKIE);
                 if (j >= values.size()) break;
-                if (bStopScan) return count;
+                if (StopRequested()) return count;
                 const std::string word = CookieWord(values[j]);
                 if (word.empty() || name.find(word) == std::string::npos) continue;
                 long iThreat = 0;

@@ -1,39 +1,20 @@
 // Raising the events of __ScanEngine: a direct call into every advised sink, in order.
+//
+// The "current item" events come a million times a scan, one for every probe: they are held back
+// and handed over together, in order, by one pass over the sinks. Whatever could see them first
+// sees them first: every other event, the message loop before it dispatches anything (a yield
+// with nothing to dispatch shows nobody anything), and the end of each phase.
 #include "engine/scan/ScanEngine.h"
 
 #include <cstddef>
 #include <string>
-#include <deque>
+
+#include "os/windows/Windows.h"
 
 namespace {
 
-// Each sink gets its own copy of an event's text (it is passed by reference and a sink may change
-// it). The copies live in storage kept for the thread, one per nesting level (a handler may raise
-// events itself), so an event raised a million times a scan allocates nothing.
-class EventText {
-public:
-    explicit EventText(const std::string& text) : depth_(Depth()++) {
-        auto& pool = Pool();
-        if (pool.size() <= depth_) pool.resize(depth_ + 1);
-        pool[depth_].assign(text);
-    }
-    ~EventText() { --Depth(); }
-    EventText(const EventText&) = delete;
-    EventText& operator=(const EventText&) = delete;
-    std::string* get() { return &Pool()[depth_]; }
-
-private:
-    // A deque: growing it for a nested event leaves the outer texts where they are.
-    static std::deque<std::string>& Pool() {
-        thread_local std::deque<std::string> pool;
-        return pool;
-    }
-    static std::size_t& Depth() {
-        thread_local std::size_t depth = 0;
-        return depth;
-    }
-    std::size_t depth_;
-};
+// Held-back events are handed over when this many wait.
+constexpr std::size_t kHeldEvents = 256;
 
 template <class Call>
 void RaiseOn(win::ConnectionPoint<engine::__ScanEngine>* point, Call&& call) {
@@ -41,7 +22,89 @@ void RaiseOn(win::ConnectionPoint<engine::__ScanEngine>* point, Call&& call) {
 }
 }  // namespace
 
+ScanEngine::~ScanEngine() {
+    if (hooked_) win::SetThreadBeforeDispatch(nullptr);
+}
+
+ScanEngine::EventFlush::~EventFlush() {
+    // A sink's failure is its own: the phase has returned already.
+    try {
+        engine.FlushEvents();
+    } catch (...) {
+    }
+    if (engine.hooked_) {
+        win::SetThreadBeforeDispatch(nullptr);
+        engine.hooked_ = false;
+    }
+}
+
+void ScanEngine::Hook() {
+    // Kept until the phase returns: a run of events is held back at every value.
+    if (hooked_) return;
+    win::SetThreadBeforeDispatch([this] { FlushEvents(); });
+    hooked_ = true;
+}
+
+void ScanEngine::HoldCurrent(Current kind, const std::string& sText) {
+    if (!EventPoint || !EventPoint->HasSinks()) return;
+    Hook();
+    HeldText().assign(sText);
+    Held(kind);
+}
+
+void ScanEngine::HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName) {
+    if (!EventPoint || !EventPoint->HasSinks()) return;
+    Hook();
+    HeldText().assign(sPrefix).append(sName);
+    Held(kind);
+}
+
+std::string& ScanEngine::HeldText() {
+    // The texts keep their room from one run to the next.
+    if (held_.size() == heldTexts_.size()) heldTexts_.emplace_back();
+    return heldTexts_[held_.size()];
+}
+
+void ScanEngine::Held(Current kind) {
+    held_.push_back(kind);
+    if (held_.size() >= kHeldEvents) FlushEvents();
+}
+
+void ScanEngine::FlushEvents() {
+    // A handler that yields lands here again: the outer run hands over what it raised, in order.
+    if (flushing_ || held_.empty()) return;
+    flushing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{flushing_};
+    while (!held_.empty()) {
+        handing_.swap(held_);
+        handingTexts_.swap(heldTexts_);
+        held_.clear();
+        if (EventPoint) {
+            EventPoint->RaiseMany(handing_.size(), [&](engine::__ScanEngine* s, std::size_t i, bool bOnly) {
+                // Each sink gets its own copy: the argument is passed by reference and a sink may
+                // change it. The held text is that copy when no other sink takes the event.
+                std::string* arg = &handingTexts_[i];
+                if (!bOnly) {
+                    handingArg_.assign(*arg);
+                    arg = &handingArg_;
+                }
+                switch (handing_[i]) {
+                case Current::Process: s->CurrentScannedProcess(arg); break;
+                case Current::RegItem: s->CurrentScannedRegItem(arg); break;
+                case Current::FileFolder: s->CurrentScannedFileFolder(arg); break;
+                case Current::Cookie: s->CurrentScannedCookie(arg); break;
+                }
+            });
+        }
+        handing_.clear();
+    }
+}
+
 void ScanEngine::RaiseInitializeScanning(const std::string& sTitle) {
+    FlushEvents();
     if (!EventPoint || !EventPoint->HasSinks()) return;
     // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
     RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
@@ -50,65 +113,49 @@ void ScanEngine::RaiseInitializeScanning(const std::string& sTitle) {
     });
 }
 void ScanEngine::RaiseStartScanningMemory() {
+    FlushEvents();
     RaiseOn(EventPoint, [](engine::__ScanEngine* s) { s->StartScanningMemory(); });
 }
 void ScanEngine::RaiseStartScanningRegistry() {
+    FlushEvents();
     RaiseOn(EventPoint, [](engine::__ScanEngine* s) { s->StartScanningRegistry(); });
 }
 void ScanEngine::RaiseStartScanningFilesFolders() {
+    FlushEvents();
     RaiseOn(EventPoint, [](engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
 }
 void ScanEngine::RaiseStartScanningCookies() {
+    FlushEvents();
     RaiseOn(EventPoint, [](engine::__ScanEngine* s) { s->StartScanningCookies(); });
 }
-void ScanEngine::RaiseCurrentScannedProcess(const std::string& sFileName) {
-    if (!EventPoint || !EventPoint->HasSinks()) return;
-    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
-        EventText arg(sFileName);
-        s->CurrentScannedProcess(arg.get());
-    });
+void ScanEngine::RaiseCurrentScannedProcess(const std::string& sFileName) { HoldCurrent(Current::Process, sFileName); }
+void ScanEngine::RaiseCurrentScannedRegItem(const std::string& sRegItem) { HoldCurrent(Current::RegItem, sRegItem); }
+void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPath) { HoldCurrent(Current::FileFolder, sPath); }
+void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName) {
+    HoldCurrent(Current::FileFolder, sPrefix, sName);
 }
-void ScanEngine::RaiseCurrentScannedRegItem(const std::string& sRegItem) {
-    if (!EventPoint || !EventPoint->HasSinks()) return;
-    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
-        EventText arg(sRegItem);
-        s->CurrentScannedRegItem(arg.get());
-    });
-}
-void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPath) {
-    if (!EventPoint || !EventPoint->HasSinks()) return;
-    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
-        EventText arg(sPath);
-        s->CurrentScannedFileFolder(arg.get());
-    });
-}
-void ScanEngine::RaiseCurrentScannedCookie(const std::string& sPath) {
-    if (!EventPoint || !EventPoint->HasSinks()) return;
-    // Each sink gets its own copy: the argument is passed by reference and a sink may change it.
-    RaiseOn(EventPoint, [&](engine::__ScanEngine* s) {
-        EventText arg(sPath);
-        s->CurrentScannedCookie(arg.get());
-    });
-}
+void ScanEngine::RaiseCurrentScannedCookie(const std::string& sPath) { HoldCurrent(Current::Cookie, sPath); }
 void ScanEngine::RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex) {
+    FlushEvents();
     win::LONG r = static_cast<win::LONG>(iRecord);
     RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->SpyProcessFound(&r, &iField, &iIndex); });
 }
 void ScanEngine::RaiseSpyRegItemFound(long iRecord, std::int16_t iField, std::int16_t iIndex) {
+    FlushEvents();
     win::LONG r = static_cast<win::LONG>(iRecord);
     RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->SpyRegItemFound(&r, &iField, &iIndex); });
 }
 void ScanEngine::RaiseSpyFileFolderFound(long iRecord, std::int16_t iField, std::int16_t iIndex) {
+    FlushEvents();
     win::LONG r = static_cast<win::LONG>(iRecord);
     RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->SpyFileFolderFound(&r, &iField, &iIndex); });
 }
 void ScanEngine::RaiseSpyCookieFound(long iRecord, std::int16_t iField, std::int16_t iIndex) {
+    FlushEvents();
     win::LONG r = static_cast<win::LONG>(iRecord);
     RaiseOn(EventPoint, [&](engine::__ScanEngine* s) { s->SpyCookieFound(&r, &iField, &iIndex); });
 }
 void ScanEngine::RaiseScanFinished() {
+    FlushEvents();
     RaiseOn(EventPoint, [](engine::__ScanEngine* s) { s->ScanFinished(); });
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/ErrorTrap.h"
@@ -25,21 +27,13 @@ namespace {
 
 constexpr const char* kProcedure = "ScanFilesFolders";
 
-// The number of values field `iField` of definition `iRecord` holds now. The definitions are read
-// by position at every step: a handler running during a yield may load them again.
-size_t ValueCount(size_t iRecord, int iField) {
+// The values field `iField` of definition `iRecord` holds now. The definitions are read by
+// position again after every step that may yield: a handler running during a yield may load them
+// again.
+vantrell::Definitions::ValueList ValuesNow(size_t iRecord, int iField) {
     const auto& DBThreats = ModuleState().DBThreats;
-    if (iRecord >= DBThreats.size()) return 0;
-    const size_t count = DBThreats.Values(iRecord, static_cast<size_t>(iField)).size();
-    if (count == 0) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
-    return count;
-}
-
-std::string ValueAt(size_t iRecord, int iField, size_t iIndex) {
-    const auto& DBThreats = ModuleState().DBThreats;
-    if (iRecord >= DBThreats.size()) return "";
-    const auto values = DBThreats.Values(iRecord, static_cast<size_t>(iField));
-    return iIndex < values.size() ? std::string(values[iIndex]) : "";
+    if (iRecord >= DBThreats.size()) return {};
+    return DBThreats.Values(iRecord, static_cast<size_t>(iField));
 }
 
 // Decimal whole number with blanks around it, 64-bit; anything else is a type mismatch.
@@ -61,6 +55,7 @@ std::int64_t ReadSize(const std::string& sText) {
 }  // namespace
 
 long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& sPaths) {
+    EventFlush flushOnReturn{*this};
     vantrell::ErrorTrap trap(kProcedure);
     long lFound = 0;
     long iThreat = 0;
@@ -85,16 +80,36 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
 
     // Runs `test` for every non-empty value of the fields, definition by definition; false when a
     // stop request ended the pass.
+    std::string value;  // the value under test
     auto pass = [&](int firstField, int lastField, bool bYieldPerField, auto&& test) {
         for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
             for (int f = firstField; f <= lastField; ++f) {
-                size_t count = 0;
-                if (!trap.step([&] { count = ValueCount(r, f); })) continue;
+                // A definition gone with a reload has nothing to test.
+                const auto& DBThreats = ModuleState().DBThreats;
+                const bool bThere = r < DBThreats.size();
+                // A field that holds the empty placeholder alone: its one slot is tested for a
+                // stop and skipped.
+                if (bThere && static_cast<size_t>(f) < DBThreats.FieldCount(r) && f < 64 &&
+                    (DBThreats.ListedFields(r) >> f & 1) == 0) {
+                    if (StopRequested()) return false;
+                    if (bYieldPerField) yield();
+                    continue;
+                }
+                auto values = ValuesNow(r, f);
+                const size_t count = values.size();
+                if (bThere && count == 0) {
+                    trap.step([] { win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range"); });
+                    continue;
+                }
+                bool bCurrent = true;  // no step has yielded since `values` was read
                 for (size_t i = 0; i < count; ++i) {
-                    if (bStopScan) return false;
-                    const std::string value = ValueAt(r, f, i);
+                    if (StopRequested()) return false;
+                    if (!bCurrent) values = ValuesNow(r, f);
+                    // A copy: a handler running during a yield may load the definitions again.
+                    value.assign(i < values.size() ? values[i] : std::string_view());
                     if (value.empty()) continue;
-                    test(r, f, i, value);
+                    bCurrent = false;
+                    test(r, f, i, std::as_const(value));
                 }
                 if (bYieldPerField) yield();
             }
@@ -103,18 +118,21 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         return true;
     };
 
-    // 1. Direct paths: odd fields are folders, even ones files.
+    // 1. Direct paths: odd fields are folders, even ones files. The folders above the paths are
+    // listed once for the pass: most definitions name paths under folders that are not there.
+    FolderNameIndex paths;
     const bool pass1 = pass(vantrell::FIELD_FILE_PATH_1, vantrell::FIELD_FOLDER_PATH_5, true,
                             [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
-        trap.step([&] { hit = (f % 2 != 0) ? FSO().FolderExists(sExpanded) : FSO().FileExists(sExpanded); });
+        trap.step([&] { hit = paths.PathExists(sExpanded, f % 2 != 0); });
         if (hit) record(r, f, i, "");
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
         yield();
     });
     if (!pass1) return lFound;
+    paths = FolderNameIndex();
 
     // 2. Names in every listed folder: odd fields are files, even ones folders. Each folder is
     // listed once for the whole pass, each probe answered from that listing.
@@ -122,14 +140,17 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     constexpr std::uint32_t kUnlisted = 0xFFFFFFFF;
     std::vector<std::uint32_t> listings;  // by position in the folder list
     std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
-    std::string sProbed;  // built only for a finding or a listener
+    std::string sProbed;  // built only for a finding
+    std::vector<std::string> prefixes;  // each folder and "\\", by position in the folder list
     // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
     // during the pass bring names the folders listed before cannot answer: those are asked.
     trap.step([&] {
         const auto& DBThreats = ModuleState().DBThreats;
         const auto eachName = [&](auto&& use) {
             for (size_t r = 0; r < DBThreats.size(); ++r) {
+                const std::uint64_t listed = DBThreats.ListedFields(r);
                 for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
+                    if ((listed >> f & 1) == 0) continue;
                     const auto values = DBThreats.Values(r, static_cast<size_t>(f));
                     for (size_t i = 0; i < values.size(); ++i)
                         if (!values[i].empty()) use(values[i]);
@@ -163,10 +184,15 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                 const auto kind = listing < known ? kinds[listing] : names.KindIn(name, listing);
                 hit = names.Exists(listing, sFolder, name, kind, bFolder);
             });
-            const bool bListened = HasEventSinks();
-            if (hit || bListened) sProbed.assign(sFolder).append("\\").append(value);
-            if (hit) record(r, f, i, sProbed);
-            if (bListened) trap.step([&] { RaiseCurrentScannedFileFolder(sProbed); });
+            if (hit) {
+                sProbed.assign(sFolder).append("\\").append(value);
+                record(r, f, i, sProbed);
+            }
+            trap.step([&] {
+                if (p >= prefixes.size()) prefixes.resize(sPaths.size());
+                if (prefixes[p].empty()) prefixes[p].assign(sFolder).append("\\");
+                RaiseCurrentScannedFileFolder(prefixes[p], value);
+            });
             yield();
         }
     });
@@ -226,7 +252,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     // The signature walk: the custom folders of a custom scan, the common folders otherwise.
     if (IsCustomScan) {
         for (size_t c = 0; c < CustomFolders.size(); ++c) {
-            if (bStopScan) return lFound;
+            if (StopRequested()) return lFound;
             const std::string sFolder = CustomFolders[c];
             if (sFolder.empty()) continue;
             trap.step([&] { AdvancedSearchPathForThreats(sFolder, Infected, true, false); });
@@ -237,7 +263,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         std::string sProgramFiles;
         trap.step([&] { sProgramFiles = win::ToUpper(modFileFolder::CleanDirString("%PF%")); });
         for (size_t c = 0; c < CommonFolders.size() && c < 18; ++c) {
-            if (bStopScan) return lFound;
+            if (StopRequested()) return lFound;
             const CommonFolder slot = CommonFolders[c];
             if (slot.sPath.empty()) continue;
             const bool bCheckFolderSize = IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles;

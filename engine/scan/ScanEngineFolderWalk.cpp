@@ -36,7 +36,8 @@ void ValuesOf(size_t iRecord, int iField, std::vector<std::string>& out) {
 
 void ScanEngine::SearchPathForThreats(const std::string& PathIn, Threats& Infected, bool bSubDirs, bool bAdvanced,
                                       bool bCheckFolderSize) {
-    if (bStopScan) return;
+    EventFlush flushOnReturn{*this};
+    if (StopRequested()) return;
     // An empty path names no folder: it is not taken for the root of the current drive.
     if (PathIn.empty()) return;
     std::string Path = PathIn;
@@ -65,7 +66,7 @@ void ScanEngine::SearchPathForThreats(const std::string& PathIn, Threats& Infect
                                   (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
             if (!isFolder) continue;
             trap.step([] { win::DoEvents(); });
-            if (bStopScan) {
+            if (StopRequested()) {
                 stopped = true;
                 break;
             }
@@ -112,7 +113,7 @@ void ScanEngine::CheckThreatFileFolder(const std::string& sPathIn, const std::st
             for (int f : fields) {
                 ValuesOf(r, f, values);
                 for (size_t i = 0; i < values.size(); ++i) {
-                    if (bStopScan) return false;
+                    if (StopRequested()) return false;
                     if (values[i].empty()) continue;
                     trap.step([&] { test(r, f, i, values[i]); });
                 }

@@ -71,6 +71,7 @@ bool StillTheListedProcess(const PROCESS_INFO& process, win::LONG lThreadID) {
 }  // namespace
 
 long ScanEngine::ScanMemory(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
     RaiseStartScanningMemory();
     NormalLogObject().LoggString(GetLangMessage("88", "Start Scanning Memory."));
 
@@ -133,12 +134,12 @@ long ScanEngine::ScanMemory(Threats& Infected) {
         ++count;
         yield();
         // The stop is seen before the next value; after the very last one the process is still reported.
-        return !(bStopScan && match != matcher.LastSlot());
+        return !(StopRequested() && match != matcher.LastSlot());
     };
 
     for (PROCESS_INFO& process : Processes) {
         if (process.sPath != kSystemPath) {
-            if (matcher.LastSlot() && bStopScan) return count;
+            if (matcher.LastSlot() && StopRequested()) return count;
             std::vector<MemoryMatch> matches;
             step([&] { matches = matcher.MatchNames(process); });
             for (const MemoryMatch& m : matches)

@@ -99,6 +99,7 @@ std::string ScanEngine::Test(const std::string& sKey, const std::string& sValueN
 }
 
 long ScanEngine::ScanRegistry(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
     vantrell::ErrorTrap trap("ScanRegistry");
     long count = 0;
     auto atDefinition = [&](size_t i) { trap.SetExtra("Error while scanning Record#:" + std::to_string(i)); };
@@ -135,7 +136,7 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
             if (v.empty()) return true;
             std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
             if (parts.size() < least) return true;
-            if (bStopScan) return false;
+            if (StopRequested()) return false;
             return visit(i, j, parts);
         });
     };
@@ -145,7 +146,7 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
 
     // Pass 1, field 14: a key that opens. The placeholder is examined too and never opens.
     const bool keysDone = eachValue(vantrell::FIELD_REG_KEY, [&](size_t i, size_t j, std::string& v) {
-        if (bStopScan) return false;
+        if (StopRequested()) return false;
         const std::string before = v;
         const bool found = trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(v, "") == 0; });
         StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
@@ -161,7 +162,7 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
     // Pass 2, field 42: every key a key pattern matches.
     const bool keyPatternsDone = eachValue(vantrell::FIELD_REG_KEY_WILDCARD, [&](size_t i, size_t j, std::string& v) {
         if (v.empty()) return true;
-        if (bStopScan) return false;
+        if (StopRequested()) return false;
         const std::string before = v;
         const std::string r = trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, ""); });
         StoreValue(i, vantrell::FIELD_REG_KEY_WILDCARD, j, before, v);
@@ -219,7 +220,7 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
         atDefinition(0);
         for (size_t x = 0; x < RegScanItems.size(); ++x) {
             if (!order.empty()) {
-                if (bStopScan) return count;
+                if (StopRequested()) return count;
                 const vantrell::REG_ENTRY& entry = RegScanItems[x];
                 const auto m = static_cast<size_t>(entry.iMatchIndex);
                 const std::string t = m < 3 ? entry.sItem[m] : std::string();
@@ -233,7 +234,7 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
                     record(p.i, vantrell::FIELD_REG_STRING, p.j, item);
                     yield();
                     // The next value's stop check; after the last value the entry still reports.
-                    if (bStopScan && k + 1 < order.size()) return count;
+                    if (StopRequested() && k + 1 < order.size()) return count;
                 }
             }
             if (x >= RegScanItems.size()) break;

@@ -331,7 +331,7 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     vantrell::FILE_VERSION_INFO info;
     modFileFolder::GetFileInformation(sFile, info);
     if (win::ToLower(info.CompanyName).find("microsoft") != std::string::npos) return false;
-    if (engine.bStopScan) return false;
+    if (engine.StopRequested()) return false;
 
     Position best = kNowhere;
     const std::string* texts[] = {&info.CompanyName, nullptr, &info.OriginalFileName, &info.InternalName,
@@ -364,7 +364,7 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
 
 void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, bool bSubDirs, bool bCheckFolderSize,
           const SignatureIndex& index) {
-    if (engine.bStopScan) return;
+    if (engine.StopRequested()) return;
     vantrell::ErrorTrap trap("AdvancedSearchPathForThreats");
     trap.SetExtra("a Recursive File/Folder searching has failed at some point");
     if (Path.back() != '\\') Path += '\\';
@@ -390,7 +390,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
             // A linked folder is announced but never walked: it may lead anywhere, even to itself.
             if (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) continue;
             win::DoEvents();
-            if (engine.bStopScan) {
+            if (engine.StopRequested()) {
                 stopped = true;
                 break;
             }
@@ -420,8 +420,9 @@ std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine&) {
 
 void ScanEngine::AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
                                               bool bCheckFolderSize) {
+    EventFlush flushOnReturn{*this};
     // An empty path would otherwise list the current drive's root.
-    if (bStopScan || Path.empty()) return;
+    if (StopRequested() || Path.empty()) return;
     const auto index = IndexFor(*this);
     Walk(*this, Path, Infected, bSubDirs, bCheckFolderSize, *index);
 }

@@ -2,6 +2,7 @@
 // Connection-point events: a source offers one connection point per event interface; clients
 // Advise a sink and get a cookie back, and the source raises each event on every sink in the
 // order they were advised.
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -90,6 +91,27 @@ public:
         now.reserve(sinks_.size());
         for (const auto& s : sinks_) now.push_back(s.sink);
         for (const auto& s : now) event(s.Get());
+    }
+    // Raises `count` events in order, `event(Sink*, i, bOnly)` being the i-th, exactly as `count`
+    // calls of Raise would; bOnly tells that no other sink takes event i. While one sink listens,
+    // and stays the one, the run takes one reference to it.
+    template <class Event>
+    void RaiseMany(std::size_t count, Event&& event) {
+        std::size_t i = 0;
+        while (i < count && !sinks_.empty()) {
+            if (sinks_.size() != 1) {
+                Raise([&](Sink* s) { event(s, i, false); });
+                ++i;
+                continue;
+            }
+            const DWORD cookie = sinks_.front().cookie;
+            const ComPtr<Sink> only = sinks_.front().sink;
+            // A handler that advises or unadvises ends the run at its event.
+            do {
+                event(only.Get(), i, true);
+                ++i;
+            } while (i < count && sinks_.size() == 1 && sinks_.front().cookie == cookie);
+        }
     }
     bool HasSinks() const { return !sinks_.empty(); }
 

@@ -88,7 +88,8 @@ struct QueueOwner {
 };
 thread_local QueueOwner tQueueOwner;
 // The calling thread's queue while it is in gQueues; only its own thread removes it.
-thread_local MessageQueue* tOwnQueue = nullptr;
+// Read at every yield: a fixed place in the thread's storage, found without a call.
+[[gnu::tls_model("initial-exec")]] thread_local MessageQueue* tOwnQueue = nullptr;
 
 }  // namespace
 
@@ -344,21 +345,36 @@ DWORD GetQueueStatus(UINT flags) {
 
 namespace {
 thread_local std::function<void()> tEventPump;
+[[gnu::tls_model("initial-exec")]] thread_local bool tHasEventPump = false;  // read at every yield
+thread_local std::function<void()> tBeforeDispatch;
+
+void BeforeDispatch() {
+    if (tBeforeDispatch) tBeforeDispatch();
+}
 }  // namespace
 
-void SetThreadEventPump(std::function<void()> pump) { tEventPump = std::move(pump); }
+void SetThreadEventPump(std::function<void()> pump) {
+    tEventPump = std::move(pump);
+    tHasEventPump = static_cast<bool>(tEventPump);
+}
+
+void SetThreadBeforeDispatch(std::function<void()> hook) { tBeforeDispatch = std::move(hook); }
 
 void DoEvents() {
-    if (tEventPump) {
-        tEventPump();
+    // A scan yields between every two probes: with nothing to handle that must cost no lock.
+    if (!tHasEventPump) {
+        if (const MessageQueue* own = tOwnQueue; own != nullptr && own->LooksIdle()) return;
+        DispatchQueuedMessages();
         return;
     }
-    DispatchQueuedMessages();
+    BeforeDispatch();
+    tEventPump();
 }
 
 void DispatchQueuedMessages() {
     // A scan yields between every two probes: with nothing to handle that must cost no lock.
     if (const MessageQueue* own = tOwnQueue; own != nullptr && own->LooksIdle()) return;
+    BeforeDispatch();
     auto queue = CurrentQueue();
     MSG msg;
     // Timers re-armed while dispatching are due again only after their interval, so this ends.

@@ -212,6 +212,10 @@ void DispatchQueuedMessages();
 // Set by a toolkit (Qt) that runs the calling thread's event loop and drains the queue from it:
 // DoEvents then calls `pump`, which must process the toolkit's events and the queue. Empty: none.
 void SetThreadEventPump(std::function<void()> pump);
+// Called by DoEvents on the calling thread before it dispatches anything: a caller that holds
+// output back (a scan's events handed over in batches) gives it out first, so whatever runs next
+// sees it. Empty: none.
+void SetThreadBeforeDispatch(std::function<void()> hook);
 // Readable while the calling thread's queue has input or a timer is due: lets a toolkit's event
 // loop know when to call DoEvents. Owned by the queue.
 int GetQueueEventFd();

@@ -38,6 +38,11 @@ void ExpectSame(const Definitions& definitions, const std::vector<DB_THREAT>& re
         for (size_t f = 0; f < back.Fields.size(); ++f) {
             EXPECT_EQ(back.Fields[f].sValues, records[r].Fields[f].sValues) << r << " " << f;
             EXPECT_EQ(definitions.Values(r, f).size(), records[r].Fields[f].sValues.size());
+            // A field holding the empty placeholder alone is the one not listed.
+            if (f < 64) {
+                EXPECT_EQ((definitions.ListedFields(r) >> f & 1) != 0, records[r].Fields[f].sValues != Values{""})
+                    << r << " " << f;
+            }
         }
         EXPECT_TRUE(definitions.Values(r, back.Fields.size()).empty()) << "no field past the last";
     }

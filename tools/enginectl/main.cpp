@@ -43,10 +43,16 @@ int Usage() {
     return 2;
 }
 
-// Prints each event as it arrives.
+// Prints each event, in the order the events arrive; the lines are written in large pieces (a scan
+// prints a million of them), and all of them by the time the scan ends.
 class PrintingSink final : public win::ComObject<engine::__ScanEngine> {
 public:
     using HRESULT = win::HRESULT;
+    ~PrintingSink() override { Flush(); }
+    void Flush() {
+        std::cout.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+        out_.clear();
+    }
     HRESULT InitializeScanning(std::string* sTitle) override { return Line("InitializeScanning", {*sTitle}); }
     HRESULT StartScanningMemory() override { return Line("StartScanningMemory", {}); }
     HRESULT StartScanningRegistry() override { return Line("StartScanningRegistry", {}); }
@@ -68,21 +74,25 @@ public:
     HRESULT SpyCookieFound(win::LONG* r, std::int16_t* f, std::int16_t* i) override {
         return Found("SpyCookieFound", r, f, i);
     }
-    HRESULT ScanFinished() override { return Line("ScanFinished", {}); }
+    HRESULT ScanFinished() override {
+        Line("ScanFinished", {});
+        Flush();
+        return win::S_OK;
+    }
     HRESULT ScanError(win::ErrorInfo* e, std::string* extra) override {
         return Line("ScanError", {std::to_string(e ? e->Number : 0), extra ? *extra : ""});
     }
 
 private:
-    // One write a line: a scan prints a million of them.
     HRESULT Line(const char* name, std::initializer_list<std::string_view> args) {
-        line_.assign("event ").append(name);
-        for (const auto a : args) line_.append(1, '\t').append(a);
-        line_.append(1, '\n');
-        std::cout.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+        out_.append("event ").append(name);
+        for (const auto a : args) out_.append(1, '\t').append(a);
+        out_.append(1, '\n');
+        if (out_.size() >= kPiece) Flush();
         return win::S_OK;
     }
-    std::string line_;
+    static constexpr std::size_t kPiece = 1 << 16;
+    std::string out_;
     HRESULT Found(const char* name, win::LONG* r, std::int16_t* f, std::int16_t* i) {
         return Line(name, {std::to_string(*r), std::to_string(*f), std::to_string(*i)});
     }
@@ -173,7 +183,9 @@ int RunScan(const ScanOptions& o) {
 
     std::vector<vantrell::DB_THREAT> infected;
     ADODB::RecordsetPtr results;
-    win::CheckHResult(scan->StartScan(&infected, &results));
+    const win::HRESULT started = scan->StartScan(&infected, &results);
+    sink->Flush();
+    win::CheckHResult(started);
     win::UnadviseSink(scan.Get(), engine::__ScanEngine::kIid, cookie);
     if (!results) {
         std::cerr << "enginectl: the definitions in " << kProgramFolder << " are missing or damaged\n";

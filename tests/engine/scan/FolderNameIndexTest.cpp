@@ -14,23 +14,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// C:\Box with files of each kind, a sub-folder and a link to it, C:\Plain.txt, and C:\BoxLink,
+// a link to the box; the host path of the box.
+fs::path WriteBox(vantrell::test::TestMachine& m) {
+    m.WriteFile("C:\\Box\\file.exe", "x");
+    m.WriteFile("C:\\Box\\Empty.txt", "");
+    m.WriteFile("C:\\Box\\Long Name File.html", "x");
+    m.WriteFile("C:\\Box\\Sub\\inner.dll", "x");
+    m.WriteFile("C:\\Plain.txt", "x");
+    const fs::path box = m.Host("C:\\Box");
+    fs::create_directory_symlink(box / "Sub", box / "LinkedDir");
+    fs::create_directory_symlink(box, m.Host("C:\\") / "BoxLink");
+    return box;
+}
+
 // The index answers every probe as FSO's FileExists and FolderExists would, whatever the folder
 // holds: links of each kind, empty files, names Windows forbids, names the path mapping folds.
 TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
     ModuleState() = EngineModuleState{};
     vantrell::test::TestMachine m;
-    m.WriteFile("C:\\Box\\file.exe", "x");
-    m.WriteFile("C:\\Box\\Empty.txt", "");
-    m.WriteFile("C:\\Box\\Long Name File.html", "x");
-    m.WriteFile("C:\\Box\\Sub\\inner.dll", "x");
+    const fs::path box = WriteBox(m);
     m.WriteFile("C:\\Outside.txt", "x");
-    m.WriteFile("C:\\Plain.txt", "x");
-    const fs::path box = m.Host("C:\\Box");
     fs::create_symlink(m.Host("C:\\Outside.txt"), box / "linked.exe");
-    fs::create_directory_symlink(box / "Sub", box / "LinkedDir");
     fs::create_symlink(box / "nowhere", box / "dangling.exe");
     std::ofstream(box / "what?.exe") << "x";
-    fs::create_directory_symlink(box, m.Host("C:\\") / "BoxLink");
 
     const std::vector<std::string> folders = {"C:\\Box", "c:\\box", "C:\\Box\\Sub", "C:\\NoSuch", "C:\\Plain.txt",
                                               "C:\\BoxLink", "C:\\Box\\LinkedDir", "C:\\B*x"};
@@ -80,6 +87,33 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
     EXPECT_EQ(index.ListingOf("c:\\box"), index.ListingOf("c:\\box")) << "each folder is listed once";
     EXPECT_TRUE(index.Usable(index.ListingOf("C:\\NoSuch"))) << "a missing folder holds nothing";
     EXPECT_FALSE(index.Usable(index.ListingOf("C:\\BoxLink"))) << "a link is left to the file system";
+    ModuleState() = EngineModuleState{};
+}
+
+// A full path is answered from the listings of the folders above it as FSO would answer it,
+// whatever lies on the way: folders that are not there, files, links, names the mapping folds.
+TEST(FolderNameIndexTest, FullPathsAnswerAsTheFileSystemObjectWould) {
+    ModuleState() = EngineModuleState{};
+    vantrell::test::TestMachine m;
+    WriteBox(m);
+    m.WriteFile("C:\\Box\\Sub\\Deep\\deep.exe", "x");
+
+    const std::vector<std::string> paths = {
+        "C:\\Box\\file.exe", "c:\\BOX\\FILE.EXE", "C:\\Box", "C:\\Box\\Sub", "C:\\Box\\Sub\\inner.dll",
+        "C:\\box\\sub\\deep\\DEEP.EXE", "C:\\Box\\Sub\\Deep", "C:\\Box\\Empty.txt", "C:\\Box\\LONGNA~1.HTM",
+        "C:\\Box\\missing.exe", "C:\\NoSuch\\file.exe", "C:\\NoSuch\\Deeper\\file.exe", "C:\\NoSuch",
+        "C:\\Plain.txt", "C:\\Plain.txt\\file.exe", "C:\\BoxLink\\file.exe", "C:\\BoxLink",
+        "C:\\Box\\LinkedDir\\inner.dll", "C:\\Box\\LinkedDir", "C:\\Box\\\\file.exe", "C:\\Box\\",
+        "C:\\Box.\\file.exe", "C:\\Box\\Sub\\..\\file.exe", "C:", "C:\\", "Box\\file.exe", "", "D:\\Box\\file.exe",
+        "C:\\B*x\\file.exe"};
+    // Twice through: the second time every folder on the way is known already.
+    FolderNameIndex index;
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& path : paths) {
+            EXPECT_EQ(index.PathExists(path, false), FSO().FileExists(path)) << path;
+            EXPECT_EQ(index.PathExists(path, true), FSO().FolderExists(path)) << path;
+        }
+    }
     ModuleState() = EngineModuleState{};
 }
 

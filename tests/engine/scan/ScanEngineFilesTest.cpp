@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/modFileFolder.h"
+#include "os/windows/Windows.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 
 namespace {
@@ -97,6 +98,66 @@ TEST_F(ScanFilesFoldersTest, NamesOfDefinitionsLoadedDuringThePassAreStillFound)
     EXPECT_TRUE(loaded);
     EXPECT_EQ(Found("Names", 1), (Strings{"first.exe|#|C:\\WINDOWS\\first.exe", "later.exe|#|C:\\later.exe",
                                           "later.exe|#|C:\\WINDOWS\\later.exe"}));
+}
+
+// The name pass hands its progress events over in runs; whatever the message loop dispatches
+// comes after every event raised before the yield that dispatches it. A message posted by the
+// handler of the first probe's event (handed over when the next value begins) is dispatched at
+// the yield after that value's first probe, whose event goes out before it.
+ScanEventRecorder* g_messageLog = nullptr;
+constexpr win::UINT kLogMessage = 0x0400 + 9;
+win::LRESULT LogWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    if (msg == kLogMessage && g_messageLog != nullptr) {
+        g_messageLog->events.push_back("message");
+        return 0;
+    }
+    return win::DefWindowProc(hwnd, msg, w, l);
+}
+
+TEST_F(ScanFilesFoldersTest, AMessageDispatchedDuringThePassComesAfterTheEventsRaisedBeforeIt) {
+    Define({Threat("Names", {{1, "a.exe"}, {1, "b.exe"}})});
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = &LogWindowProc;
+    wc.lpszClassName = "NamePassLogger";
+    win::RegisterClass(&wc);
+    const win::HWND window = win::CreateWindowEx(0, "NamePassLogger", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(window, 0u);
+    g_messageLog = sink.Get();
+    bool posted = false;
+    sink->onEvent = [&](const std::string& e) {
+        if (posted || e != "CurrentScannedFileFolder C:\\a.exe") return;
+        posted = true;
+        win::PostMessage(window, kLogMessage, 0, 0);
+    };
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+    g_messageLog = nullptr;
+    win::DestroyWindow(window);
+    win::UnregisterClass("NamePassLogger", nullptr);
+    EXPECT_EQ(sink->events, (Strings{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
+                                     "CurrentScannedFileFolder C:\\WINDOWS\\a.exe", "CurrentScannedFileFolder C:\\b.exe",
+                                     "message", "CurrentScannedFileFolder C:\\WINDOWS\\b.exe"}));
+}
+
+// Each sink is handed its own copy of every text: a sink that changes its copy changes nothing
+// another sink or a later run of events gets.
+TEST_F(ScanFilesFoldersTest, ASinkThatChangesItsTextChangesNoOtherSinksText) {
+    Define({Threat("Names", {{1, "a.exe"}, {1, "b.exe"}})});
+    const Strings expected{"C:\\a.exe", "C:\\WINDOWS\\a.exe", "C:\\b.exe", "C:\\WINDOWS\\b.exe"};
+    // Alone first: the next runs are the recorder's alone, and they carry their own texts.
+    auto changing = win::MakeComObject<ScanEventRecorder>();
+    changing->changesTexts = true;
+    win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, cookie);
+    win::DWORD changingCookie = 0;
+    ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, changing.Get(), &changingCookie), win::S_OK);
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+    // Then before the recorder, in every run.
+    ASSERT_EQ(win::AdviseSink(Unk(), engine::__ScanEngine::kIid, sink.Get(), &cookie), win::S_OK);
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+    EXPECT_EQ(Scanned(), expected);
+    win::UnadviseSink(Unk(), engine::__ScanEngine::kIid, changingCookie);
+    sink->events.clear();
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+    EXPECT_EQ(Scanned(), expected);
 }
 
 struct DigestCase {

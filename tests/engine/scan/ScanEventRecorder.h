@@ -13,6 +13,8 @@ public:
     using HRESULT = win::HRESULT;
     std::vector<std::string> events;
     std::function<void(const std::string&)> onEvent;
+    // Changes every text it is handed, after recording it, as a handler may: texts go by reference.
+    bool changesTexts = false;
 
     // Only the start, title, found and finish events: what the driver and recorder decide.
     std::vector<std::string> Milestones() const {
@@ -27,10 +29,10 @@ public:
     HRESULT StartScanningRegistry() override { return Add("StartScanningRegistry"); }
     HRESULT StartScanningFilesFolders() override { return Add("StartScanningFilesFolders"); }
     HRESULT StartScanningCookies() override { return Add("StartScanningCookies"); }
-    HRESULT CurrentScannedProcess(std::string* s) override { return Add("CurrentScannedProcess " + *s); }
-    HRESULT CurrentScannedRegItem(std::string* s) override { return Add("CurrentScannedRegItem " + *s); }
-    HRESULT CurrentScannedFileFolder(std::string* s) override { return Add("CurrentScannedFileFolder " + *s); }
-    HRESULT CurrentScannedCookie(std::string* s) override { return Add("CurrentScannedCookie " + *s); }
+    HRESULT CurrentScannedProcess(std::string* s) override { return Add("CurrentScannedProcess " + Take(s)); }
+    HRESULT CurrentScannedRegItem(std::string* s) override { return Add("CurrentScannedRegItem " + Take(s)); }
+    HRESULT CurrentScannedFileFolder(std::string* s) override { return Add("CurrentScannedFileFolder " + Take(s)); }
+    HRESULT CurrentScannedCookie(std::string* s) override { return Add("CurrentScannedCookie " + Take(s)); }
     HRESULT SpyProcessFound(win::LONG* r, std::int16_t* f, std::int16_t* i) override { return Found("SpyProcessFound", r, f, i); }
     HRESULT SpyRegItemFound(win::LONG* r, std::int16_t* f, std::int16_t* i) override { return Found("SpyRegItemFound", r, f, i); }
     HRESULT SpyFileFolderFound(win::LONG* r, std::int16_t* f, std::int16_t* i) override {
@@ -41,6 +43,11 @@ public:
     HRESULT ScanError(win::ErrorInfo*, std::string*) override { return Add("ScanError"); }
 
 private:
+    std::string Take(std::string* s) const {
+        std::string text = *s;
+        if (changesTexts) s->assign("changed");
+        return text;
+    }
     HRESULT Add(std::string e) {
         events.push_back(e);
         if (onEvent) onEvent(e);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "os/com/ComEvents.h"
 
 namespace {
@@ -103,6 +105,14 @@ public:
     void Raise(int value) {
         pings_.Raise([&](IPing* sink) { sink->Ping(value); });
     }
+    void RaiseMany(const std::vector<int>& values) {
+        pings_.RaiseMany(values.size(), [&](IPing* sink, std::size_t i, bool bOnly) {
+            onlies.push_back(bOnly);
+            sink->Ping(values[i]);
+        });
+    }
+
+    std::vector<bool> onlies;  // of each call RaiseMany made: no other sink took that event
 
 private:
     ConnectionPoint<IPing> pings_{Unknown()};
@@ -150,6 +160,52 @@ TEST(ConnectionPoint, RaisesOnEverySinkInOrderUntilUnadvised) {
     EXPECT_EQ(AdviseSink(source.Get(), IPing::kIid, static_cast<IFirst*>(wrong.Get()), &cookie),
               CONNECT_E_CANNOTCONNECT);
     a->onPing = nullptr;
+}
+
+// A run of events raised together reaches the sinks exactly as the same events raised one by one,
+// also when a handler advises or unadvises a sink in the middle of the run.
+TEST(ConnectionPoint, ARunOfEventsReachesTheSinksAsEventsOneByOne) {
+    enum class During { Nothing, UnadviseSelf, AdviseAnother, UnadviseOther };
+    for (const bool twoSinks : {false, true}) {
+        for (const During during : {During::Nothing, During::UnadviseSelf, During::AdviseAnother, During::UnadviseOther}) {
+            SCOPED_TRACE(std::to_string(twoSinks) + " " + std::to_string(static_cast<int>(during)));
+            std::vector<std::string> logs[2];
+            for (const bool together : {false, true}) {
+                std::vector<std::string>& log = logs[together];
+                auto source = MakeComObject<Source>();
+                auto a = MakeComObject<Sink>(&log, "a");
+                auto b = MakeComObject<Sink>(&log, "b");
+                auto c = MakeComObject<Sink>(&log, "c");
+                DWORD ca = 0, cb = 0, cc = 0;
+                ASSERT_EQ(AdviseSink(source.Get(), IPing::kIid, a.Get(), &ca), S_OK);
+                if (twoSinks) {
+                    ASSERT_EQ(AdviseSink(source.Get(), IPing::kIid, b.Get(), &cb), S_OK);
+                }
+                int seen = 0;
+                a->onPing = [&] {
+                    if (++seen != 2) return;
+                    if (during == During::UnadviseSelf) UnadviseSink(source.Get(), IPing::kIid, ca);
+                    if (during == During::AdviseAnother) AdviseSink(source.Get(), IPing::kIid, c.Get(), &cc);
+                    if (during == During::UnadviseOther && twoSinks) UnadviseSink(source.Get(), IPing::kIid, cb);
+                };
+                const std::vector<int> values = {1, 2, 3, 4};
+                if (together) {
+                    source->RaiseMany(values);
+                    // A call says it is the event's only one exactly when no other sink took it.
+                    for (size_t k = 0; k < log.size(); ++k) {
+                        const char value = log[k][1];
+                        const auto same = std::count_if(log.begin(), log.end(), [&](const std::string& e) { return e[1] == value; });
+                        EXPECT_EQ(source->onlies[k], same == 1) << log[k];
+                    }
+                } else {
+                    for (const int v : values) source->Raise(v);
+                }
+                a->onPing = nullptr;
+            }
+            EXPECT_EQ(logs[1], logs[0]);
+            EXPECT_GE(logs[0].size(), 2u);
+        }
+    }
 }
 
 }  // namespace
