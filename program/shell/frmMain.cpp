@@ -18,6 +18,7 @@
 #include "program/shell/ProgramVersion.h"
 #include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
@@ -58,11 +59,11 @@ frmMain::frmMain(ShellParts parts)
                                     [this] {
                                         MainWindow& w = *parts_.window;
                                         if (w.ScanFrameVisible()) return;
-                                        w.Flash().TGotoFrame("_root", 0);
+                                        w.Flash().TGotoFrame("_root", movie::frame::RootPages);
                                         // Off the results page's frame too, or its bare page would show.
                                         w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
-                                        w.Flash().TGotoFrame("_root.largForm", 88);
-                                        w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
+                                        w.Flash().TGotoFrame("_root.largForm", movie::frame::ManageAlerts);
+                                        w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
                                         w.Flash().TPlay("_root.smallForm");
                                         pages_.ShowPage(kHomePage);
                                     }}),
@@ -78,19 +79,19 @@ frmMain::frmMain(ShellParts parts)
                     // The scan panel holds the page until the user proceeds; off the settings
                     // frame, or the settings would stay on screen.
                     if (w.ScanFrameVisible()) return;
-                    w.Flash().TGotoFrame("_root", 0);
+                    w.Flash().TGotoFrame("_root", movie::frame::RootPages);
                     // Off the results page's frame too, or its bare page would show.
                     w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
-                    w.Flash().TGotoFrame("_root.largForm", 94);
-                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
+                    w.Flash().TGotoFrame("_root.largForm", movie::frame::Alerts);
+                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
                     w.Flash().TPlay("_root.smallForm");
                     pages_.ShowPage(kHomePage);
                 },
                 [this] {
                     MainWindow& w = *parts_.window;
                     if (w.ScanFrameVisible()) return;
-                    w.Flash().TGotoFrame("_root", 1);
-                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", 11);
+                    w.Flash().TGotoFrame("_root", movie::frame::RootSettings);
+                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
                     w.Flash().TPlay("_root.largForm");
                     w.Flash().TPlay("_root.smallForm");
                     pages_.ShowPage(kHomePage);
@@ -398,7 +399,7 @@ void frmMain::ReleaseEngine() {
 
 void frmMain::Flash_FSCommand(const std::string& sCommand, const std::string& sArgs) {
     if (ended_) return;
-    const std::string command = sCommand == "IDC_FS_DeepQuick" ? "IDC_FS_ScanDeep" : sCommand;
+    const std::string command = sCommand == movie::command::DeepQuick ? movie::command::ScanDeep : sCommand;
     RouteCommand(command, sArgs);
     if (!ended_) RefreshStatus(*parts_.settings, parts_.window->Flash(), modMain::AppPath());
 }
@@ -409,22 +410,22 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
                   EscapeControlCharacters(command, kLoggedTextMax, true) + "]: Current Form:" + pages_.ActivePageName());
     SettingsFront& settings = *parts_.settings;
     MainWindow& window = *parts_.window;
-    if (command == "IDC_FS_Start") {
+    if (command == movie::command::Start) {
         trap.step([&] { pages_.ShowPage(kHomePage); });
-    } else if (command == "IDC_FS_Drag") {
+    } else if (command == movie::command::Drag) {
         trap.step([&] { window.Drag(); });
-    } else if (command == "IDC_FS_Close") {
+    } else if (command == movie::command::Close) {
         trap.step([&] { ConfirmExit(); });
-    } else if (command == "IDC_FS_Reset") {
+    } else if (command == movie::command::Reset) {
         trap.step([&] { ResetStatus(settings, window.Flash(), modMain::AppPath()); });
-    } else if (command == "IDC_FS_LiveUpdate") {
+    } else if (command == movie::command::LiveUpdate) {
         trap.step([&] { StartUpdater(); });
-    } else if (command == "IDC_FS_Minimize") {
+    } else if (command == movie::command::Minimize) {
         trap.step([&] { window.SetVisible(false); });
-    } else if (command == "IDC_FS_Alerts") {
+    } else if (command == movie::command::Alerts) {
         trap.step([&] { settings.SetSettingsIntoFlash(); });
         trap.step([&] { SetMainVar("_root.RefreshAlerts", "1"); });
-    } else if (command == "IDC_FS_Help") {
+    } else if (command == movie::command::Help) {
         trap.step([&] {
             // The help ships as a web page beside the place of the compiled help file.
             const std::string chm = modMain::AppPath() + "\\Help.chm";
@@ -432,37 +433,37 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
             const bool useChm = win::FileSystemObject().FileExists(chm);
             Run(useChm ? chm : html, "0", modMain::AppPath(), win::SW_SHOWMAXIMIZED);
         });
-    } else if (command == "IDC_FS_RemoveAllowed") {
+    } else if (command == movie::command::RemoveAllowed) {
         trap.step([&] { RemoveListEntry(ALLOWED_LIST, args); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-    } else if (command == "IDC_FS_RemoveBlocked") {
+    } else if (command == movie::command::RemoveBlocked) {
         trap.step([&] { RemoveListEntry(BLOCKED_LIST, args); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-    } else if (command == "IDC_FS_ClearAll_Allow") {
+    } else if (command == movie::command::ClearAllAllow) {
         trap.step([&] { settings.ClearList(ALLOWED_LIST); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-    } else if (command == "IDC_FS_ClearAll_Blocked") {
+    } else if (command == movie::command::ClearAllBlocked) {
         trap.step([&] { settings.ClearList(BLOCKED_LIST); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-    } else if (command == "IDC_FS_AllowedItemClick") {
+    } else if (command == movie::command::AllowedItemClick) {
         trap.step([&] { ShowListEntry(ALLOWED_LIST, args); });
-    } else if (command == "IDC_FS_BlockedItemClick") {
+    } else if (command == movie::command::BlockedItemClick) {
         trap.step([&] { ShowListEntry(BLOCKED_LIST, args); });
-    } else if (command == "IDC_FS_Scan") {
+    } else if (command == movie::command::Scan) {
         trap.step([&] { pages_.ShowPage("frmScan"); });
         // The scan page brings back findings left waiting on the results page.
         trap.step([&] { pages_.ParseFSCommand(command, args); });
-    } else if (command == "IDC_FS_Settings" || command == "IDC_FS_SystemShields") {
+    } else if (command == movie::command::Settings || command == movie::command::SystemShields) {
         trap.step([&] { pages_.ShowPage("frmSettings"); });
-    } else if (command == "IDC_FS_ManageLists" || command == "IDC_ManageLists") {
+    } else if (command == movie::command::ManageLists || command == movie::command::ManageListsShort) {
         trap.step([&] { pages_.ShowPage("frmSettings"); });
         trap.step([&] { pages_.ParseFSCommand(command, args); });
-    } else if (command == "IDC_FS_ToolsSection") {
+    } else if (command == movie::command::ToolsSection) {
         trap.step([&] { pages_.ShowPage("frmTools"); });
-    } else if (command == "ID_FS_xpPrivolt") {
+    } else if (command == movie::command::Privacy) {
         trap.step([&] { settings.LoadPrivacySettings(); });
         trap.step([&] { pages_.ShowPage("frmXPPrivolt"); });
-    } else if (command == "IDC_FS_AboutUS") {
+    } else if (command == movie::command::AboutUs) {
         trap.step([&] { ShowAboutFigures(window.Flash(), modMain::AppPath()); });
     } else {
         trap.step([&] { pages_.ParseFSCommand(command, args); });
@@ -492,7 +493,7 @@ void frmMain::ShowListEntry(LIST_TYPE iList, const std::string& sArgs) {
 }
 
 void frmMain::Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs) {
-    if (ended_ || sCommand != "IDC_FS_Abort") return;
+    if (ended_ || sCommand != movie::command::Abort) return;
     ErrorTrap trap("Flash2_FSCommand event");
     trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) +
                   EscapeControlCharacters(sCommand, kLoggedTextMax, true) + "]: Current Form:" + pages_.ActivePageName());
@@ -520,7 +521,7 @@ void frmMain::txtMonitor_Change(const std::string& sText) {
 
 void frmMain::MainMovieTo(int iLargForm, bool bRoot) {
     player::MoviePlayer& flash = parts_.window->Flash();
-    if (bRoot) flash.TGotoFrame("_root", 0);
+    if (bRoot) flash.TGotoFrame("_root", movie::frame::RootPages);
     flash.TGotoFrame("_root.largForm", iLargForm);
     if (bRoot) {
         SetMainVar("_root.startBtns", "0");
@@ -537,7 +538,7 @@ void frmMain::LaunchScan(bool bDeep, int iStage) {
     ErrorTrap trap(bDeep ? (iStage == 1 ? "tmrCommand" : "tmrCommand2")
                          : (iStage == 1 ? "tmrQuickScan1" : "tmrQuickScan2"));
     if (iStage == 1) {
-        trap.step([&] { MainMovieTo(75, bDeep); });
+        trap.step([&] { MainMovieTo(movie::frame::Scan, bDeep); });
         Yield(9);
         parts_.timers->SetEnabled(bDeep ? ShellTimer::Command2 : ShellTimer::QuickScan2, true);
         return;
@@ -545,7 +546,7 @@ void frmMain::LaunchScan(bool bDeep, int iStage) {
     trap.step([&] { pages_.ShowPage("frmScan"); });
     Yield(9);
     if (ended_) return;
-    trap.step([&] { pages_.ParseFSCommand(bDeep ? "IDC_FS_ScanDeep" : "IDC_FS_ScanQuick", ""); });
+    trap.step([&] { pages_.ParseFSCommand(bDeep ? movie::command::ScanDeep : movie::command::ScanQuick, ""); });
 }
 
 void frmMain::Tick(ShellTimer timer) {

@@ -3,11 +3,12 @@
 #include "common/ErrorTrap.h"
 #include "os/windows/ShowCommands.h"
 #include "program/shell/MainWindow.h"
+#include "program/shell/MovieContract.h"
 
 namespace modTools {
 
 void ShowPageFrame(PageHost& host, int iFrame) {
-    host.Window().Flash().TGotoFrame("_root", 0);
+    host.Window().Flash().TGotoFrame("_root", vantrell::shell::movie::frame::RootPages);
     host.Window().Flash().TGotoFrame("_root.largForm", iFrame);
 }
 

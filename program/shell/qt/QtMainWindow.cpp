@@ -2,8 +2,14 @@
 
 #include "os/windows/Windows.h"
 #include "program/shell/DragWindow.h"
+#include "program/shell/qt/QtMovieContract.h"
 
 namespace vantrell::shell {
+
+QtMainWindow::QtMainWindow(program::frmMain& form) : form_(form) {
+    ShowMovieContract(*form_.Flash());
+    ShowMovieContract(*form_.Flash2());
+}
 
 void QtMainWindow::SetVisible(bool bVisible) {
     if (bVisible) {

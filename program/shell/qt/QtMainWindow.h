@@ -7,7 +7,8 @@ namespace vantrell::shell {
 
 class QtMainWindow : public MainWindow {
 public:
-    explicit QtMainWindow(program::frmMain& form) : form_(form) {}
+    // Hands the movies their contract: make it before the movies load.
+    explicit QtMainWindow(program::frmMain& form);
 
     player::MoviePlayer& Flash() override { return *form_.Flash(); }
     player::MoviePlayer& Flash2() override { return *form_.Flash2(); }

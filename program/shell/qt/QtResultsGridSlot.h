@@ -1,7 +1,8 @@
 #pragma once
 // The results grid's view over the main movie's results page, and the grid offered to the
 // automation socket. The view is made when the grid first shows: the first widget of its kind
-// costs the start-up several milliseconds.
+// costs the start-up several milliseconds. It lies where the main movie says (`gridSlot`).
+#include <QObject>
 #include <memory>
 
 #include "components/grid/qt/QtResultsGrid.h"
@@ -11,12 +12,17 @@
 
 namespace vantrell::shell {
 
-class QtResultsGridSlot {
+class QtResultsGridSlot : public QObject {
+    Q_OBJECT
 public:
     QtResultsGridSlot(scan::ScanFront& front, program::frmMain& form, program::AutomationHooks& hooks);
     ~QtResultsGridSlot();
     QtResultsGridSlot(const QtResultsGridSlot&) = delete;
     QtResultsGridSlot& operator=(const QtResultsGridSlot&) = delete;
+
+private slots:
+    // The movie moved its slot (or a page that shows none came).
+    void Place();
 
 private:
     void Changed();
