@@ -17,7 +17,6 @@
 #include "program/platform/frmMain.h"
 #include "program/platform/BrowseForFolder.h"
 #include "program/platform/modHook.h"
-#include "program/settings/BlockAlert.h"
 #include "program/settings/ShieldAlerts.h"
 #include "program/settings/modSettings.h"
 #include "program/scan/ScanFront.h"
@@ -101,7 +100,13 @@ int main(int argc, char** argv) {
         win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
     };
     settings::modSettings settings(engine, settingsHost, modMain::GetOSPlatform() == 0);
-    settings::ShieldAlerts shieldAlerts(settings, [&engine] { return engine.MonitorEng(); });
+    // The tools' archives and removals, for the tools page and the shields' block action.
+    modTools::ComToolEngine toolEngine;
+    // A blocked helper object's or toolbar's module goes through the tools' removal.
+    settings::ShieldAlerts shieldAlerts(settings, [&engine] { return engine.MonitorEng(); },
+                                        [&form, &toolEngine](std::string& key, const std::string& id) {
+                                            modTools::RemoveActiveX(toolEngine, key, id, form.Hwnd());
+                                        });
     // The privacy boxes live only in the registry; the start-up reads them back into the movie.
     settings.Extensions().LoadPrivacySettings = [&window] {
         modPrivacy::LoadPrivacySettings(
@@ -119,8 +124,6 @@ int main(int argc, char** argv) {
     // The scan and results pages' findings and grid, and the progress window of their actions.
     scan::ScanFront scanFront;
     scanFront.progress = [&form] { return std::make_unique<shell::QtProgressView>(form.Hwnd()); };
-    // The tools' archives and removals, for the tools page and the shields' block action.
-    modTools::ComToolEngine toolEngine;
     // The tooltip is made when it first shows.
     std::unique_ptr<program::frmTooltip> tip;
 
@@ -156,8 +159,7 @@ int main(int argc, char** argv) {
         app.exit(code);
     };
     shell::frmMain shell(parts);
-    // The shields' alerts: their windows are the shell's, a blocked helper object's or toolbar's
-    // module goes through the tools' removal.
+    // The shields' alerts: their windows are the shell's.
     shieldAlerts.SetAlertWindows(
         [&shell](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
                  const std::string& title, const std::string& left, const std::string& middle,
@@ -167,10 +169,6 @@ int main(int argc, char** argv) {
             return shell.Popups().LiveCount() > before;
         },
         [&form] { win::SetWindowText(form.txtMonitor(), ""); });
-    modSheilds::SetRemoveActiveX(
-        [&form, &toolEngine](std::string& key, const std::string& id) {
-            modTools::RemoveActiveX(toolEngine, key, id, form.Hwnd());
-        });
     shell::QtResultsGridSlot gridSlot(scanFront, form, platform.Hooks());
 
     form.Flash()->SetFSCommandHandler(
