@@ -24,15 +24,15 @@ std::string CommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     using namespace vantrell;
-    program::PrepareProcess();
+    platform::PrepareProcess();
     QApplication app(argc, argv);
     // Windows let go through deleteLater are deleted by the loop; a program that ends during its
     // start-up never runs it, so what is left goes here, after everything else.
     struct DeleteLeftWindows {
         ~DeleteLeftWindows() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     } deleteLeftWindows;
-    program::StartupWarmUp warmUp;
-    program::ProgramPlatform platform(app);
+    platform::StartupWarmUp warmUp;
+    platform::ProgramPlatform platform(app);
     win::CoInitialize(nullptr);
 
     shell::ProgramParts parts(app, platform);

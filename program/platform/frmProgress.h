@@ -10,7 +10,7 @@
 
 #include "components/qtui/HostedWindow.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 class frmProgress : public QWidget {
     Q_OBJECT
@@ -39,4 +39,4 @@ private:
     std::unique_ptr<ui::HostedWindow> hosted_;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

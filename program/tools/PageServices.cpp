@@ -5,14 +5,14 @@
 #include "program/shell/MainWindow.h"
 #include "program/shell/MovieContract.h"
 
-namespace modTools {
+namespace vantrell::tools {
 
-void ShowPageFrame(PageHost& host, int iFrame) {
-    host.Window().Flash().TGotoFrame("_root", vantrell::shell::movie::frame::RootPages);
+void ShowPageFrame(shell::PageHost& host, int iFrame) {
+    host.Window().Flash().TGotoFrame("_root", shell::movie::frame::RootPages);
     host.Window().Flash().TGotoFrame("_root.largForm", iFrame);
 }
 
-bool RunCommandLine(PageHost& host, const std::string& sCommandLine) {
+bool RunCommandLine(shell::PageHost& host, const std::string& sCommandLine) {
     std::string file;
     std::string args;
     const auto first = sCommandLine.find_first_not_of(' ');
@@ -30,7 +30,7 @@ bool RunCommandLine(PageHost& host, const std::string& sCommandLine) {
     return host.Run(file, args, "", win::SW_SHOWNORMAL);
 }
 
-ShieldPause::ShieldPause(PageHost& host, SHEILD_TYPE iSheild, std::string sMethod)
+ShieldPause::ShieldPause(shell::PageHost& host, SHEILD_TYPE iSheild, std::string sMethod)
     : host_(host), shield_(iSheild), method_(std::move(sMethod)) {
     if (!host_.IsShieldRunning(shield_)) return;
     host_.SwitchShield(shield_, false);
@@ -44,4 +44,4 @@ ShieldPause::~ShieldPause() {
     trap.step([&] { host_.SwitchShield(shield_, true); });
 }
 
-}  // namespace modTools
+}  // namespace vantrell::tools

@@ -41,7 +41,7 @@ SHEILD_TYPE ShieldOfTool(modTools::TOOL_TYPE t) {
 
 void frmTools::Load() {
     LastCommand.clear();
-    modTools::ShowPageFrame(host_, shell::movie::frame::Tools);
+    ShowPageFrame(host_, shell::movie::frame::Tools);
 }
 
 void frmTools::Unload() {
@@ -80,7 +80,7 @@ void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) 
         const long index = ItemIndex(sArg);
         if (CurrentTool == modTools::TOOL_HOSTS) {
             // The hosts shield takes a fresh snapshot of the rewritten file when it starts again.
-            modTools::ShieldPause pause(host_, vantrell::Hosts, "ParseFSCommand");
+            ShieldPause pause(host_, vantrell::Hosts, "ParseFSCommand");
             DelCurrTooItem(index);
         } else {
             DelCurrTooItem(index);
@@ -118,7 +118,7 @@ void frmTools::Backup() {
 }
 
 void frmTools::Restore() {
-    modTools::ShieldPause pause(host_, ShieldOfTool(CurrentTool), "ParseFSCommand");
+    ShieldPause pause(host_, ShieldOfTool(CurrentTool), "ParseFSCommand");
     try {
         modTools::RestoreTool(engine_, CurrentTool);
     } catch (const win::RuntimeError& error) {

@@ -27,7 +27,7 @@ void frmXPPrivolt::LoadPrivacySettings() {
 }
 
 void frmXPPrivolt::Load() {
-    modTools::ShowPageFrame(host_, shell::movie::frame::Privacy);
+    ShowPageFrame(host_, shell::movie::frame::Privacy);
     ErrorTrap("LoadPrivacySettings").step([&] { LoadPrivacySettings(); });
 }
 
@@ -44,7 +44,7 @@ void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string
             prompts.Confirm = [this](const std::string& text) {
                 return Show(2, 3, text, L(LangText::Yes), "", L(LangText::No)) == 6;
             };
-            prompts.Run = [this](const std::string& command) { return modTools::RunCommandLine(host_, command); };
+            prompts.Run = [this](const std::string& command) { return RunCommandLine(host_, command); };
             const modPrivacy::PrivacyOutcome outcome = modPrivacy::ApplyPrivacyCommand(sCommand, sArg, prompts);
             if (outcome.bGroup && outcome.Failures.empty()) {
                 Show(1, 2, L(LangText::Saved), "", L(LangText::Ok), "");

@@ -16,6 +16,7 @@
 namespace modPrivacy {
 
 namespace command = vantrell::shell::movie::command;
+namespace tools = vantrell::tools;
 
 namespace {
 
@@ -84,7 +85,7 @@ const std::map<std::string, std::vector<std::string>>& BoxLabels() {
 
 bool Windows9x() { return modMain::GetOSPlatform() == 0; }
 
-std::string Read(const std::string& key, const std::string& value) { return modTools::ReadValue(key, value).value_or(""); }
+std::string Read(const std::string& key, const std::string& value) { return tools::ReadValue(key, value).value_or(""); }
 
 // The root and the path below it of a full key text.
 win::HKEY SplitKey(const std::string& sFullKey, std::string& sSub) {
@@ -132,11 +133,11 @@ public:
         std::string sub;
         const win::HKEY root = SplitKey(key, sub);
         // A value that is not there is as good as deleted.
-        if (!modTools::ReadValue(key, value)) return;
+        if (!tools::ReadValue(key, value)) return;
         Note(root != nullptr && CRegister().REGDeleteSetting(root, sub, value), key, value);
     }
     void DeleteKey(const std::string& key) {
-        if (!modTools::KeyExists(key)) return;
+        if (!tools::KeyExists(key)) return;
         std::string sub;
         const win::HKEY root = SplitKey(key, sub);
         Note(root != nullptr && CRegister().REGDeleteSetting(root, sub, ""), key, "");
@@ -152,7 +153,7 @@ private:
     void Note(bool ok, const std::string& key, const std::string& value) {
         if (ok) return;
         const std::string what = label_.empty() ? (value.empty() ? key : key + "\\" + value) : label_;
-        const std::string line = what + (modTools::KeyExists(key) ? ": the setting could not be written."
+        const std::string line = what + (tools::KeyExists(key) ? ": the setting could not be written."
                                                                   : ": its key is not on this computer.");
         // A box of several values is told once.
         for (const std::string& told : outcome_.Failures)
@@ -374,7 +375,7 @@ std::vector<BoxState> ParseBoxes(const std::string& sArg) {
 
 std::vector<std::string> MessengerUninstallCommands() {
     std::vector<std::string> commands;
-    for (const std::string& entry : modTools::SubKeyNames(kUninstall)) {
+    for (const std::string& entry : tools::SubKeyNames(kUninstall)) {
         const std::string key = std::string(kUninstall) + "\\" + entry;
         if (win::ToLower(Read(key, "DisplayName")).find("msn messenger") == std::string::npos) continue;
         commands.push_back(Read(key, "UninstallString"));
@@ -394,7 +395,7 @@ PrivacyVars ReadPrivacySettings() {
            Read(kInternet, "MaxConnectionsPerServer") == "10" && Read(kInternet, "MaxConnectionsPer1_0Server") == "10");
     v.Flag("_root.scheduledUpdate_B", Read(kWebcheck, "NoScheduledUpdates") == "1");
     v.Flag("_root.TFiles_B", Read(kCache, "Persistent") == "1");
-    if (modTools::KeyExists(kAlexa)) {
+    if (tools::KeyExists(kAlexa)) {
         v.Set("_root.ALogging_E", "1");
         v.Set("_root.ALogging_B", "0");
     } else {
@@ -409,7 +410,7 @@ PrivacyVars ReadPrivacySettings() {
     // Messenger: one of "leave it", "no automatic start" and "uninstall" reads ticked.
     const bool autoStart = !Read(kUserRun, "MsnMsgr").empty();
     bool installed = false;
-    for (const std::string& entry : modTools::SubKeyNames(kUninstall))
+    for (const std::string& entry : tools::SubKeyNames(kUninstall))
         installed = installed || win::ToLower(Read(std::string(kUninstall) + "\\" + entry, "DisplayName"))
                                          .find("msn messenger") != std::string::npos;
     if (autoStart) {

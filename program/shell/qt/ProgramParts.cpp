@@ -36,13 +36,13 @@ void WaitForInput(win::DWORD ms) {
 // only this program talking to our text box.
 std::string PrepareFolder() {
     modMain::SetMessagePump({[] { ui::PumpMessages(); }, WaitForInput});
-    std::string folder = program::ProgramFolder();
+    std::string folder = platform::ProgramFolder();
     modMain::SetAppPath(folder);
     win::SetWindowServerPeerCheck(IsSameProgram);
     return folder;
 }
 
-settings::SettingsHost SettingsHostOf(QtMainWindow& window, program::frmMain& form, QtTimerService& timers) {
+settings::SettingsHost SettingsHostOf(QtMainWindow& window, platform::MainWindow& form, QtTimerService& timers) {
     settings::SettingsHost host;
     host.SetMainVar = [&window](const std::string& name, const std::string& value) {
         window.Flash().SetVariable(name, value);
@@ -57,7 +57,7 @@ settings::SettingsHost SettingsHostOf(QtMainWindow& window, program::frmMain& fo
 
 }  // namespace
 
-ProgramParts::ProgramParts(QApplication& app, program::ProgramPlatform& platform)
+ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platform)
     : app_(app),
       platform_(platform),
       folder_(PrepareFolder()),
@@ -72,7 +72,7 @@ ProgramParts::ProgramParts(QApplication& app, program::ProgramPlatform& platform
       gridSlot_(scanFront_, form_, platform.Hooks()) {
     window_.show = [this] { platform_.Show(form_); };
     window_.showSplash = [this] {
-        splash_ = std::make_unique<program::SplashWindow>(folder_);
+        splash_ = std::make_unique<platform::SplashWindow>(folder_);
         splash_->show();
     };
     window_.hideSplash = [this] {
@@ -95,10 +95,10 @@ ShellParts ProgramParts::ForShell() {
     ShellParts parts;
     parts.pages = ProgramPages(scanFront_, settings_, toolEngine_);
     parts.browseForFolder = [this](const std::string& title, const std::string& start) {
-        return program::ShowBrowseForFolder(title, "", start, form_.Hwnd(), true, false);
+        return platform::ShowBrowseForFolder(title, "", start, form_.Hwnd(), true, false);
     };
     parts.showTip = [this](const std::string& text) {
-        if (!tip_) tip_ = std::make_unique<program::frmTooltip>();
+        if (!tip_) tip_ = std::make_unique<platform::frmTooltip>();
         tip_->SetText(QString::fromLocal8Bit(text.c_str()));
         tip_->ShowTip();
     };
@@ -114,7 +114,7 @@ ShellParts ProgramParts::ForShell() {
     parts.instance = &instance_;
     parts.windows9x = modMain::GetOSPlatform() == 0;
     parts.windowsMe = OS_Version::OSVersionCode() == 4;
-    parts.hook = [this](bool on) { program::HookFlashWindow(program::FindFlashWindow(form_.Hwnd()), on); };
+    parts.hook = [this](bool on) { platform::HookFlashWindow(platform::FindFlashWindow(form_.Hwnd()), on); };
     parts.endProcess = [this](int code) {
         exitCode_ = code;
         ended_ = true;
@@ -141,7 +141,7 @@ void ProgramParts::Attach(frmMain& shell) {
     form_.Flash2()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash2_FSCommand(command, args); });
     // A close from outside and the end of the desktop session take the orderly way out.
-    QObject::connect(&form_, &program::frmMain::closeRequested, [&shell] { shell.QueryUnload(); });
+    QObject::connect(&form_, &platform::MainWindow::closeRequested, [&shell] { shell.QueryUnload(); });
     QObject::connect(&app_, &QGuiApplication::commitDataRequest, [&shell](QSessionManager&) { shell.QueryUnload(); });
 
     QObject::connect(&trayIcon_, &popups::TrayIcon::mouseEvent, [&shell](int button) {

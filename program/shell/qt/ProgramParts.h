@@ -14,7 +14,7 @@
 #include "program/engine/ComToolEngine.h"
 #include "program/platform/ProgramPlatform.h"
 #include "program/platform/SplashWindow.h"
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 #include "program/platform/frmTooltip.h"
 #include "program/scan/ScanFront.h"
 #include "program/settings/ShieldAlerts.h"
@@ -30,7 +30,7 @@ namespace vantrell::shell {
 
 class ProgramParts {
 public:
-    ProgramParts(QApplication& app, program::ProgramPlatform& platform);
+    ProgramParts(QApplication& app, platform::ProgramPlatform& platform);
     ProgramParts(const ProgramParts&) = delete;
     ProgramParts& operator=(const ProgramParts&) = delete;
 
@@ -43,10 +43,10 @@ public:
 
 private:
     QApplication& app_;
-    program::ProgramPlatform& platform_;
+    platform::ProgramPlatform& platform_;
     std::string folder_;
-    program::frmMain form_;
-    std::unique_ptr<program::SplashWindow> splash_;
+    platform::MainWindow form_;
+    std::unique_ptr<platform::SplashWindow> splash_;
     QtMainWindow window_;
     QtTimerService timers_;
     ComShellEngine engine_;
@@ -60,7 +60,7 @@ private:
     // The scan and results pages' findings and grid.
     scan::ScanFront scanFront_;
     // The tooltip is made when it first shows.
-    std::unique_ptr<program::frmTooltip> tip_;
+    std::unique_ptr<platform::frmTooltip> tip_;
     QtResultsGridSlot gridSlot_;
     int exitCode_ = 0;
     bool ended_ = false;

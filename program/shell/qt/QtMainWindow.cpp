@@ -6,7 +6,7 @@
 
 namespace vantrell::shell {
 
-QtMainWindow::QtMainWindow(program::frmMain& form) : form_(form) {
+QtMainWindow::QtMainWindow(platform::MainWindow& form) : form_(form) {
     ShowMovieContract(*form_.Flash());
     ShowMovieContract(*form_.Flash2());
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The main window of the platform as the shell drives it.
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 #include "program/shell/MainWindow.h"
 
 namespace vantrell::shell {
@@ -8,7 +8,7 @@ namespace vantrell::shell {
 class QtMainWindow : public MainWindow {
 public:
     // Hands the movies their contract: make it before the movies load.
-    explicit QtMainWindow(program::frmMain& form);
+    explicit QtMainWindow(platform::MainWindow& form);
 
     player::MoviePlayer& Flash() override { return *form_.Flash(); }
     player::MoviePlayer& Flash2() override { return *form_.Flash2(); }
@@ -38,7 +38,7 @@ public:
     std::function<void()> show, showSplash, hideSplash;
 
 private:
-    program::frmMain& form_;
+    platform::MainWindow& form_;
     bool shownOnce_ = false;
 };
 

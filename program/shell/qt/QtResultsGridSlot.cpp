@@ -10,7 +10,8 @@
 
 namespace vantrell::shell {
 
-QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, program::frmMain& form, program::AutomationHooks& hooks)
+QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, platform::MainWindow& form,
+                                     platform::AutomationHooks& hooks)
     : front_(front), form_(form) {
     front_.Grid.onChanged = [this] { Changed(); };
     hooks.grid = [&front] { return front.Grid.Lines(scan::ActionCodeText); };

@@ -7,7 +7,7 @@
 
 #include "components/grid/qt/QtResultsGrid.h"
 #include "program/platform/Automation.h"
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 #include "program/scan/ScanFront.h"
 
 namespace vantrell::shell {
@@ -15,7 +15,7 @@ namespace vantrell::shell {
 class QtResultsGridSlot : public QObject {
     Q_OBJECT
 public:
-    QtResultsGridSlot(scan::ScanFront& front, program::frmMain& form, program::AutomationHooks& hooks);
+    QtResultsGridSlot(scan::ScanFront& front, platform::MainWindow& form, platform::AutomationHooks& hooks);
     ~QtResultsGridSlot();
     QtResultsGridSlot(const QtResultsGridSlot&) = delete;
     QtResultsGridSlot& operator=(const QtResultsGridSlot&) = delete;
@@ -28,7 +28,7 @@ private:
     void Changed();
 
     scan::ScanFront& front_;
-    program::frmMain& form_;
+    platform::MainWindow& form_;
     std::unique_ptr<grid::QtResultsGrid> view_;
 };
 

@@ -4,7 +4,7 @@
 
 #include "tests/support/QtTestApp.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 TEST(frmProgress, LayoutFromTwipsCentredOnOwnerAndCloseMeParks) {
@@ -28,4 +28,4 @@ TEST(frmProgress, LayoutFromTwipsCentredOnOwnerAndCloseMeParks) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -8,13 +8,13 @@
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
-class frmMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit frmMain(const std::string& programFolder);
-    ~frmMain() override;
+    explicit MainWindow(const std::string& programFolder);
+    ~MainWindow() override;
 
     win::HWND Hwnd() const { return hosted_->Hwnd(); }
     player::QuickPlayer* Flash() const { return flash_.get(); }
@@ -51,4 +51,4 @@ private:
     QMetaObject::Connection scanPending_;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform
