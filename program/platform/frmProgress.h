@@ -25,9 +25,10 @@ public:
 
     // Shown modeless, centred on the owner's os/ window (the screen without one).
     void ShowOver(win::HWND owner);
-    // Parks the window for the main window's unload timer; set by the program.
+    // Parks the window for the main window's unload timer (`parkForUnload`, given by its owner);
+    // without one the window only hides.
     void CloseMe();
-    static inline std::function<void(QWidget*)> parkForUnload;
+    std::function<void(QWidget*)> parkForUnload;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -21,10 +21,9 @@ TEST(frmProgress, LayoutFromTwipsCentredOnOwnerAndCloseMeParks) {
     progress.ShowOver(hostedOwner.Hwnd());
     EXPECT_EQ(progress.pos(), QPoint(100 + (640 - 409) / 2, 100 + (420 - 139) / 2));
     QWidget* parked = nullptr;
-    frmProgress::parkForUnload = [&](QWidget* w) { parked = w; };
+    progress.parkForUnload = [&](QWidget* w) { parked = w; };
     progress.CloseMe();
     EXPECT_EQ(parked, &progress);
-    frmProgress::parkForUnload = nullptr;
 }
 
 }  // namespace
