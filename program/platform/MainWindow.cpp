@@ -56,10 +56,14 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::LoadMovies() {
+    if (beforeLoad) beforeLoad(*flash_);
     const bool main = flash_->LoadMovie(0, folder_ + "\\Main.swf");
     // The scan movie stays hidden until a scan: it loads once the main movie is on screen, so the
     // window shows sooner. What the program sets on it meanwhile is kept for it.
-    if (isVisible()) return flash2_->LoadMovie(0, folder_ + "\\scan.swf") && main;
+    if (isVisible()) {
+        if (beforeLoad) beforeLoad(*flash2_);
+        return flash2_->LoadMovie(0, folder_ + "\\scan.swf") && main;
+    }
     auto* window = flash_->Widget()->quickWindow();
     scanPending_ = QObject::connect(window, &QQuickWindow::afterRendering, this, [this] {
         QObject::disconnect(scanPending_);
@@ -73,6 +77,7 @@ bool MainWindow::LoadMovies() {
 bool MainWindow::LoadScanMovie() {
     QObject::disconnect(scanPending_);
     if (flash2_->Movie() == folder_ + "\\scan.swf") return flash2_->Error().isEmpty();
+    if (beforeLoad) beforeLoad(*flash2_);
     return flash2_->LoadMovie(0, folder_ + "\\scan.swf");
 }
 

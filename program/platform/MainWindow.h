@@ -3,6 +3,7 @@
 // movie's player `Flash`, the frame `frmScanning` with the scan movie's player `Flash2`, and the
 // hidden text box `txtMonitor` whose window handle is the program's message channel.
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "components/player/QuickPlayer.h"
@@ -29,6 +30,8 @@ public:
     bool LoadMovies();
     // Loads the scan movie now unless it is loaded already (also before the scan frame shows).
     bool LoadScanMovie();
+    // Given each player just before its movie loads (what the program shares with its movies).
+    std::function<void(player::QuickPlayer&)> beforeLoad;
 
 signals:
     // The user or the system asked the window to close.

@@ -6,10 +6,7 @@
 
 namespace vantrell::shell {
 
-QtMainWindow::QtMainWindow(platform::MainWindow& form) : form_(form) {
-    ShowMovieContract(*form_.Flash());
-    ShowMovieContract(*form_.Flash2());
-}
+QtMainWindow::QtMainWindow(platform::MainWindow& form) : form_(form) { form_.beforeLoad = ShowMovieContract; }
 
 void QtMainWindow::SetVisible(bool bVisible) {
     if (bVisible) {

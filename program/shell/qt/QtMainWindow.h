@@ -7,7 +7,7 @@ namespace vantrell::shell {
 
 class QtMainWindow : public MainWindow {
 public:
-    // Hands the movies their contract: make it before the movies load.
+    // Hands the movies their contract as they load.
     explicit QtMainWindow(platform::MainWindow& form);
 
     player::MoviePlayer& Flash() override { return *form_.Flash(); }

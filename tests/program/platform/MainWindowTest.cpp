@@ -7,6 +7,7 @@
 
 #include "program/platform/modHook.h"
 #include "program/shell/qt/QtMainWindow.h"
+#include "program/shell/qt/QtMovieContract.h"
 #include "tests/components/popups/PopupsFixture.h"
 
 namespace vantrell::platform {
@@ -18,6 +19,7 @@ TEST(MainWindow, WindowTreeMoviesAndDeferredScanMovie) {
     test::TestMachine machine;
     test::InstallResources(machine);
     MainWindow main(test::kProgramFolder);
+    main.beforeLoad = shell::ShowMovieContract;
     EXPECT_EQ(main.size(), QSize(640, 420));
     EXPECT_TRUE(main.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(win::WindowText(main.Hwnd()), "Vantrell");
