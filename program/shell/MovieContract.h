@@ -55,7 +55,9 @@ namespace vantrell::shell::movie {
     X(PrivacyMediaPlayer, "IDC_FS_MediaPlayer")             \
     X(PrivacyErrorReport, "IDC_FS_ErrorReport")             \
     X(PrivacyMisc, "IDC_FS_Misc")                           \
-    X(AccessLogging, "IDC_FS_ALogging")
+    X(AccessLogging, "IDC_FS_ALogging")                     \
+    X(PopupDrag, "IDC_FS_DRAG")                             \
+    X(PopupManage, "IDC_FS_MANAGE")
 
 // X(name in code and in `contract.frame`, the frame of "_root.largForm")
 #define VANTRELL_MOVIE_FRAMES(X)                                                          \

@@ -7,14 +7,23 @@
 
 namespace vantrell::shell {
 
-void ShowMovieContract(player::QuickPlayer& player) {
+namespace {
+
+QVariantMap Contract() {
     QVariantMap commands;
     for (const movie::NamedCommand& c : movie::kCommands)
         commands.insert(QLatin1String(c.name), QString::fromLatin1(c.text));
     QVariantMap frames;
     for (const movie::NamedFrame& f : movie::kFrames) frames.insert(QLatin1String(f.name), f.number);
-    player.Widget()->rootContext()->setContextProperty(
-        QStringLiteral("contract"), QVariantMap{{QStringLiteral("command"), commands}, {QStringLiteral("frame"), frames}});
+    return {{QStringLiteral("command"), commands}, {QStringLiteral("frame"), frames}};
+}
+
+}  // namespace
+
+void ShowMovieContract(player::QuickPlayer& player) {
+    // Every popup is handed it: made once.
+    static const QVariantMap contract = Contract();
+    player.Widget()->rootContext()->setContextProperty(QStringLiteral("contract"), contract);
 }
 
 }  // namespace vantrell::shell
