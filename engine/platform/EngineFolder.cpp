@@ -1,56 +1,57 @@
 #include "engine/platform/EngineFolder.h"
 
-#include <dlfcn.h>
-
 #include <exception>
-#include <system_error>
 
 #include "os/machine/Machine.h"
-#include "os/machine/Paths.h"
-
-namespace fs = std::filesystem;
+#include "os/processes/Processes.h"
 
 namespace {
 
 const char* const kMachineProgramFolder = "C:\\Program Files\\Vantrell";
 
-fs::path OwnImage() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&OwnImage), &info) != 0 && info.dli_fname != nullptr &&
-        info.dli_fname[0] != '\0') {
-        std::error_code ec;
-        fs::path image = fs::canonical(info.dli_fname, ec);
-        if (!ec) return image;
-    }
-    // Linked into an executable, dladdr may name it only as it was started.
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::path() : self;
+// Lies in the library this code is linked into: its address names the module.
+const char kInThisModule = 0;
+
+win::HMODULE OwnModule() {
+    win::HMODULE module = nullptr;
+    win::GetModuleHandleEx(win::GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | win::GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           &kInThisModule, &module);
+    return module;
 }
 
-}  // namespace
-
-std::string EngineFolderOf(const fs::path& hostImage) {
-    if (hostImage.empty()) return kMachineProgramFolder;
+std::string FolderOfModule(win::HMODULE module) {
+    if (module == nullptr) return kMachineProgramFolder;
+    char path[win::MAX_PATH];
     try {
-        const auto folder = win::WindowsPath(hostImage.parent_path());
-        return folder ? *folder : kMachineProgramFolder;
+        const win::DWORD length = win::GetModuleFileName(module, path, win::MAX_PATH);
+        return length == 0 ? kMachineProgramFolder : EngineFolderOf(std::string(path, length));
     } catch (const std::exception&) {
         // No machine to map to.
         return kMachineProgramFolder;
     }
 }
 
+}  // namespace
+
+std::string EngineFolderOf(const std::string& sImage) {
+    const auto slash = sImage.rfind('\\');
+    if (slash == std::string::npos) return kMachineProgramFolder;
+    std::string folder = sImage.substr(0, slash);
+    // A drive's root keeps its backslash.
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+    return folder;
+}
+
 std::string EngineFolder() {
-    // The image stays where it was loaded from; finding it resolves every link of its path. Its
-    // Windows path changes only with the machine, and a scan asks for it at every finding.
-    static const fs::path image = OwnImage();
-    if (!win::HasCurrentMachine()) return EngineFolderOf(image);
+    // The module stays where it was loaded from. Its Windows path changes only with the machine,
+    // and a scan asks for it at every finding.
+    static const win::HMODULE module = OwnModule();
+    if (!win::HasCurrentMachine()) return kMachineProgramFolder;
     thread_local std::string drive;
     thread_local std::string folder;
     const std::string now = win::CurrentMachine().DriveC().string();
     if (folder.empty() || now != drive) {
-        folder = EngineFolderOf(image);
+        folder = FolderOfModule(module);
         drive = now;
     }
     return folder;

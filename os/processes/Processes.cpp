@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -487,12 +489,31 @@ DWORD GetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR fileName, DWORD 
     return 0;
 }
 
+BOOL GetModuleHandleEx(DWORD flags, LPCSTR moduleName, HMODULE* module) {
+    if (module == nullptr || (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) == 0) return FailWith(ERROR_INVALID_PARAMETER);
+    *module = nullptr;
+    Dl_info info{};
+    if (dladdr(moduleName, &info) == 0 || info.dli_fbase == nullptr) return FailWith(ERROR_MOD_NOT_FOUND);
+    *module = static_cast<HMODULE>(info.dli_fbase);
+    return TRUE;
+}
+
 DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size) {
-    if (module != nullptr) {
-        SetLastError(ERROR_MOD_NOT_FOUND);
-        return 0;
+    std::optional<std::filesystem::path> host;
+    if (module == nullptr) {
+        host = procfs::ImageHostPath(GetCurrentProcessId());
+    } else {
+        Dl_info info{};
+        if (dladdr(module, &info) == 0 || info.dli_fbase != module) {
+            SetLastError(ERROR_MOD_NOT_FOUND);
+            return 0;
+        }
+        // The program's own image is named only as it was started: its path comes from the system.
+        std::error_code ec;
+        if (info.dli_fname != nullptr && std::filesystem::path(info.dli_fname).is_absolute())
+            host = std::filesystem::canonical(info.dli_fname, ec);
+        if (!host || ec) host = procfs::ImageHostPath(GetCurrentProcessId());
     }
-    const auto host = procfs::ImageHostPath(GetCurrentProcessId());
     const auto path = host ? procfs::MachinePath(*host) : std::nullopt;
     if (!path) {
         SetLastError(ERROR_FILE_NOT_FOUND);

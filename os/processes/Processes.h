@@ -57,9 +57,17 @@ DWORD GetModuleFileNameEx(HANDLE process, HMODULE module, LPSTR fileName, DWORD 
 inline DWORD GetModuleFileNameExA(HANDLE process, HMODULE module, LPSTR fileName, DWORD size) {
     return GetModuleFileNameEx(process, module, fileName, size);
 }
-// The calling process's image (module 0 only): its Windows path when it lies in the machine;
-// fails with ERROR_FILE_NOT_FOUND when it does not.
+// The Windows path of a module of the calling process: module 0 the image, else a loaded library
+// (its handle from GetModuleHandleEx). Fails with ERROR_FILE_NOT_FOUND when the file does not lie
+// in the machine, ERROR_MOD_NOT_FOUND when no library is loaded at `module`.
 DWORD GetModuleFileName(HMODULE module, LPSTR fileName, DWORD size);
+
+// The module that holds an address (with GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS; `moduleName` is
+// then that address): its handle is the address it is loaded at. Only the address form is known;
+// the count of loads is never changed (as with ..._UNCHANGED_REFCOUNT).
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT = 0x2;
+constexpr DWORD GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS = 0x4;
+BOOL GetModuleHandleEx(DWORD flags, LPCSTR moduleName, HMODULE* module);
 
 // A child process we started (posix_spawn): we reap it, keep its exit status and return a
 // process handle with the given access (nullptr when handle is not wanted).

@@ -33,7 +33,7 @@
 #include "program/platform/FreshFrame.h"
 #include "program/platform/UserInput.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 
@@ -546,4 +546,4 @@ bool AutomationServer::Start() {
     return true;
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

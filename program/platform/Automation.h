@@ -11,7 +11,7 @@
 #include "components/player/MoviePlayer.h"
 #include "program/platform/UiHeartbeat.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 struct AutomationAnswer {
     int code = 0;  // 0 success, 1 negative answer or time-out, 2 error
@@ -56,4 +56,4 @@ private:
 // Escapes control characters and backslashes so that a field stays on its line and column.
 std::string EscapeField(const std::string& text);
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -8,7 +8,7 @@
 #include "os/shell/ItemIdList.h"
 #include "os/windows/Windows.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 // The start folder of the picker that is open, for its callback.
@@ -65,4 +65,4 @@ std::string ShowBrowseForFolder(const std::string& sTitle, const std::string& sR
     return std::string(path, strnlen(path, sizeof path));
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

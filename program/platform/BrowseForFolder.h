@@ -5,7 +5,7 @@
 
 #include "os/shell/ShellUi.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 // The chosen folder's path, or "" when the user cancels. An empty title gives "Select A
 // Directory"; a root that is empty or not an existing folder gives the desktop.
@@ -14,4 +14,4 @@ std::string ShowBrowseForFolder(const std::string& sTitle, const std::string& sR
 win::INT BrowseCallbackProc(win::HWND hWnd, win::UINT uMsg, win::LPARAM lParam, win::LPARAM lpData);
 std::intptr_t FuncAddress(std::intptr_t address);
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 
@@ -84,4 +84,4 @@ void CTooltip::Destroy() {
     hwnd_ = 0;
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -6,7 +6,7 @@
 
 #include "os/windows/CommCtrl.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 class CTooltip {
 public:
@@ -61,4 +61,4 @@ private:
     long delayTime_ = 500;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <memory>
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 void RenderFreshFrames(const std::vector<QQuickWidget*>& all) {
     std::vector<QQuickWidget*> movies;
@@ -30,4 +30,4 @@ void RenderFreshFrames(const std::vector<QQuickWidget*>& all) {
     for (const auto& link : links) QObject::disconnect(link);
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

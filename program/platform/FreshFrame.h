@@ -6,10 +6,10 @@
 
 class QQuickWidget;
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 // Waits (ten seconds at most, taking no user input meanwhile) until each visible movie has
 // rendered a new frame; hidden ones are left alone.
 void RenderFreshFrames(const std::vector<QQuickWidget*>& movies);
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

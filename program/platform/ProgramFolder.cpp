@@ -2,8 +2,8 @@
 
 #include "common/modMain.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 std::string ProgramFolder() { return modMain::ImageFolder("C:\\Program Files\\Vantrell"); }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

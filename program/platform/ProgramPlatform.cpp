@@ -13,7 +13,7 @@
 #include "os/machine/Machine.h"
 #include "program/platform/ProgramFolder.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 
@@ -73,7 +73,7 @@ void ProgramPlatform::OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu)
     hooks_.menu = [&menu](const std::string& item) { return menu.Choose(item); };
 }
 
-void ProgramPlatform::Show(frmMain& main) {
+void ProgramPlatform::Show(MainWindow& main) {
     const char* exitWhenShown = std::getenv("VANTRELL_EXIT_WHEN_SHOWN");
     if (exitWhenShown != nullptr && std::string(exitWhenShown) == "1") {
         QObject::connect(main.Flash()->Widget()->quickWindow(), &QQuickWindow::afterRendering, qApp,
@@ -82,7 +82,7 @@ void ProgramPlatform::Show(frmMain& main) {
     main.show();
 }
 
-bool ProgramPlatform::StartAutomation(frmMain& main, std::function<void()> quit) {
+bool ProgramPlatform::StartAutomation(MainWindow& main, std::function<void()> quit) {
     if (!hooks_.movie) {
         hooks_.movie = [&main](const std::string& name) -> player::MoviePlayer* {
             if (name == "main") return main.Flash();
@@ -103,4 +103,4 @@ bool ProgramPlatform::StartAutomation(frmMain& main, std::function<void()> quit)
 
 bool ProgramPlatform::Answerable() const { return !Offscreen() || automationListens_; }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

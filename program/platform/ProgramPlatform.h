@@ -8,9 +8,9 @@
 #include "components/popups/TrayIcon.h"
 #include "program/platform/Automation.h"
 #include "program/platform/UiHeartbeat.h"
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 // Before the QApplication: the machine of the program's own image when it lies in one (and no
 // machine was chosen), and the Qt settings the platform needs.
@@ -21,7 +21,7 @@ public:
     explicit ProgramPlatform(QApplication& app);
     ~ProgramPlatform();
     // Offers the main window's movies (and the popups') to the automation and starts it.
-    bool StartAutomation(frmMain& main, std::function<void()> quit);
+    bool StartAutomation(MainWindow& main, std::function<void()> quit);
     AutomationHooks& Hooks() { return hooks_; }
     // Lets the automation click the tray icon and choose the tray menu's items. Call before
     // StartAutomation.
@@ -29,7 +29,7 @@ public:
     // Shows the main window. With VANTRELL_EXIT_WHEN_SHOWN=1 (the launch benchmark) the program
     // prints "shown <microseconds since the epoch>" when the main movie's first frame is drawn
     // and ends.
-    void Show(frmMain& main);
+    void Show(MainWindow& main);
     // Whether somebody can answer a window: a person at a screen, or uictl once the automation
     // listens. Offscreen without either, the program's own boxes take their default answer.
     bool Answerable() const;
@@ -41,4 +41,4 @@ private:
     bool automationListens_ = false;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

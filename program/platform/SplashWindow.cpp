@@ -5,7 +5,7 @@
 
 #include "components/qtui/LoadPicture.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 
@@ -45,4 +45,4 @@ SplashWindow::SplashWindow(const std::string& programFolder) {
     setWindowFlag(Qt::WindowStaysOnTopHint);
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -4,7 +4,7 @@
 #include <QSplashScreen>
 #include <string>
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 class SplashWindow : public QSplashScreen {
 public:
@@ -15,4 +15,4 @@ private:
     bool fromFile_ = false;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -5,7 +5,7 @@
 
 #include "components/DefinitionsCipher.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 StartupWarmUp::StartupWarmUp()
     : thread_([] {
@@ -15,4 +15,4 @@ StartupWarmUp::StartupWarmUp()
 
 StartupWarmUp::~StartupWarmUp() { thread_.join(); }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -4,7 +4,7 @@
 // engine deciphers its definitions). Both libraries allow it from any thread.
 #include <thread>
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 class StartupWarmUp {
 public:
@@ -18,4 +18,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

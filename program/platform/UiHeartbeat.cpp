@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string UiHeartbeat::Format(const Figures& figures) {
     return line;
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 class UiHeartbeat {
 public:
@@ -43,4 +43,4 @@ private:
     double longest_ = 0;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

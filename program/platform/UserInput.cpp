@@ -22,7 +22,7 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow* window, const QPointF& local, con
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* window, QEvent::Type type, int key, Qt::KeyboardModifiers mods,
                                     const QString& text, bool autorep, ushort count);
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 
@@ -197,4 +197,4 @@ void SendKeys(QWidget* widget, const std::vector<KeyStroke>& keys) {
     }
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -11,7 +11,7 @@
 class QQuickWidget;
 class QWidget;
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 // A control of a movie as a user sees it: the text it shows and where a click on it lands (the
 // centre of the area that takes the click), in the movie's coordinates.
@@ -39,4 +39,4 @@ std::optional<std::vector<KeyStroke>> ParseKeys(const std::vector<std::string>& 
 // Presses and releases each key in the top-level window of `widget`.
 void SendKeys(QWidget* widget, const std::vector<KeyStroke>& keys);
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -5,7 +5,7 @@
 
 #include "os/windows/Windows.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 // Twips at 15 a pixel.
@@ -62,4 +62,4 @@ void frmProgress::paintEvent(QPaintEvent*) {
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -10,7 +10,7 @@
 
 #include "components/qtui/HostedWindow.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 class frmProgress : public QWidget {
     Q_OBJECT
@@ -25,9 +25,10 @@ public:
 
     // Shown modeless, centred on the owner's os/ window (the screen without one).
     void ShowOver(win::HWND owner);
-    // Parks the window for the main window's unload timer; set by the program.
+    // Parks the window for the main window's unload timer (`parkForUnload`, given by its owner);
+    // without one the window only hides.
     void CloseMe();
-    static inline std::function<void(QWidget*)> parkForUnload;
+    std::function<void(QWidget*)> parkForUnload;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,4 +40,4 @@ private:
     std::unique_ptr<ui::HostedWindow> hosted_;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

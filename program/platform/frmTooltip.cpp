@@ -5,7 +5,7 @@
 
 #include "os/windows/Windows.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 frmTooltip::frmTooltip() : lblTip_(new QLabel(this)) {
     setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
@@ -118,4 +118,4 @@ void frmTooltip::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -7,7 +7,7 @@
 
 #include "components/qtui/HostedWindow.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 class frmTooltip : public QWidget {
     Q_OBJECT
@@ -52,4 +52,4 @@ private:
     std::unique_ptr<ui::HostedWindow> hosted_;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

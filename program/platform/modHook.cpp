@@ -6,7 +6,7 @@
 
 #include "os/types/Text.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 win::HWND hFlashWnd = 0;
 
@@ -50,4 +50,4 @@ win::LRESULT FlashWndProc(win::HWND hWnd, win::UINT uMsg, win::WPARAM wParam, wi
 
 bool FlashHookInstalled() { return gHookedWnd != 0 && win::IsWindow(gHookedWnd); }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -3,7 +3,7 @@
 // menu by turning a right click and the context-menu key into a message that does nothing.
 #include "os/windows/Windows.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 // The main movie's player window as the last search found it; 0 when it found none.
 extern win::HWND hFlashWnd;
@@ -18,4 +18,4 @@ win::LRESULT FlashWndProc(win::HWND hWnd, win::UINT uMsg, win::WPARAM wParam, wi
 // Whether the hook is in place.
 bool FlashHookInstalled();
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -9,6 +9,7 @@
 #include "program/scan/ResultsTables.h"
 #include "program/scan/ScanTexts.h"
 #include "program/shell/modMain.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::scan {
 
@@ -16,7 +17,7 @@ frmResults::frmResults(ScanFront& front, shell::PageHost& host) : front_(front),
     // A threat picked in the grid is described by the router, like the movie's own command.
     front.Grid.onActivate = [&front, &host](const std::string& sName) {
         front.sCurrentThreat = sName;
-        host.Flash_FSCommand("IDC_FS_ThreatDescription", front.sCurrentThreat);
+        host.Flash_FSCommand(shell::movie::command::ThreatDescription, front.sCurrentThreat);
     };
 }
 
@@ -100,11 +101,11 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
         host_.Log("Results: refused [" + EscapeControlCharacters(sCommand, kPrintableMax) + "] while actions are applied.");
         return;
     }
-    if (sCommand == "SelectAll") SelectAll(sArg);
-    else if (sCommand == "IDC_FS_Action") Action();
-    else if (sCommand == "IDC_FS_ThreatDescription") Description(sArg);
-    else if (sCommand == "IDC_FS_ClearAll_Threats") ClearAll();
-    else if (sCommand == "IDC_FS_CloseResults") CloseResults();
+    if (sCommand == shell::movie::command::SelectAll) SelectAll(sArg);
+    else if (sCommand == shell::movie::command::Action) Action();
+    else if (sCommand == shell::movie::command::ThreatDescription) Description(sArg);
+    else if (sCommand == shell::movie::command::ClearAllThreats) ClearAll();
+    else if (sCommand == shell::movie::command::CloseResults) CloseResults();
 }
 
 void frmResults::Description(const std::string& sName) {
@@ -228,9 +229,9 @@ void frmResults::CloseResults() {
     front_.Infected.clear();
     trap.step([&] {
         player::MoviePlayer& flash = main.Window().Flash();
-        flash.TGotoFrame("_root.largForm", 10);
+        flash.TGotoFrame("_root.largForm", shell::movie::frame::HomeFromResults);
         flash.TPlay("_root.largForm");
-        flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
+        flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
         flash.TPlay("_root.smallForm");
     });
     front_.Grid.Unbind();

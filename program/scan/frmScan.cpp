@@ -15,6 +15,7 @@
 #include "program/scan/ScanTexts.h"
 #include "program/scan/frmResults.h"
 #include "program/shell/modMain.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::scan {
 
@@ -117,9 +118,9 @@ void frmScan::Load() {
         player::MoviePlayer& flash = host_.Window().Flash();
         // Off the settings frame too: a scan started from the tray or a second start while the
         // settings showed would leave the navigation there.
-        flash.TGotoFrame("_root", 0);
+        flash.TGotoFrame("_root", shell::movie::frame::RootPages);
         flash.TGotoFrame("_root.contents_mc.start_form_mc", 0);
-        if (flash.TCurrentFrame("_root.largForm") != 75) flash.TGotoFrame("_root.largForm", 75);
+        if (flash.TCurrentFrame("_root.largForm") != shell::movie::frame::Scan) flash.TGotoFrame("_root.largForm", shell::movie::frame::Scan);
     });
     InitScanEngine();
 }
@@ -150,9 +151,9 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
                   "]");
     trap.step([&] {
         long mode = -1;
-        if (sCommand == "IDC_FS_ScanQuick") mode = 0;
-        else if (sCommand == "IDC_FS_ScanDeep") mode = 1;
-        else if (sCommand == "IDC_FS_CustomScan ") mode = 2;
+        if (sCommand == shell::movie::command::ScanQuick) mode = 0;
+        else if (sCommand == shell::movie::command::ScanDeep) mode = 1;
+        else if (sCommand == shell::movie::command::CustomScan) mode = 2;
         if (ending_) {
             host_.Log("The scan page is ending; the command is refused: " +
                       EscapeControlCharacters(sCommand, kPrintableMax));
@@ -172,12 +173,12 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
             if (!EngineReady()) return;
             ShowScanPanel(true);
             StartScan(mode, mode == 2 ? sArg : "");
-        } else if (sCommand == "IDC_FS_Scan") {
+        } else if (sCommand == shell::movie::command::Scan) {
             // Findings the user left on the results page come back with it; a new scan gives
             // them up.
             if (!insideStartScan_ && !front_.bScanning && !front_.Infected.empty() && front_.Grid.Bound())
                 ShowWaitingResults();
-        } else if (sCommand == "IDC_FS_Abort") {
+        } else if (sCommand == shell::movie::command::Abort) {
             if (insideStartScan_) {
                 // Inside StartScan the engine is only asked to stop; the page ends after it returned.
                 if (front_.bScanning) StopScan();
@@ -382,7 +383,7 @@ void frmScan::EndPage() {
             for (const grid::GridRow& row : front_.Grid.Rows()) {
                 if (row.Hidden) continue;
                 front_.sCurrentThreat = row.Threat_Name;
-                main.PageCommand("IDC_FS_ThreatDescription", row.Threat_Name);
+                main.PageCommand(shell::movie::command::ThreatDescription, row.Threat_Name);
                 break;
             }
             return;
@@ -399,10 +400,10 @@ void frmScan::EndPage() {
 
 void frmScan::MovieToResults() {
     player::MoviePlayer& flash = host_.Window().Flash();
-    flash.TGotoFrame("_root", 0);
-    flash.TGotoFrame("_root.contents_mc.start_form_mc", 80);
+    flash.TGotoFrame("_root", shell::movie::frame::RootPages);
+    flash.TGotoFrame("_root.contents_mc.start_form_mc", shell::movie::frame::StartFormResults);
     flash.TPlay("_root.largForm");
-    flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
+    flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
     flash.TPlay("_root.smallForm");
 }
 
@@ -424,10 +425,10 @@ void frmScan::ShowScanPanel(bool bShown) {
 void frmScan::GoHome() {
     shell::PageHost& main = host_;
     player::MoviePlayer& flash = main.Window().Flash();
-    flash.TGotoFrame("_root", 0);
-    flash.TGotoFrame("_root.largForm", 40);
+    flash.TGotoFrame("_root", shell::movie::frame::RootPages);
+    flash.TGotoFrame("_root.largForm", shell::movie::frame::HomeFromScan);
     flash.TPlay("_root.largForm");
-    flash.TGotoFrame("_root.smallForm.MainScanButton", 11);
+    flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
     flash.TPlay("_root.smallForm");
     main.ShowPage("frmMain");
 }

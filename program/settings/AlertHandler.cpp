@@ -97,7 +97,7 @@ void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertTex
         AddToShieldData(*host_.monitor, record);
         Show(0, record, 1, 2, Lang(LangText::ChangeAllowed), "", Lang(LangText::Ok), "", sAlertText, key);
     } else if (vantrell::settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST))) {
-        BlockAlert(record, true);
+        BlockAlert(record, true, {host_.monitor, host_.RemoveActiveX});
         if (!onScreen) {
             Show(0, record, 1, 0, Lang(LangText::ChangeBlocked), "", Lang(LangText::Ok), "", sAlertText, key);
         }

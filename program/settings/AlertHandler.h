@@ -15,6 +15,8 @@ namespace modSheilds {
 
 struct AlertHandlerHost {
     ShieldMonitor* monitor = nullptr;
+    // The tools' removal of a blocked helper object's or toolbar's module.
+    std::function<void(std::string& sListKey, const std::string& sClassId)> RemoveActiveX;
     std::function<std::vector<std::string>(vantrell::shell::LIST_TYPE iList)> ReadList;
     // Shows one alert window (modal when ShowType is 1, returning once it closed); gives whether
     // the window came to exist.

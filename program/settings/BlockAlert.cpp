@@ -31,18 +31,8 @@ using vantrell::ALERT_INFO;
 
 constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
 
-ShieldMonitor*& SnapshotMonitor() {
-    static ShieldMonitor* monitor = nullptr;
-    return monitor;
-}
-
-RemoveActiveXRoutine& RemoveActiveXHook() {
-    static RemoveActiveXRoutine routine;
-    return routine;
-}
-
-void RemoveActiveX(std::string& sListKey, const std::string& sClassId) {
-    if (RemoveActiveXHook()) RemoveActiveXHook()(sListKey, sClassId);
+void RemoveActiveX(const BlockTools& tools, std::string& sListKey, const std::string& sClassId) {
+    if (tools.removeActiveX) tools.removeActiveX(sListKey, sClassId);
 }
 
 void Fail(const std::string& what) { win::Raise(win::vbErrPermissionDenied, "Vantrell", what); }
@@ -99,13 +89,13 @@ void RestoreValue(win::HKEY root, const std::string& sSubKey, const std::string&
     if (code != 0) win::Raise(code, "Vantrell", "Unable to restore " + sName);
 }
 
-void BlockValue(const ALERT_INFO& alert, bool bRestorePrevious) {
+void BlockValue(const ALERT_INFO& alert, bool bRestorePrevious, ShieldMonitor* snapshots) {
     std::string path = alert.Shield_Path, subKey;
     const win::HKEY root = modReg::SplitRegPath(path, subKey);
     if (root == nullptr) Fail("Unknown root of " + alert.Shield_Path);
     const std::string& name = alert.sAlertItemReg.RegValueName;
     // The snapshot's own value, type and bytes, when the engine holds it; a new value it does not.
-    if (bRestorePrevious && SnapshotMonitor() != nullptr && SnapshotMonitor()->RestoreSheildValue(alert.Path_ID, name)) {
+    if (bRestorePrevious && snapshots != nullptr && snapshots->RestoreSheildValue(alert.Path_ID, name)) {
         return;
     }
     if (bRestorePrevious && !alert.sOriginalItem.empty()) {
@@ -180,17 +170,13 @@ void PumpFourTimes() {
 
 }  // namespace
 
-void SetRemoveActiveX(RemoveActiveXRoutine routine) { RemoveActiveXHook() = std::move(routine); }
-
-void SetSnapshotMonitor(ShieldMonitor* monitor) { SnapshotMonitor() = monitor; }
-
-void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/) {
+void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/, const BlockTools& tools) {
     vantrell::ErrorTrap trap("BlockAlert");
     trap.SetExtra("Unable to block an alert");
     trap.step([&] {
         switch (alert.Path_ID) {
             case 0: case 1: case 2: case 3: case 4: case 5:
-                BlockValue(alert, true);
+                BlockValue(alert, true, tools.snapshots);
                 PumpFourTimes();
                 break;
             case 15: {
@@ -198,8 +184,8 @@ void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/) {
                 // The module first: removing it blanks the toolbar's value, which then goes, so no
                 // entry is left behind to be reported again.
                 std::string listKey = alert.Shield_Path;
-                RemoveActiveX(listKey, alert.sAlertItemReg.RegValueName);
-                BlockValue(alert, false);
+                RemoveActiveX(tools, listKey, alert.sAlertItemReg.RegValueName);
+                BlockValue(alert, false, tools.snapshots);
                 PumpFourTimes();
                 break;
             }
@@ -207,7 +193,7 @@ void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/) {
                 BlockPath(alert);
                 break;
             case 10:
-                BlockValue(alert, true);
+                BlockValue(alert, true, tools.snapshots);
                 break;
             case 12: case 13:
                 BlockHostsLine(alert);
@@ -215,7 +201,7 @@ void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/) {
             case 14: {
                 RequireKeyName(alert.sAlertItemReg.RegKeyName);
                 std::string listKey = alert.Shield_Path;
-                RemoveActiveX(listKey, alert.sAlertItemReg.RegKeyName);
+                RemoveActiveX(tools, listKey, alert.sAlertItemReg.RegKeyName);
                 CRegister().REGDeleteSetting(win::HKEY_LOCAL_MACHINE, kBhoSubKey + alert.sAlertItemReg.RegKeyName, "");
                 break;
             }

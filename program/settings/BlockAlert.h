@@ -13,13 +13,16 @@
 namespace modSheilds {
 
 // Removes the module of a helper object or toolbar class named under a list key; the tools page
-// provides it. Until one is set, blocking such a change removes only its registry entry.
+// provides it.
 using RemoveActiveXRoutine = std::function<void(std::string& sListKey, const std::string& sClassId)>;
-void SetRemoveActiveX(RemoveActiveXRoutine routine);
 
-// The engine whose snapshots hold the previous start-up and browser-page values; without one a
-// changed value is written back from the change's text.
-void SetSnapshotMonitor(ShieldMonitor* monitor);
+// What blocking uses beyond the machine: the engine whose snapshots hold the previous start-up and
+// browser-page values (without one a changed value is written back from the change's text), and
+// the removal of a module (without one blocking such a change removes only its registry entry).
+struct BlockTools {
+    ShieldMonitor* snapshots = nullptr;
+    RemoveActiveXRoutine removeActiveX;
+};
 
 // Undoes the change on the machine, by its location:
 //   0-5 a new start-up value is deleted; a changed one (the engine reports its previous data)
@@ -31,7 +34,7 @@ void SetSnapshotMonitor(ShieldMonitor* monitor);
 //   16 the provider's catalog entry, the others renumbered and the count updated;
 //   17 the service's key.
 // Failures are reported under "BlockAlert". The engine's snapshots are left as they are.
-void BlockAlert(const vantrell::ALERT_INFO& alert, bool bNoRefresh);
+void BlockAlert(const vantrell::ALERT_INFO& alert, bool bNoRefresh, const BlockTools& tools = {});
 
 void AddToShieldData(ShieldMonitor& monitor, const vantrell::ALERT_INFO& alert);
 // Re-takes every snapshot of the shield.

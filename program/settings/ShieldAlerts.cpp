@@ -6,20 +6,21 @@
 
 namespace vantrell::settings {
 
-ShieldAlerts::ShieldAlerts(modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor)
+ShieldAlerts::ShieldAlerts(modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
+                           modSheilds::RemoveActiveXRoutine removeActiveX)
     : monitor_(std::move(monitor)), handler_({}) {
     handler_.Host().monitor = &monitor_;
+    handler_.Host().RemoveActiveX = std::move(removeActiveX);
     handler_.Host().ReadList = [&settings](shell::LIST_TYPE iList) { return settings.ReadList(iList); };
-    modSheilds::SetSnapshotMonitor(&monitor_);
     SettingsExtensions& ext = settings.Extensions();
-    ext.BlockAlert = [](const ALERT_INFO& alert, bool bNoRefresh) { modSheilds::BlockAlert(alert, bNoRefresh); };
+    ext.BlockAlert = [this](const ALERT_INFO& alert, bool bNoRefresh) {
+        modSheilds::BlockAlert(alert, bNoRefresh, {&monitor_, handler_.Host().RemoveActiveX});
+    };
     ext.AddToShieldData = [this](const ALERT_INFO& alert) { modSheilds::AddToShieldData(monitor_, alert); };
     ext.RemoveFromShownAlerts = [](const std::string& sAlert) { modSheilds::RemoveFromShownAlerts(sAlert); };
     ext.Thread_Resume = [](long lThreadId) { modTools::Thread_Resume(static_cast<win::DWORD>(lThreadId)); };
     ext.ShieldChanged = [this](const std::string& sText) { handler_.txtMonitor_Change(sText); };
 }
-
-ShieldAlerts::~ShieldAlerts() { modSheilds::SetSnapshotMonitor(nullptr); }
 
 void ShieldAlerts::SetAlertWindows(decltype(modSheilds::AlertHandlerHost::ShowAlert) showAlert,
                                    std::function<void()> clear) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "program/settings/AlertHandler.h"
+#include "program/settings/BlockAlert.h"
 #include "program/engine/ComShieldMonitor.h"
 #include "program/settings/modSettings.h"
 
@@ -12,10 +13,11 @@ namespace vantrell::settings {
 
 class ShieldAlerts {
 public:
-    // `monitor` gives the program's Monitor_Engine when it is asked for. The settings front end
-    // must outlive this object's use.
-    ShieldAlerts(modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor);
-    ~ShieldAlerts();
+    // `monitor` gives the program's Monitor_Engine when it is asked for; a blocked helper object's
+    // or toolbar's module goes through `removeActiveX`. The settings front end must outlive this
+    // object's use.
+    ShieldAlerts(modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
+                 modSheilds::RemoveActiveXRoutine removeActiveX);
     ShieldAlerts(const ShieldAlerts&) = delete;
     ShieldAlerts& operator=(const ShieldAlerts&) = delete;
 

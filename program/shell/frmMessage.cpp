@@ -7,6 +7,7 @@
 #include "common/ErrorTrap.h"
 #include "program/shell/PopupQueue.h"
 #include "program/shell/modMain.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
@@ -126,7 +127,7 @@ long frmMessage::ShowMe(std::string& sReturnedString, win::HWND hOwner) {
 void frmMessage::FSCommand(const std::string& sCommand, const std::string& sArgs) {
     returned_ = sArgs;
     const std::string upper = VBRuntime::UCase(sCommand);
-    if (upper == "IDC_FS_DRAG") {
+    if (upper == movie::command::PopupDrag) {
         view_->Drag();
         return;
     }
@@ -163,13 +164,13 @@ long frmAlert::ShowMe(long ShowType, const std::string& sAlertText, win::HWND hO
 void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) {
     (void)sArgs;
     const std::string upper = VBRuntime::UCase(sCommand);
-    if (upper == "IDC_FS_DRAG") {
+    if (upper == movie::command::PopupDrag) {
         view_->Drag();
         return;
     }
     SettingsFront& settings = queue_.Settings();
     const auto& calls = queue_.Calls();
-    if (upper == "IDC_FS_MANAGE") {
+    if (upper == movie::command::PopupManage) {
         ErrorTrap("Alert FSCommand").step([&] { if (calls.ManageAlerts) calls.ManageAlerts(); });
         return;
     }

@@ -2,7 +2,7 @@
 
 #include "program/tools/modToolsActiveX.h"
 
-namespace modTools {
+namespace vantrell::tools {
 
 namespace {
 
@@ -22,4 +22,4 @@ ActiveXSource& ActiveXReader() {
     return registry;
 }
 
-}  // namespace modTools
+}  // namespace vantrell::tools

@@ -17,6 +17,12 @@ struct ACTIVEX_INFO {
     std::string CLSID;
 };
 
+}  // namespace modTools
+
+namespace vantrell::tools {
+
+using modTools::ACTIVEX_INFO;
+
 class ActiveXSource {
 public:
     virtual ~ActiveXSource() = default;
@@ -28,4 +34,4 @@ public:
 // The reader the program uses.
 ActiveXSource& ActiveXReader();
 
-}  // namespace modTools
+}  // namespace vantrell::tools

@@ -3,15 +3,16 @@
 #include "common/ErrorTrap.h"
 #include "os/windows/ShowCommands.h"
 #include "program/shell/MainWindow.h"
+#include "program/shell/MovieContract.h"
 
-namespace modTools {
+namespace vantrell::tools {
 
-void ShowPageFrame(PageHost& host, int iFrame) {
-    host.Window().Flash().TGotoFrame("_root", 0);
+void ShowPageFrame(shell::PageHost& host, int iFrame) {
+    host.Window().Flash().TGotoFrame("_root", shell::movie::frame::RootPages);
     host.Window().Flash().TGotoFrame("_root.largForm", iFrame);
 }
 
-bool RunCommandLine(PageHost& host, const std::string& sCommandLine) {
+bool RunCommandLine(shell::PageHost& host, const std::string& sCommandLine) {
     std::string file;
     std::string args;
     const auto first = sCommandLine.find_first_not_of(' ');
@@ -29,7 +30,7 @@ bool RunCommandLine(PageHost& host, const std::string& sCommandLine) {
     return host.Run(file, args, "", win::SW_SHOWNORMAL);
 }
 
-ShieldPause::ShieldPause(PageHost& host, SHEILD_TYPE iSheild, std::string sMethod)
+ShieldPause::ShieldPause(shell::PageHost& host, SHEILD_TYPE iSheild, std::string sMethod)
     : host_(host), shield_(iSheild), method_(std::move(sMethod)) {
     if (!host_.IsShieldRunning(shield_)) return;
     host_.SwitchShield(shield_, false);
@@ -43,4 +44,4 @@ ShieldPause::~ShieldPause() {
     trap.step([&] { host_.SwitchShield(shield_, true); });
 }
 
-}  // namespace modTools
+}  // namespace vantrell::tools

@@ -7,32 +7,30 @@
 #include "os/types/WinTypes.h"
 #include "program/shell/PageHost.h"
 
-namespace modTools {
+namespace vantrell::tools {
 
-using vantrell::SHEILD_TYPE;
-using vantrell::shell::PageHost;
 
 // The main movie shows the page at `iFrame` of "_root.largForm", whoever opened the page.
-void ShowPageFrame(PageHost& host, int iFrame);
+void ShowPageFrame(shell::PageHost& host, int iFrame);
 
 // Starts a command line through the host with a normal, activated window, without waiting;
 // false when it does not start.
-bool RunCommandLine(PageHost& host, const std::string& sCommandLine);
+bool RunCommandLine(shell::PageHost& host, const std::string& sCommandLine);
 
 // A shield stopped for a while: stopped when it runs, and started again when the scope ends, on
 // every way out. A failed start is reported under `sMethod`.
 class ShieldPause {
 public:
-    ShieldPause(PageHost& host, SHEILD_TYPE iSheild, std::string sMethod);
+    ShieldPause(shell::PageHost& host, SHEILD_TYPE iSheild, std::string sMethod);
     ~ShieldPause();
     ShieldPause(const ShieldPause&) = delete;
     ShieldPause& operator=(const ShieldPause&) = delete;
 
 private:
-    PageHost& host_;
+    shell::PageHost& host_;
     SHEILD_TYPE shield_;
     std::string method_;
     bool stopped_ = false;
 };
 
-}  // namespace modTools
+}  // namespace vantrell::tools

@@ -4,7 +4,7 @@
 #include "os/registry/Registry.h"
 #include "program/shell/modReg.h"
 
-namespace modTools {
+namespace vantrell::tools {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::vector<std::pair<std::string, std::string>> KeyValues(const std::string& sF
     return values;
 }
 
-}  // namespace modTools
+}  // namespace vantrell::tools

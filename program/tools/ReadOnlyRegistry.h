@@ -7,7 +7,7 @@
 
 #include "os/types/WinTypes.h"
 
-namespace modTools {
+namespace vantrell::tools {
 
 // Whether the key (root name in full or short, "\", path) opens for reading.
 bool KeyExists(const std::string& sFullKey);
@@ -20,4 +20,4 @@ std::vector<std::string> SubKeyNames(const std::string& sFullKey);
 // Each value of the key: name and data as ReadValue gives it, in the registry's order.
 std::vector<std::pair<std::string, std::string>> KeyValues(const std::string& sFullKey);
 
-}  // namespace modTools
+}  // namespace vantrell::tools

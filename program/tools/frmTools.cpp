@@ -9,6 +9,7 @@
 #include "program/tools/modToolsBackup.h"
 #include "program/tools/modToolsLists.h"
 #include "program/tools/modToolsRemove.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::tools {
 
@@ -40,7 +41,7 @@ SHEILD_TYPE ShieldOfTool(modTools::TOOL_TYPE t) {
 
 void frmTools::Load() {
     LastCommand.clear();
-    modTools::ShowPageFrame(host_, 110);
+    ShowPageFrame(host_, shell::movie::frame::Tools);
 }
 
 void frmTools::Unload() {
@@ -49,8 +50,8 @@ void frmTools::Unload() {
 
 void frmTools::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     host_.HideTip();
-    const bool repeatable = sCommand == "IDC_FS_RemoveToolItem" || sCommand == "IDC_FS_ShowToolTip" ||
-                            sCommand == "IDC_FS_toolsRestore" || sCommand == "IDC_FS_ToolsBackUp";
+    const bool repeatable = sCommand == shell::movie::command::RemoveToolItem || sCommand == shell::movie::command::ShowToolTip ||
+                            sCommand == shell::movie::command::ToolsRestore || sCommand == shell::movie::command::ToolsBackUp;
     if (sCommand == LastCommand && !repeatable) return;
     LastCommand = sCommand;
     ErrorTrap trap("ParseFSCommand");
@@ -60,9 +61,9 @@ void frmTools::ParseFSCommand(const std::string& sCommand, const std::string& sA
 
 void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) {
     static const std::pair<const char*, modTools::TOOL_TYPE> kManagers[] = {
-        {"IDC_FS_BHOManager", modTools::TOOL_BHO},         {"IDC_FS_StartupManager", modTools::TOOL_STARTUP},
-        {"IDC_FS_IEToolBarsManager", modTools::TOOL_IE_TOOLBAR}, {"IDC_FS_LSPManager", modTools::TOOL_LSP},
-        {"IDC_FS_HostsFileManager", modTools::TOOL_HOSTS},
+        {shell::movie::command::BhoManager, modTools::TOOL_BHO},         {shell::movie::command::StartupManager, modTools::TOOL_STARTUP},
+        {shell::movie::command::IeToolBarsManager, modTools::TOOL_IE_TOOLBAR}, {shell::movie::command::LspManager, modTools::TOOL_LSP},
+        {shell::movie::command::HostsFileManager, modTools::TOOL_HOSTS},
     };
     for (const auto& [command, tool] : kManagers) {
         if (sCommand == command) {
@@ -71,7 +72,7 @@ void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) 
             return;
         }
     }
-    if (sCommand == "IDC_FS_RemoveToolItem") {
+    if (sCommand == shell::movie::command::RemoveToolItem) {
         if (Ask(host_, LangText::RemoveToolItemQuestion, LangText::RemoveToolItemTitle) != kYes) {
             host_.SetMainVar("_root.selectMeTools", "1");
             return;
@@ -79,17 +80,17 @@ void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) 
         const long index = ItemIndex(sArg);
         if (CurrentTool == modTools::TOOL_HOSTS) {
             // The hosts shield takes a fresh snapshot of the rewritten file when it starts again.
-            modTools::ShieldPause pause(host_, vantrell::Hosts, "ParseFSCommand");
+            ShieldPause pause(host_, vantrell::Hosts, "ParseFSCommand");
             DelCurrTooItem(index);
         } else {
             DelCurrTooItem(index);
         }
-    } else if (sCommand == "IDC_FS_ShowToolTip") {
+    } else if (sCommand == shell::movie::command::ShowToolTip) {
         const modTools::TOOL_ITEM& item = ToolList_.Items[static_cast<size_t>(ItemIndex(sArg))];
         host_.ShowTip(item.Name + " = " + item.Details);
-    } else if (sCommand == "IDC_FS_ToolsBackUp") {
+    } else if (sCommand == shell::movie::command::ToolsBackUp) {
         Backup();
-    } else if (sCommand == "IDC_FS_toolsRestore") {
+    } else if (sCommand == shell::movie::command::ToolsRestore) {
         if (Ask(host_, LangText::RestoreToolQuestion, LangText::RestoreToolTitle) != kYes) return;
         Restore();
     }
@@ -117,7 +118,7 @@ void frmTools::Backup() {
 }
 
 void frmTools::Restore() {
-    modTools::ShieldPause pause(host_, ShieldOfTool(CurrentTool), "ParseFSCommand");
+    ShieldPause pause(host_, ShieldOfTool(CurrentTool), "ParseFSCommand");
     try {
         modTools::RestoreTool(engine_, CurrentTool);
     } catch (const win::RuntimeError& error) {

@@ -5,6 +5,7 @@
 #include "program/shell/modMain.h"
 #include "program/tools/PageServices.h"
 #include "program/tools/modPrivacy.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::tools {
 
@@ -26,7 +27,7 @@ void frmXPPrivolt::LoadPrivacySettings() {
 }
 
 void frmXPPrivolt::Load() {
-    modTools::ShowPageFrame(host_, 115);
+    ShowPageFrame(host_, shell::movie::frame::Privacy);
     ErrorTrap("LoadPrivacySettings").step([&] { LoadPrivacySettings(); });
 }
 
@@ -34,16 +35,16 @@ void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string
     ErrorTrap trap("ParseFSCommand-frmXPPrivolt");
     trap.SetExtra(L(LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");
     trap.step([&] {
-        if (sCommand == "IDC_FS_ALogging") {
+        if (sCommand == shell::movie::command::AccessLogging) {
             Show(1, 1, L(LangText::AlexaWarning), "", L(LangText::Ok), "");
             return;
         }
-        if (sCommand != "ID_FS_xpPrivolt") {
+        if (sCommand != shell::movie::command::Privacy) {
             modPrivacy::PrivacyPrompts prompts;
             prompts.Confirm = [this](const std::string& text) {
                 return Show(2, 3, text, L(LangText::Yes), "", L(LangText::No)) == 6;
             };
-            prompts.Run = [this](const std::string& command) { return modTools::RunCommandLine(host_, command); };
+            prompts.Run = [this](const std::string& command) { return RunCommandLine(host_, command); };
             const modPrivacy::PrivacyOutcome outcome = modPrivacy::ApplyPrivacyCommand(sCommand, sArg, prompts);
             if (outcome.bGroup && outcome.Failures.empty()) {
                 Show(1, 2, L(LangText::Saved), "", L(LangText::Ok), "");

@@ -11,8 +11,12 @@
 #include "program/shell/modMain.h"
 #include "program/shell/modReg.h"
 #include "program/tools/ReadOnlyRegistry.h"
+#include "program/shell/MovieContract.h"
 
 namespace modPrivacy {
+
+namespace command = vantrell::shell::movie::command;
+namespace tools = vantrell::tools;
 
 namespace {
 
@@ -54,23 +58,23 @@ constexpr const char* kServiceVars[] = {"_root.errServ_B",  "_root.timeServ_B", 
 // the user knows, not by its registry path.
 const std::map<std::string, std::vector<std::string>>& BoxLabels() {
     static const std::map<std::string, std::vector<std::string>> labels = {
-        {"IDC_FS_Ie6",
+        {command::PrivacyBrowser,
          {"Do not look for newer versions of Internet Explorer", "Use integrated Windows authentication",
           "Do not complete typed addresses inline", "Allow ten connections to one server",
           "Do not update subscribed pages on a schedule", "Keep the Temporary Internet Files cache",
           "Remove the Alexa extension (cannot be undone)"}},
-        {"IDC_FS_Service",
+        {command::PrivacyServices,
          {"Disable the Error Reporting service", "Disable the Windows Time service", "Disable the Task Scheduler",
           "Disable Automatic Updates", "Disable the Messenger service", "Disable the Universal Plug and Play host",
           "Disable the Internet connection firewall and sharing", "Disable Remote Registry"}},
-        {"IDC_FS_MSN",
+        {command::PrivacyMessenger,
          {"Leave MSN Messenger as it is", "Do not start MSN Messenger with Windows", "Uninstall MSN Messenger"}},
-        {"IDC_FS_MediaPlayer",
+        {command::PrivacyMediaPlayer,
          {"Look for Player updates once a day", "Look for Player updates once a week",
           "Look for Player updates once a month", "Do not ask before codecs are downloaded",
           "Do not send the Player's unique identifier", "Do not acquire licences without asking"}},
-        {"IDC_FS_ErrorReport", {"Do not report errors", "Only tell me when an error happens", "Report errors"}},
-        {"IDC_FS_Misc",
+        {command::PrivacyErrorReport, {"Do not report errors", "Only tell me when an error happens", "Report errors"}},
+        {command::PrivacyMisc,
          {"Clear the page file at shutdown", "Do not let the packet scheduler reserve bandwidth",
           "Turn Remote Assistance off", "Mark Windows as registered", "Hide Windows Messenger in Outlook Express",
           "Turn Office XP error reporting off", "Do not synchronise the clock with an Internet time server",
@@ -81,7 +85,7 @@ const std::map<std::string, std::vector<std::string>>& BoxLabels() {
 
 bool Windows9x() { return modMain::GetOSPlatform() == 0; }
 
-std::string Read(const std::string& key, const std::string& value) { return modTools::ReadValue(key, value).value_or(""); }
+std::string Read(const std::string& key, const std::string& value) { return tools::ReadValue(key, value).value_or(""); }
 
 // The root and the path below it of a full key text.
 win::HKEY SplitKey(const std::string& sFullKey, std::string& sSub) {
@@ -129,11 +133,11 @@ public:
         std::string sub;
         const win::HKEY root = SplitKey(key, sub);
         // A value that is not there is as good as deleted.
-        if (!modTools::ReadValue(key, value)) return;
+        if (!tools::ReadValue(key, value)) return;
         Note(root != nullptr && CRegister().REGDeleteSetting(root, sub, value), key, value);
     }
     void DeleteKey(const std::string& key) {
-        if (!modTools::KeyExists(key)) return;
+        if (!tools::KeyExists(key)) return;
         std::string sub;
         const win::HKEY root = SplitKey(key, sub);
         Note(root != nullptr && CRegister().REGDeleteSetting(root, sub, ""), key, "");
@@ -149,7 +153,7 @@ private:
     void Note(bool ok, const std::string& key, const std::string& value) {
         if (ok) return;
         const std::string what = label_.empty() ? (value.empty() ? key : key + "\\" + value) : label_;
-        const std::string line = what + (modTools::KeyExists(key) ? ": the setting could not be written."
+        const std::string line = what + (tools::KeyExists(key) ? ": the setting could not be written."
                                                                   : ": its key is not on this computer.");
         // A box of several values is told once.
         for (const std::string& told : outcome_.Failures)
@@ -371,7 +375,7 @@ std::vector<BoxState> ParseBoxes(const std::string& sArg) {
 
 std::vector<std::string> MessengerUninstallCommands() {
     std::vector<std::string> commands;
-    for (const std::string& entry : modTools::SubKeyNames(kUninstall)) {
+    for (const std::string& entry : tools::SubKeyNames(kUninstall)) {
         const std::string key = std::string(kUninstall) + "\\" + entry;
         if (win::ToLower(Read(key, "DisplayName")).find("msn messenger") == std::string::npos) continue;
         commands.push_back(Read(key, "UninstallString"));
@@ -391,7 +395,7 @@ PrivacyVars ReadPrivacySettings() {
            Read(kInternet, "MaxConnectionsPerServer") == "10" && Read(kInternet, "MaxConnectionsPer1_0Server") == "10");
     v.Flag("_root.scheduledUpdate_B", Read(kWebcheck, "NoScheduledUpdates") == "1");
     v.Flag("_root.TFiles_B", Read(kCache, "Persistent") == "1");
-    if (modTools::KeyExists(kAlexa)) {
+    if (tools::KeyExists(kAlexa)) {
         v.Set("_root.ALogging_E", "1");
         v.Set("_root.ALogging_B", "0");
     } else {
@@ -406,7 +410,7 @@ PrivacyVars ReadPrivacySettings() {
     // Messenger: one of "leave it", "no automatic start" and "uninstall" reads ticked.
     const bool autoStart = !Read(kUserRun, "MsnMsgr").empty();
     bool installed = false;
-    for (const std::string& entry : modTools::SubKeyNames(kUninstall))
+    for (const std::string& entry : tools::SubKeyNames(kUninstall))
         installed = installed || win::ToLower(Read(std::string(kUninstall) + "\\" + entry, "DisplayName"))
                                          .find("msn messenger") != std::string::npos;
     if (autoStart) {
@@ -473,8 +477,8 @@ void LoadPrivacySettings(const std::function<void(const std::string&, const std:
 
 PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::string& sArg, const PrivacyPrompts& prompts) {
     PrivacyOutcome outcome;
-    static const char* const kGroups[] = {"IDC_FS_Ie6", "IDC_FS_Service", "IDC_FS_MSN", "IDC_FS_MediaPlayer",
-                                          "IDC_FS_ErrorReport", "IDC_FS_Misc"};
+    static const char* const kGroups[] = {command::PrivacyBrowser, command::PrivacyServices, command::PrivacyMessenger, command::PrivacyMediaPlayer,
+                                          command::PrivacyErrorReport, command::PrivacyMisc};
     for (const char* group : kGroups) outcome.bGroup = outcome.bGroup || sCommand == group;
     if (!outcome.bGroup) return outcome;
     const std::vector<BoxState> boxes = ParseBoxes(sArg);
@@ -482,11 +486,11 @@ PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::strin
     for (const auto& [name, value] : ReadPrivacySettings()) before[name] = value;
     const Group g(boxes, before);
     Writer w(outcome, BoxLabels().at(sCommand));
-    if (sCommand == "IDC_FS_Ie6") ApplyIe6(g, w);
-    else if (sCommand == "IDC_FS_Service") ApplyServices(g, w, prompts);
-    else if (sCommand == "IDC_FS_MSN") ApplyMessenger(g, w, prompts);
-    else if (sCommand == "IDC_FS_MediaPlayer") ApplyMediaPlayer(g, w);
-    else if (sCommand == "IDC_FS_ErrorReport") ApplyErrorReport(g, w);
+    if (sCommand == command::PrivacyBrowser) ApplyIe6(g, w);
+    else if (sCommand == command::PrivacyServices) ApplyServices(g, w, prompts);
+    else if (sCommand == command::PrivacyMessenger) ApplyMessenger(g, w, prompts);
+    else if (sCommand == command::PrivacyMediaPlayer) ApplyMediaPlayer(g, w);
+    else if (sCommand == command::PrivacyErrorReport) ApplyErrorReport(g, w);
     else ApplyMisc(g, w);
     return outcome;
 }

@@ -19,6 +19,8 @@
 
 namespace modTools {
 
+namespace tools = vantrell::tools;
+
 namespace {
 
 struct RunKey {
@@ -114,7 +116,8 @@ std::string CatalogProviderName(const std::string& sEntryKey) {
 std::vector<STARTUP_ITEM> loadStartup() {
     std::vector<STARTUP_ITEM> items;
     for (const RunKey& run : kRunKeys) {
-        for (const auto& [name, data] : KeyValues(run.key)) items.push_back({name, run.label, run.key, "", data});
+        for (const auto& [name, data] : tools::KeyValues(run.key))
+            items.push_back({name, run.label, run.key, "", data});
     }
     AddFolderEntries(win::CSIDL_STARTUP, "User Startup Folder", items);
     AddFolderEntries(win::CSIDL_COMMON_STARTUP, "Common Startup Folder", items);
@@ -144,13 +147,13 @@ TOOL_LIST GetToolInfo(TOOL_TYPE t) {
         std::vector<TOOL_ITEM> items;
         switch (t) {
         case TOOL_BHO:
-            for (const auto& r : ActiveXReader().LoadRegActiveX(kBhoKey, 0)) items.push_back(ItemOf(t, r));
+            for (const auto& r : tools::ActiveXReader().LoadRegActiveX(kBhoKey, 0)) items.push_back(ItemOf(t, r));
             break;
         case TOOL_IE_TOOLBAR:
-            for (const auto& r : ActiveXReader().LoadRegActiveX(kToolbarKey, 1)) items.push_back(ItemOf(t, r));
+            for (const auto& r : tools::ActiveXReader().LoadRegActiveX(kToolbarKey, 1)) items.push_back(ItemOf(t, r));
             break;
         case TOOL_LSP:
-            for (auto r : ActiveXReader().LoadRegActiveX(kCatalogEntriesKey, 0)) {
+            for (auto r : tools::ActiveXReader().LoadRegActiveX(kCatalogEntriesKey, 0)) {
                 r.Path = CatalogProviderName(std::string(kCatalogEntriesKey) + "\\" + r.CLSID);
                 r.Name = r.CLSID;
                 r.Description.clear();

@@ -24,6 +24,8 @@
 
 namespace modTools {
 
+namespace tools = vantrell::tools;
+
 namespace {
 
 constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
@@ -117,9 +119,9 @@ bool IsBelowFolder(const std::string& path, const std::string& folder) {
 
 // Another registered class whose in-process server is the same file.
 bool NamedByAnotherClass(const std::string& sFile, const std::string& sClassId) {
-    for (const std::string& id : SubKeyNames("HKEY_CLASSES_ROOT\\CLSID")) {
+    for (const std::string& id : tools::SubKeyNames("HKEY_CLASSES_ROOT\\CLSID")) {
         if (win::EqualsNoCase(id, sClassId)) continue;
-        const auto path = ReadValue("HKEY_CLASSES_ROOT\\CLSID\\" + id + "\\InprocServer32", "");
+        const auto path = tools::ReadValue("HKEY_CLASSES_ROOT\\CLSID\\" + id + "\\InprocServer32", "");
         if (path && !path->empty() && win::EqualsNoCase(win::ExpandEnvironmentText(*path), sFile)) return true;
     }
     return false;
@@ -146,7 +148,7 @@ void BlankListEntry(const std::string& sListKey, const std::string& sClassId) {
             Fail(70, "Permission denied: " + sListKey + "\\" + sClassId);
         return;
     }
-    if (!KeyExists(sListKey + "\\" + sClassId)) return;
+    if (!tools::KeyExists(sListKey + "\\" + sClassId)) return;
     Key entry(root, sub + "\\" + sClassId, win::KEY_SET_VALUE);
     if (win::RegSetValueEx(entry.get(), "", 0, win::REG_SZ, kEmpty, 1) != 0)
         Fail(70, "Permission denied: " + sListKey + "\\" + sClassId);
@@ -172,7 +174,7 @@ void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntr
     if (root == nullptr || parentEnd == std::string::npos)
         Fail(5, "Invalid procedure call or argument: the catalog [" + sEntriesKey + "]");
     const std::string catalogSub = entriesSub.substr(0, parentEnd);
-    std::vector<std::string> names = SubKeyNames(sEntriesKey);
+    std::vector<std::string> names = tools::SubKeyNames(sEntriesKey);
     // The numbering follows the names' order, whatever order the registry lists them in.
     std::sort(names.begin(), names.end());
     size_t at = names.size();
@@ -237,7 +239,7 @@ std::string ActiveXQuarantineName(const std::string& sClassId) { return "ActiveX
 
 std::string RemoveActiveX(ToolEngine& engine, const std::string& sListKey, const std::string& sClassId, win::HWND hWnd) {
     CheckEntryName(sClassId);
-    const ACTIVEX_INFO info = ActiveXReader().GetCLSIDlnfo(sClassId);
+    const ACTIVEX_INFO info = tools::ActiveXReader().GetCLSIDlnfo(sClassId);
     const std::string file = win::ExpandEnvironmentText(info.Path);
     std::string kept;
     if (file.empty()) {

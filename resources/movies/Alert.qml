@@ -45,7 +45,7 @@ Movie {
             elide: Text.ElideRight
             color: Theme.frameText; font.pixelSize: Theme.body; font.bold: true
         }
-        MouseArea { anchors.fill: parent; onPressed: movie.fscommand("IDC_FS_DRAG", "") }
+        MouseArea { anchors.fill: parent; onPressed: movie.fscommand(contract.command.PopupDrag, "") }
     }
     // The kind's colour down the left edge.
     Rectangle { x: 1; y: titleBar.height; width: 4; height: parent.height - titleBar.height - 6; color: root.kindColor }
@@ -84,10 +84,10 @@ Movie {
         text: "Manage alerts"
         color: Theme.accentDark; font.pixelSize: Theme.small; font.underline: true
         activeFocusOnTab: true
-        Keys.onReturnPressed: movie.fscommand("IDC_FS_MANAGE", "")
-        Keys.onSpacePressed: movie.fscommand("IDC_FS_MANAGE", "")
+        Keys.onReturnPressed: movie.fscommand(contract.command.PopupManage, "")
+        Keys.onSpacePressed: movie.fscommand(contract.command.PopupManage, "")
         FocusRing { inset: -2; radius: 3 }
-        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: movie.fscommand("IDC_FS_MANAGE", "") }
+        MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: movie.fscommand(contract.command.PopupManage, "") }
     }
     Row {
         id: buttonRow

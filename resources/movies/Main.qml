@@ -4,8 +4,10 @@ import "ui"
 
 // The main window's movie: title bar, navigation and one page at a time in the work area.
 // Clips the program drives: "_root" (frame 1 shows the settings), "_root.largForm" (its frame
-// picks the page; the spans after 10 and 40 fade the home page in), "_root.smallForm" with
+// picks the page; the spans after two of its frames fade the home page in), "_root.smallForm" with
 // "_root.smallForm.MainScanButton" (the navigation), "_root.afterscan_mc" (the end of a scan).
+// The commands and frame numbers are the program's `contract`; the movie tells the program where
+// the results grid lies (`gridSlot`, in the window's coordinates; empty while no page offers one).
 Movie {
     id: root
     width: 640; height: 420
@@ -41,24 +43,29 @@ Movie {
         "weeklyBtn": ""
     })
 
-    readonly property string page: root.frame === 1 ? "Settings"
-        : (startForm.frame === 80 && largForm.frame >= 60) ? "Results" : pageAt(largForm.frame)
+    readonly property string page: root.frame === contract.frame.RootSettings ? "Settings"
+        : (startForm.frame === contract.frame.StartFormResults && largForm.frame >= contract.frame.Results) ? "Results"
+        : pageAt(largForm.frame)
     function pageAt(f) {
-        if (f < 60) return "Home"
-        if (f < 70) return "Results"
-        if (f < 80) return "Scan"
-        if (f < 100) return "Alerts"
-        if (f < 110) return "Settings"
-        if (f < 115) return "Tools"
-        if (f < 118) return "Privacy"
+        if (f < contract.frame.Results) return "Home"
+        if (f < contract.frame.ScanFrom) return "Results"
+        if (f < contract.frame.AlertsFrom) return "Scan"
+        if (f < contract.frame.Settings) return "Alerts"
+        if (f < contract.frame.Tools) return "Settings"
+        if (f < contract.frame.Privacy) return "Tools"
+        if (f < contract.frame.About) return "Privacy"
         return "About"
     }
+    readonly property rect gridSlot: pageLoader.item && pageLoader.item.gridSlot !== undefined
+        ? Qt.rect(largForm.x + pageLoader.item.gridSlot.x, largForm.y + pageLoader.item.gridSlot.y,
+                  pageLoader.item.gridSlot.width, pageLoader.item.gridSlot.height)
+        : Qt.rect(0, 0, 0, 0)
     // While the scan panel covers the work area the navigation stays where it is: the scan (or
     // its outcome, behind "Proceed") is what the page shows until the user proceeds.
     readonly property bool scanPanel: movie.vars.ScanPanel === "1"
     // A navigation click moves the movie as the program would, then tells the program.
     function go(frame, command) {
-        root.gotoAndStop(0)
+        root.gotoAndStop(contract.frame.RootPages)
         startForm.gotoAndStop(0)
         largForm.gotoAndStop(frame)
         movie.fscommand(command, "")
@@ -66,8 +73,8 @@ Movie {
 
     Rectangle { anchors.fill: parent; color: Theme.work; border.color: Theme.frameDark }
 
-    // The scan page sends "start_form_mc" to frame 80 when it hands its findings to the results
-    // page; a navigation click takes it back.
+    // The scan page sends "start_form_mc" to its results frame when it hands its findings to the
+    // results page; a navigation click takes it back.
     Clip {
         name: "contents_mc"
         Clip { id: startForm; name: "start_form_mc"; frames: 81 }
@@ -77,9 +84,9 @@ Movie {
         id: titleBar
         width: parent.width
         title: movie.vars.Version ? "Vantrell  " + movie.vars.Version : "Vantrell"
-        onDragStarted: movie.fscommand("IDC_FS_Drag", "")
-        onMinimizeClicked: movie.fscommand("IDC_FS_Minimize", "")
-        onCloseClicked: movie.fscommand("IDC_FS_Close", "")
+        onDragStarted: movie.fscommand(contract.command.Drag, "")
+        onMinimizeClicked: movie.fscommand(contract.command.Minimize, "")
+        onCloseClicked: movie.fscommand(contract.command.Close, "")
     }
 
     Clip {
@@ -106,22 +113,22 @@ Movie {
             y: 12
             width: parent.width
             enabled: !root.scanPanel
-            NavButton { label: "Home"; glyph: "\u2302"; current: root.page === "Home"; onClicked: root.go(0, "IDC_FS_Start") }
-            NavButton { label: "Scan"; glyph: "\u25CE"; current: root.page === "Scan" || root.page === "Results"; onClicked: root.go(75, "IDC_FS_Scan") }
-            NavButton { label: "Alerts"; glyph: "\u26A0"; current: root.page === "Alerts"; onClicked: root.go(94, "IDC_FS_Alerts") }
+            NavButton { label: "Home"; glyph: "\u2302"; current: root.page === "Home"; onClicked: root.go(contract.frame.Home, contract.command.Start) }
+            NavButton { label: "Scan"; glyph: "\u25CE"; current: root.page === "Scan" || root.page === "Results"; onClicked: root.go(contract.frame.Scan, contract.command.Scan) }
+            NavButton { label: "Alerts"; glyph: "\u26A0"; current: root.page === "Alerts"; onClicked: root.go(contract.frame.Alerts, contract.command.Alerts) }
             NavButton {
                 label: "Settings"; glyph: "\u2699"; current: root.page === "Settings"
-                onClicked: { largForm.gotoAndStop(100); root.gotoAndStop(1); movie.fscommand("IDC_FS_Settings", "") }
+                onClicked: { largForm.gotoAndStop(contract.frame.Settings); root.gotoAndStop(contract.frame.RootSettings); movie.fscommand(contract.command.Settings, "") }
             }
-            NavButton { label: "Tools"; glyph: "\u2692"; current: root.page === "Tools"; onClicked: root.go(110, "IDC_FS_ToolsSection") }
-            NavButton { label: "Privacy"; glyph: "\u25D0"; current: root.page === "Privacy"; onClicked: root.go(115, "ID_FS_xpPrivolt") }
+            NavButton { label: "Tools"; glyph: "\u2692"; current: root.page === "Tools"; onClicked: root.go(contract.frame.Tools, contract.command.ToolsSection) }
+            NavButton { label: "Privacy"; glyph: "\u25D0"; current: root.page === "Privacy"; onClicked: root.go(contract.frame.Privacy, contract.command.Privacy) }
         }
         Column {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 10
             width: parent.width
-            NavButton { label: "Update"; glyph: "\u21BB"; onClicked: movie.fscommand("IDC_FS_LiveUpdate", "") }
-            NavButton { label: "Help"; glyph: "?"; onClicked: movie.fscommand("IDC_FS_Help", "") }
-            NavButton { label: "About"; glyph: "i"; current: root.page === "About"; enabled: !root.scanPanel; onClicked: root.go(118, "IDC_FS_AboutUS") }
+            NavButton { label: "Update"; glyph: "\u21BB"; onClicked: movie.fscommand(contract.command.LiveUpdate, "") }
+            NavButton { label: "Help"; glyph: "?"; onClicked: movie.fscommand(contract.command.Help, "") }
+            NavButton { label: "About"; glyph: "i"; current: root.page === "About"; enabled: !root.scanPanel; onClicked: root.go(contract.frame.About, contract.command.AboutUs) }
         }
     }
 
@@ -131,15 +138,19 @@ Movie {
         x: smallForm.width; y: titleBar.height
         width: parent.width - x; height: parent.height - y
         frames: 120
-        stops: [0, 20, 50, 60, 75, 88, 94, 100, 110, 115, 118]
+        readonly property var at: contract.frame
+        stops: [at.Home, at.HomeFromResults + 10, at.HomeFromScan + 10, at.Results, at.Scan, at.ManageAlerts, at.Alerts,
+                at.Settings, at.Tools, at.Privacy, at.About]
         clip: true
 
         Loader {
+            id: pageLoader
             anchors.fill: parent
             source: "pages/" + root.page + "Page.qml"
-            // Frames 10-19 and 40-49 are the fade of a return to the home page.
-            opacity: (largForm.frame >= 10 && largForm.frame < 20) ? (largForm.frame - 10) / 10
-                   : (largForm.frame >= 40 && largForm.frame < 50) ? (largForm.frame - 40) / 10 : 1
+            // Ten frames from either start are the fade of a return to the home page.
+            readonly property int fade: largForm.frame
+                - (largForm.frame >= largForm.at.HomeFromScan ? largForm.at.HomeFromScan : largForm.at.HomeFromResults)
+            opacity: largForm.frame >= largForm.at.HomeFromResults && fade < 10 ? fade / 10 : 1
         }
     }
 

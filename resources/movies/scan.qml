@@ -3,7 +3,7 @@ import Vantrell.Movie
 import "ui"
 
 // The scan movie, shown over the main window's work area while a scan runs. Its only command is
-// "IDC_FS_Abort" (the Abort / Proceed button).
+// `contract.command.Abort` (the Abort / Proceed button).
 Movie {
     id: root
     width: 490; height: 384
@@ -101,7 +101,7 @@ Movie {
             // "DisableAbort" is "0" while the engine prepares the scan and "1" once a phase runs.
             readonly property bool canAbort: !(movie.vars.DisableAbort === "0" && phase.frame === 4)
             opacity: canAbort ? 1 : 0.5
-            onClicked: if (canAbort) movie.fscommand("IDC_FS_Abort", "")
+            onClicked: if (canAbort) movie.fscommand(contract.command.Abort, "")
         }
     }
 }

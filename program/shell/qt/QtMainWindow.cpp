@@ -2,8 +2,11 @@
 
 #include "os/windows/Windows.h"
 #include "program/shell/DragWindow.h"
+#include "program/shell/qt/QtMovieContract.h"
 
 namespace vantrell::shell {
+
+QtMainWindow::QtMainWindow(platform::MainWindow& form) : form_(form) { form_.beforeLoad = ShowMovieContract; }
 
 void QtMainWindow::SetVisible(bool bVisible) {
     if (bVisible) {

@@ -1,13 +1,14 @@
 #pragma once
 // The main window of the platform as the shell drives it.
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 #include "program/shell/MainWindow.h"
 
 namespace vantrell::shell {
 
 class QtMainWindow : public MainWindow {
 public:
-    explicit QtMainWindow(program::frmMain& form) : form_(form) {}
+    // Hands the movies their contract as they load.
+    explicit QtMainWindow(platform::MainWindow& form);
 
     player::MoviePlayer& Flash() override { return *form_.Flash(); }
     player::MoviePlayer& Flash2() override { return *form_.Flash2(); }
@@ -37,7 +38,7 @@ public:
     std::function<void()> show, showSplash, hideSplash;
 
 private:
-    program::frmMain& form_;
+    platform::MainWindow& form_;
     bool shownOnce_ = false;
 };
 

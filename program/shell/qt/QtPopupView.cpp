@@ -1,13 +1,16 @@
 #include "program/shell/qt/QtPopupView.h"
 
 #include "program/shell/DragWindow.h"
+#include "program/shell/qt/QtMovieContract.h"
 
 namespace vantrell::shell {
 
 QtPopupView::QtPopupView(PopupType type, const std::string& sProgramFolder, std::function<bool()> answerable)
     : window_(std::make_unique<popups::PopupWindow>(
           type == PopupType::Message ? popups::PopupKind::Message : popups::PopupKind::Alert, sProgramFolder)),
-      answerable_(std::move(answerable)) {}
+      answerable_(std::move(answerable)) {
+    ShowMovieContract(*window_->Flash());
+}
 
 QtPopupView::~QtPopupView() {
     // The window may be inside its own event (a button's command): it goes once that returns.

@@ -19,7 +19,7 @@ public:
 
 private:
     win::HWND owner_;
-    program::frmProgress window_;
+    platform::frmProgress window_;
 };
 
 }  // namespace vantrell::shell

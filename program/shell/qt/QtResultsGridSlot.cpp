@@ -10,7 +10,8 @@
 
 namespace vantrell::shell {
 
-QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, program::frmMain& form, program::AutomationHooks& hooks)
+QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, platform::MainWindow& form,
+                                     platform::AutomationHooks& hooks)
     : front_(front), form_(form) {
     front_.Grid.onChanged = [this] { Changed(); };
     hooks.grid = [&front] { return front.Grid.Lines(scan::ActionCodeText); };
@@ -29,7 +30,6 @@ void QtResultsGridSlot::Changed() {
     if (!view_ && !front_.Grid.Visible()) return;
     if (!view_) {
         view_ = std::make_unique<grid::QtResultsGrid>(front_.Grid, &form_);
-        view_->setGeometry(224, 135, 366, 163);
         view_->Model().display = scan::ActionCodeText;
         view_->Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
         view_->Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
@@ -40,9 +40,19 @@ void QtResultsGridSlot::Changed() {
                 return movie && movie->property("page").toString() == QLatin1String("Results");
             };
             QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(view_.get(), SLOT(FollowPage()));
+            QQmlProperty(movie, QStringLiteral("gridSlot")).connectNotifySignal(this, SLOT(Place()));
         }
+        Place();
     }
     view_->Refresh();
+}
+
+void QtResultsGridSlot::Place() {
+    if (!view_) return;
+    QQuickItem* movie = form_.Flash()->Widget()->rootObject();
+    const QRect slot = movie ? movie->property("gridSlot").toRectF().toRect() : QRect();
+    // Off the results page the slot is empty: the grid keeps its place, hidden.
+    if (!slot.isEmpty()) view_->setGeometry(slot);
 }
 
 }  // namespace vantrell::shell

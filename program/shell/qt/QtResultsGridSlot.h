@@ -1,28 +1,34 @@
 #pragma once
 // The results grid's view over the main movie's results page, and the grid offered to the
 // automation socket. The view is made when the grid first shows: the first widget of its kind
-// costs the start-up several milliseconds.
+// costs the start-up several milliseconds. It lies where the main movie says (`gridSlot`).
+#include <QObject>
 #include <memory>
 
 #include "components/grid/qt/QtResultsGrid.h"
 #include "program/platform/Automation.h"
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 #include "program/scan/ScanFront.h"
 
 namespace vantrell::shell {
 
-class QtResultsGridSlot {
+class QtResultsGridSlot : public QObject {
+    Q_OBJECT
 public:
-    QtResultsGridSlot(scan::ScanFront& front, program::frmMain& form, program::AutomationHooks& hooks);
+    QtResultsGridSlot(scan::ScanFront& front, platform::MainWindow& form, platform::AutomationHooks& hooks);
     ~QtResultsGridSlot();
     QtResultsGridSlot(const QtResultsGridSlot&) = delete;
     QtResultsGridSlot& operator=(const QtResultsGridSlot&) = delete;
+
+private slots:
+    // The movie moved its slot (or a page that shows none came).
+    void Place();
 
 private:
     void Changed();
 
     scan::ScanFront& front_;
-    program::frmMain& form_;
+    platform::MainWindow& form_;
     std::unique_ptr<grid::QtResultsGrid> view_;
 };
 

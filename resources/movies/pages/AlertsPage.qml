@@ -33,7 +33,10 @@ Item {
         readonly property var items: page.tab === 0
             ? page.rows(movie.vars.NumberOfAllowedItems, "NamesOfAllowedItems", movie.vars.RefreshAlerts)
             : page.rows(movie.vars.NumberOfBlockedItems, "NamesOfBlockedItems", movie.vars.RefreshAlerts)
-        readonly property string suffix: page.tab === 0 ? "Allowed" : "Blocked"
+        readonly property string details: page.tab === 0 ? contract.command.AllowedItemClick
+                                                         : contract.command.BlockedItemClick
+        readonly property string remove: page.tab === 0 ? contract.command.RemoveAllowed
+                                                        : contract.command.RemoveBlocked
 
         Label {
             x: 14; y: 12; width: parent.width - 28
@@ -50,14 +53,14 @@ Item {
             elide: Text.ElideMiddle
             onItemsChanged: current = -1
             onChosen: function(index) { current = index }
-            onActivated: function(index) { movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(index)) }
+            onActivated: function(index) { movie.fscommand(sheet.details, String(index)) }
         }
     }
     ButtonRow {
         PushButton {
             label: "Clear all"
             enabled: sheet.items.length > 0
-            onClicked: movie.fscommand(page.tab === 0 ? "IDC_FS_ClearAll_Allow" : "IDC_FS_ClearAll_Blocked", "")
+            onClicked: movie.fscommand(page.tab === 0 ? contract.command.ClearAllAllow : contract.command.ClearAllBlocked, "")
         }
         PushButton {
             label: "Remove"
@@ -66,13 +69,13 @@ Item {
                 // The entry is given up as it goes: the next Remove waits for a new choice.
                 const index = list.current
                 list.current = -1
-                movie.fscommand("IDC_FS_Remove" + sheet.suffix, String(index))
+                movie.fscommand(sheet.remove, String(index))
             }
         }
         PushButton {
             label: "Details"; primary: true
             enabled: list.current >= 0
-            onClicked: if (list.current >= 0) movie.fscommand("IDC_FS_" + sheet.suffix + "ItemClick", String(list.current))
+            onClicked: if (list.current >= 0) movie.fscommand(sheet.details, String(list.current))
         }
     }
 }

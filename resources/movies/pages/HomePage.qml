@@ -32,7 +32,7 @@ Item {
     ButtonRow {
         PushButton {
             label: "Scan now"; primary: true
-            onClicked: movie.fscommand("IDC_FS_Scan")
+            onClicked: movie.fscommand(contract.command.Scan)
         }
     }
 }

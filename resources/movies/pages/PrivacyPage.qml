@@ -11,7 +11,7 @@ Item {
     property var edits: ({})
 
     readonly property var groups: [
-        { title: "Browser", command: "IDC_FS_Ie6", boxes: [
+        { title: "Browser", command: contract.command.PrivacyBrowser, boxes: [
             ["autoUpdate_B", "Do not look for newer versions of Internet Explorer"],
             ["integratWin_B", "Use integrated Windows authentication"],
             ["autoSuggest_B", "Do not complete typed addresses inline"],
@@ -19,7 +19,7 @@ Item {
             ["scheduledUpdate_B", "Do not update subscribed pages on a schedule"],
             ["TFiles_B", "Keep the Temporary Internet Files cache"],
             ["ALogging_B", "Remove the Alexa extension (cannot be undone)", "ALogging_E"] ] },
-        { title: "Services", command: "IDC_FS_Service", boxes: [
+        { title: "Services", command: contract.command.PrivacyServices, boxes: [
             ["errServ_B", "Disable the Error Reporting service"],
             ["timeServ_B", "Disable the Windows Time service"],
             ["schedulerServ_B", "Disable the Task Scheduler"],
@@ -28,22 +28,22 @@ Item {
             ["upunServ_B", "Disable the Universal Plug and Play host"],
             ["FCSharing_B", "Disable the Internet connection firewall and sharing"],
             ["RRServ_B", "Disable Remote Registry"] ] },
-        { title: "Messenger", command: "IDC_FS_MSN", radio: true, note: "msnInfo", boxes: [
+        { title: "Messenger", command: contract.command.PrivacyMessenger, radio: true, note: "msnInfo", boxes: [
             ["noact_B", "Leave MSN Messenger as it is", "noact_E"],
             ["autoStart_B", "Do not start MSN Messenger with Windows", "autoStart_E"],
             ["uninstall_B", "Uninstall MSN Messenger", "uninstall_E"] ] },
-        { title: "Player", command: "IDC_FS_MediaPlayer", radioCount: 3, boxes: [
+        { title: "Player", command: contract.command.PrivacyMediaPlayer, radioCount: 3, boxes: [
             ["onceDay_B", "Look for Player updates once a day"],
             ["onceWeek_B", "Look for Player updates once a week"],
             ["oncemonth_B", "Look for Player updates once a month"],
             ["codecs_B", "Do not ask before codecs are downloaded"],
             ["uniquelyID_B", "Do not send the Player's unique identifier"],
             ["acquireLic_B", "Do not acquire licences without asking"] ] },
-        { title: "Errors", command: "IDC_FS_ErrorReport", radio: true, boxes: [
+        { title: "Errors", command: contract.command.PrivacyErrorReport, radio: true, boxes: [
             ["disErrReport_B", "Do not report errors"],
             ["notifyReport_B", "Only tell me when an error happens"],
             ["enErrReport_B", "Report errors"] ] },
-        { title: "Other", command: "IDC_FS_Misc", note: "outlookInfo", boxes: [
+        { title: "Other", command: contract.command.PrivacyMisc, note: "outlookInfo", boxes: [
             ["shutDown_B", "Clear the page file at shutdown"],
             ["limitBandWith_B", "Do not let the packet scheduler reserve bandwidth", "limitBandWith_E", true],
             ["TOffRemote_B", "Turn Remote Assistance off"],
@@ -75,7 +75,7 @@ Item {
             e[box[0]] = shown(box[0]) ? "0" : "1"
         }
         edits = e
-        if (box[0] === "ALogging_B" && e[box[0]] === "1") movie.fscommand("IDC_FS_ALogging", "")
+        if (box[0] === "ALogging_B" && e[box[0]] === "1") movie.fscommand(contract.command.AccessLogging, "")
     }
     function save() {
         var g = groups[group]

@@ -1,15 +1,17 @@
 import QtQuick
 import "../ui"
 
-// The results page. The program lays its results grid over the framed area in the middle
-// (74,99 to 440,262 of this page); around it: every action at once, the chosen threat's
-// description, and the page's commands.
+// The results page. The program lays its results grid over the framed area in the middle, the
+// page's `gridSlot`; around it: every action at once, the chosen threat's description, and the
+// page's commands.
 Item {
     id: page
+    // Inside the slot's frame, in the page's coordinates.
+    readonly property rect gridSlot: Qt.rect(slot.x + 1, slot.y + 1, slot.width - 2, slot.height - 2)
 
     PageTitle { text: "Scan results" }
 
-    // "SelectAll": 0 the recommended actions, else the action's number.
+    // SelectAll: 0 the recommended actions, else the action's number.
     Row {
         x: Theme.margin; y: Theme.tabTop + 4; spacing: 5
         Label {
@@ -21,8 +23,8 @@ Item {
             delegate: Rectangle {
                 width: label.implicitWidth + 12; height: 24; radius: 12
                 activeFocusOnTab: true
-                Keys.onReturnPressed: movie.fscommand("SelectAll", modelData[1])
-                Keys.onSpacePressed: movie.fscommand("SelectAll", modelData[1])
+                Keys.onReturnPressed: movie.fscommand(contract.command.SelectAll, modelData[1])
+                Keys.onSpacePressed: movie.fscommand(contract.command.SelectAll, modelData[1])
                 color: area.pressed ? Theme.line : Theme.card
                 border.color: Theme.line
                 Label {
@@ -31,13 +33,14 @@ Item {
                     text: modelData[0]; color: Theme.text; font.pixelSize: Theme.small
                 }
                 FocusRing { inset: -2; radius: 13 }
-                MouseArea { id: area; anchors.fill: parent; onClicked: movie.fscommand("SelectAll", modelData[1]) }
+                MouseArea { id: area; anchors.fill: parent; onClicked: movie.fscommand(contract.command.SelectAll, modelData[1]) }
             }
         }
     }
 
     // The grid's place.
     Rectangle {
+        id: slot
         x: 73; y: 98; width: 368; height: 165
         color: Theme.card; border.color: Theme.line
         Label {
@@ -77,13 +80,13 @@ Item {
     }
 
     ButtonRow {
-        PushButton { label: "Clear all"; onClicked: movie.fscommand("IDC_FS_ClearAll_Threats", "") }
-        PushButton { label: "Close"; onClicked: movie.fscommand("IDC_FS_CloseResults", "") }
+        PushButton { label: "Clear all"; onClicked: movie.fscommand(contract.command.ClearAllThreats, "") }
+        PushButton { label: "Close"; onClicked: movie.fscommand(contract.command.CloseResults, "") }
         // Nothing to apply once the results are cleared (the description panel is empty then).
         PushButton {
             label: "Apply actions"; primary: true
             enabled: movie.vars.ThreatName !== undefined && movie.vars.ThreatName !== ""
-            onClicked: movie.fscommand("IDC_FS_Action", "")
+            onClicked: movie.fscommand(contract.command.Action, "")
         }
     }
 }

@@ -22,8 +22,8 @@ Item {
 
         Repeater {
             model: [
-                ["Quick scan", "Running programs, the registry, cookies and the usual places of known threats.", "IDC_FS_ScanQuick"],
-                ["Deep scan", "Everything the quick scan looks at, and every folder of the Windows drive.", "IDC_FS_ScanDeep"]
+                ["Quick scan", "Running programs, the registry, cookies and the usual places of known threats.", contract.command.ScanQuick],
+                ["Deep scan", "Everything the quick scan looks at, and every folder of the Windows drive.", contract.command.ScanDeep]
             ]
             delegate: Rectangle {
                 width: parent.width; height: 68; radius: 6
@@ -69,7 +69,7 @@ Item {
             PushButton {
                 anchors.right: parent.right; anchors.rightMargin: 14; anchors.bottom: parent.bottom; anchors.bottomMargin: 12
                 label: "Start"
-                onClicked: movie.fscommand("IDC_FS_CustomScan ", page.customList())
+                onClicked: movie.fscommand(contract.command.CustomScan, page.customList())
             }
         }
     }

@@ -14,11 +14,11 @@ Item {
     property var items: []
 
     readonly property var managers: [
-        ["Helper objects", "IDC_FS_BHOManager", "Browser helper objects that Internet Explorer loads."],
-        ["Start-up", "IDC_FS_StartupManager", "Programs that start with Windows."],
-        ["Toolbars", "IDC_FS_IEToolBarsManager", "Toolbars registered with Internet Explorer."],
-        ["Network", "IDC_FS_LSPManager", "Winsock providers on the way of every connection."],
-        ["Hosts file", "IDC_FS_HostsFileManager", "Addresses the hosts file gives to host names."]
+        ["Helper objects", contract.command.BhoManager, "Browser helper objects that Internet Explorer loads."],
+        ["Start-up", contract.command.StartupManager, "Programs that start with Windows."],
+        ["Toolbars", contract.command.IeToolBarsManager, "Toolbars registered with Internet Explorer."],
+        ["Network", contract.command.LspManager, "Winsock providers on the way of every connection."],
+        ["Hosts file", contract.command.HostsFileManager, "Addresses the hosts file gives to host names."]
     ]
 
     // The entries as the program last wrote them; the list is redrawn when they differ from it.
@@ -81,7 +81,7 @@ Item {
         emptyText: "Nothing is listed here."
         current: page.selected
         onChosen: function(index) { page.selected = index }
-        onActivated: function(index) { movie.fscommand("IDC_FS_ShowToolTip", String(index)) }
+        onActivated: function(index) { movie.fscommand(contract.command.ShowToolTip, String(index)) }
     }
 
     ButtonRow {
@@ -91,10 +91,10 @@ Item {
             onClicked: {
                 page.removing = page.selected
                 page.selected = -1
-                movie.fscommand("IDC_FS_RemoveToolItem", String(page.removing))
+                movie.fscommand(contract.command.RemoveToolItem, String(page.removing))
             }
         }
-        PushButton { label: "Restore"; onClicked: movie.fscommand("IDC_FS_toolsRestore", "") }
-        PushButton { label: "Back up"; primary: true; onClicked: movie.fscommand("IDC_FS_ToolsBackUp", "") }
+        PushButton { label: "Restore"; onClicked: movie.fscommand(contract.command.ToolsRestore, "") }
+        PushButton { label: "Back up"; primary: true; onClicked: movie.fscommand(contract.command.ToolsBackUp, "") }
     }
 }

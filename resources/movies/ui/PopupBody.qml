@@ -32,7 +32,7 @@ Item {
             elide: Text.ElideRight
             color: Theme.frameText; font.pixelSize: Theme.body; font.bold: true
         }
-        MouseArea { anchors.fill: parent; onPressed: movie.fscommand("IDC_FS_DRAG", "") }
+        MouseArea { anchors.fill: parent; onPressed: movie.fscommand(contract.command.PopupDrag, "") }
     }
     Sign {
         id: icon

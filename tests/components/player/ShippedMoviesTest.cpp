@@ -17,6 +17,7 @@
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
+#include "program/shell/qt/QtMovieContract.h"
 #include "tests/components/popups/PopupsFixture.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
@@ -46,6 +47,7 @@ protected:
         hosted = std::make_unique<ui::HostedWindow>(form.get(), "VantrellTestForm", 0, "Form");
         player = std::make_unique<QuickPlayer>(form.get(), hosted->Hwnd());
         player->Widget()->resize(640, 420);
+        shell::ShowMovieContract(*player);
         ASSERT_TRUE(player->LoadMovie(0, "C:\\Program Files\\Vantrell\\Main.swf")) << player->Error().toStdString();
         player->SetFSCommandHandler([this](const std::string& c, const std::string& a) { sent.push_back(c + "|" + a); });
         form->show();
@@ -203,13 +205,15 @@ TEST_F(ShippedMoviesTest, TabReachesEveryControlInReadingOrderWithAVisibleFocus)
 }
 
 // Past the movie's last control Tab goes on to the window's other controls (the results grid
-// beside the main movie) and from there back to the movie's first.
+// where the movie offers its slot) and from there back to the movie's first.
 TEST_F(ShippedMoviesTest, TabGoesOnToTheWindowsOtherControlsAndBack) {
     Show(kPages[1]);  // Results
     const auto cycle = TabCycle();
     ASSERT_GE(cycle.size(), 2u);
+    const QRect slot = Root()->property("gridSlot").toRectF().toRect();
+    ASSERT_FALSE(slot.isEmpty());
     auto* beside = new QLineEdit(form.get());
-    beside->setGeometry(224, 135, 366, 163);
+    beside->setGeometry(slot);
     beside->show();
     cycle.back()->forceActiveFocus();
     Key(Qt::Key_Tab);

@@ -199,10 +199,9 @@ TEST_F(ErrorLoggerTest, DeleteErrorLogDeletesTheNamedFileEvenReadOnly) {
 
 TEST(EngineFolder, IsTheWindowsFolderOfTheLibraryOrTheProgramFolder) {
     TestMachine m;
-    EXPECT_EQ(EngineFolderOf(m.Folder() / "drive_c" / "Program Files" / "Vantrell" / "Engine.so"),
-              "C:\\Program Files\\Vantrell");
-    EXPECT_EQ(EngineFolderOf(m.Folder() / "drive_c" / "Engine.so"), "C:\\");
-    EXPECT_EQ(EngineFolderOf("/usr/lib/Engine.so"), "C:\\Program Files\\Vantrell");
+    EXPECT_EQ(EngineFolderOf("C:\\Program Files\\Vantrell\\Engine.so"), "C:\\Program Files\\Vantrell");
+    EXPECT_EQ(EngineFolderOf("C:\\Engine.so"), "C:\\");
+    EXPECT_EQ(EngineFolderOf(""), "C:\\Program Files\\Vantrell");
     // These tests run from the build folder, outside the machine.
     EXPECT_EQ(EngineFolder(), "C:\\Program Files\\Vantrell");
 }

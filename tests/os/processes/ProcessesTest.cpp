@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -216,6 +217,34 @@ TEST(Processes, OwnFileNameIsItsWindowsPathWhenItsImageLiesInTheMachine) {
     char path[MAX_PATH];
     EXPECT_EQ(GetModuleFileName(nullptr, path, MAX_PATH), 0u);  // this test program lives outside it
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A library's handle is the address it is loaded at, found from any address inside it.
+TEST(Processes, ALoadedLibrarysFileNameIsItsWindowsPathWhenItLiesInTheMachine) {
+    TestMachine m;
+    const char* const kDll = "C:\\Program Files\\Test\\server.dll";
+    const auto inside = m.Host(kDll);
+    std::filesystem::create_directories(inside.parent_path());
+    std::filesystem::copy_file(VANTRELL_COM_TEST_SERVER, inside);
+    void* library = dlopen(inside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const DWORD fromAddress = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    HMODULE module = nullptr;
+    ASSERT_TRUE(GetModuleHandleEx(fromAddress, static_cast<LPCSTR>(dlsym(library, "DllGetClassObject")), &module));
+    char path[MAX_PATH];
+    EXPECT_EQ(GetModuleFileName(module, path, MAX_PATH), std::strlen(kDll));
+    EXPECT_STREQ(path, kDll);
+
+    // This test program's own module lies outside the machine; an address in no module names none.
+    static const char here = 0;
+    HMODULE own = nullptr;
+    ASSERT_TRUE(GetModuleHandleEx(fromAddress, &here, &own));
+    EXPECT_NE(own, module);
+    EXPECT_EQ(GetModuleFileName(own, path, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetModuleFileName(reinterpret_cast<HMODULE>(0x10), path, MAX_PATH), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+    dlclose(library);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 TEST(Automation, EscapesControlCharacters) {
@@ -198,4 +198,4 @@ TEST(Automation, ManyConnectionsAreServedAndLeaveNothingBehind) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

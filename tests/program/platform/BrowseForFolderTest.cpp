@@ -8,7 +8,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 TEST(BrowseForFolder, PickerStartsAtStartFolderCancelGivesEmpty) {
@@ -37,4 +37,4 @@ TEST(BrowseForFolder, PickerStartsAtStartFolderCancelGivesEmpty) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -20,7 +20,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -265,4 +265,4 @@ TEST(CTooltipOnQt, BalloonOverAQtWindow) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "components/player/QuickPlayer.h"
+#include "program/shell/qt/QtMovieContract.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
 #include "tests/components/popups/PopupsFixture.h"
@@ -44,6 +45,7 @@ protected:
         player = std::make_unique<player::QuickPlayer>(form.get(), hosted->Hwnd());
         player->Widget()->resize(640, 420);
         player->Widget()->show();
+        shell::ShowMovieContract(*player);
         EXPECT_TRUE(player->LoadMovie(0, std::string(kFolder) + "\\" + movie)) << player->Error().toStdString();
         Settle();
         return *player;

@@ -9,7 +9,7 @@
 #include "tests/support/TestMachine.h"
 #include "os/machine/internal/HostPaths.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 TEST(SplashWindow, PictureFromFileOrDrawnWhenMissingOrBroken) {
@@ -29,4 +29,4 @@ TEST(SplashWindow, PictureFromFileOrDrawnWhenMissingOrBroken) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

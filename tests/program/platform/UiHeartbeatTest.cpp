@@ -10,7 +10,7 @@
 #include "components/qtui/UiLoop.h"
 #include "tests/support/QtTestApp.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -51,4 +51,4 @@ TEST(UiHeartbeat, FiguresAsOneLine) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

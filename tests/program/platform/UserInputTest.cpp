@@ -13,7 +13,7 @@
 #include "components/qtui/UiLoop.h"
 #include "tests/support/QtTestApp.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 // Buttons of several shapes, and texts a person cannot see or cannot click.
@@ -106,4 +106,4 @@ TEST(UserInput, KeysGoToTheFocusedItem) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

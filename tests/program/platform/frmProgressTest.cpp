@@ -4,7 +4,7 @@
 
 #include "tests/support/QtTestApp.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 TEST(frmProgress, LayoutFromTwipsCentredOnOwnerAndCloseMeParks) {
@@ -21,11 +21,10 @@ TEST(frmProgress, LayoutFromTwipsCentredOnOwnerAndCloseMeParks) {
     progress.ShowOver(hostedOwner.Hwnd());
     EXPECT_EQ(progress.pos(), QPoint(100 + (640 - 409) / 2, 100 + (420 - 139) / 2));
     QWidget* parked = nullptr;
-    frmProgress::parkForUnload = [&](QWidget* w) { parked = w; };
+    progress.parkForUnload = [&](QWidget* w) { parked = w; };
     progress.CloseMe();
     EXPECT_EQ(parked, &progress);
-    frmProgress::parkForUnload = nullptr;
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -4,7 +4,7 @@
 
 #include "tests/support/QtTestApp.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 TEST(frmTooltip, ShowTipPlacesAtCursorAndPullsInsideRightAndBottom) {
@@ -43,4 +43,4 @@ TEST(frmTooltip, ShowTipPlacesAtCursorAndPullsInsideRightAndBottom) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -13,7 +13,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
 class HookTest : public ::testing::Test {
@@ -103,4 +103,4 @@ TEST_F(HookTest, NoPlayerAmongChildrenHooksNothing) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -82,7 +82,8 @@ struct BlockCase {
 TEST(BlockAlert, UndoesEachKindOfChangeOnTheMachine) {
     const std::string clsid = "{AAAAAAAA-0000-0000-0000-000000000001}";
     std::vector<std::string> removed;
-    modSheilds::SetRemoveActiveX([&](std::string& key, const std::string& id) { removed.push_back(key + "|" + id); });
+    const modSheilds::BlockTools tools{nullptr,
+                                       [&](std::string& key, const std::string& id) { removed.push_back(key + "|" + id); }};
     const BlockCase cases[] = {
         {"new start-up value is deleted, its neighbour stays",
          [](TestMachine&) {
@@ -169,10 +170,9 @@ TEST(BlockAlert, UndoesEachKindOfChangeOnTheMachine) {
         SCOPED_TRACE(c.name);
         TestMachine m;
         c.before(m);
-        modSheilds::BlockAlert(c.alert, true);
+        modSheilds::BlockAlert(c.alert, true, tools);
         c.check(m);
     }
-    modSheilds::SetRemoveActiveX(nullptr);
 }
 
 TEST(BlockAlert, ProviderEntryGoesAndTheCatalogIsRenumbered) {

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "components/player/QuickPlayer.h"
+#include "program/shell/qt/QtMovieContract.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
 #include "program/settings/frmSettings.h"
@@ -44,6 +45,7 @@ protected:
         player = std::make_unique<player::QuickPlayer>(form.get(), hosted->Hwnd());
         player->Widget()->resize(640, 420);
         form->show();
+        shell::ShowMovieContract(*player);
         ASSERT_TRUE(player->LoadMovie(0, std::string(kAppFolder) + "\\Main.swf")) << player->Error().toStdString();
 
         settings::SettingsHost host = Host();

@@ -1,4 +1,4 @@
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +7,19 @@
 
 #include "program/platform/modHook.h"
 #include "program/shell/qt/QtMainWindow.h"
+#include "program/shell/qt/QtMovieContract.h"
 #include "tests/components/popups/PopupsFixture.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 namespace {
 
-TEST(frmMain, WindowTreeMoviesAndDeferredScanMovie) {
+TEST(MainWindow, WindowTreeMoviesAndDeferredScanMovie) {
     test::QtTestApp();
     ui::AttachMessageQueue();
     test::TestMachine machine;
     test::InstallResources(machine);
-    frmMain main(test::kProgramFolder);
+    MainWindow main(test::kProgramFolder);
+    main.beforeLoad = shell::ShowMovieContract;
     EXPECT_EQ(main.size(), QSize(640, 420));
     EXPECT_TRUE(main.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(win::WindowText(main.Hwnd()), "Vantrell");
@@ -40,7 +42,7 @@ TEST(frmMain, WindowTreeMoviesAndDeferredScanMovie) {
 
     // Closing from outside goes to the program, which decides.
     bool asked = false;
-    QObject::connect(&main, &frmMain::closeRequested, [&] { asked = true; });
+    QObject::connect(&main, &MainWindow::closeRequested, [&] { asked = true; });
     main.show();
     win::SendMessage(main.Hwnd(), win::WM_CLOSE, 0, 0);
     EXPECT_TRUE(asked);
@@ -48,12 +50,12 @@ TEST(frmMain, WindowTreeMoviesAndDeferredScanMovie) {
 }
 
 // A scan started before the deferred load came round still shows the scan movie, not an empty frame.
-TEST(frmMain, ShowingTheScanFrameLoadsTheScanMovieAtOnce) {
+TEST(MainWindow, ShowingTheScanFrameLoadsTheScanMovieAtOnce) {
     test::QtTestApp();
     ui::AttachMessageQueue();
     test::TestMachine machine;
     test::InstallResources(machine);
-    frmMain main(test::kProgramFolder);
+    MainWindow main(test::kProgramFolder);
     shell::QtMainWindow window(main);
     main.Flash2()->SetVariable("_root.AbortScan", "set before load");
     ASSERT_TRUE(main.LoadMovies());
@@ -67,4 +69,4 @@ TEST(frmMain, ShowingTheScanFrameLoadsTheScanMovieAtOnce) {
 }
 
 }  // namespace
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -1,4 +1,4 @@
-#include "program/platform/frmMain.h"
+#include "program/platform/MainWindow.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -9,7 +9,7 @@
 
 #include "components/qtui/LoadPicture.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
 namespace {
 constexpr int kWidth = 640;
@@ -18,7 +18,7 @@ constexpr int kHeight = 420;
 const QRect kScanArea(150, 36, 490, 384);
 }  // namespace
 
-frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
+MainWindow::MainWindow(const std::string& programFolder) : folder_(programFolder) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Vantrell"));
     setFixedSize(kWidth, kHeight);
@@ -47,7 +47,7 @@ frmMain::frmMain(const std::string& programFolder) : folder_(programFolder) {
     monitor_ = std::make_unique<ui::HostedWindow>(monitorBox_, "Edit", hosted_->Hwnd(), "");
 }
 
-frmMain::~frmMain() {
+MainWindow::~MainWindow() {
     // Players and their windows before the form's own window.
     flash2_.reset();
     flash_.reset();
@@ -55,11 +55,15 @@ frmMain::~frmMain() {
     scanningHosted_.reset();
 }
 
-bool frmMain::LoadMovies() {
+bool MainWindow::LoadMovies() {
+    if (beforeLoad) beforeLoad(*flash_);
     const bool main = flash_->LoadMovie(0, folder_ + "\\Main.swf");
     // The scan movie stays hidden until a scan: it loads once the main movie is on screen, so the
     // window shows sooner. What the program sets on it meanwhile is kept for it.
-    if (isVisible()) return flash2_->LoadMovie(0, folder_ + "\\scan.swf") && main;
+    if (isVisible()) {
+        if (beforeLoad) beforeLoad(*flash2_);
+        return flash2_->LoadMovie(0, folder_ + "\\scan.swf") && main;
+    }
     auto* window = flash_->Widget()->quickWindow();
     scanPending_ = QObject::connect(window, &QQuickWindow::afterRendering, this, [this] {
         QObject::disconnect(scanPending_);
@@ -70,22 +74,23 @@ bool frmMain::LoadMovies() {
     return main;
 }
 
-bool frmMain::LoadScanMovie() {
+bool MainWindow::LoadScanMovie() {
     QObject::disconnect(scanPending_);
     if (flash2_->Movie() == folder_ + "\\scan.swf") return flash2_->Error().isEmpty();
+    if (beforeLoad) beforeLoad(*flash2_);
     return flash2_->LoadMovie(0, folder_ + "\\scan.swf");
 }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scanning_ && event->type() == QEvent::Show) flash2_->Widget()->setFocus();
     if (watched == scanning_ && event->type() == QEvent::Hide) flash_->Widget()->setFocus();
     return QWidget::eventFilter(watched, event);
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     // The window closes only through the program's orderly exit.
     event->ignore();
     emit closeRequested();
 }
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform

@@ -3,18 +3,19 @@
 // movie's player `Flash`, the frame `frmScanning` with the scan movie's player `Flash2`, and the
 // hidden text box `txtMonitor` whose window handle is the program's message channel.
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
 
-namespace vantrell::program {
+namespace vantrell::platform {
 
-class frmMain : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit frmMain(const std::string& programFolder);
-    ~frmMain() override;
+    explicit MainWindow(const std::string& programFolder);
+    ~MainWindow() override;
 
     win::HWND Hwnd() const { return hosted_->Hwnd(); }
     player::QuickPlayer* Flash() const { return flash_.get(); }
@@ -29,6 +30,8 @@ public:
     bool LoadMovies();
     // Loads the scan movie now unless it is loaded already (also before the scan frame shows).
     bool LoadScanMovie();
+    // Given each player just before its movie loads (what the program shares with its movies).
+    std::function<void(player::QuickPlayer&)> beforeLoad;
 
 signals:
     // The user or the system asked the window to close.
@@ -51,4 +54,4 @@ private:
     QMetaObject::Connection scanPending_;
 };
 
-}  // namespace vantrell::program
+}  // namespace vantrell::platform
