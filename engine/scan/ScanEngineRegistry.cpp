@@ -13,6 +13,7 @@
 #include "engine/platform/modMain.h"
 #include "engine/platform/modRegWildcard.h"
 #include "engine/scan/MultiPatternMatcher.h"
+#include "engine/scan/RegKeyIndex.h"
 #include "engine/scan/ScanEngine.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
@@ -144,11 +145,13 @@ long ScanEngine::ScanRegistry(Threats& Infected) {
     trap.step([&] { RaiseStartScanningRegistry(); });
     trap.step([] { NormalLogObject().LoggString(GetLangMessage("91", "Start Scanning Registry.")); });
 
-    // Pass 1, field 14: a key that opens. The placeholder is examined too and never opens.
+    // Pass 1, field 14: a key that opens. The placeholder is examined too and never opens. Each
+    // parent key is listed once for the pass.
+    RegKeyIndex keys;
     const bool keysDone = eachValue(vantrell::FIELD_REG_KEY, [&](size_t i, size_t j, std::string& v) {
         if (StopRequested()) return false;
         const std::string before = v;
-        const bool found = trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(v, "") == 0; });
+        const bool found = trap.guard(false, [&] { return keys.KeyExists(v); });
         StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
         if (found) {
             record(i, vantrell::FIELD_REG_KEY, j, "");
