@@ -201,8 +201,10 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     names = FolderNameIndex();
 
     // 3. Size-and-digest entries: "path|length|MD5". Each file is opened once: sized, then read
-    // once through large buffers.
+    // once through large buffers. A path under a folder that is not there costs a look-up in the
+    // listings of the folders above it, as in the first pass.
     std::vector<char> buffer;
+    FolderNameIndex sized;
     const bool pass3 = pass(vantrell::FIELD_FILE_PATH_SIZE_MD5, vantrell::FIELD_FILE_PATH_SIZE_MD5, false,
                             [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
@@ -211,6 +213,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         trap.step([&] {
             const std::vector<std::string> parts = win::Split(sExpanded, '|');
             const std::string sPath = VBRuntime::Trim(parts[0]);
+            if (!sized.PathExists(sPath, false)) return;
             ScannedFile file(sPath);
             // Nothing there, a folder or a link (never followed) is no file to check.
             if (!file.IsOpen() && !ScannedFile::IsPlainFile(sPath)) return;
@@ -228,6 +231,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         yield();
     });
     if (!pass3) return lFound;
+    sized = FolderNameIndex();
 
     // 4. Wildcard paths: field 40 names files, field 41 folders.
     const bool pass4 = pass(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, true,
