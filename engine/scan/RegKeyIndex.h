@@ -4,6 +4,7 @@
 // each parent are listed once for the pass, so a missing key costs a hash look-up; a key the
 // listing holds is still opened, so what is found is what an open finds.
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -20,7 +21,8 @@ private:
         bool usable = false;  // false: every probe under this parent opens the key itself
         std::unordered_set<std::string> lowerNames;
     };
-    const Listing& ListingOf(win::HKEY root, const std::string& sParent, const std::string& sLowerParent);
+    const Listing& ListingOf(win::HKEY root, std::string_view sParent);
 
     std::unordered_map<std::string, Listing> listings_;  // by root and lower-case parent path
+    std::string id_, lowerLeaf_;                          // kept from probe to probe
 };

@@ -43,6 +43,8 @@ TEST(RegKeyIndexTest, AnswersAndRewritesAsAnOpenWould) {
         // Empty parts and a trailing "\" are skipped by the registry.
         {"HKEY_LOCAL_MACHINE\\\\SOFTWARE\\\\Evil\\", true, ""},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Missing\\", false, ""},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\\\Evil\\\\Inner", true, ""},
+        {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil\\\\Missing", false, ""},
         // Roots alone, and roots that are never opened or not known.
         {"HKLM", true, "HKEY_LOCAL_MACHINE"},
         {"HKEY_USERS\\", true, ""},
