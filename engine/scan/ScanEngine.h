@@ -155,6 +155,14 @@ public:
     SessionLogStream SessionLog;
 
 private:
+    // The files-and-folders phase pass by pass (ScanEngineFiles.cpp); false when a stop ended it.
+    struct FilesPhase;
+    bool ScanDirectPaths(FilesPhase& phase);
+    bool ScanNamesInFolders(FilesPhase& phase, const std::vector<std::string>& sPaths);
+    bool ScanSizedFiles(FilesPhase& phase);
+    bool ScanWildcardPaths(FilesPhase& phase);
+    bool SignatureWalk(FilesPhase& phase);
+
     enum class Current : std::uint8_t { Process, RegItem, FileFolder, Cookie };
     void HoldCurrent(Current kind, const std::string& sText);
     void HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName);
