@@ -162,6 +162,14 @@ private:
     bool ScanSizedFiles(FilesPhase& phase);
     bool ScanWildcardPaths(FilesPhase& phase);
     bool SignatureWalk(FilesPhase& phase);
+    // The registry phase pass by pass (ScanEngineRegistry.cpp); false when a stop ended it.
+    struct RegistryPhase;
+    bool ScanRegKeys(RegistryPhase& phase);
+    bool ScanRegKeyPatterns(RegistryPhase& phase);
+    bool ScanRegValues(RegistryPhase& phase);
+    bool ScanRegValuePatterns(RegistryPhase& phase);
+    bool ScanCollectedEntries(RegistryPhase& phase);
+    void ScanRegValueData(RegistryPhase& phase);
 
     enum class Current : std::uint8_t { Process, RegItem, FileFolder, Cookie };
     void HoldCurrent(Current kind, const std::string& sText);
