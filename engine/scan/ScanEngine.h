@@ -170,6 +170,19 @@ private:
     bool ScanRegValuePatterns(RegistryPhase& phase);
     bool ScanCollectedEntries(RegistryPhase& phase);
     void ScanRegValueData(RegistryPhase& phase);
+    // The steps of AddItem2InfectedList (ScanEngineFindings.cpp).
+    struct Finding;
+    // The index in Infected of the threat's record, made when needed; isNew when made (or taken
+    // empty).
+    long ThreatRecordFor(Threats& Infected, const std::string& sName, bool& isNew);
+    // The threat's parent row and the heading block of its log lines.
+    void AddThreatRow(Finding& finding, const std::string& sName, const std::string& sLevelName,
+                      const std::string& sAction, const std::string& sDesc);
+    void AddChildRow(Finding& finding, const std::string& text);
+    vantrell::SUB_ITEM* AddSubItem(Finding& finding, Threats& Infected, const std::string& text);
+    // A found folder, or key, becomes one sub-item per entry below it.
+    void ExpandFoundFolder(Finding& finding, Threats& Infected, const std::string& stored);
+    void ExpandFoundKey(Finding& finding, Threats& Infected, const std::string& stored, bool bString);
 
     enum class Current : std::uint8_t { Process, RegItem, FileFolder, Cookie };
     void HoldCurrent(Current kind, const std::string& sText);
