@@ -41,21 +41,28 @@ std::string IntegerText(const std::vector<win::BYTE>& data) {
 
 }  // namespace
 
+win::HKEY OpenableRoot(std::string& sKeyPath, std::string& subKey) {
+    const size_t slash = sKeyPath.find('\\');
+    std::string first = sKeyPath.substr(0, slash);
+    const win::HKEY root = win::RootKeyFromName(first, true, true);
+    // A short form is written out in the caller's path, which callers keep, even for a root that
+    // cannot be opened.
+    if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root, true))) {
+        first = win::RootKeyName(root, true);
+        sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
+    }
+    if (!IsOpenableRoot(root)) return nullptr;
+    subKey = slash == std::string::npos ? std::string() : sKeyPath.substr(first.size() + 1);
+    return root;
+}
+
 win::LONG RegGetKeyHandle(std::string& sKeyPath, win::LONG OpenMode, win::HKEY& hRetKey) {
     vantrell::ErrorTrap trap("RegGetKeyHandle");
     trap.SetExtra("Unable to open a registry key");
     return trap.guard(REG_TRAPPED_ERROR, [&]() -> win::LONG {
-        const size_t slash = sKeyPath.find('\\');
-        std::string first = sKeyPath.substr(0, slash);
-        const win::HKEY root = win::RootKeyFromName(first, true, true);
-        // A short form is written out in the caller's path, which callers keep, even for a root
-        // that cannot be opened.
-        if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root, true))) {
-            first = win::RootKeyName(root, true);
-            sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
-        }
-        if (!IsOpenableRoot(root)) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
-        const std::string subKey = slash == std::string::npos ? std::string() : sKeyPath.substr(first.size() + 1);
+        std::string subKey;
+        const win::HKEY root = OpenableRoot(sKeyPath, subKey);
+        if (root == nullptr) return static_cast<win::LONG>(win::ERROR_INVALID_HANDLE);
         win::HKEY key = nullptr;
         const win::LONG rc =
             win::RegOpenKeyEx(root, subKey.c_str(), 0, static_cast<win::REGSAM>(OpenMode), &key);

@@ -17,6 +17,11 @@ constexpr win::LONG KEY_MASK_ENUM = 8;
 // What RegGetKeyHandle gives when a run-time error stopped it before the open.
 constexpr win::LONG REG_TRAPPED_ERROR = 1010;
 
+// The root `sKeyPath` starts with, its short form rewritten to the full name in the caller's text
+// (for any root), and in `subKey` the rest after the root's "\"; null for a root that is never
+// opened.
+win::HKEY OpenableRoot(std::string& sKeyPath, std::string& subKey);
+
 // Opens the key `sKeyPath` names with the access mask `OpenMode`. A short root form at the start
 // of the caller's text is rewritten to the full name. Returns the open's Windows code (0: the
 // caller owns `hRetKey` and closes it); 6 for a root that is never opened or an empty path.

@@ -155,6 +155,35 @@ public:
     SessionLogStream SessionLog;
 
 private:
+    // The files-and-folders phase pass by pass (ScanEngineFiles.cpp); false when a stop ended it.
+    struct FilesPhase;
+    bool ScanDirectPaths(FilesPhase& phase);
+    bool ScanNamesInFolders(FilesPhase& phase, const std::vector<std::string>& sPaths);
+    bool ScanSizedFiles(FilesPhase& phase);
+    bool ScanWildcardPaths(FilesPhase& phase);
+    bool SignatureWalk(FilesPhase& phase);
+    // The registry phase pass by pass (ScanEngineRegistry.cpp); false when a stop ended it.
+    struct RegistryPhase;
+    bool ScanRegKeys(RegistryPhase& phase);
+    bool ScanRegKeyPatterns(RegistryPhase& phase);
+    bool ScanRegValues(RegistryPhase& phase);
+    bool ScanRegValuePatterns(RegistryPhase& phase);
+    bool ScanCollectedEntries(RegistryPhase& phase);
+    void ScanRegValueData(RegistryPhase& phase);
+    // The steps of AddItem2InfectedList (ScanEngineFindings.cpp).
+    struct Finding;
+    // The index in Infected of the threat's record, made when needed; isNew when made (or taken
+    // empty).
+    long ThreatRecordFor(Threats& Infected, const std::string& sName, bool& isNew);
+    // The threat's parent row and the heading block of its log lines.
+    void AddThreatRow(Finding& finding, const std::string& sName, const std::string& sLevelName,
+                      const std::string& sAction, const std::string& sDesc);
+    void AddChildRow(Finding& finding, const std::string& text);
+    vantrell::SUB_ITEM* AddSubItem(Finding& finding, Threats& Infected, const std::string& text);
+    // A found folder, or key, becomes one sub-item per entry below it.
+    void ExpandFoundFolder(Finding& finding, Threats& Infected, const std::string& stored);
+    void ExpandFoundKey(Finding& finding, Threats& Infected, const std::string& stored, bool bString);
+
     enum class Current : std::uint8_t { Process, RegItem, FileFolder, Cookie };
     void HoldCurrent(Current kind, const std::string& sText);
     void HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName);

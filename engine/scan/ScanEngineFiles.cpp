@@ -52,36 +52,67 @@ std::int64_t ReadSize(const std::string& sText) {
     return value;
 }
 
+// Every name the name pass will probe, expected by the index before any folder is listed.
+void ExpectNames(FolderNameIndex& names) {
+    const auto& DBThreats = ModuleState().DBThreats;
+    const auto eachName = [&](auto&& use) {
+        for (size_t r = 0; r < DBThreats.size(); ++r) {
+            const std::uint64_t listed = DBThreats.ListedFields(r);
+            for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
+                if ((listed >> f & 1) == 0) continue;
+                const auto values = DBThreats.Values(r, static_cast<size_t>(f));
+                for (size_t i = 0; i < values.size(); ++i)
+                    if (!values[i].empty()) use(values[i]);
+            }
+        }
+    };
+    size_t count = 0;
+    size_t bytes = 0;
+    eachName([&](std::string_view value) {
+        ++count;
+        bytes += value.size();
+    });
+    names.Reserve(count, bytes);
+    eachName([&](std::string_view value) { names.Expect(FolderNameIndex::Name(std::string(value))); });
+}
+
 }  // namespace
 
-long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& sPaths) {
-    EventFlush flushOnReturn{*this};
-    vantrell::ErrorTrap trap(kProcedure);
+// What the passes of one files-and-folders phase share: its trap, its count of findings and the
+// last finding's place.
+struct ScanEngine::FilesPhase {
+    FilesPhase(ScanEngine& e, Threats& infected) : engine(e), Infected(infected) {}
+
+    ScanEngine& engine;
+    Threats& Infected;
+    vantrell::ErrorTrap trap{kProcedure};
     long lFound = 0;
     long iThreat = 0;
     std::int16_t iItem = 0;
+    std::string value;  // the value under test
 
-    trap.step([&] { RaiseStartScanningFilesFolders(); });
-    trap.step([&] { NormalLogObject().LoggString(GetLangMessage("92", "Start Scanning Files and Folders.")); });
+    void Yield() {
+        trap.step([] { win::DoEvents(); });
+    }
 
-    auto record = [&](size_t r, int iField, size_t i, const std::string& sFound) {
+    // Records the finding and announces it; a yield follows either way.
+    void Record(size_t r, int iField, size_t i, const std::string& sFound) {
         bool recorded = true;
         trap.step([&] {
-            recorded = AddItem2InfectedList(static_cast<long>(r), iField, static_cast<long>(i), Infected, iThreat,
-                                            iItem, sFound);
+            recorded = engine.AddItem2InfectedList(static_cast<long>(r), iField, static_cast<long>(i), Infected,
+                                                   iThreat, iItem, sFound);
         });
         if (recorded) {
-            trap.step([&] { RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(iField), iItem); });
+            trap.step([&] { engine.RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(iField), iItem); });
             ++lFound;
         }
-        trap.step([] { win::DoEvents(); });
-    };
-    auto yield = [&] { trap.step([] { win::DoEvents(); }); };
+        Yield();
+    }
 
     // Runs `test` for every non-empty value of the fields, definition by definition; false when a
     // stop request ended the pass.
-    std::string value;  // the value under test
-    auto pass = [&](int firstField, int lastField, bool bYieldPerField, auto&& test) {
+    template <class Test>
+    bool EachValue(int firstField, int lastField, bool bYieldPerField, Test&& test) {
         for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
             for (int f = firstField; f <= lastField; ++f) {
                 // A definition gone with a reload has nothing to test.
@@ -91,8 +122,8 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                 // stop and skipped.
                 if (bThere && static_cast<size_t>(f) < DBThreats.FieldCount(r) && f < 64 &&
                     (DBThreats.ListedFields(r) >> f & 1) == 0) {
-                    if (StopRequested()) return false;
-                    if (bYieldPerField) yield();
+                    if (engine.StopRequested()) return false;
+                    if (bYieldPerField) Yield();
                     continue;
                 }
                 auto values = ValuesNow(r, f);
@@ -103,7 +134,7 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                 }
                 bool bCurrent = true;  // no step has yielded since `values` was read
                 for (size_t i = 0; i < count; ++i) {
-                    if (StopRequested()) return false;
+                    if (engine.StopRequested()) return false;
                     if (!bCurrent) values = ValuesNow(r, f);
                     // A copy: a handler running during a yield may load the definitions again.
                     value.assign(i < values.size() ? values[i] : std::string_view());
@@ -111,32 +142,51 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
                     bCurrent = false;
                     test(r, f, i, std::as_const(value));
                 }
-                if (bYieldPerField) yield();
+                if (bYieldPerField) Yield();
             }
-            if (!bYieldPerField) yield();
+            if (!bYieldPerField) Yield();
         }
         return true;
-    };
+    }
+};
 
-    // 1. Direct paths: odd fields are folders, even ones files. The folders above the paths are
-    // listed once for the pass: most definitions name paths under folders that are not there.
+long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& sPaths) {
+    EventFlush flushOnReturn{*this};
+    FilesPhase phase(*this, Infected);
+    vantrell::ErrorTrap& trap = phase.trap;
+
+    trap.step([&] { RaiseStartScanningFilesFolders(); });
+    trap.step([&] { NormalLogObject().LoggString(GetLangMessage("92", "Start Scanning Files and Folders.")); });
+
+    if (!ScanDirectPaths(phase) || !ScanNamesInFolders(phase, sPaths) || !ScanSizedFiles(phase) ||
+        !ScanWildcardPaths(phase))
+        return phase.lFound;
+    if (!IsAdvanced) return 0;
+    return SignatureWalk(phase) ? 0 : phase.lFound;
+}
+
+bool ScanEngine::ScanDirectPaths(FilesPhase& phase) {
+    // Odd fields are folders, even ones files. The folders above the paths are listed once for
+    // the pass: most definitions name paths under folders that are not there.
+    vantrell::ErrorTrap& trap = phase.trap;
     FolderNameIndex paths;
-    const bool pass1 = pass(vantrell::FIELD_FILE_PATH_1, vantrell::FIELD_FOLDER_PATH_5, true,
-                            [&](size_t r, int f, size_t i, const std::string& value) {
+    return phase.EachValue(vantrell::FIELD_FILE_PATH_1, vantrell::FIELD_FOLDER_PATH_5, true,
+                           [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
         trap.step([&] { hit = paths.PathExists(sExpanded, f % 2 != 0); });
-        if (hit) record(r, f, i, "");
+        if (hit) phase.Record(r, f, i, "");
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
-        yield();
+        phase.Yield();
     });
-    if (!pass1) return lFound;
-    paths = FolderNameIndex();
+}
 
-    // 2. Names in every listed folder: odd fields are files, even ones folders. Each folder is
-    // listed once for the whole pass, each probe answered from that listing.
-    FolderNameIndex names;
+bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::string>& sPaths) {
+    // Odd fields are files, even ones folders. Each folder is listed once for the whole pass, each
+    // probe answered from that listing.
+    vantrell::ErrorTrap& trap = phase.trap;
+    FolderNameIndex names;  // for this pass only: the walk may list the same large folders again
     constexpr std::uint32_t kUnlisted = 0xFFFFFFFF;
     std::vector<std::uint32_t> listings;  // by position in the folder list
     std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
@@ -144,30 +194,9 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
     std::vector<std::string> prefixes;  // each folder and "\\", by position in the folder list
     // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
     // during the pass bring names the folders listed before cannot answer: those are asked.
-    trap.step([&] {
-        const auto& DBThreats = ModuleState().DBThreats;
-        const auto eachName = [&](auto&& use) {
-            for (size_t r = 0; r < DBThreats.size(); ++r) {
-                const std::uint64_t listed = DBThreats.ListedFields(r);
-                for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
-                    if ((listed >> f & 1) == 0) continue;
-                    const auto values = DBThreats.Values(r, static_cast<size_t>(f));
-                    for (size_t i = 0; i < values.size(); ++i)
-                        if (!values[i].empty()) use(values[i]);
-                }
-            }
-        };
-        size_t count = 0;
-        size_t bytes = 0;
-        eachName([&](std::string_view value) {
-            ++count;
-            bytes += value.size();
-        });
-        names.Reserve(count, bytes);
-        eachName([&](std::string_view value) { names.Expect(FolderNameIndex::Name(std::string(value))); });
-    });
-    const bool pass2 = pass(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
-                            [&](size_t r, int f, size_t i, const std::string& value) {
+    trap.step([&] { ExpectNames(names); });
+    return phase.EachValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
+                           [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
         names.Expect(name);
         const bool bFolder = f % 2 == 0;
@@ -186,31 +215,34 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
             });
             if (hit) {
                 sProbed.assign(sFolder).append("\\").append(value);
-                record(r, f, i, sProbed);
+                phase.Record(r, f, i, sProbed);
             }
             trap.step([&] {
                 if (p >= prefixes.size()) prefixes.resize(sPaths.size());
                 if (prefixes[p].empty()) prefixes[p].assign(sFolder).append("\\");
                 RaiseCurrentScannedFileFolder(prefixes[p], value);
             });
-            yield();
+            phase.Yield();
         }
     });
-    if (!pass2) return lFound;
-    // The listings answered this pass only: the walk below may list the same large folders again.
-    names = FolderNameIndex();
+}
 
-    // 3. Size-and-digest entries: "path|length|MD5". Each file is opened once: sized, then read
-    // once through large buffers.
+bool ScanEngine::ScanSizedFiles(FilesPhase& phase) {
+    // "path|length|MD5". Each file is opened once: sized, then read once through large buffers. A
+    // path under a folder that is not there costs a look-up in the listings of the folders above
+    // it, as in the direct-path pass.
+    vantrell::ErrorTrap& trap = phase.trap;
     std::vector<char> buffer;
-    const bool pass3 = pass(vantrell::FIELD_FILE_PATH_SIZE_MD5, vantrell::FIELD_FILE_PATH_SIZE_MD5, false,
-                            [&](size_t r, int f, size_t i, const std::string& value) {
+    FolderNameIndex sized;
+    return phase.EachValue(vantrell::FIELD_FILE_PATH_SIZE_MD5, vantrell::FIELD_FILE_PATH_SIZE_MD5, false,
+                           [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sExpanded;
         trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
         bool hit = false;
         trap.step([&] {
             const std::vector<std::string> parts = win::Split(sExpanded, '|');
             const std::string sPath = VBRuntime::Trim(parts[0]);
+            if (!sized.PathExists(sPath, false)) return;
             ScannedFile file(sPath);
             // Nothing there, a folder or a link (never followed) is no file to check.
             if (!file.IsOpen() && !ScannedFile::IsPlainFile(sPath)) return;
@@ -223,15 +255,17 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
             if (sDigest.empty()) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
             hit = win::EqualsNoCase(sDigest, VBRuntime::Trim(parts[2]));
         });
-        if (hit) record(r, f, i, "");
+        if (hit) phase.Record(r, f, i, "");
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
-        yield();
+        phase.Yield();
     });
-    if (!pass3) return lFound;
+}
 
-    // 4. Wildcard paths: field 40 names files, field 41 folders.
-    const bool pass4 = pass(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, true,
-                            [&](size_t r, int f, size_t i, const std::string& value) {
+bool ScanEngine::ScanWildcardPaths(FilesPhase& phase) {
+    // Field 40 names files, field 41 folders.
+    vantrell::ErrorTrap& trap = phase.trap;
+    return phase.EachValue(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, true,
+                           [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sPattern;
         trap.step([&] { sPattern = modFileFolder::CleanDirString(value); });
         std::string sList;
@@ -240,37 +274,37 @@ long ScanEngine::ScanFilesFolders(Threats& Infected, std::vector<std::string>& s
         if (!VBRuntime::Trim(sList).empty()) {
             for (const std::string& piece : win::Split(sList, '*')) {
                 if (VBRuntime::Trim(piece).empty()) continue;
-                record(r, f, i, piece);
+                phase.Record(r, f, i, piece);
             }
         }
         trap.step([&] { RaiseCurrentScannedFileFolder(sPattern); });
     });
-    if (!pass4) return lFound;
+}
 
-    if (!IsAdvanced) return 0;
-
-    // The signature walk: the custom folders of a custom scan, the common folders otherwise.
+bool ScanEngine::SignatureWalk(FilesPhase& phase) {
+    // The custom folders of a custom scan, the common folders otherwise.
+    vantrell::ErrorTrap& trap = phase.trap;
     if (IsCustomScan) {
         for (size_t c = 0; c < CustomFolders.size(); ++c) {
-            if (StopRequested()) return lFound;
+            if (StopRequested()) return false;
             const std::string sFolder = CustomFolders[c];
             if (sFolder.empty()) continue;
-            trap.step([&] { AdvancedSearchPathForThreats(sFolder, Infected, true, false); });
-            yield();
-            yield();
+            trap.step([&] { AdvancedSearchPathForThreats(sFolder, phase.Infected, true, false); });
+            phase.Yield();
+            phase.Yield();
         }
-    } else {
-        std::string sProgramFiles;
-        trap.step([&] { sProgramFiles = win::ToUpper(modFileFolder::CleanDirString("%PF%")); });
-        for (size_t c = 0; c < CommonFolders.size() && c < 18; ++c) {
-            if (StopRequested()) return lFound;
-            const CommonFolder slot = CommonFolders[c];
-            if (slot.sPath.empty()) continue;
-            const bool bCheckFolderSize = IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles;
-            trap.step([&] { AdvancedSearchPathForThreats(slot.sPath, Infected, slot.bSubFolders, bCheckFolderSize); });
-            yield();
-            yield();
-        }
+        return true;
     }
-    return 0;
+    std::string sProgramFiles;
+    trap.step([&] { sProgramFiles = win::ToUpper(modFileFolder::CleanDirString("%PF%")); });
+    for (size_t c = 0; c < CommonFolders.size() && c < 18; ++c) {
+        if (StopRequested()) return false;
+        const CommonFolder slot = CommonFolders[c];
+        if (slot.sPath.empty()) continue;
+        const bool bCheckFolderSize = IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles;
+        trap.step([&] { AdvancedSearchPathForThreats(slot.sPath, phase.Infected, slot.bSubFolders, bCheckFolderSize); });
+        phase.Yield();
+        phase.Yield();
+    }
+    return true;
 }

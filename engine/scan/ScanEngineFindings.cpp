@@ -1,6 +1,7 @@
 // The findings recorder: one finding goes into the caller's Infected, the results recordset and the
 // session log together; a found folder or registry key is expanded into its entries as sub-items.
 #include <exception>
+#include <utility>
 
 #include "common/ScanEngineFormatters.h"
 #include "common/ErrorTrap.h"
@@ -41,7 +42,51 @@ void Increment(std::int16_t& counter) {
     ++counter;
 }
 
+void Require(const ADODB::RecordsetPtr& rows) {
+    if (!rows) win::Raise(win::vbErrObjectVariableNotSet, "AddItem2InfectedList", "Object variable or With block variable not set");
+}
+
+bool IsRegistryPatternField(long iField) {
+    return iField >= vantrell::FIELD_UNUSED_38 && iField <= vantrell::FIELD_REG_VALUE_WILDCARD;
+}
+
+// The text stored for the finding: the found item for the pattern fields, the definition's value
+// when nothing else was found (and for a size-and-digest entry), else both.
+std::string StoredTextOf(long iField, const std::string& value, const std::string& sPath) {
+    if (IsRegistryPatternField(iField)) return sPath;
+    if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5 || sPath.empty()) return value;
+    return value + kPartMarker + sPath;
+}
+
+// The child row's text.
+std::string SubItemTextOf(long iField, const std::string& cleaned, const std::string& sPath) {
+    if (IsRegistryPatternField(iField)) return Shown(sPath);
+    if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5) return cleaned.substr(0, cleaned.find('|'));
+    if (sPath.empty()) return Shown(cleaned);
+    return Shown(sPath);
+}
+
 }  // namespace
+
+// One finding being recorded. One trap for the whole procedure: a failing step is logged and the
+// next one runs. A missing element (subscript out of range) is passed over silently.
+struct ScanEngine::Finding {
+    Finding(const std::string& sName, DB_THREAT& t, long i, std::int16_t f)
+        : threat(t), index(i), field(f) {
+        trap.SetExtra("Can not Add Spy item to the infected list: Threat Name:" + sName);
+        trap.PassOverSilently(win::vbErrSubscriptOutOfRange);
+    }
+    template <class F>
+    bool Step(F&& statement) {
+        return trap.step(std::forward<F>(statement));
+    }
+
+    vantrell::ErrorTrap trap{"AddItem2InfectedList"};
+    DB_THREAT& threat;
+    const long index;           // the threat's in Infected
+    const std::int16_t field;   // the definition's field found
+    std::int16_t item = 0;      // the stored item's index
+};
 
 bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Threats& Infected, long& iThreat,
                                       std::int16_t& iItem, const std::string& sPath) {
@@ -58,46 +103,21 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
                 std::string(DBThreats.Action(r)), std::string(DBThreats.Desc(r))};
     const size_t defFieldCount = DBThreats.FieldCount(r);
 
-    // One trap for the whole procedure: a failing step is logged and the next one runs. A missing
-    // element (subscript out of range) is passed over silently.
-    vantrell::ErrorTrap trap("AddItem2InfectedList");
-    trap.SetExtra("Can not Add Spy item to the infected list: Threat Name:" + def.Name);
-    trap.PassOverSilently(win::vbErrSubscriptOutOfRange);
-    auto step = [&](auto&& statement) { return trap.step(statement); };
-    auto requireRows = [&] {
-        if (!ResultsRecordset) win::Raise(win::vbErrObjectVariableNotSet, "AddItem2InfectedList", "Object variable or With block variable not set");
-    };
-    auto requireItems = [&] {
-        if (!ThreatItemsRecordset)
-            win::Raise(win::vbErrObjectVariableNotSet, "AddItem2InfectedList", "Object variable or With block variable not set");
-    };
-
     const auto values = iField >= 0 ? DBThreats.Values(r, static_cast<size_t>(iField)) : vantrell::Definitions::ValueList();
     const bool hasValue = iIndex >= 0 && iIndex < static_cast<long>(values.size());
     const std::string value = hasValue ? std::string(values[static_cast<size_t>(iIndex)]) : "";
 
     // 1. The threat's record: the last one of the same name, or element 0 while it is empty.
-    long index = findings_.ThreatNamed(Infected, def.Name);
-    bool isNew = index < 0;
-    if (Infected[0].Name.empty()) {
-        index = 0;
-        isNew = true;
-    } else if (isNew) {
-        Infected.emplace_back();
-        index = static_cast<long>(Infected.size()) - 1;
-    }
-    DB_THREAT& threat = Infected[static_cast<size_t>(index)];
+    bool isNew = false;
+    const long index = ThreatRecordFor(Infected, def.Name, isNew);
+    Finding finding(def.Name, Infected[static_cast<size_t>(index)], index, static_cast<std::int16_t>(iField));
+    DB_THREAT& threat = finding.threat;
+    auto step = [&](auto&& statement) { return finding.Step(statement); };
 
     // A location this threat was found at already (by another field, or spelt in another case)
     // is not recorded again: removing it twice would fail the second time.
-    std::string storedText;
-    if (iField >= vantrell::FIELD_UNUSED_38 && iField <= vantrell::FIELD_REG_VALUE_WILDCARD)
-        storedText = sPath;
-    else if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5 || sPath.empty())
-        storedText = value;
-    else
-        storedText = value + kPartMarker + sPath;
-    std::string location = FindingIndex::StoredLocationOf(iField, storedText);
+    const std::string stored = StoredTextOf(iField, value, sPath);
+    std::string location = FindingIndex::StoredLocationOf(iField, stored);
     if (!isNew && findings_.Holds(Infected, static_cast<size_t>(index), location)) return false;
 
     std::string sLevelName;
@@ -109,17 +129,7 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
 
     if (isNew) {
         // 3. The parent row, 4. the heading block.
-        step([&] { requireRows(); ResultsRecordset->AddNew(); });
-        step([&] { requireRows(); ResultsRecordset->Fields("ID").SetValue(index); });
-        step([&] { requireRows(); ResultsRecordset->Fields("Threat_Name").SetValue(def.Name); });
-        step([&] { requireRows(); ResultsRecordset->Fields("Level").SetValue(sLevelName); });
-        step([&] { requireRows(); ResultsRecordset->Fields("Recommended_Action").SetValue(sAction); });
-        LoggString("\r\n\r\n");
-        LoggString(GetLangMessage("51", "Spyware Name:") + " " + def.Name);
-        LoggString(GetLangMessage("53", "Spyware Level:") + " " + sLevelName);
-        LoggString(GetLangMessage("54", "Spyware Description:") + " " + def.Desc);
-        LoggString(GetLangMessage("55", "Recommended Action:") + " " + sAction);
-        LoggString(GetLangMessage("56", "SubItems detected:") + " ");
+        AddThreatRow(finding, def.Name, sLevelName, sAction, def.Desc);
     }
 
     // 5. The threat's texts, every time.
@@ -133,7 +143,7 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
 
     // 6. The chapter of the parent row added last.
     step([&] {
-        requireRows();
+        Require(ResultsRecordset);
         ThreatItemsRecordset = ResultsRecordset->Fields("Threat").Value().AsRecordset();
     });
 
@@ -143,16 +153,7 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     LoggString("\t" + FormatSubItemText(cleaned, GetFieldLocationClass(iField)));
 
     // 8. The stored text and the child row's text.
-    const std::string& stored = storedText;
-    std::string subItem;
-    if (iField >= vantrell::FIELD_UNUSED_38 && iField <= vantrell::FIELD_REG_VALUE_WILDCARD)
-        subItem = Shown(sPath);
-    else if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5)
-        subItem = cleaned.substr(0, cleaned.find('|'));
-    else if (sPath.empty())
-        subItem = Shown(cleaned);
-    else
-        subItem = Shown(sPath);
+    const std::string subItem = SubItemTextOf(iField, cleaned, sPath);
     if (threat.Fields.size() < defFieldCount) threat.Fields.resize(defFieldCount);
     const bool fieldExists = iField >= 0 && iField < static_cast<long>(threat.Fields.size());
     // A field the definition does not have stores nothing (and leaves iItem as it was).
@@ -163,75 +164,112 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     }
 
     // 9. The child row goes in through the chapter of the current parent row; its ItemID relates it.
-    auto addChild = [&](const std::string& text) {
-        step([&] {
-            requireItems();
-            ThreatItemsRecordset->AddNew({"ItemID", "SubItem"}, {ADODB::Variant(index), ADODB::Variant(text)});
-        });
-    };
-    addChild(subItem);
+    AddChildRow(finding, subItem);
 
     // 10.
     iThreat = index;
     if (items) iItem = static_cast<std::int16_t>(items->size() - 1);
+    finding.item = iItem;
 
     // 11. Expansion of a found folder or key.
-    const std::int16_t field16 = static_cast<std::int16_t>(iField);
-    const std::string kind = GetFieldLocationKind(field16);
-    auto addSubItem = [&](const std::string& text, std::int16_t type) -> SUB_ITEM* {
-        if (!step([&] { Increment(threat.iNumberOfSubitems); })) return nullptr;
-        threat.tSubItems.push_back(SUB_ITEM{type, text});
-        findings_.Note(Infected, static_cast<size_t>(index), FindingIndex::LocationOf(type, text));
-        return &threat.tSubItems.back();
-    };
-
-    if (kind == "Folder") {
-        std::string folder;
-        if (stored.find(kPartMarker) != std::string::npos)
-            folder = VBRuntime::Split(stored, kPartMarker)[1];
-        else
-            step([&] { folder = modFileFolder::CleanDirString(stored); });
-        std::string list;
-        // Without the flag that lists the direct sub-folders once more ahead of the rest: each
-        // entry of the tree becomes one sub-item, a sub-folder not twice.
-        step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, false); });
-        if (list.empty()) return true;
-        for (const std::string& entry : VBRuntime::Split(list, "*")) {
-            if (VBRuntime::Trim(entry).empty()) continue;
-            step([&] { RaiseSpyFileFolderFound(iThreat, field16, iItem); });
-            SUB_ITEM* sub = addSubItem(entry, field16);
-            LoggString("\t" + entry);
-            addChild(entry);
-            bool isFolder = false;
-            step([&] { isFolder = FSO().FolderExists(entry); });
-            if (sub) sub->iType = isFolder ? field16 : static_cast<std::int16_t>(field16 - 1);
-        }
-    } else if (kind == "Registry String" || kind == "Registry Key") {
-        std::string key;
-        if (kind == "Registry String") {
-            const auto parts = VBRuntime::Split(stored, kPartMarker);
-            if (parts.size() < 3 || !parts[2].empty() || parts[1].empty()) return true;
-            key = parts[1];
-        } else {
-            key = stored;
-            if (key.empty()) return true;
-        }
-        std::vector<std::string> keys{key};
-        vantrell::REG_ENTRIES entries(1);
-        step([&] { modReg::EnumerateAllRegKeys_Values(keys, entries); });
-        if (entries.empty()) return true;
-        for (const auto& entry : entries) {
-            if (entry.sItem[0].empty()) continue;
-            step([&] { RaiseSpyRegItemFound(iThreat, field16, iItem); });
-            std::string text;
-            if (kind == "Registry String")
-                text = entry.sItem[0] + "=" + entry.sItem[2];
-            else
-                text = entry.sItem[1].empty() ? entry.sItem[0] : entry.sItem[0] + "=" + entry.sItem[1];
-            addSubItem(text, field16);
-            LoggString("\t" + text);
-            addChild(text);
-        }
-    }
+    const std::string kind = GetFieldLocationKind(finding.field);
+    if (kind == "Folder")
+        ExpandFoundFolder(finding, Infected, stored);
+    else if (kind == "Registry String" || kind == "Registry Key")
+        ExpandFoundKey(finding, Infected, stored, kind == "Registry String");
     return true;
+}
+
+long ScanEngine::ThreatRecordFor(Threats& Infected, const std::string& sName, bool& isNew) {
+    long index = findings_.ThreatNamed(Infected, sName);
+    isNew = index < 0;
+    if (Infected[0].Name.empty()) {
+        index = 0;
+        isNew = true;
+    } else if (isNew) {
+        Infected.emplace_back();
+        index = static_cast<long>(Infected.size()) - 1;
+    }
+    return index;
+}
+
+void ScanEngine::AddThreatRow(Finding& finding, const std::string& sName, const std::string& sLevelName,
+                              const std::string& sAction, const std::string& sDesc) {
+    finding.Step([&] { Require(ResultsRecordset); ResultsRecordset->AddNew(); });
+    finding.Step([&] { Require(ResultsRecordset); ResultsRecordset->Fields("ID").SetValue(finding.index); });
+    finding.Step([&] { Require(ResultsRecordset); ResultsRecordset->Fields("Threat_Name").SetValue(sName); });
+    finding.Step([&] { Require(ResultsRecordset); ResultsRecordset->Fields("Level").SetValue(sLevelName); });
+    finding.Step([&] { Require(ResultsRecordset); ResultsRecordset->Fields("Recommended_Action").SetValue(sAction); });
+    LoggString("\r\n\r\n");
+    LoggString(GetLangMessage("51", "Spyware Name:") + " " + sName);
+    LoggString(GetLangMessage("53", "Spyware Level:") + " " + sLevelName);
+    LoggString(GetLangMessage("54", "Spyware Description:") + " " + sDesc);
+    LoggString(GetLangMessage("55", "Recommended Action:") + " " + sAction);
+    LoggString(GetLangMessage("56", "SubItems detected:") + " ");
+}
+
+void ScanEngine::AddChildRow(Finding& finding, const std::string& text) {
+    finding.Step([&] {
+        Require(ThreatItemsRecordset);
+        ThreatItemsRecordset->AddNew({"ItemID", "SubItem"}, {ADODB::Variant(finding.index), ADODB::Variant(text)});
+    });
+}
+
+SUB_ITEM* ScanEngine::AddSubItem(Finding& finding, Threats& Infected, const std::string& text) {
+    DB_THREAT& threat = finding.threat;
+    if (!finding.Step([&] { Increment(threat.iNumberOfSubitems); })) return nullptr;
+    threat.tSubItems.push_back(SUB_ITEM{finding.field, text});
+    findings_.Note(Infected, static_cast<size_t>(finding.index), FindingIndex::LocationOf(finding.field, text));
+    return &threat.tSubItems.back();
+}
+
+void ScanEngine::ExpandFoundFolder(Finding& finding, Threats& Infected, const std::string& stored) {
+    std::string folder;
+    if (stored.find(kPartMarker) != std::string::npos)
+        folder = VBRuntime::Split(stored, kPartMarker)[1];
+    else
+        finding.Step([&] { folder = modFileFolder::CleanDirString(stored); });
+    std::string list;
+    // Without the flag that lists the direct sub-folders once more ahead of the rest: each entry of
+    // the tree becomes one sub-item, a sub-folder not twice.
+    finding.Step([&] { list = modFileFolder::GetAllFilesFolders(folder, false, false); });
+    if (list.empty()) return;
+    for (const std::string& entry : VBRuntime::Split(list, "*")) {
+        if (VBRuntime::Trim(entry).empty()) continue;
+        finding.Step([&] { RaiseSpyFileFolderFound(finding.index, finding.field, finding.item); });
+        SUB_ITEM* sub = AddSubItem(finding, Infected, entry);
+        LoggString("\t" + entry);
+        AddChildRow(finding, entry);
+        bool isFolder = false;
+        finding.Step([&] { isFolder = FSO().FolderExists(entry); });
+        if (sub) sub->iType = isFolder ? finding.field : static_cast<std::int16_t>(finding.field - 1);
+    }
+}
+
+void ScanEngine::ExpandFoundKey(Finding& finding, Threats& Infected, const std::string& stored, bool bString) {
+    std::string key;
+    if (bString) {
+        const auto parts = VBRuntime::Split(stored, kPartMarker);
+        if (parts.size() < 3 || !parts[2].empty() || parts[1].empty()) return;
+        key = parts[1];
+    } else {
+        key = stored;
+        if (key.empty()) return;
+    }
+    std::vector<std::string> keys{key};
+    vantrell::REG_ENTRIES entries(1);
+    finding.Step([&] { modReg::EnumerateAllRegKeys_Values(keys, entries); });
+    if (entries.empty()) return;
+    for (const auto& entry : entries) {
+        if (entry.sItem[0].empty()) continue;
+        finding.Step([&] { RaiseSpyRegItemFound(finding.index, finding.field, finding.item); });
+        std::string text;
+        if (bString)
+            text = entry.sItem[0] + "=" + entry.sItem[2];
+        else
+            text = entry.sItem[1].empty() ? entry.sItem[0] : entry.sItem[0] + "=" + entry.sItem[1];
+        AddSubItem(finding, Infected, text);
+        LoggString("\t" + text);
+        AddChildRow(finding, text);
+    }
 }

@@ -13,6 +13,7 @@
 #include "engine/platform/modMain.h"
 #include "engine/platform/modRegWildcard.h"
 #include "engine/scan/MultiPatternMatcher.h"
+#include "engine/scan/RegKeyIndex.h"
 #include "engine/scan/ScanEngine.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
@@ -98,166 +99,194 @@ std::string ScanEngine::Test(const std::string& sKey, const std::string& sValueN
     return modReg::GetWildRegValues(key, sValueName);
 }
 
-long ScanEngine::ScanRegistry(Threats& Infected) {
-    EventFlush flushOnReturn{*this};
-    vantrell::ErrorTrap trap("ScanRegistry");
+// What the passes of one registry phase share: its trap and its count of findings.
+struct ScanEngine::RegistryPhase {
+    RegistryPhase(ScanEngine& e, Threats& infected) : engine(e), Infected(infected) {}
+
+    ScanEngine& engine;
+    Threats& Infected;
+    vantrell::ErrorTrap trap{"ScanRegistry"};
     long count = 0;
-    auto atDefinition = [&](size_t i) { trap.SetExtra("Error while scanning Record#:" + std::to_string(i)); };
-    atDefinition(0);
-    auto yield = [&] { trap.step([] { win::DoEvents(); }); };
-    auto progress = [&](const std::string& text) { trap.step([&] { RaiseCurrentScannedRegItem(text); }); };
-    auto record = [&](size_t i, int n, size_t j, const std::string& item) {
+
+    void AtDefinition(size_t i) { trap.SetExtra("Error while scanning Record#:" + std::to_string(i)); }
+    void Yield() {
+        trap.step([] { win::DoEvents(); });
+    }
+    void Progress(const std::string& text) {
+        trap.step([&] { engine.RaiseCurrentScannedRegItem(text); });
+    }
+    void Record(size_t i, int n, size_t j, const std::string& item) {
         long iThreat = 0;
         std::int16_t iItem = 0;
         bool recorded = true;
         trap.step([&] {
-            recorded = AddItem2InfectedList(static_cast<long>(i), n, static_cast<long>(j), Infected, iThreat, iItem, item);
+            recorded = engine.AddItem2InfectedList(static_cast<long>(i), n, static_cast<long>(j), Infected, iThreat,
+                                                   iItem, item);
         });
         if (!recorded) return;
-        trap.step([&] { RaiseSpyRegItemFound(iThreat, static_cast<std::int16_t>(n), iItem); });
+        trap.step([&] { engine.RaiseSpyRegItemFound(iThreat, static_cast<std::int16_t>(n), iItem); });
         ++count;
-    };
-    auto definitions = [] { return ModuleState().DBThreats.size(); };
+    }
+    static size_t Definitions() { return ModuleState().DBThreats.size(); }
+
     // Field `n`'s values definition by definition, each fetched afresh (a yield may reload the
     // definitions); `visit(i, j, v)` gives false to stop the phase, and then so does this.
-    auto eachValue = [&](int n, const auto& visit) {
-        for (size_t i = 0; i < definitions(); ++i) {
-            atDefinition(i);
+    template <class Visit>
+    bool EachValue(int n, const Visit& visit) {
+        for (size_t i = 0; i < Definitions(); ++i) {
+            AtDefinition(i);
             std::string v;
             for (size_t j = 0; ValueAt(i, n, j, v); ++j)
                 if (!visit(i, j, v)) return false;
-            yield();
+            Yield();
         }
         return true;
-    };
+    }
     // The same over the values of at least `least` parts, split; the others are passed over.
-    auto eachParts = [&](int n, size_t least, const auto& visit) {
-        return eachValue(n, [&](size_t i, size_t j, const std::string& v) {
+    template <class Visit>
+    bool EachParts(int n, size_t least, const Visit& visit) {
+        return EachValue(n, [&](size_t i, size_t j, const std::string& v) {
             if (v.empty()) return true;
             std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
             if (parts.size() < least) return true;
-            if (StopRequested()) return false;
+            if (engine.StopRequested()) return false;
             return visit(i, j, parts);
         });
-    };
+    }
+};
 
-    trap.step([&] { RaiseStartScanningRegistry(); });
-    trap.step([] { NormalLogObject().LoggString(GetLangMessage("91", "Start Scanning Registry.")); });
+long ScanEngine::ScanRegistry(Threats& Infected) {
+    EventFlush flushOnReturn{*this};
+    RegistryPhase phase(*this, Infected);
+    phase.AtDefinition(0);
+    phase.trap.step([&] { RaiseStartScanningRegistry(); });
+    phase.trap.step([] { NormalLogObject().LoggString(GetLangMessage("91", "Start Scanning Registry.")); });
+    if (ScanRegKeys(phase) && ScanRegKeyPatterns(phase) && ScanRegValues(phase) && ScanRegValuePatterns(phase) &&
+        ScanCollectedEntries(phase))
+        ScanRegValueData(phase);
+    return phase.count;
+}
 
-    // Pass 1, field 14: a key that opens. The placeholder is examined too and never opens.
-    const bool keysDone = eachValue(vantrell::FIELD_REG_KEY, [&](size_t i, size_t j, std::string& v) {
+bool ScanEngine::ScanRegKeys(RegistryPhase& phase) {
+    // Field 14: a key that opens. The placeholder is examined too and never opens. Each parent key
+    // is listed once for the pass.
+    RegKeyIndex keys;
+    return phase.EachValue(vantrell::FIELD_REG_KEY, [&](size_t i, size_t j, std::string& v) {
         if (StopRequested()) return false;
         const std::string before = v;
-        const bool found = trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(v, "") == 0; });
+        const bool found = phase.trap.guard(false, [&] { return keys.KeyExists(v); });
         StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
         if (found) {
-            record(i, vantrell::FIELD_REG_KEY, j, "");
-            yield();
+            phase.Record(i, vantrell::FIELD_REG_KEY, j, "");
+            phase.Yield();
         }
-        progress(v);
+        phase.Progress(v);
         return true;
     });
-    if (!keysDone) return count;
+}
 
-    // Pass 2, field 42: every key a key pattern matches.
-    const bool keyPatternsDone = eachValue(vantrell::FIELD_REG_KEY_WILDCARD, [&](size_t i, size_t j, std::string& v) {
+bool ScanEngine::ScanRegKeyPatterns(RegistryPhase& phase) {
+    // Field 42: every key a key pattern matches.
+    return phase.EachValue(vantrell::FIELD_REG_KEY_WILDCARD, [&](size_t i, size_t j, std::string& v) {
         if (v.empty()) return true;
         if (StopRequested()) return false;
         const std::string before = v;
-        const std::string r = trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, ""); });
+        const std::string r = phase.trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, ""); });
         StoreValue(i, vantrell::FIELD_REG_KEY_WILDCARD, j, before, v);
-        for (const std::string& e : WildItems(r)) record(i, vantrell::FIELD_REG_KEY_WILDCARD, j, e);
-        yield();
-        progress(v);
+        for (const std::string& e : WildItems(r)) phase.Record(i, vantrell::FIELD_REG_KEY_WILDCARD, j, e);
+        phase.Yield();
+        phase.Progress(v);
         return true;
     });
-    if (!keyPatternsDone) return count;
+}
 
-    // Pass 3, field 13: a key and a named value.
-    const bool valuesDone =
-        eachParts(vantrell::FIELD_REG_VALUE, 2, [&](size_t i, size_t j, std::vector<std::string>& parts) {
-            if (trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(parts[0], parts[1]) == 0; })) {
-                record(i, vantrell::FIELD_REG_VALUE, j, "");
-                yield();
-            }
-            progress(parts[0] + ":" + parts[1]);
-            return true;
-        });
-    if (!valuesDone) return count;
-
-    // Pass 4, field 43: every value a key pattern and a value-name pattern match.
-    const bool valuePatternsDone =
-        eachParts(vantrell::FIELD_REG_VALUE_WILDCARD, 2, [&](size_t i, size_t j, std::vector<std::string>& parts) {
-            const std::string r =
-                trap.guard(std::string(), [&] { return modReg::GetWildRegValues(parts[0], parts[1]); });
-            for (const std::string& e : WildItems(r))
-                record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, VBRuntime::Replace(e, kPartMarker, kPartSeparator));
-            yield();
-            progress(parts[0] + ":" + parts[1]);
-            return true;
-        });
-    if (!valuePatternsDone) return count;
-
-    // Pass 5, field 12: a text inside a collected entry, case ignored. Every entry is walked against
-    // every value in definition order; the matcher finds in one walk over the entry which values
-    // occur in it, and the walk then visits those in the same order the value-by-value search would.
-    {
-        struct Pattern {
-            size_t i, j;
-        };
-        std::vector<Pattern> order;
-        std::vector<std::string> upper;
-        for (size_t i = 0; i < definitions(); ++i) {
-            const auto values = FieldValues(i, vantrell::FIELD_REG_STRING);
-            for (size_t j = 0; j < values.size(); ++j) {
-                if (values[j].empty()) continue;
-                order.push_back({i, j});
-                upper.push_back(win::ToUpper(values[j]));
-            }
+bool ScanEngine::ScanRegValues(RegistryPhase& phase) {
+    // Field 13: a key and a named value.
+    return phase.EachParts(vantrell::FIELD_REG_VALUE, 2, [&](size_t i, size_t j, std::vector<std::string>& parts) {
+        if (phase.trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(parts[0], parts[1]) == 0; })) {
+            phase.Record(i, vantrell::FIELD_REG_VALUE, j, "");
+            phase.Yield();
         }
-        vantrell::MultiPatternMatcher matcher(upper);
-        std::vector<std::uint32_t> found;
-        atDefinition(0);
-        for (size_t x = 0; x < RegScanItems.size(); ++x) {
-            if (!order.empty()) {
-                if (StopRequested()) return count;
-                const vantrell::REG_ENTRY& entry = RegScanItems[x];
-                const auto m = static_cast<size_t>(entry.iMatchIndex);
-                const std::string t = m < 3 ? entry.sItem[m] : std::string();
-                if (t.empty()) continue;
-                matcher.FindAll(win::ToUpper(t), found);
-                for (const std::uint32_t k : found) {
-                    const Pattern& p = order[k];
-                    atDefinition(p.i);
-                    if (x >= RegScanItems.size()) break;
-                    const std::string item = RegScanItems[x].sItem[0] + kPartMarker + RegScanItems[x].sItem[1];
-                    record(p.i, vantrell::FIELD_REG_STRING, p.j, item);
-                    yield();
-                    // The next value's stop check; after the last value the entry still reports.
-                    if (StopRequested() && k + 1 < order.size()) return count;
-                }
-            }
-            if (x >= RegScanItems.size()) break;
-            progress(RegScanItems[x].sItem[0]);
-            yield();
+        phase.Progress(parts[0] + ":" + parts[1]);
+        return true;
+    });
+}
+
+bool ScanEngine::ScanRegValuePatterns(RegistryPhase& phase) {
+    // Field 43: every value a key pattern and a value-name pattern match.
+    return phase.EachParts(vantrell::FIELD_REG_VALUE_WILDCARD, 2,
+                           [&](size_t i, size_t j, std::vector<std::string>& parts) {
+        const std::string r =
+            phase.trap.guard(std::string(), [&] { return modReg::GetWildRegValues(parts[0], parts[1]); });
+        for (const std::string& e : WildItems(r))
+            phase.Record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, VBRuntime::Replace(e, kPartMarker, kPartSeparator));
+        phase.Yield();
+        phase.Progress(parts[0] + ":" + parts[1]);
+        return true;
+    });
+}
+
+bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
+    // Field 12: a text inside a collected entry, case ignored. Every entry is walked against every
+    // value in definition order; the matcher finds in one walk over the entry which values occur in
+    // it, and the walk then visits those in the same order the value-by-value search would.
+    struct Pattern {
+        size_t i, j;
+    };
+    std::vector<Pattern> order;
+    std::vector<std::string> upper;
+    for (size_t i = 0; i < RegistryPhase::Definitions(); ++i) {
+        const auto values = FieldValues(i, vantrell::FIELD_REG_STRING);
+        for (size_t j = 0; j < values.size(); ++j) {
+            if (values[j].empty()) continue;
+            order.push_back({i, j});
+            upper.push_back(win::ToUpper(values[j]));
         }
-        RegLocationLists = {};
-        RegScanItems.clear();
     }
+    vantrell::MultiPatternMatcher matcher(upper);
+    std::vector<std::uint32_t> found;
+    phase.AtDefinition(0);
+    for (size_t x = 0; x < RegScanItems.size(); ++x) {
+        if (!order.empty()) {
+            if (StopRequested()) return false;
+            const vantrell::REG_ENTRY& entry = RegScanItems[x];
+            const auto m = static_cast<size_t>(entry.iMatchIndex);
+            const std::string t = m < 3 ? entry.sItem[m] : std::string();
+            if (t.empty()) continue;
+            matcher.FindAll(win::ToUpper(t), found);
+            for (const std::uint32_t k : found) {
+                const Pattern& p = order[k];
+                phase.AtDefinition(p.i);
+                if (x >= RegScanItems.size()) break;
+                const std::string item = RegScanItems[x].sItem[0] + kPartMarker + RegScanItems[x].sItem[1];
+                phase.Record(p.i, vantrell::FIELD_REG_STRING, p.j, item);
+                phase.Yield();
+                // The next value's stop check; after the last value the entry still reports.
+                if (StopRequested() && k + 1 < order.size()) return false;
+            }
+        }
+        if (x >= RegScanItems.size()) break;
+        phase.Progress(RegScanItems[x].sItem[0]);
+        phase.Yield();
+    }
+    RegLocationLists = {};
+    RegScanItems.clear();
+    return true;
+}
 
-    // Pass 6, field 17: a text inside a value's data, case ignored.
-    eachParts(vantrell::FIELD_REG_VALUE_DATA, 3, [&](size_t i, size_t j, std::vector<std::string>& parts) {
-        const bool found = trap.guard(false, [&] {
+void ScanEngine::ScanRegValueData(RegistryPhase& phase) {
+    // Field 17: a text inside a value's data, case ignored.
+    phase.EachParts(vantrell::FIELD_REG_VALUE_DATA, 3, [&](size_t i, size_t j, std::vector<std::string>& parts) {
+        const bool found = phase.trap.guard(false, [&] {
             win::LONG lType = 0;
             const std::string d = modReg::GetRegValue(parts[0], parts[1], lType);
             return !d.empty() && win::ToUpper(d).find(win::ToUpper(parts[2])) != std::string::npos;
         });
         if (found) {
-            record(i, vantrell::FIELD_REG_VALUE_DATA, j, "");
-            yield();
+            phase.Record(i, vantrell::FIELD_REG_VALUE_DATA, j, "");
+            phase.Yield();
         }
-        progress(parts[0] + ":" + parts[1]);
+        phase.Progress(parts[0] + ":" + parts[1]);
         return true;
     });
-    return count;
 }

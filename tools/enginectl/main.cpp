@@ -12,6 +12,7 @@
 // scan prints "event NAME<TAB>args..." per event in the order raised, then per threat
 // "threat ID<TAB>Threat_Name<TAB>Level<TAB>Recommended_Action" and its "item ID<TAB>SubItem" rows.
 // Exit status: 0 nothing found, 1 something found, 2 error.
+#include <algorithm>
 #include <initializer_list>
 #include <iostream>
 #include <optional>
@@ -84,16 +85,27 @@ public:
     }
 
 private:
-    HRESULT Line(const char* name, std::initializer_list<std::string_view> args) {
-        out_.append("event ").append(name);
-        for (const auto a : args) out_.append(1, '\t').append(a);
-        out_.append(1, '\n');
+    // The line is sized first and copied in once: a scan prints a million of them.
+    HRESULT Line(std::string_view name, std::initializer_list<std::string_view> args) {
+        static constexpr std::string_view kEvent = "event ";
+        std::size_t size = kEvent.size() + name.size() + 1;
+        for (const auto a : args) size += 1 + a.size();
+        const std::size_t at = out_.size();
+        out_.resize(at + size);
+        char* p = out_.data() + at;
+        p = std::copy(kEvent.begin(), kEvent.end(), p);
+        p = std::copy(name.begin(), name.end(), p);
+        for (const auto a : args) {
+            *p++ = '\t';
+            p = std::copy(a.begin(), a.end(), p);
+        }
+        *p = '\n';
         if (out_.size() >= kPiece) Flush();
         return win::S_OK;
     }
     static constexpr std::size_t kPiece = 1 << 16;
     std::string out_;
-    HRESULT Found(const char* name, win::LONG* r, std::int16_t* f, std::int16_t* i) {
+    HRESULT Found(std::string_view name, win::LONG* r, std::int16_t* f, std::int16_t* i) {
         return Line(name, {std::to_string(*r), std::to_string(*f), std::to_string(*i)});
     }
 };
