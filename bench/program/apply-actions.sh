@@ -56,7 +56,7 @@ one_run() {
   ctl fscommand scan IDC_FS_Abort >/dev/null
   local rows=0
   for _ in $(seq 300); do
-    rows=$(ctl grid | grep -c -v $'^\t' || true)
+    rows=$(ctl grid | grep -c '^row' || true)
     [ "$rows" -ge 4 ] && break
     sleep 0.1
   done

@@ -32,8 +32,8 @@ for name, count in (("small.reg", small), ("all.reg", total)):
             out.write("[HKEY_CURRENT_USER\\Software\\BenchGrid\\K%05d]\r\n\r\n" % i)
 PY
 
-# Threat rows the grid lists (its lines that do not begin with a tab).
-rows() { ctl grid | grep -c -v $'^\t' || true; }
+# Threat rows the grid lists (its "row" lines).
+rows() { ctl grid | grep -c '^row' || true; }
 
 scan_to_proceed() {
   ctl fscommand main IDC_FS_Scan >/dev/null
