@@ -43,10 +43,11 @@ Item {
         }
 
         Rectangle {
-            width: parent.width; height: 112; radius: 6
+            width: parent.width; height: custom.height + 24; radius: 6
             color: Theme.card; border.color: Theme.line
             Column {
-                x: 14; y: 10; spacing: 6
+                id: custom
+                x: 14; y: 12; spacing: 6
                 Label { text: "Custom scan"; color: Theme.text; font.pixelSize: Theme.heading; font.bold: true }
                 Repeater {
                     model: [["Running programs", "memory", "memoryDeep"], ["Registry", "registry", "registryDeep"], ["Files and folders", "files", ""]]
