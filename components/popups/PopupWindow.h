@@ -10,9 +10,12 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
+
+class QQmlEngine;
 
 namespace vantrell::popups {
 
@@ -75,6 +78,7 @@ private:
     bool modal_ = false;
     std::string folder_;
     std::unique_ptr<ui::HostedWindow> hosted_;
+    QQmlEngine* engine_ = nullptr;  // shared with other popups; outlives flash_
     std::unique_ptr<player::QuickPlayer> flash_;
     QTimer slide_;
     QRect rest_;
