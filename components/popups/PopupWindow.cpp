@@ -251,6 +251,10 @@ void PopupWindow::SlideStep() {
     if (!modal_) raise();
 }
 
+void PopupWindow::Flush() {
+    ui::RunAsOwnEvent([this] { flash_->Flush(); });
+}
+
 void PopupWindow::ShowModeless() {
     modal_ = false;
     show();

@@ -53,6 +53,10 @@ public:
     QRect RestArea() const { return rest_; }
     bool Sliding() const { return slide_.isActive(); }
 
+    // Hands what was set to the movie now. What the movie lets go meanwhile (parts it rebuilt)
+    // is deleted at the loop's next turn, not at the end of a long handler that makes many popups.
+    void Flush();
+
     void ShowModeless();
     // Shows the popup, the only window of the program that takes input, and runs the loop until
     // `done` holds or the popup is hidden or closed.
