@@ -28,31 +28,41 @@ int NextId() {
 
 constexpr int kGap = 6;
 
-// One QML engine for the popups open at a time: a burst of alerts compiles their movie once,
-// and closing hundreds of them does not take each one's compiled types down with it. It goes
-// with the last popup.
+// The popups' QML engines, each shared by up to kPopupsPerEngine popups: a burst of alerts
+// compiles their movie once an engine, and closing hundreds of them does not take each one's
+// compiled types down with it. An engine's garbage collector marks every object of every popup
+// it serves, on the window's thread, so a cap on its popups is a cap on that pause however many
+// alerts are open. An engine goes with the last popup it served.
+constexpr int kPopupsPerEngine = 32;
+
 struct SharedEngine {
     QQmlEngine* engine = nullptr;
     int users = 0;
 };
 
-SharedEngine& PopupEngine() {
-    static SharedEngine shared;
-    return shared;
+std::vector<SharedEngine>& PopupEngines() {
+    static std::vector<SharedEngine> engines;
+    return engines;
 }
 
 QQmlEngine* TakeEngine() {
-    SharedEngine& shared = PopupEngine();
-    if (shared.engine == nullptr) shared.engine = new QQmlEngine;
-    ++shared.users;
-    return shared.engine;
+    auto& engines = PopupEngines();
+    // The newest engine with room: the older ones empty as their popups close.
+    auto room = std::find_if(engines.rbegin(), engines.rend(), [](const SharedEngine& e) { return e.users < kPopupsPerEngine; });
+    if (room == engines.rend()) {
+        engines.push_back({new QQmlEngine, 0});
+        room = engines.rbegin();
+    }
+    ++room->users;
+    return room->engine;
 }
 
-void LeaveEngine() {
-    SharedEngine& shared = PopupEngine();
-    if (--shared.users > 0) return;
-    delete shared.engine;
-    shared.engine = nullptr;
+void LeaveEngine(QQmlEngine* engine) {
+    auto& engines = PopupEngines();
+    const auto it = std::find_if(engines.begin(), engines.end(), [&](const SharedEngine& e) { return e.engine == engine; });
+    if (it == engines.end() || --it->users > 0) return;
+    engines.erase(it);
+    delete engine;
 }
 
 QRect Screen() {
@@ -127,7 +137,8 @@ PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     resize(size);
     const std::string title = kind == PopupKind::Alert ? "Alerts" : "";
     hosted_ = std::make_unique<ui::HostedWindow>(this, kind == PopupKind::Alert ? "VantrellAlert" : "VantrellMessage", 0, title);
-    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd(), TakeEngine());
+    engine_ = TakeEngine();
+    flash_ = std::make_unique<player::QuickPlayer>(this, hosted_->Hwnd(), engine_);
     flash_->Widget()->setGeometry(0, 0, size.width(), size.height());
     // Keys that reach the popup go to its movie, which knows its buttons.
     flash_->Widget()->setFocus();
@@ -140,7 +151,7 @@ PopupWindow::~PopupWindow() {
     std::erase(OpenList(), this);
     flash_.reset();
     hosted_.reset();
-    LeaveEngine();
+    LeaveEngine(engine_);
 }
 
 bool PopupWindow::LoadMovie() {
@@ -238,6 +249,10 @@ void PopupWindow::SlideStep() {
     }
     slide_.stop();
     if (!modal_) raise();
+}
+
+void PopupWindow::Flush() {
+    ui::RunAsOwnEvent([this] { flash_->Flush(); });
 }
 
 void PopupWindow::ShowModeless() {

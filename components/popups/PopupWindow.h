@@ -10,9 +10,12 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
+
+class QQmlEngine;
 
 namespace vantrell::popups {
 
@@ -50,6 +53,10 @@ public:
     QRect RestArea() const { return rest_; }
     bool Sliding() const { return slide_.isActive(); }
 
+    // Hands what was set to the movie now. What the movie lets go meanwhile (parts it rebuilt)
+    // is deleted at the loop's next turn, not at the end of a long handler that makes many popups.
+    void Flush();
+
     void ShowModeless();
     // Shows the popup, the only window of the program that takes input, and runs the loop until
     // `done` holds or the popup is hidden or closed.
@@ -75,6 +82,7 @@ private:
     bool modal_ = false;
     std::string folder_;
     std::unique_ptr<ui::HostedWindow> hosted_;
+    QQmlEngine* engine_ = nullptr;  // shared with other popups; outlives flash_
     std::unique_ptr<player::QuickPlayer> flash_;
     QTimer slide_;
     QRect rest_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -56,6 +57,31 @@ void WaitMs(int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+namespace {
+
+// Sending an event opens a scope of the loop: a deletion asked for inside it belongs to it.
+class OwnEvent : public QObject {
+public:
+    explicit OwnEvent(const std::function<void()>& work) : work_(work) {}
+    bool event(QEvent* e) override {
+        if (e->type() != kType) return QObject::event(e);
+        work_();
+        return true;
+    }
+    static inline const QEvent::Type kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+private:
+    const std::function<void()>& work_;
+};
+
+}  // namespace
+
+void RunAsOwnEvent(const std::function<void()>& work) {
+    OwnEvent receiver(work);
+    QEvent event(OwnEvent::kType);
+    QCoreApplication::sendEvent(&receiver, &event);
 }
 
 void AbandonNestedLoops() { ++tAbandonGeneration; }

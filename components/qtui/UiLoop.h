@@ -15,6 +15,10 @@ void PumpMessages();
 void RunNestedLoop(const std::function<bool()>& done);
 // Runs the loop for `milliseconds`, sleeping while nothing happens.
 void WaitMs(int milliseconds);
+// Runs `work` as an event of its own. What it lets go with deleteLater then goes at the loop's
+// next turn, even inside a long handler that pumps the loop itself: a deferred deletion otherwise
+// waits for the end of the event in which it was asked, however many turns that handler pumps.
+void RunAsOwnEvent(const std::function<void()>& work);
 // Ends every nested loop started by RunNestedLoop (at quit): they return at their next wake-up.
 void AbandonNestedLoops();
 

@@ -26,7 +26,7 @@ public:
     void ShowModal(const std::function<bool()>& done) override { window_->ShowModal(done); }
     void Hide() override { window_->hide(); }
     void Drag() override;
-    void Flush() override { window_->Flash()->Flush(); }
+    void Flush() override { window_->Flush(); }
     bool Answerable() const override { return !answerable_ || answerable_(); }
 
     // `answerable` tells whether somebody can answer a box now; empty: always.

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <atomic>
@@ -165,7 +166,7 @@ TEST_F(PopupWindowTest, ModelessReturnsAtOnceModalWhenHidden) {
     EXPECT_GE(ticks.load(), 3);
 }
 
-// Popups share one QML engine, each movie with its own variables and commands. Let go together
+// Popups share QML engines, each movie with its own variables and commands. Let go together
 // inside a running loop (a stack of alerts answered), they are hidden at once and deleted one a
 // turn of the loop, never while their own command is still running.
 TEST_F(PopupWindowTest, PopupsLetGoTogetherGoOneATurnOnceOutOfTheirOwnEvents) {
@@ -209,6 +210,42 @@ TEST_F(PopupWindowTest, PopupsLetGoTogetherGoOneATurnOnceOutOfTheirOwnEvents) {
 }
 
 // Pictures of a filled message box and alert, under the build folder, for a person to look at.
+// A burst of alerts is shared out over several QML engines (one engine's garbage collector
+// would otherwise mark every open alert's movie at once). Whichever close first, the others keep
+// their movie, variables and commands, and new ones still play.
+TEST_F(PopupWindowTest, ABurstOfAlertsKeepsPlayingWhicheverCloseFirst) {
+    std::vector<std::unique_ptr<PopupWindow>> alerts;
+    std::vector<std::string> commands;
+    const auto open = [&](int i) {
+        auto alert = std::make_unique<PopupWindow>(PopupKind::Alert, test::kProgramFolder);
+        EXPECT_TRUE(alert->LoadMovie()) << alert->Flash()->Error().toStdString();
+        alert->Flash()->SetVariable("_root.title", "alert " + std::to_string(i));
+        alert->Flash()->SetVariable("_root.Middle", "OK");
+        alert->Flash()->Flush();
+        alert->Flash()->SetFSCommandHandler([&commands, i](const std::string& command, const std::string&) {
+            commands.push_back(std::to_string(i) + " " + command);
+        });
+        alerts.push_back(std::move(alert));
+    };
+    for (int i = 0; i < 80; ++i) open(i);
+    // The oldest go first, then every other one: engines empty wholly and partly.
+    for (int i = 0; i < 40; ++i) alerts[i].reset();
+    for (int i = 41; i < 80; i += 2) alerts[i].reset();
+    for (int i = 80; i < 85; ++i) open(i);
+    QCoreApplication::processEvents();
+    for (size_t i = 0; i < alerts.size(); ++i) {
+        if (!alerts[i]) continue;
+        EXPECT_EQ(alerts[i]->Flash()->GetVariable("_root.title"), "alert " + std::to_string(i));
+        // Pressed through the movie's own script, which runs in its engine.
+        QObject* movie = alerts[i]->Flash()->Widget()->rootObject();
+        ASSERT_NE(movie, nullptr) << "alert " << i;
+        ASSERT_TRUE(QMetaObject::invokeMethod(movie, "press", Q_ARG(QVariant, 0)));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(commands.empty()) << "alert " << i;
+        EXPECT_EQ(commands.back(), std::to_string(i) + " OK");
+    }
+}
+
 TEST_F(PopupWindowTest, FilledPopupsArePictured) {
     const char* build = std::getenv("VANTRELL_BUILD");
     const std::filesystem::path folder = std::filesystem::path(build != nullptr ? build : ".") / "snaps";

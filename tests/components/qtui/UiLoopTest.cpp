@@ -6,7 +6,9 @@
 #include <sys/resource.h>
 
 #include <QCursor>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -106,6 +108,34 @@ TEST_F(UiLoopTest, DoEventsProcessesQtEventsAndTheQueue) {
     EXPECT_TRUE(qtRan);
     win::MSG msg;
     EXPECT_FALSE(win::PeekMessage(&msg, 0, win::WM_USER, win::WM_USER, win::PM_NOREMOVE));
+}
+
+// A handler that pumps the loop for a long time (the shield's, making a notice a change): what
+// it lets go goes when it returns, but what it lets go inside an event of its own goes at its
+// next pump, and not before that work is over.
+TEST_F(UiLoopTest, WhatWorkAsItsOwnEventLetsGoGoesAtTheHandlersNextPump) {
+    QPointer<QObject> own = new QObject;
+    QPointer<QObject> handlers = new QObject;
+    bool aliveThroughWork = false, ownGoneAtPump = false, handlersKeptAtPump = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+        RunAsOwnEvent([&] {
+            own->deleteLater();
+            QCoreApplication::processEvents();
+            aliveThroughWork = !own.isNull();
+        });
+        handlers->deleteLater();
+        PumpMessages();
+        ownGoneAtPump = own.isNull();
+        handlersKeptAtPump = !handlers.isNull();
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(aliveThroughWork);
+    EXPECT_TRUE(ownGoneAtPump);
+    EXPECT_TRUE(handlersKeptAtPump);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(handlers.isNull());
 }
 
 TEST_F(UiLoopTest, WaitMsSleepsInsteadOfSpinning) {
