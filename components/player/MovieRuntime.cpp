@@ -38,9 +38,20 @@ void MovieRuntime::Flush() {
     // cost the square of their number (a movie declares over a hundred at load).
     // New names go in before any known one changes: a part that a change makes reads the names
     // set along with it.
+    // A value the movie already shows is left out: the map would not notify it anyway, and its
+    // look-ups walk a plain list of every name, so a page that sets its whole list again on each
+    // change would cost the square of the list.
     QVariantHash added;
     QVariantHash changed;
-    for (const QString& key : keys) (vars_.contains(key) ? changed : added).insert(key, values_.value(key));
+    for (const QString& key : keys) {
+        const QString& value = values_[key];
+        if (!inserted_.contains(key)) {
+            added.insert(key, value);
+            inserted_.insert(key);
+        } else if (vars_.value(key) != QVariant(value)) {
+            changed.insert(key, value);
+        }
+    }
     if (!added.isEmpty()) vars_.insert(added);
     if (!changed.isEmpty()) vars_.insert(changed);
 }

@@ -61,6 +61,8 @@ signals:
 private:
     QHash<QString, QString> values_;
     QSet<QString> pending_;
+    // The names vars_ holds, without its linear look-up.
+    QSet<QString> inserted_;
     QTimer flushTimer_;
     QQmlPropertyMap vars_;
     std::map<QString, MovieClip*> clips_;

@@ -254,6 +254,36 @@ Movie {
     for (int i = 0; i < 24; ++i) EXPECT_TRUE(shown.contains(QStringLiteral("text %1").arg(i))) << i;
 }
 
+// A page that sets its whole list again on each change notifies the movie of what changed only;
+// a trigger the movie reset itself fires again when the program sets it again.
+TEST_F(QuickPlayerTest, ASetNotifiesTheMovieOnlyOfWhatChanged) {
+    machine.WriteFile("C:\\Movies\\Trigger.qml", R"(import QtQuick
+import Vantrell.Movie
+Movie {
+    width: 200; height: 100
+    variables: ({ "Refresh": "0", "Entry": "" })
+    property int refreshes: 0
+    property int entryChanges: 0
+    property string refresh: movie.vars.Refresh
+    property string entry: movie.vars.Entry
+    onRefreshChanged: if (refresh === "1") refreshes++
+    onEntryChanged: entryChanges++
+    function reset() { movie.vars.Refresh = "0" }
+}
+)");
+    ASSERT_TRUE(player->LoadMovie(0, "C:\\Movies\\Trigger.swf")) << player->Error().toStdString();
+    QObject* root = player->Widget()->rootObject();
+    for (int round = 0; round < 3; ++round) {
+        player->SetVariable("_root.Entry", "same");
+        player->SetVariable("_root.Refresh", "1");
+        player->Flush();
+        QMetaObject::invokeMethod(root, "reset");
+    }
+    EXPECT_EQ(root->property("refreshes").toInt(), 3);
+    EXPECT_EQ(root->property("entryChanges").toInt(), 1);
+    EXPECT_EQ(player->GetVariable("_root.Refresh"), "0");
+}
+
 // The shipped movies load and have the clips and variables the program drives.
 TEST_F(QuickPlayerTest, ShippedMoviesHaveTheirClips) {
     const std::filesystem::path movies = std::filesystem::path(VANTRELL_SOURCE_DIR) / "resources" / "movies";
