@@ -7,6 +7,7 @@
 #include "os/windows/ShowCommands.h"
 #include "os/types/Text.h"
 #include "program/settings/modLists.h"
+#include "program/shell/MovieContract.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::settings {
@@ -14,6 +15,7 @@ namespace vantrell::settings {
 namespace {
 
 using R = ProgramSettingsRecord;
+namespace command = shell::movie::command;
 
 // The argument of a value command: lower-cased, "undefined" read as "false", split at ",".
 std::vector<std::string> Values(const std::string& sArg) {
@@ -109,34 +111,34 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
     };
     const auto& c = sCommand;
     trap.step([&] {
-        if (c == "IDC_FS_HighPriority") {
+        if (c == command::HighPriority) {
             box(LangText::HighPriorityWarning);
-        } else if (c == "IDC_FS_AdvancedScanSelected") {
+        } else if (c == command::AdvancedScanSelected) {
             box(LangText::AdvancedScanWarning);
             s.IsAdvancedScan = true;
             SaveAndApply(nullptr);
-        } else if (c == "IDC_FS_BrowseQuarantine") {
+        } else if (c == command::BrowseQuarantine) {
             PickFolder(&R::QurantinePath, "Choose the quarantine folder:");
-        } else if (c == "IDC_FS_BrowsLogFiles") {
+        } else if (c == command::BrowseLogFiles) {
             PickFolder(&R::LogFilesPath, "Choose the logs folder:");
-        } else if (c == "IDC_FS_VantrellOptions") {
+        } else if (c == command::VantrellOptions) {
             AssignBooleans(s, Values(sArg),
                            {&R::IsSuspendMemoryProcess, &R::IsScanAllUsers, &R::IsScanMemory, &R::IsScanCookies,
                             &R::IsScanRegistry, &R::IsScanFilesFolders, &R::IsAdvancedScan, &R::IsSkipRestoreFolder});
             SaveAndApply(&LangText::Saved);
-        } else if (c == "IDC_FS_SaveGeneralOptions ") {
+        } else if (c == command::SaveGeneralOptions) {
             AssignBooleans(s, Values(sArg),
                            {&R::IsProcessPeriorityHigh, &R::IsSaveLogs, &R::IsAddToStartup, &R::IsStartMinimized,
                             &R::ShredMalware});
             SaveAndApply(&LangText::Saved);
-        } else if (c == "IDC_FS_SaveSystemShields ") {
+        } else if (c == command::SaveSystemShields) {
             AssignBooleans(s, Values(sArg),
                            {&R::IsStartUpShieldEnabled, &R::IsMemoryShieldEnabled, &R::IsHostsShieldEnabled,
                             &R::IsLSPShieldEnabled, &R::IsServicesShieldEnabled, &R::IsHijackShieldEnabled,
                             &R::IsFavoritesShieldEnabled, &R::IsActiveXShieldEnabled, &R::IsIEToolbarsShieldEnabled,
                             &R::IsBHOShieldEnabled});
             SaveAndApply(&LangText::SavedShields);
-        } else if (c == "IDC_FS_SaveLiveUpdate") {
+        } else if (c == command::SaveLiveUpdate) {
             const auto v = Values(sArg);
             s.IsUpdateManual = Boolean(v, 0);
             s.IsUpdateUpdateAtStartUp = Boolean(v, 1);
@@ -146,24 +148,24 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             s.IsUpdateAM = Boolean(v, 5);
             s.IsUpdatePM = Boolean(v, 6);
             SaveAndApply(&LangText::Saved);
-        } else if (c == "IDC_FS_UpdateNow") {
+        } else if (c == command::UpdateNow) {
             host_.Run(modMain::AppPath() + "\\update.exe", "0", "c:\\", win::SW_SHOWNORMAL);
-        } else if (c == "IDC_FS_Restore") {
+        } else if (c == command::Restore) {
             model.RestoreQuarantinedItem(tools_, FirstValue(sArg));
             Refresh();
-        } else if (c == "IDC_FS_RemoveQuarantined") {
+        } else if (c == command::RemoveQuarantined) {
             model.RemoveItemFromList(QUARANTINE_LIST, TrimBlanks(sArg));
             Refresh();
-        } else if (c == "IDC_FS_RemoveAll_Quarantined") {
+        } else if (c == command::RemoveAllQuarantined) {
             RemoveAllQuarantined(s.QurantinePath);
             Refresh();
-        } else if (c == "IDC_FS_Remove") {
+        } else if (c == command::RemoveIgnored) {
             model.RemoveItemFromList(IGNORE_LIST, FirstValue(sArg));
             Refresh();
-        } else if (c == "IDC_FS_RemoveAll_Ignore") {
+        } else if (c == command::RemoveAllIgnored) {
             win::FileSystemObject().DeleteFile(ListFilePath(IGNORE_LIST), true);
             Refresh();
-        } else if (c == "IDC_FS_SaveScheduleOptions") {
+        } else if (c == command::SaveScheduleOptions) {
             const auto v = Values(sArg);
             s.Day = Integer(v, 2);
             s.ScheduleType = static_cast<int>(ScheduleTypeFromName(At(v, 0)));
@@ -173,7 +175,7 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             s.Am = Boolean(v, 5);
             s.PM = Boolean(v, 6);
             SaveAndApply(&LangText::Saved);
-        } else if (c == "IDC_ManageLists" || c == "IDC_FS_Quarantined" || c == "IDC_FS_IgnoreList") {
+        } else if (c == command::ManageListsShort || c == command::Quarantined || c == command::IgnoreList) {
             Refresh();
         } else {
             SaveAndApply(nullptr);

@@ -1,11 +1,11 @@
 #include "program/settings/modListDetails.h"
 
 #include "common/ErrorTrap.h"
-#include "program/settings/ExtractAlert.h"
 #include "program/settings/SettingsTable.h"
 #include "program/settings/modLists.h"
 #include "program/shell/modMain.h"
 #include "program/tools/modToolsActiveX.h"
+#include "program/tools/modToolsLists.h"
 
 namespace vantrell::settings {
 
@@ -57,7 +57,7 @@ std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList
             }
             case 16:
                 return CR + L(LangText::Type) + ":" + L(LangText::NewWinsockLsp) + CR + L(LangText::NameLabel) +
-                       modSheilds::GetLSPName(ALERT_INFO{}, field(0));
+                       modTools::CatalogProviderName(std::string(modTools::kCatalogEntriesKey) + "\\" + field(0));
             case 17:
                 return CR + L(LangText::Type) + ":" + L(LangText::NewService) + CR + L(LangText::NameLabel) + item + CR +
                        L(LangText::Location) + ":" + GetShieldPath(17);

@@ -20,6 +20,7 @@
 #include "program/shell/BackgroundRewrite.h"
 #include "program/settings/SettingsTable.h"
 #include "program/shell/modMain.h"
+#include "program/tools/ToolRecords.h"
 
 namespace vantrell::settings {
 
@@ -269,11 +270,9 @@ std::string GetShieldPath(long iShieldPathID) {
         case 11: return modFileFolder::GetWindowsFolder() + "\\Downloaded Program Files\\";
         case 12: return modFileFolder::GetWindowsFolder() + "\\";
         case 13: return modFileFolder::GetSystemFolder() + "\\drivers\\etc\\";
-        case 14: return "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
-        case 15: return "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
-        case 16:
-            return "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9\\"
-                   "Catalog_Entries";
+        case 14: return modTools::kBhoKey;
+        case 15: return modTools::kToolbarKey;
+        case 16: return modTools::kCatalogEntriesKey;
         case 17: return "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services";
         default: return "";
     }

@@ -57,7 +57,25 @@ namespace vantrell::shell::movie {
     X(PrivacyMisc, "IDC_FS_Misc")                           \
     X(AccessLogging, "IDC_FS_ALogging")                     \
     X(PopupDrag, "IDC_FS_DRAG")                             \
-    X(PopupManage, "IDC_FS_MANAGE")
+    X(PopupManage, "IDC_FS_MANAGE")                         \
+    /* the settings page */                                 \
+    X(HighPriority, "IDC_FS_HighPriority")                  \
+    X(AdvancedScanSelected, "IDC_FS_AdvancedScanSelected")  \
+    X(BrowseQuarantine, "IDC_FS_BrowseQuarantine")          \
+    X(BrowseLogFiles, "IDC_FS_BrowsLogFiles")               \
+    X(VantrellOptions, "IDC_FS_VantrellOptions")            \
+    X(SaveGeneralOptions, "IDC_FS_SaveGeneralOptions ")     \
+    X(SaveSystemShields, "IDC_FS_SaveSystemShields ")       \
+    X(SaveLiveUpdate, "IDC_FS_SaveLiveUpdate")              \
+    X(UpdateNow, "IDC_FS_UpdateNow")                        \
+    X(Restore, "IDC_FS_Restore")                            \
+    X(RemoveQuarantined, "IDC_FS_RemoveQuarantined")        \
+    X(RemoveAllQuarantined, "IDC_FS_RemoveAll_Quarantined") \
+    X(RemoveIgnored, "IDC_FS_Remove")                       \
+    X(RemoveAllIgnored, "IDC_FS_RemoveAll_Ignore")          \
+    X(SaveScheduleOptions, "IDC_FS_SaveScheduleOptions")    \
+    X(Quarantined, "IDC_FS_Quarantined")                    \
+    X(IgnoreList, "IDC_FS_IgnoreList")
 
 // X(name in code and in `contract.frame`, the frame of "_root.largForm")
 #define VANTRELL_MOVIE_FRAMES(X)                                                          \

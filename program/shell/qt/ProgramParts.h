@@ -17,7 +17,7 @@
 #include "program/platform/MainWindow.h"
 #include "program/platform/frmTooltip.h"
 #include "program/scan/ScanFront.h"
-#include "program/settings/ShieldAlerts.h"
+#include "program/alerts/ShieldAlerts.h"
 #include "program/settings/modSettings.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/frmMain.h"
@@ -52,7 +52,7 @@ private:
     ComShellEngine engine_;
     settings::modSettings settings_;
     modTools::ComToolEngine toolEngine_;
-    settings::ShieldAlerts shieldAlerts_;
+    alerts::ShieldAlerts shieldAlerts_;
     popups::TrayIcon trayIcon_;
     popups::PopupMenu trayMenu_;
     QtTrayView tray_;

@@ -49,8 +49,8 @@ Item {
         current: page.tab
         onPicked: function(index) {
             page.tab = index
-            if (index === 5) movie.fscommand("IDC_FS_Quarantined", "")
-            if (index === 6) movie.fscommand("IDC_FS_IgnoreList", "")
+            if (index === 5) movie.fscommand(contract.command.Quarantined, "")
+            if (index === 6) movie.fscommand(contract.command.IgnoreList, "")
         }
     }
     Rectangle {
@@ -76,14 +76,14 @@ Item {
                 Check {
                     id: adv; label: "Advanced scan"; note: "Looks into every program file: much slower."; width: 300
                     checked: page.on("Advanced_S")
-                    onToggled: if (checked) movie.fscommand("IDC_FS_AdvancedScanSelected", "")
+                    onToggled: if (checked) movie.fscommand(contract.command.AdvancedScanSelected, "")
                 }
             }
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
                     objectName: "saveScan"; label: "Save"; primary: true
-                    onClicked: movie.fscommand("IDC_FS_VantrellOptions",
+                    onClicked: movie.fscommand(contract.command.VantrellOptions,
                         [page.tf(sdmpws.checked), page.tf(saua.checked), page.tf(sm.checked), page.tf(sc.checked),
                          page.tf(sr.checked), page.tf(sff.checked), page.tf(adv.checked), page.tf(dssrf.checked)].join(","))
                 }
@@ -99,7 +99,7 @@ Item {
                 Heading { text: "General" }
                 Check {
                     id: spph; label: "Run at high priority"; width: 300; checked: page.on("SPPH")
-                    onToggled: if (checked) movie.fscommand("IDC_FS_HighPriority", "")
+                    onToggled: if (checked) movie.fscommand(contract.command.HighPriority, "")
                 }
                 Check { id: aslf; label: "Keep error and scan logs"; width: 300; checked: page.on("ASLF") }
                 Check { id: amstws; label: "Start with Windows"; width: 300; checked: page.on("AMSTWS") }
@@ -107,8 +107,8 @@ Item {
                 Check { id: smfaf; label: "Shred removed files"; width: 300; checked: page.on("SMFAF") }
                 Item { width: 1; height: 4 }
                 Repeater {
-                    model: [["Quarantine folder", "QuarantinedPath", "IDC_FS_BrowseQuarantine"],
-                            ["Log folder", "LogFilesPath", "IDC_FS_BrowsLogFiles"]]
+                    model: [["Quarantine folder", "QuarantinedPath", contract.command.BrowseQuarantine],
+                            ["Log folder", "LogFilesPath", contract.command.BrowseLogFiles]]
                     delegate: Row {
                         spacing: 8
                         Label { width: 110; y: 6; text: modelData[0]; color: Theme.muted; font.pixelSize: Theme.body }
@@ -132,7 +132,7 @@ Item {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
                     objectName: "saveGeneral"; label: "Save"; primary: true
-                    onClicked: movie.fscommand("IDC_FS_SaveGeneralOptions ",
+                    onClicked: movie.fscommand(contract.command.SaveGeneralOptions,
                         [page.tf(spph.checked), page.tf(aslf.checked), page.tf(amstws.checked), page.tf(sm1.checked),
                          page.tf(smfaf.checked)].join(","))
                 }
@@ -165,7 +165,7 @@ Item {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
                     objectName: "saveShields"; label: "Save"; primary: true
-                    onClicked: movie.fscommand("IDC_FS_SaveSystemShields ",
+                    onClicked: movie.fscommand(contract.command.SaveSystemShields,
                         [page.tf(ess.checked), page.tf(emamps.checked), page.tf(hs.checked), page.tf(lsps.checked),
                          page.tf(ss.checked), page.tf(ebhs.checked), page.tf(eiefs.checked), page.tf(axi.checked),
                          page.tf(iets.checked), page.tf(bhosh.checked)].join(","))
@@ -199,10 +199,10 @@ Item {
             }
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
-                PushButton { label: "Update now"; onClicked: movie.fscommand("IDC_FS_UpdateNow", "") }
+                PushButton { label: "Update now"; onClicked: movie.fscommand(contract.command.UpdateNow, "") }
                 PushButton {
                     objectName: "saveUpdate"; label: "Save"; primary: true
-                    onClicked: movie.fscommand("IDC_FS_SaveLiveUpdate",
+                    onClicked: movie.fscommand(contract.command.SaveLiveUpdate,
                         [page.tf(update.how === "manual"), page.tf(update.how === "startup"), page.tf(update.how === "time"),
                          luHour.value, luMinute.value, page.tf(!update.pm), page.tf(update.pm)].join(","))
                 }
@@ -269,7 +269,7 @@ Item {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
                     objectName: "saveSchedule"; label: "Save"; primary: true
-                    onClicked: movie.fscommand("IDC_FS_SaveScheduleOptions",
+                    onClicked: movie.fscommand(contract.command.SaveScheduleOptions,
                         [schedule.type, schedule.day, dayOfMonth.value, hour.value, minute.value,
                          page.tf(!schedule.pm), page.tf(schedule.pm)].join(","))
                 }
@@ -290,15 +290,15 @@ Item {
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
-                    label: "Remove all"; onClicked: movie.fscommand("IDC_FS_RemoveAll_Quarantined", "")
+                    label: "Remove all"; onClicked: movie.fscommand(contract.command.RemoveAllQuarantined, "")
                 }
                 PushButton {
                     label: "Remove"; enabled: quarantined.current >= 0
-                    onClicked: movie.fscommand("IDC_FS_RemoveQuarantined", quarantined.take())
+                    onClicked: movie.fscommand(contract.command.RemoveQuarantined, quarantined.take())
                 }
                 PushButton {
                     label: "Restore"; primary: true; enabled: quarantined.current >= 0
-                    onClicked: movie.fscommand("IDC_FS_Restore", quarantined.take())
+                    onClicked: movie.fscommand(contract.command.Restore, quarantined.take())
                 }
             }
         }
@@ -318,13 +318,13 @@ Item {
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
-                    label: "Remove all"; onClicked: movie.fscommand("IDC_FS_RemoveAll_Ignore", "")
+                    label: "Remove all"; onClicked: movie.fscommand(contract.command.RemoveAllIgnored, "")
                 }
                 PushButton {
                     label: "Remove"; primary: true; enabled: ignored.current >= 0
                     onClicked: {
                         const detail = ignored.details[ignored.current]
-                        movie.fscommand("IDC_FS_Remove", ignored.take() + "," + detail)
+                        movie.fscommand(contract.command.RemoveIgnored, ignored.take() + "," + detail)
                     }
                 }
             }

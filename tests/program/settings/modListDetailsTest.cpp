@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program/settings/ExtractAlert.h"
+#include "program/alerts/ExtractAlert.h"
 #include "program/settings/modLists.h"
 #include "program/tools/modToolsLists.h"
 #include "tests/support/RegistrySteps.h"
@@ -57,7 +57,7 @@ TEST_F(SettingsTest, DetailTextsOfAllowedAndBlockedEntries) {
 
 // The details, the alert text and the tools page name a catalog entry's provider alike.
 TEST_F(SettingsTest, ACatalogEntrysProviderReadsTheSameEverywhere) {
-    const std::string entry = std::string(modSheilds::kCatalogEntriesKey) + "\\000000000002";
+    const std::string entry = std::string(modTools::kCatalogEntriesKey) + "\\000000000002";
     const auto packed = [](const std::string& text) {
         std::vector<win::BYTE> data(text.begin(), text.end());
         data.resize(data.size() + 8, 0);

@@ -1,4 +1,4 @@
-#include "program/settings/AlertHandler.h"
+#include "program/alerts/AlertHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
-#include "program/settings/ExtractAlert.h"
-#include "program/settings/ShownAlerts.h"
+#include "program/alerts/ExtractAlert.h"
+#include "program/alerts/ShownAlerts.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -58,7 +58,7 @@ struct Rig {
         vantrell::SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
             errors.push_back(method + ":" + std::to_string(e.Number) + ":" + extra);
         });
-        modSheilds::AlertHandlerHost host;
+        vantrell::alerts::AlertHandlerHost host;
         host.monitor = &monitor;
         host.ReadList = [this](vantrell::shell::LIST_TYPE t) { return t == ALLOWED_LIST ? allowed : blocked; };
         host.ShowAlert = [this](long type, const ALERT_INFO& a, long buttons, long icon, const std::string& message,
@@ -75,7 +75,7 @@ struct Rig {
             return windowsExist;
         };
         host.ClearTextBox = [this] { ++clears; };
-        handler = std::make_unique<modSheilds::AlertHandler>(std::move(host));
+        handler = std::make_unique<vantrell::alerts::AlertHandler>(std::move(host));
     }
     ~Rig() {
         vantrell::SetErrorReporter(nullptr);
@@ -87,7 +87,7 @@ struct Rig {
     std::function<void(const ALERT_INFO&)> onShow;
     bool windowsExist = true;
     int clears = 0;
-    std::unique_ptr<modSheilds::AlertHandler> handler;
+    std::unique_ptr<vantrell::alerts::AlertHandler> handler;
 };
 
 const std::string kApproval = "1|2|0|Allow||Block|";

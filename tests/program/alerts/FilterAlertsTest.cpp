@@ -1,4 +1,4 @@
-#include "program/settings/FilterAlerts.h"
+#include "program/alerts/FilterAlerts.h"
 
 #include <gtest/gtest.h>
 

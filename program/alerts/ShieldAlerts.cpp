@@ -1,18 +1,18 @@
-#include "program/settings/ShieldAlerts.h"
+#include "program/alerts/ShieldAlerts.h"
 
-#include "program/settings/BlockAlert.h"
-#include "program/settings/ShownAlerts.h"
+#include "program/alerts/BlockAlert.h"
+#include "program/alerts/ShownAlerts.h"
 #include "program/tools/modToolsThreads.h"
 
-namespace vantrell::settings {
+namespace vantrell::alerts {
 
-ShieldAlerts::ShieldAlerts(modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
-                           modSheilds::RemoveActiveXRoutine removeActiveX)
+ShieldAlerts::ShieldAlerts(settings::modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
+                           RemoveActiveXRoutine removeActiveX)
     : monitor_(std::move(monitor)), handler_({}) {
     handler_.Host().monitor = &monitor_;
     handler_.Host().RemoveActiveX = std::move(removeActiveX);
     handler_.Host().ReadList = [&settings](shell::LIST_TYPE iList) { return settings.ReadList(iList); };
-    SettingsExtensions& ext = settings.Extensions();
+    settings::SettingsExtensions& ext = settings.Extensions();
     ext.BlockAlert = [this](const ALERT_INFO& alert, bool bNoRefresh) {
         modSheilds::BlockAlert(alert, bNoRefresh, {&monitor_, handler_.Host().RemoveActiveX});
     };
@@ -22,10 +22,10 @@ ShieldAlerts::ShieldAlerts(modSettings& settings, std::function<engine::_Monitor
     ext.ShieldChanged = [this](const std::string& sText) { handler_.txtMonitor_Change(sText); };
 }
 
-void ShieldAlerts::SetAlertWindows(decltype(modSheilds::AlertHandlerHost::ShowAlert) showAlert,
+void ShieldAlerts::SetAlertWindows(decltype(AlertHandlerHost::ShowAlert) showAlert,
                                    std::function<void()> clear) {
     handler_.Host().ShowAlert = std::move(showAlert);
     handler_.Host().ClearTextBox = std::move(clear);
 }
 
-}  // namespace vantrell::settings
+}  // namespace vantrell::alerts

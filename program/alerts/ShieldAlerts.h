@@ -4,32 +4,32 @@
 // routines.
 #include <functional>
 
-#include "program/settings/AlertHandler.h"
-#include "program/settings/BlockAlert.h"
+#include "program/alerts/AlertHandler.h"
+#include "program/alerts/BlockAlert.h"
 #include "program/engine/ComShieldMonitor.h"
 #include "program/settings/modSettings.h"
 
-namespace vantrell::settings {
+namespace vantrell::alerts {
 
 class ShieldAlerts {
 public:
     // `monitor` gives the program's Monitor_Engine when it is asked for; a blocked helper object's
     // or toolbar's module goes through `removeActiveX`. The settings front end must outlive this
     // object's use.
-    ShieldAlerts(modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
-                 modSheilds::RemoveActiveXRoutine removeActiveX);
+    ShieldAlerts(settings::modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
+                 RemoveActiveXRoutine removeActiveX);
     ShieldAlerts(const ShieldAlerts&) = delete;
     ShieldAlerts& operator=(const ShieldAlerts&) = delete;
 
     // The windows of the alerts (the shell's ShowAlert) and the clearing of the text box; set once
     // the shell exists.
-    void SetAlertWindows(decltype(modSheilds::AlertHandlerHost::ShowAlert) showAlert, std::function<void()> clear);
+    void SetAlertWindows(decltype(AlertHandlerHost::ShowAlert) showAlert, std::function<void()> clear);
 
-    modSheilds::AlertHandler& Handler() { return handler_; }
+    AlertHandler& Handler() { return handler_; }
 
 private:
     modSheilds::ComShieldMonitor monitor_;
-    modSheilds::AlertHandler handler_;
+    AlertHandler handler_;
 };
 
-}  // namespace vantrell::settings
+}  // namespace vantrell::alerts

@@ -12,11 +12,6 @@ namespace modSheilds {
 using vantrell::ALERT_INFO;
 using vantrell::SHEILD_TYPE;
 
-// The watched Winsock catalog key.
-inline constexpr char kCatalogEntriesKey[] =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9\\Catalog_"
-    "Entries";
-
 // The lines of the changes in the list; empty when no record has a known type or the text could
 // not be built (reported under "ExtractAlert").
 std::string ExtractAlert(const std::vector<ALERT_INFO>& alerts);

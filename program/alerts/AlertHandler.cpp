@@ -1,19 +1,19 @@
-#include "program/settings/AlertHandler.h"
+#include "program/alerts/AlertHandler.h"
 
 #include <memory>
 #include <optional>
 
 #include "common/ErrorTrap.h"
 #include "os/types/RuntimeError.h"
-#include "program/settings/BlockAlert.h"
-#include "program/settings/ExtractAlert.h"
-#include "program/settings/FilterAlerts.h"
-#include "program/settings/ShownAlerts.h"
+#include "program/alerts/BlockAlert.h"
+#include "program/alerts/ExtractAlert.h"
+#include "program/alerts/FilterAlerts.h"
+#include "program/alerts/ShownAlerts.h"
 #include "program/settings/modLists.h"
 #include "program/shell/LanguageTexts.h"
 #include "program/shell/modMain.h"
 
-namespace modSheilds {
+namespace vantrell::alerts {
 
 namespace {
 
@@ -67,10 +67,10 @@ void AlertHandler::txtMonitor_Change(const std::string& sText) {
         std::optional<std::vector<ALERT_INFO>> changes = host_.monitor->GetChange(id);
         if (!changes || changes->empty()) {
             // Only this location: a sibling's change still queued must not be taken in unseen.
-            RefreshShieldPath(*host_.monitor, id);
+            modSheilds::RefreshShieldPath(*host_.monitor, id);
             return;
         }
-        FilterAlerts(*changes);
+        modSheilds::FilterAlerts(*changes);
         for (const ALERT_INFO& change : *changes) {
             if (change.Path_ID == -1) continue;
             alertText.clear();
@@ -84,20 +84,20 @@ void AlertHandler::txtMonitor_Change(const std::string& sText) {
 
 void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertText) {
     const std::vector<ALERT_INFO> one{change};
-    sAlertText = ExtractAlert(one);
-    const ALERT_INFO record = GetLastAlert(one);
-    const bool onScreen = IsInShownAlerts(sAlertText);
+    sAlertText = modSheilds::ExtractAlert(one);
+    const ALERT_INFO record = modSheilds::GetLastAlert(one);
+    const bool onScreen = modSheilds::IsInShownAlerts(sAlertText);
     // Nothing to show for this change; the rest of the batch is still handled.
     if (sAlertText.empty()) return;
-    const std::string key = AlertKey(record);
+    const std::string key = modSheilds::AlertKey(record);
 
     // A key in both lists counts as allowed.
-    if (vantrell::settings::IsItemInList(key, host_.ReadList(ALLOWED_LIST))) {
+    if (settings::IsItemInList(key, host_.ReadList(ALLOWED_LIST))) {
         if (onScreen) return;
-        AddToShieldData(*host_.monitor, record);
+        modSheilds::AddToShieldData(*host_.monitor, record);
         Show(0, record, 1, 2, Lang(LangText::ChangeAllowed), "", Lang(LangText::Ok), "", sAlertText, key);
-    } else if (vantrell::settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST))) {
-        BlockAlert(record, true, {host_.monitor, host_.RemoveActiveX});
+    } else if (settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST))) {
+        modSheilds::BlockAlert(record, true, {host_.monitor, host_.RemoveActiveX});
         if (!onScreen) {
             Show(0, record, 1, 0, Lang(LangText::ChangeBlocked), "", Lang(LangText::Ok), "", sAlertText, key);
         }
@@ -114,16 +114,16 @@ void AlertHandler::Show(long ShowType, const ALERT_INFO& alert, long iNumberOfBu
                         const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
                         const std::string& sRight, const std::string& sAlertText, const std::string& sKey) {
     if (!host_.ShowAlert) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
-    const size_t slot = Add2ShownAlerts(sAlertText);
+    const size_t slot = modSheilds::Add2ShownAlerts(sAlertText);
     bool shown = false;
     try {
         shown = host_.ShowAlert(ShowType, alert, iNumberOfButtons, miTYpe, sLabel + sAlertText,
                                 Lang(LangText::MonitoringAlertTitle), sLeft, sMiddle, sRight, sAlertText, sKey);
     } catch (...) {
-        FreeShownAlertSlot(slot, sAlertText);
+        modSheilds::FreeShownAlertSlot(slot, sAlertText);
         throw;
     }
-    if (!shown) FreeShownAlertSlot(slot, sAlertText);
+    if (!shown) modSheilds::FreeShownAlertSlot(slot, sAlertText);
 }
 
-}  // namespace modSheilds
+}  // namespace vantrell::alerts

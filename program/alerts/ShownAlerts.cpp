@@ -1,4 +1,4 @@
-#include "program/settings/ShownAlerts.h"
+#include "program/alerts/ShownAlerts.h"
 
 #include <algorithm>
 

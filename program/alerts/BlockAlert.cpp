@@ -1,4 +1,4 @@
-#include "program/settings/BlockAlert.h"
+#include "program/alerts/BlockAlert.h"
 
 #include <algorithm>
 #include <sstream>
@@ -14,7 +14,7 @@
 #include "os/types/WinError.h"
 #include "os/windows/Windows.h"
 #include "program/shell/BackgroundRewrite.h"
-#include "program/settings/ExtractAlert.h"
+#include "program/alerts/ExtractAlert.h"
 #include "program/shell/CRegister.h"
 #include "program/shell/OpenedKey.h"
 #include "program/shell/modFileFolder.h"
@@ -28,6 +28,7 @@ namespace modSheilds {
 namespace {
 
 using vantrell::ALERT_INFO;
+using vantrell::alerts::BlockTools;
 
 constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
 
@@ -235,6 +236,10 @@ void RefreshShieldPath(ShieldMonitor& monitor, std::int16_t iShieldPathID) {
     trap.step([&] { monitor.RefreshSheildPath(iShieldPathID); });
 }
 
+}  // namespace modSheilds
+
+namespace vantrell::alerts {
+
 std::set<win::DWORD> IESuspension::BrowserFrameThreads() {
     std::set<win::DWORD> threads;
     for (win::HWND hwnd = win::FindWindowEx(0, 0, nullptr, nullptr); hwnd != 0;
@@ -260,4 +265,4 @@ IESuspension::~IESuspension() {
     for (const win::DWORD thread : suspended_) modTools::Thread_Resume(thread);
 }
 
-}  // namespace modSheilds
+}  // namespace vantrell::alerts

@@ -1,4 +1,4 @@
-#include "program/settings/BlockAlert.h"
+#include "program/alerts/BlockAlert.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "common/ErrorTrap.h"
 #include "os/registry/Registry.h"
 #include "os/windows/Windows.h"
-#include "program/settings/ExtractAlert.h"
+#include "program/alerts/ExtractAlert.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -82,7 +82,7 @@ struct BlockCase {
 TEST(BlockAlert, UndoesEachKindOfChangeOnTheMachine) {
     const std::string clsid = "{AAAAAAAA-0000-0000-0000-000000000001}";
     std::vector<std::string> removed;
-    const modSheilds::BlockTools tools{nullptr,
+    const vantrell::alerts::BlockTools tools{nullptr,
                                        [&](std::string& key, const std::string& id) { removed.push_back(key + "|" + id); }};
     const BlockCase cases[] = {
         {"new start-up value is deleted, its neighbour stays",
@@ -213,9 +213,9 @@ TEST(IESuspension, ThisProgramsOwnBrowserFramesAreNeverSuspended) {
     const win::HWND frame =
         win::CreateWindowEx(0, "IEFrameTest", "Browser", win::WS_VISIBLE, 0, 0, 10, 10, 0, 0, nullptr, nullptr);
     ASSERT_NE(frame, 0u);
-    EXPECT_TRUE(modSheilds::IESuspension::BrowserFrameThreads().empty());
+    EXPECT_TRUE(vantrell::alerts::IESuspension::BrowserFrameThreads().empty());
     {
-        modSheilds::IESuspension suspension;
+        vantrell::alerts::IESuspension suspension;
         EXPECT_TRUE(suspension.Suspended().empty());
     }
     win::DestroyWindow(frame);

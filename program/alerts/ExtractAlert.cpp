@@ -1,4 +1,4 @@
-#include "program/settings/ExtractAlert.h"
+#include "program/alerts/ExtractAlert.h"
 
 #include <cstdio>
 
@@ -123,7 +123,7 @@ SHEILD_TYPE ShieldTypeOfPath(int iPathID) {
 std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry) {
     return modTools::CatalogProviderName(sCatalogEntry.empty()
                                              ? alert.sAlertItemReg.RegPath + "\\" + alert.sAlertItemReg.RegKeyName
-                                             : std::string(kCatalogEntriesKey) + "\\" + sCatalogEntry);
+                                             : std::string(modTools::kCatalogEntriesKey) + "\\" + sCatalogEntry);
 }
 
 std::string AlertKey(const ALERT_INFO& alert) {

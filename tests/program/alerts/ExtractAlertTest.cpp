@@ -1,10 +1,11 @@
-#include "program/settings/ExtractAlert.h"
+#include "program/alerts/ExtractAlert.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "program/tools/ToolRecords.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
@@ -62,7 +63,7 @@ void RegisterClass(const TestMachine& m) {
 TEST(ExtractAlert, TextsPerLocation) {
     TestMachine m;
     RegisterClass(m);
-    PutValue(std::string(modSheilds::kCatalogEntriesKey) + "\\000000000099", "PackedCatalogItem", win::REG_BINARY,
+    PutValue(std::string(modTools::kCatalogEntriesKey) + "\\000000000099", "PackedCatalogItem", win::REG_BINARY,
              Packed("C:\\WINDOWS\\system32\\evil.DLL"));
     const std::string startup = "\rType:Startup Program.\rPath:C:\\a.exe\rLocation:";
     const struct {
@@ -90,8 +91,8 @@ TEST(ExtractAlert, TextsPerLocation) {
          "only."},
         {"toolbar", Reg(15, vantrell::IE_TOOLBAR, kToolbarKey, {kToolbarKey, "", kClsid, ""}),
          "\rType:New IE Tool Bar Installation.\rName:Bar Module\rLocation:C:\\Program Files\\Bar\\bar.dll\r\n"},
-        {"provider", Reg(16, vantrell::LSP, modSheilds::kCatalogEntriesKey,
-                         {modSheilds::kCatalogEntriesKey, "000000000099", "", ""}),
+        {"provider", Reg(16, vantrell::LSP, modTools::kCatalogEntriesKey,
+                         {modTools::kCatalogEntriesKey, "000000000099", "", ""}),
          "\rType:New Winsock LSP Installation.\rName:evil.DLL\r\n\rNote:LSP can control, monitor, and modify the "
          "whole internet flow and block web sites."},
         {"service", Reg(17, vantrell::SERVICES, kServices, {kServices, "EvilSvc", "", ""}),
@@ -111,7 +112,7 @@ TEST(ExtractAlert, TheLastNoteWinsAndRecordsWithoutTypeAreSkipped) {
     TestMachine m;
     std::vector<ALERT_INFO> alerts = {
         Item(13, vantrell::Hosts, "C:\\etc", "a", "HOST"),
-        Reg(16, vantrell::LSP, modSheilds::kCatalogEntriesKey, {modSheilds::kCatalogEntriesKey, "none", "", ""}),
+        Reg(16, vantrell::LSP, modTools::kCatalogEntriesKey, {modTools::kCatalogEntriesKey, "none", "", ""}),
         ALERT_INFO{},
     };
     const std::string text = modSheilds::ExtractAlert(alerts);
@@ -133,7 +134,7 @@ TEST(ExtractAlert, ShieldTypeOfPath) {
 
 TEST(ExtractAlert, GetLSPNameTakesTheDllFileName) {
     TestMachine m;
-    const std::string key = std::string(modSheilds::kCatalogEntriesKey) + "\\000000000077";
+    const std::string key = std::string(modTools::kCatalogEntriesKey) + "\\000000000077";
     const struct {
         const char* name;
         std::vector<unsigned char> data;
@@ -149,15 +150,15 @@ TEST(ExtractAlert, GetLSPNameTakesTheDllFileName) {
     }
     EXPECT_EQ(modSheilds::GetLSPName(ALERT_INFO{}, "000000000078"), "") << "a key without the value";
     // The machine's own providers, found through the alert's key.
-    ALERT_INFO own = Reg(16, vantrell::LSP, modSheilds::kCatalogEntriesKey,
-                         {modSheilds::kCatalogEntriesKey, "000000000001", "", ""});
+    ALERT_INFO own = Reg(16, vantrell::LSP, modTools::kCatalogEntriesKey,
+                         {modTools::kCatalogEntriesKey, "000000000001", "", ""});
     EXPECT_EQ(modSheilds::GetLSPName(own, ""), "mswsock.dll");
 }
 
 TEST(ExtractAlert, AlertKeyForms) {
     TestMachine m;
     RegisterClass(m);
-    PutValue(std::string(modSheilds::kCatalogEntriesKey) + "\\000000000099", "PackedCatalogItem", win::REG_BINARY,
+    PutValue(std::string(modTools::kCatalogEntriesKey) + "\\000000000099", "PackedCatalogItem", win::REG_BINARY,
              Packed("C:\\WINDOWS\\system32\\evil.dll"));
     const struct {
         const char* name;
@@ -172,8 +173,8 @@ TEST(ExtractAlert, AlertKeyForms) {
         {"unknown helper object", Reg(14, vantrell::BHO, kBhoKey, {kBhoKey, "{nope}", "", ""}), "14||"},
         {"toolbar", Reg(15, vantrell::IE_TOOLBAR, kToolbarKey, {kToolbarKey, "", kClsid, ""}),
          std::string("15|") + kClsid},
-        {"provider", Reg(16, vantrell::LSP, modSheilds::kCatalogEntriesKey,
-                         {modSheilds::kCatalogEntriesKey, "000000000099", "", ""}),
+        {"provider", Reg(16, vantrell::LSP, modTools::kCatalogEntriesKey,
+                         {modTools::kCatalogEntriesKey, "000000000099", "", ""}),
          "16|000000000099|evil.dll"},
         {"service", Reg(17, vantrell::SERVICES, kServices, {kServices, "EvilSvc", "", ""}), "17|EvilSvc"},
         {"browser page", Reg(10, vantrell::IEHIJACK, "HKCU\\M", {"K", "", "Start Page", "http://x/"}),

@@ -11,10 +11,10 @@
 #include "program/engine/ShieldMonitor.h"
 #include "program/shell/SettingsFront.h"
 
-namespace modSheilds {
+namespace vantrell::alerts {
 
 struct AlertHandlerHost {
-    ShieldMonitor* monitor = nullptr;
+    modSheilds::ShieldMonitor* monitor = nullptr;
     // The tools' removal of a blocked helper object's or toolbar's module.
     std::function<void(std::string& sListKey, const std::string& sClassId)> RemoveActiveX;
     std::function<std::vector<std::string>(vantrell::shell::LIST_TYPE iList)> ReadList;
@@ -55,4 +55,4 @@ private:
 // The text as a 16-bit number: raises 13 when it is none, 6 when it does not fit.
 std::int16_t ShieldPathIdOf(const std::string& sText);
 
-}  // namespace modSheilds
+}  // namespace vantrell::alerts
