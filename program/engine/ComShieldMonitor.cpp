@@ -4,29 +4,29 @@
 #include "os/com/ComError.h"
 #include "os/types/RuntimeError.h"
 
-namespace modSheilds {
+namespace vantrell::engine {
 
-engine::_Monitor_Engine& ComShieldMonitor::Engine() {
-    engine::_Monitor_Engine* monitor = monitor_ ? monitor_() : nullptr;
+::engine::_Monitor_Engine& ComShieldMonitor::Engine() {
+    ::engine::_Monitor_Engine* monitor = monitor_ ? monitor_() : nullptr;
     if (monitor == nullptr) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     return *monitor;
 }
 
-std::optional<std::vector<vantrell::ALERT_INFO>> ComShieldMonitor::GetChange(std::int16_t iShieldPathID) {
-    std::optional<std::vector<vantrell::ALERT_INFO>> result;
+std::optional<std::vector<ALERT_INFO>> ComShieldMonitor::GetChange(std::int16_t iShieldPathID) {
+    std::optional<std::vector<ALERT_INFO>> result;
     win::CheckHResult(Engine().GetChange(&iShieldPathID, &result));
     return result;
 }
 
-void ComShieldMonitor::Add2SheildData(const vantrell::ALERT_INFO& alert) {
-    vantrell::ALERT_INFO copy = alert;
-    vantrell::SHEILD_TYPE none = vantrell::STARTUP_MONITOR;
+void ComShieldMonitor::Add2SheildData(const ALERT_INFO& alert) {
+    ALERT_INFO copy = alert;
+    SHEILD_TYPE none = STARTUP_MONITOR;
     win::CheckHResult(Engine().Add2SheildData(&copy, &none));
 }
 
-void ComShieldMonitor::EraseSheildData(vantrell::SHEILD_TYPE s) { win::CheckHResult(Engine().EraseSheildData(&s)); }
+void ComShieldMonitor::EraseSheildData(SHEILD_TYPE s) { win::CheckHResult(Engine().EraseSheildData(&s)); }
 
-void ComShieldMonitor::FillSheildData(vantrell::SHEILD_TYPE s) { win::CheckHResult(Engine().FillSheildData(&s)); }
+void ComShieldMonitor::FillSheildData(SHEILD_TYPE s) { win::CheckHResult(Engine().FillSheildData(&s)); }
 
 bool ComShieldMonitor::RestoreSheildValue(std::int16_t iShieldPathID, const std::string& sValueName) {
     std::string name = sValueName;
@@ -39,4 +39,4 @@ void ComShieldMonitor::RefreshSheildPath(std::int16_t iShieldPathID) {
     win::CheckHResult(Engine().RefreshSheildPath(&iShieldPathID));
 }
 
-}  // namespace modSheilds
+}  // namespace vantrell::engine

@@ -8,7 +8,7 @@
 #include "os/types/RuntimeError.h"
 #include "os/types/WinTypes.h"
 
-namespace vantrell::shell {
+namespace vantrell::engine {
 
 class ShellEngine {
 public:
@@ -33,4 +33,4 @@ public:
     virtual void ReleaseMonitor() = 0;
 };
 
-}  // namespace vantrell::shell
+}  // namespace vantrell::engine

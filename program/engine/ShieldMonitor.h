@@ -9,19 +9,19 @@
 
 #include "common/ShieldRecords.h"
 
-namespace modSheilds {
+namespace vantrell::engine {
 
 class ShieldMonitor {
 public:
     virtual ~ShieldMonitor() = default;
     // Each throws a win::RuntimeError when the engine refuses.
-    virtual std::optional<std::vector<vantrell::ALERT_INFO>> GetChange(std::int16_t iShieldPathID) = 0;
-    virtual void Add2SheildData(const vantrell::ALERT_INFO& alert) = 0;
-    virtual void EraseSheildData(vantrell::SHEILD_TYPE s) = 0;
-    virtual void FillSheildData(vantrell::SHEILD_TYPE s) = 0;
+    virtual std::optional<std::vector<ALERT_INFO>> GetChange(std::int16_t iShieldPathID) = 0;
+    virtual void Add2SheildData(const ALERT_INFO& alert) = 0;
+    virtual void EraseSheildData(SHEILD_TYPE s) = 0;
+    virtual void FillSheildData(SHEILD_TYPE s) = 0;
     virtual void RefreshSheildPath(std::int16_t iShieldPathID) = 0;
     // Puts back a start-up or browser-page value as the snapshot holds it; false for a new value.
     virtual bool RestoreSheildValue(std::int16_t iShieldPathID, const std::string& sValueName) = 0;
 };
 
-}  // namespace modSheilds
+}  // namespace vantrell::engine

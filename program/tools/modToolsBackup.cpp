@@ -106,7 +106,7 @@ void StageBackup(const std::string& target, F&& fill) {
 }
 
 // Restores archive `sArchive` of `sFolder` from a copy of it, so the backup itself stays.
-void RestoreCopy(ToolEngine& engine, const std::string& sFolder, const std::string& sArchive) {
+void RestoreCopy(vantrell::engine::ToolEngine& engine, const std::string& sFolder, const std::string& sArchive) {
     const std::string copy = sFolder + ".restore";
     DeleteIfThere(copy);
     MakeFolder(copy);
@@ -124,7 +124,7 @@ void RestoreCopy(ToolEngine& engine, const std::string& sFolder, const std::stri
 
 std::string ToolsFolder() { return modMain::AppPath() + "\\Tools"; }
 
-bool SaveKey(ToolEngine& engine, const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool SaveKey(vantrell::engine::ToolEngine& engine, const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("SaveKey");
     return trap.guard(false, [&] {
         const long outcome = engine.Backup({sRegPath}, {}, sBackupFolder, sArchiveName);
@@ -134,7 +134,7 @@ bool SaveKey(ToolEngine& engine, const std::string& sRegPath, const std::string&
     });
 }
 
-bool RestoreKey(ToolEngine& engine, const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool RestoreKey(vantrell::engine::ToolEngine& engine, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("RestoreKey");
     return trap.guard(false, [&] {
         if (!win::FileSystemObject().FolderExists(sBackupFolder)) return false;
@@ -144,7 +144,7 @@ bool RestoreKey(ToolEngine& engine, const std::string& sBackupFolder, const std:
     });
 }
 
-void BackupTool(ToolEngine& engine, TOOL_TYPE t) {
+void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     MakeFolder(tools);
     KeyKind kind;
@@ -172,7 +172,7 @@ void BackupTool(ToolEngine& engine, TOOL_TYPE t) {
     }
 }
 
-void RestoreTool(ToolEngine& engine, TOOL_TYPE t) {
+void RestoreTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     win::FileSystemObject fso;
     KeyKind kind;

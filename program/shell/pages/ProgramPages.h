@@ -4,14 +4,14 @@
 // page and hands it the shell's PageHost.
 #include "program/shell/PageForm.h"
 
+namespace vantrell::engine {
+class ToolEngine;
+}
 namespace vantrell::scan {
 struct ScanFront;
 }
 namespace vantrell::settings {
 class modSettings;
-}
-namespace modTools {
-class ToolEngine;
 }
 
 namespace vantrell::shell {
@@ -19,6 +19,6 @@ namespace vantrell::shell {
 // The scan and results pages share `scan` (the findings and the grid); the settings page works on
 // `settings`; the tools page archives and removes, and the settings page restores, through
 // `tools`. All must outlive the pages.
-PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, modTools::ToolEngine& tools);
+PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine::ToolEngine& tools);
 
 }  // namespace vantrell::shell

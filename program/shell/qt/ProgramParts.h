@@ -49,9 +49,9 @@ private:
     std::unique_ptr<platform::SplashWindow> splash_;
     QtMainWindow window_;
     QtTimerService timers_;
-    ComShellEngine engine_;
+    engine::ComShellEngine engine_;
     settings::modSettings settings_;
-    modTools::ComToolEngine toolEngine_;
+    engine::ComToolEngine toolEngine_;
     alerts::ShieldAlerts shieldAlerts_;
     popups::TrayIcon trayIcon_;
     popups::PopupMenu trayMenu_;
