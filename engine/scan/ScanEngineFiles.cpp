@@ -198,9 +198,8 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
     return phase.EachValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                            [&](size_t r, int f, size_t i, const std::string& value) {
         const FolderNameIndex::Name name(value);
-        names.Expect(name);
         const bool bFolder = f % 2 == 0;
-        names.KindsOf(name, kinds);
+        names.ExpectKindsOf(name, kinds);
         const std::uint32_t known = names.ListingCount();
         for (size_t p = 0; p < sPaths.size(); ++p) {
             const std::string& sFolder = sPaths[p];
