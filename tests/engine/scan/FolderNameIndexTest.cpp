@@ -142,6 +142,8 @@ TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
     for (int i = 0; i < 201; ++i) {
         const std::string name = "name" + std::to_string(i) + ".exe";
         const FolderNameIndex::Name probe(name);
+        EXPECT_EQ(FolderNameIndex::HashOf(name), probe.hash) << name;
+        index.Prefetch(probe.hash);
         index.KindsOf(probe, kinds);
         ASSERT_EQ(kinds.size(), kFolders);
         for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
