@@ -1,5 +1,6 @@
 #include "common/Definitions.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -40,13 +41,18 @@ Definitions::Text Definitions::AddRepeatedText(std::string_view text, int kind) 
     return AddText(text);
 }
 
-void Definitions::Append(const DB_THREAT& record) {
+Definitions::Entry Definitions::NewEntry(const std::string_view (&texts)[5], std::size_t fieldCount) {
     indexes_.clear();
     Entry entry;
-    const std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
-    for (int i = 0; i < 5; ++i) entry.texts[i] = i >= 1 && i <= 3 ? AddRepeatedText(*texts[i], i) : AddText(*texts[i]);
+    for (int i = 0; i < 5; ++i) entry.texts[i] = i >= 1 && i <= 3 ? AddRepeatedText(texts[i], i) : AddText(texts[i]);
     entry.firstField = static_cast<std::uint32_t>(fields_.size());
-    entry.fieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(record.Fields.size(), 0xFFFF));
+    entry.fieldCount = static_cast<std::uint16_t>(std::min<std::size_t>(fieldCount, 0xFFFF));
+    return entry;
+}
+
+void Definitions::Append(const DB_THREAT& record) {
+    const std::string_view texts[5] = {record.Name, record.type, record.Level, record.Action, record.Desc};
+    Entry entry = NewEntry(texts, record.Fields.size());
     for (std::size_t f = 0; f < entry.fieldCount; ++f) {
         const auto& values = record.Fields[f].sValues;
         // Only the seeded placeholder: nothing to keep.
@@ -57,6 +63,31 @@ void Definitions::Append(const DB_THREAT& record) {
         field.number = static_cast<std::uint16_t>(f);
         field.seeded = !values.empty() && values[0].empty();
         for (std::size_t i = field.seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
+        fields_.push_back(field);
+        ++entry.listedFields;
+        if (f < 64) entry.listedBelow64 |= std::uint64_t{1} << f;
+    }
+    records_.push_back(entry);
+}
+
+void Definitions::Append(const std::string_view (&texts)[5], std::size_t fieldCount, std::vector<ReadValue>& values) {
+    Entry entry = NewEntry(texts, fieldCount);
+    // A stable sort by field; a record's values mostly come in the order of their fields already.
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        const ReadValue v = values[i];
+        std::size_t j = i;
+        for (; j > 0 && values[j - 1].field > v.field; --j) values[j] = values[j - 1];
+        values[j] = v;
+    }
+    for (std::size_t i = 0; i < values.size();) {
+        const std::uint16_t f = values[i].field;
+        if (f >= entry.fieldCount) break;
+        Field field;
+        field.first = static_cast<std::uint32_t>(values_.size());
+        field.number = f;
+        field.seeded = true;
+        for (; i < values.size() && values[i].field == f; ++i) values_.push_back(AddText(values[i].text));
+        field.count = static_cast<std::uint32_t>(values_.size() - field.first) + 1;
         fields_.push_back(field);
         ++entry.listedFields;
         if (f < 64) entry.listedBelow64 |= std::uint64_t{1} << f;

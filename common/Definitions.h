@@ -48,6 +48,15 @@ public:
 
     // Adds a record; its fields are copied, its field list kept as long as it is.
     void Append(const DB_THREAT& record);
+    // One value of a record as the loader reads it.
+    struct ReadValue {
+        std::uint16_t field = 0;
+        std::string_view text;
+    };
+    // Adds a record as the loader builds it, without a whole record in between: every field below
+    // `fieldCount` seeded with its empty element 0, then each value after the earlier ones of its
+    // field. `values` is left ordered by field.
+    void Append(const std::string_view (&texts)[5], std::size_t fieldCount, std::vector<ReadValue>& values);
     // Room for `textBytes` more characters of texts: a parse reserves its whole text's worth, so
     // the shared block is never copied to grow (pages never written are never used).
     void ReserveTexts(std::size_t textBytes) { texts_.reserve(texts_.size() + textBytes); }
@@ -107,6 +116,8 @@ private:
     // actions repeat from record to record), else a new one.
     Text AddRepeatedText(std::string_view text, int kind);
     const Field* Listed(std::size_t r, std::size_t f) const;
+    // A record's entry with its five texts, its fields still to add.
+    Entry NewEntry(const std::string_view (&texts)[5], std::size_t fieldCount);
 
     std::string texts_;
     std::vector<Text> values_;

@@ -78,35 +78,37 @@ public:
     DefinitionsParseResult& result_;
 };
 
-// Records from the reader's position while it stands before the last character of the text:
-// the end-of-record character of the last record, or one stray character after it, ends the text.
-void AddRecord(std::vector<DB_THREAT>& records, const DB_THREAT& record) { records.push_back(record); }
-void AddRecord(Definitions& records, const DB_THREAT& record) { records.Append(record); }
+// One record as read: its five texts and its values in the order of the text.
+struct ReadRecord {
+    std::string_view texts[5];
+    std::vector<Definitions::ReadValue> values;
+};
+
+// Every field seeded with its empty element 0, then the values read.
+void AddRecord(std::vector<DB_THREAT>& records, ReadRecord& read, std::size_t fieldCount) {
+    DB_THREAT record;
+    std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
+    for (int i = 0; i < 5; ++i) texts[i]->assign(read.texts[i]);
+    record.Fields.resize(fieldCount);
+    for (auto& field : record.Fields) field.sValues.resize(1);
+    for (const auto& value : read.values) record.Fields[value.field].sValues.emplace_back(value.text);
+    records.push_back(std::move(record));
+}
+// Straight into the compact store: no whole record, seeded fields and all, in between.
+void AddRecord(Definitions& records, ReadRecord& read, std::size_t fieldCount) {
+    records.Append(read.texts, fieldCount, read.values);
+}
 
 void ReserveTexts(std::vector<DB_THREAT>&, std::size_t) {}
 void ReserveTexts(Definitions& records, std::size_t textBytes) { records.ReserveTexts(textBytes); }
 
-// Every field seeded with its empty element 0, the texts empty; the storage is kept for reuse.
-void ResetRecord(DB_THREAT& record, std::size_t fieldCount) {
-    record.Name.clear();
-    record.type.clear();
-    record.Level.clear();
-    record.Action.clear();
-    record.Desc.clear();
-    record.Fields.resize(fieldCount);
-    for (auto& field : record.Fields) {
-        field.sValues.resize(1);
-        field.sValues[0].clear();
-    }
-}
-
+// Records from the reader's position while it stands before the last character of the text:
+// the end-of-record character of the last record, or one stray character after it, ends the text.
 template <class Records>
 void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Records& records) {
     std::vector<std::string_view> elements;
     const std::size_t fieldCount = static_cast<std::size_t>(std::max<std::int64_t>(highestField, 0)) + 1;
-    // One record is read at a time and then added: a store of compact records never holds the
-    // seeded fields of more than this one.
-    DB_THREAT record;
+    ReadRecord record;  // one at a time, its room kept
     ReserveTexts(records, reader.text_.size() - reader.pos);
     while (reader.pos + 1 < reader.text_.size()) {
         const std::size_t recordStart = reader.pos;
@@ -117,11 +119,10 @@ void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Rec
         const std::size_t textStart = recordStart + kLengthDigits;
 
         SplitInto(*recordText, separator, elements);
-        ResetRecord(record, fieldCount);
         ++reader.result_.RecordsAdded;
 
-        std::string* texts[] = {&record.Name, &record.type, &record.Level, &record.Action, &record.Desc};
-        for (std::size_t i = 1; i <= 5 && i < elements.size(); ++i) texts[i - 1]->assign(elements[i]);
+        for (std::size_t i = 1; i <= 5; ++i) record.texts[i - 1] = i < elements.size() ? elements[i] : std::string_view();
+        record.values.clear();
         if (elements.size() < 6) {
             reader.Note(DefinitionsIssueKind::MissingTexts, textStart, r, static_cast<std::int64_t>(elements.size()),
                         "the record has " + std::to_string(elements.size()) + " elements, fewer than its five texts");
@@ -148,9 +149,9 @@ void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Rec
                                 std::to_string(highestField));
                 continue;
             }
-            record.Fields[static_cast<std::size_t>(n)].sValues.emplace_back(elements[d]);
+            record.values.push_back({static_cast<std::uint16_t>(n), elements[d]});
         }
-        AddRecord(records, record);
+        AddRecord(records, record, fieldCount);
     }
 }
 

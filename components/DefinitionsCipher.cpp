@@ -124,6 +124,26 @@ bool DefinitionsCipher::Encipher(std::string_view plain, std::string& enciphered
 
 bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain, std::string& error) const {
     plain.clear();
+    if (!CanDecipher(enciphered, error)) return false;
+    std::string out(enciphered.size() - kDefinitionsHeaderSize - kDefinitionsTagSize, '\0');
+    if (!DecipherBody(enciphered, reinterpret_cast<unsigned char*>(out.data()), error)) return false;
+    plain = std::move(out);
+    return true;
+}
+
+bool DefinitionsCipher::DecipherInPlace(std::string& text, std::string& error) const {
+    if (!CanDecipher(text, error) || !DecipherBody(text, reinterpret_cast<unsigned char*>(text.data()) + kDefinitionsHeaderSize, error)) {
+        OPENSSL_cleanse(text.data(), text.size());
+        text.clear();
+        return false;
+    }
+    const std::size_t bodySize = text.size() - kDefinitionsHeaderSize - kDefinitionsTagSize;
+    text.erase(0, kDefinitionsHeaderSize);
+    text.resize(bodySize);
+    return true;
+}
+
+bool DefinitionsCipher::CanDecipher(std::string_view enciphered, std::string& error) const {
     if (!hasKey_) {
         error = "no key has been set";
         return false;
@@ -132,9 +152,9 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
         error = "not a definitions file";
         return false;
     }
-    const auto* header = Bytes(enciphered);
-    if (header[8] != kDefinitionsVersion && header[8] != kDefinitionsStretchedVersion) {
-        error = "unknown definitions file version " + std::to_string(header[8]);
+    const auto version = static_cast<unsigned char>(enciphered[8]);
+    if (version != kDefinitionsVersion && version != kDefinitionsStretchedVersion) {
+        error = "unknown definitions file version " + std::to_string(version);
         return false;
     }
     if (enciphered.size() < kDefinitionsHeaderSize + kDefinitionsTagSize) {
@@ -145,6 +165,11 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
         error = "the definitions file is too large";
         return false;
     }
+    return true;
+}
+
+bool DefinitionsCipher::DecipherBody(std::string_view enciphered, unsigned char* out, std::string& error) const {
+    const auto* header = Bytes(enciphered);
     const unsigned char* salt = header + 9;
     const unsigned char* nonce = salt + kDefinitionsSaltSize;
     const unsigned char* body = header + kDefinitionsHeaderSize;
@@ -157,27 +182,24 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
         error = "the key cannot be derived";
         return false;
     }
-    std::string out(bodySize, '\0');
-    auto* outBytes = reinterpret_cast<unsigned char*>(out.data());
     CipherContext ctx(EVP_CIPHER_CTX_new());
     int length = 0;
     const bool ready =
         ctx && EVP_DecryptInit_ex(ctx.get(), Aes256Gcm(), nullptr, key.bytes, nonce) == 1 &&
         EVP_DecryptUpdate(ctx.get(), nullptr, &length, header, static_cast<int>(kDefinitionsHeaderSize)) == 1 &&
-        EVP_DecryptUpdate(ctx.get(), outBytes, &length, body, static_cast<int>(bodySize)) == 1 &&
+        EVP_DecryptUpdate(ctx.get(), out, &length, body, static_cast<int>(bodySize)) == 1 &&
         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(sizeof tag), tag) == 1;
     if (!ready) {
-        OPENSSL_cleanse(out.data(), out.size());
+        OPENSSL_cleanse(out, bodySize);
         error = "the definitions file cannot be deciphered";
         return false;
     }
-    if (EVP_DecryptFinal_ex(ctx.get(), outBytes + length, &length) != 1) {
+    if (EVP_DecryptFinal_ex(ctx.get(), out + length, &length) != 1) {
         // Nothing of an unauthenticated text leaves this routine.
-        OPENSSL_cleanse(out.data(), out.size());
+        OPENSSL_cleanse(out, bodySize);
         error = "the definitions file fails authentication (wrong pass phrase, or a damaged file)";
         return false;
     }
-    plain = std::move(out);
     return true;
 }
 

@@ -48,8 +48,16 @@ public:
 
     // Deciphers into memory. On failure plain is left empty and error says why.
     bool Decipher(std::string_view enciphered, std::string& plain, std::string& error) const;
+    // Deciphers a whole file's bytes where they lie: `text` becomes the plain text, never held
+    // twice. On failure text is wiped and emptied, and error says why.
+    bool DecipherInPlace(std::string& text, std::string& error) const;
 
 private:
+    // Whether the key and the file's frame allow deciphering it; else error says why.
+    bool CanDecipher(std::string_view enciphered, std::string& error) const;
+    // Deciphers and authenticates the body into `out` (which may be the body itself); on failure
+    // out is wiped.
+    bool DecipherBody(std::string_view enciphered, unsigned char* out, std::string& error) const;
     std::string passPhrase_;
     bool hasKey_ = false;
 };

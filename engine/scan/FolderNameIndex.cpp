@@ -54,6 +54,30 @@ std::uint32_t FolderNameIndex::Hash(std::string_view upperName) {
     return h;
 }
 
+std::uint32_t FolderNameIndex::HashOf(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(win::ToUpperAscii(c))) * 16777619u;
+    return h;
+}
+
+void FolderNameIndex::PrefetchSlot(std::uint32_t hash) const {
+    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+}
+
+void FolderNameIndex::Prefetch(std::uint32_t hash) const {
+    if (slots_.empty()) return;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.length == 0) return;
+        if (slot.hash == hash) {
+            __builtin_prefetch(texts_.data() + slot.offset);
+            if (slot.head != kNoEntry) __builtin_prefetch(&entries_[slot.head]);
+            return;
+        }
+    }
+}
+
 const FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_view upperName) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;
@@ -112,13 +136,14 @@ void FolderNameIndex::Reserve(std::size_t names, std::size_t bytes) {
     texts_.reserve(texts_.size() + bytes);
 }
 
-void FolderNameIndex::Expect(const Name& name) {
+const FolderNameIndex::Slot* FolderNameIndex::ExpectSlot(const Name& name) {
     if (expectedFrom_ == kNoEntry) expectedFrom_ = ListingCount();
     // Such a name is asked of the file system in every folder.
-    if (name.bAsk) return;
+    if (name.bAsk) return Locate(name.hash, name.sUpper);
     const std::size_t before = names_;
     const Slot& slot = Insert(name.hash, name.sUpper);
     if (names_ != before && ListingCount() > expectedFrom_) expectedLate_.emplace(slot.offset, ListingCount());
+    return &slot;
 }
 
 void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kind kind) {
@@ -142,8 +167,15 @@ void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kin
 }
 
 void FolderNameIndex::KindsOf(const Name& name, std::vector<Kind>& kinds) const {
+    KindsOf(Locate(name.hash, name.sUpper), kinds);
+}
+
+void FolderNameIndex::ExpectKindsOf(const Name& name, std::vector<Kind>& kinds) {
+    KindsOf(ExpectSlot(name), kinds);
+}
+
+void FolderNameIndex::KindsOf(const Slot* slot, std::vector<Kind>& kinds) const {
     kinds.assign(usable_.size(), Kind::None);
-    const Slot* slot = Locate(name.hash, name.sUpper);
     for (std::uint32_t listing = expectedFrom_; listing < kinds.size() && !Kept(slot, listing); ++listing)
         kinds[listing] = Kind::Ambiguous;
     if (slot == nullptr || slot->length == 0) return;
@@ -224,11 +256,14 @@ FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
     // folder's listing first, once.
     const bool bDrive = sFolder.size() == 2 && sFolder[1] == ':';
     if (!bDrive) {
-        auto known = folderKinds_.find(sFolder);
-        if (known == folderKinds_.end()) known = folderKinds_.emplace(sFolder, KindAt(sFolder)).first;
-        if (known->second == Kind::None) return Kind::None;
+        // A folder that is not there is not kept: definitions name thousands of such folders, each
+        // once, and its answer costs a look-up in the folder above.
+        const auto known = folderKinds_.find(sFolder);
+        const Kind kind = known != folderKinds_.end() ? known->second : KindAt(sFolder);
+        if (kind == Kind::None) return Kind::None;
+        if (known == folderKinds_.end()) folderKinds_.emplace(sFolder, kind);
         // A link, a file or anything unclear above: the file system knows what lies under it.
-        if (known->second != Kind::Folder) return Kind::Ambiguous;
+        if (kind != Kind::Folder) return Kind::Ambiguous;
     }
     const std::uint32_t listing = ListingOf(sFolder);
     if (!usable_[listing]) return Kind::Ambiguous;

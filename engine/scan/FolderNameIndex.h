@@ -34,7 +34,7 @@ public:
     // From the first call on, listings keep the expected names alone: a folder of many files then
     // costs the few of its names the pass probes. A name expected only after a folder was listed
     // that way is left to the file system there (Ambiguous).
-    void Expect(const Name& name);
+    void Expect(const Name& name) { ExpectSlot(name); }
     // Room for `names` more names of `bytes` in all, so that expecting them takes no more memory
     // than they need.
     void Reserve(std::size_t names, std::size_t bytes);
@@ -43,6 +43,8 @@ public:
     void Add(std::uint32_t listing, std::string_view upperName, Kind kind);
     // The name's kind in every listing made so far, by listing number.
     void KindsOf(const Name& name, std::vector<Kind>& kinds) const;
+    // Expect, then KindsOf, with one look-up of the name.
+    void ExpectKindsOf(const Name& name, std::vector<Kind>& kinds);
     // The name's kind in one listing.
     Kind KindIn(const Name& name, std::uint32_t listing) const;
 
@@ -57,6 +59,14 @@ public:
     bool PathExists(const std::string& sPath, bool bFolder);
 
     static std::uint32_t Hash(std::string_view upperName);
+    // The hash of a name as given, as Name would make it, without its upper-case copy.
+    static std::uint32_t HashOf(std::string_view name);
+
+    // Fetches ahead what looking up a name of this hash will read, so that a pass going through
+    // a known order of names finds them at hand: PrefetchSlot its slot, Prefetch (once the slot
+    // is near) its text and latest entry. Hints only: nothing changes.
+    void PrefetchSlot(std::uint32_t hash) const;
+    void Prefetch(std::uint32_t hash) const;
 
 private:
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
@@ -78,6 +88,9 @@ private:
     Slot& Insert(std::uint32_t hash, std::string_view upperName);
     // Whether `listing` kept the name of `slot` (null or empty: a name never met).
     bool Kept(const Slot* slot, std::uint32_t listing) const;
+    void KindsOf(const Slot* slot, std::vector<Kind>& kinds) const;
+    // Expect; the name's slot (null or empty: not kept).
+    const Slot* ExpectSlot(const Name& name);
     // What the listings say is at `sPath` (None also when a folder above it is not there);
     // Ambiguous when the file system must answer.
     Kind KindAt(std::string_view sPath);

@@ -1,5 +1,6 @@
 #include "engine/scan/LoadingEngine.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "common/DefinitionsText.h"
@@ -61,8 +62,7 @@ void LogIssues(const vantrell::DefinitionsParseResult& result, const char* fileN
 
 // The deciphered text must not outlive the load, not even in freed memory.
 void WipeText(std::string& text) {
-    volatile char* p = text.data();
-    for (size_t i = 0; i < text.size(); ++i) p[i] = ' ';
+    explicit_bzero(text.data(), text.size());
     text.clear();
     text.shrink_to_fit();
 }
@@ -188,11 +188,11 @@ bool LoadingEngine::DecryptFile(const std::string& sSource, std::string& sPlain)
         if (!Decryptor) win::Raise(win::vbErrObjectVariableNotSet, "DecryptFile", "Object variable or With block variable not set");
         if (!FSO().FileExists(sSource)) win::Raise(win::vbErrFileNotFound, "DecryptFile", "File not found");
         const std::string name = sSource.substr(sSource.rfind('\\') + 1);
-        std::string enciphered;
         std::string error;
-        if (!win::ReadWholeFile(sSource.c_str(), enciphered, vantrell::kDefinitionsMaxFileSize)) {
+        // Read and deciphered in the one buffer: the text is never held twice.
+        if (!win::ReadWholeFile(sSource.c_str(), sPlain, vantrell::kDefinitionsMaxFileSize)) {
             error = "cannot be read (error " + std::to_string(win::GetLastError()) + ")";
-        } else if (Decryptor->Decipher(enciphered, sPlain, error)) {
+        } else if (Decryptor->DecipherInPlace(sPlain, error)) {
             return true;
         }
         DecryptFailure = name + ": " + error;

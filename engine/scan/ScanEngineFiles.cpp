@@ -52,8 +52,9 @@ std::int64_t ReadSize(const std::string& sText) {
     return value;
 }
 
-// Every name the name pass will probe, expected by the index before any folder is listed.
-void ExpectNames(FolderNameIndex& names) {
+// Every name the name pass will probe, expected by the index before any folder is listed; the
+// hashes of the names in the order the pass probes them, to fetch each look-up ahead.
+void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
     const auto& DBThreats = ModuleState().DBThreats;
     const auto eachName = [&](auto&& use) {
         for (size_t r = 0; r < DBThreats.size(); ++r) {
@@ -66,14 +67,20 @@ void ExpectNames(FolderNameIndex& names) {
             }
         }
     };
-    size_t count = 0;
     size_t bytes = 0;
+    hashes.clear();
     eachName([&](std::string_view value) {
-        ++count;
+        hashes.push_back(FolderNameIndex::HashOf(value));
         bytes += value.size();
     });
-    names.Reserve(count, bytes);
-    eachName([&](std::string_view value) { names.Expect(FolderNameIndex::Name(std::string(value))); });
+    names.Reserve(hashes.size(), bytes);
+    constexpr size_t kAhead = 8;
+    size_t next = 0;
+    eachName([&](std::string_view value) {
+        if (next + kAhead < hashes.size()) names.PrefetchSlot(hashes[next + kAhead]);
+        ++next;
+        names.Expect(FolderNameIndex::Name(std::string(value)));
+    });
 }
 
 }  // namespace
@@ -194,13 +201,18 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
     std::vector<std::string> prefixes;  // each folder and "\\", by position in the folder list
     // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
     // during the pass bring names the folders listed before cannot answer: those are asked.
-    trap.step([&] { ExpectNames(names); });
+    std::vector<std::uint32_t> hashes;  // of the names in the order probed
+    size_t probed = 0;
+    trap.step([&] { ExpectNames(names, hashes); });
     return phase.EachValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                            [&](size_t r, int f, size_t i, const std::string& value) {
+        // The look-ups of the next names are fetched ahead (after a reload the hints merely miss).
+        if (probed + 2 < hashes.size()) names.PrefetchSlot(hashes[probed + 2]);
+        if (probed + 1 < hashes.size()) names.Prefetch(hashes[probed + 1]);
+        ++probed;
         const FolderNameIndex::Name name(value);
-        names.Expect(name);
         const bool bFolder = f % 2 == 0;
-        names.KindsOf(name, kinds);
+        names.ExpectKindsOf(name, kinds);
         const std::uint32_t known = names.ListingCount();
         for (size_t p = 0; p < sPaths.size(); ++p) {
             const std::string& sFolder = sPaths[p];

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,43 @@ TEST(DefinitionsTest, ParsingIntoTheCompactFormReadsTheSameRecords) {
     ASSERT_EQ(compactResult.Issues.size(), wholeResult.Issues.size());
     for (size_t i = 0; i < wholeResult.Issues.size(); ++i)
         EXPECT_EQ(compactResult.Issues[i].Describe(), wholeResult.Issues[i].Describe());
+    ExpectSame(compact, whole);
+}
+
+// Records whose values come in any order of fields, as a hand-made file may hold them: the compact
+// form groups each field's values in the order read, as the whole records do.
+TEST(DefinitionsTest, ValuesInAnyOrderOfFieldsReadTheSameInBothForms) {
+    vantrell::DefinitionsTextFile file;
+    file.DefinitionTables.resize(4);
+    file.DefinitionTables[3].sValues.assign(21, "field");
+    file.DefinitionTables[3].sValues[0] = "field type";
+    std::string text, error;
+    ASSERT_TRUE(vantrell::WriteDefinitionsText(file, text, error)) << error;
+    const char s = file.FieldSeparator;
+    const std::vector<std::string> valueLists[] = {
+        {},                                                  // no values
+        {"b", "02", "a", "01"},                              // fields backwards
+        {"x1", "05", "y", "01", "x2", "05", "z", "03", "x3", "05"},  // one field interleaved with others
+        {"", "04", "later", "02", "", "04"},                 // empty values
+        {"top", "20", "zero", "00", "mid", "10", "low", "01"},  // highest and lowest fields
+        {"dropped", "21", "kept", "03", "bad", "x1", "again", "03"},  // codes dropped in between
+        {"a", "01", "b", "01", "c", "02"},                   // already in order
+    };
+    for (std::size_t r = 0; r < std::size(valueLists); ++r) {
+        std::string body = std::to_string(r + 1);
+        for (const char* part : {"Name", "01 Spyware", "02 High", "1", "desc", ""}) body += s + std::string(part);
+        for (const auto& v : valueLists[r]) body += s + v;
+        char length[8];
+        std::snprintf(length, sizeof length, "%05zu", body.size());
+        text += length + body + '\n';
+    }
+    vantrell::DefinitionsHeader header;
+    std::vector<DB_THREAT> whole;
+    vantrell::ParseFirstDefinitionsText(text, header, whole);
+    Definitions compact;
+    vantrell::ParseFirstDefinitionsText(text, header, compact);
+    ASSERT_EQ(whole.size(), std::size(valueLists));
+    EXPECT_EQ(whole[2].Fields[5].sValues, (Values{"", "x1", "x2", "x3"}));
     ExpectSame(compact, whole);
 }
 

@@ -42,6 +42,9 @@ TEST(DefinitionsCipher, RoundTripsAnyTextAndUsesFreshSaltAndNonce) {
         }
         ASSERT_TRUE(cipher.Decipher(sealed, back, error)) << error;
         EXPECT_EQ(back, plain);
+        std::string inPlace = sealed;
+        ASSERT_TRUE(cipher.DecipherInPlace(inPlace, error)) << error;
+        EXPECT_EQ(inPlace, plain);
     }
     EXPECT_NE(Seal("same text"), Seal("same text"));
 }
@@ -82,6 +85,11 @@ TEST(DefinitionsCipher, RefusesWrongPhraseTamperingAndTruncationWithoutText) {
         std::string out = "stale", error;
         EXPECT_FALSE(cipher.Decipher(c.input, out, error)) << c.what;
         EXPECT_TRUE(out.empty()) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        std::string inPlace = c.input;
+        error.clear();
+        EXPECT_FALSE(cipher.DecipherInPlace(inPlace, error)) << c.what;
+        EXPECT_TRUE(inPlace.empty()) << c.what;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
     }
 }

@@ -13,8 +13,10 @@
 // "threat ID<TAB>Threat_Name<TAB>Level<TAB>Recommended_Action" and its "item ID<TAB>SubItem" rows.
 // Exit status: 0 nothing found, 1 something found, 2 error.
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,20 +51,21 @@ int Usage() {
 class PrintingSink final : public win::ComObject<engine::__ScanEngine> {
 public:
     using HRESULT = win::HRESULT;
+    PrintingSink() : out_(new char[kPiece]) {}
     ~PrintingSink() override { Flush(); }
     void Flush() {
-        std::cout.write(out_.data(), static_cast<std::streamsize>(out_.size()));
-        out_.clear();
+        std::cout.write(out_.get(), static_cast<std::streamsize>(used_));
+        used_ = 0;
     }
     HRESULT InitializeScanning(std::string* sTitle) override { return Line("InitializeScanning", {*sTitle}); }
     HRESULT StartScanningMemory() override { return Line("StartScanningMemory", {}); }
     HRESULT StartScanningRegistry() override { return Line("StartScanningRegistry", {}); }
     HRESULT StartScanningFilesFolders() override { return Line("StartScanningFilesFolders", {}); }
     HRESULT StartScanningCookies() override { return Line("StartScanningCookies", {}); }
-    HRESULT CurrentScannedProcess(std::string* s) override { return Line("CurrentScannedProcess", {*s}); }
-    HRESULT CurrentScannedRegItem(std::string* s) override { return Line("CurrentScannedRegItem", {*s}); }
-    HRESULT CurrentScannedFileFolder(std::string* s) override { return Line("CurrentScannedFileFolder", {*s}); }
-    HRESULT CurrentScannedCookie(std::string* s) override { return Line("CurrentScannedCookie", {*s}); }
+    HRESULT CurrentScannedProcess(std::string* s) override { return Current("CurrentScannedProcess\t", *s); }
+    HRESULT CurrentScannedRegItem(std::string* s) override { return Current("CurrentScannedRegItem\t", *s); }
+    HRESULT CurrentScannedFileFolder(std::string* s) override { return Current("CurrentScannedFileFolder\t", *s); }
+    HRESULT CurrentScannedCookie(std::string* s) override { return Current("CurrentScannedCookie\t", *s); }
     HRESULT SpyProcessFound(win::LONG* r, std::int16_t* f, std::int16_t* i) override {
         return Found("SpyProcessFound", r, f, i);
     }
@@ -85,29 +88,55 @@ public:
     }
 
 private:
-    // The line is sized first and copied in once: a scan prints a million of them.
+    static constexpr std::string_view kEvent = "event ";
+    // Room for `size` more bytes; a line longer than a piece is written on its own.
+    char* Room(std::size_t size) {
+        if (used_ + size > kPiece) Flush();
+        if (size > kPiece) {
+            long_.resize(size);
+            return long_.data();
+        }
+        char* at = out_.get() + used_;
+        used_ += size;
+        return at;
+    }
+    void Done(const char* at) {
+        if (at == long_.data()) std::cout.write(long_.data(), static_cast<std::streamsize>(long_.size()));
+    }
+    // The line is formatted straight into the output: a scan prints a million of them.
     HRESULT Line(std::string_view name, std::initializer_list<std::string_view> args) {
-        static constexpr std::string_view kEvent = "event ";
         std::size_t size = kEvent.size() + name.size() + 1;
         for (const auto a : args) size += 1 + a.size();
-        const std::size_t at = out_.size();
-        out_.resize(at + size);
-        char* p = out_.data() + at;
-        p = std::copy(kEvent.begin(), kEvent.end(), p);
+        char* const at = Room(size);
+        char* p = std::copy(kEvent.begin(), kEvent.end(), at);
         p = std::copy(name.begin(), name.end(), p);
         for (const auto a : args) {
             *p++ = '\t';
             p = std::copy(a.begin(), a.end(), p);
         }
         *p = '\n';
-        if (out_.size() >= kPiece) Flush();
+        Done(at);
         return win::S_OK;
     }
-    static constexpr std::size_t kPiece = 1 << 16;
-    std::string out_;
+    // A "current item" line: its name and tab are one constant piece.
+    template <std::size_t N>
+    HRESULT Current(const char (&nameAndTab)[N], const std::string& text) {
+        const std::size_t size = kEvent.size() + (N - 1) + text.size() + 1;
+        char* const at = Room(size);
+        std::memcpy(at, kEvent.data(), kEvent.size());
+        std::memcpy(at + kEvent.size(), nameAndTab, N - 1);
+        std::memcpy(at + kEvent.size() + N - 1, text.data(), text.size());
+        at[size - 1] = '\n';
+        Done(at);
+        return win::S_OK;
+    }
     HRESULT Found(std::string_view name, win::LONG* r, std::int16_t* f, std::int16_t* i) {
         return Line(name, {std::to_string(*r), std::to_string(*f), std::to_string(*i)});
     }
+    static constexpr std::size_t kPiece = 1 << 20;
+    std::unique_ptr<char[]> out_;
+    std::size_t used_ = 0;
+    std::string long_;  // a line longer than a piece
 };
 
 template <class I>

@@ -45,13 +45,15 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
                                             "sub", "inner.dll", "linked.exe", "LinkedDir", "dangling.exe",
                                             "what?.exe", "missing.exe", "file.exe.", " file.exe", "..", "."};
     // Listings keeping every name, or the expected ones alone: all of them expected before the
-    // folders are listed, or a part of them only after the first folders were.
-    enum class Expecting { Nothing, AllFirst, PartLate };
-    for (const Expecting expecting : {Expecting::Nothing, Expecting::AllFirst, Expecting::PartLate}) {
+    // folders are listed, a part of them only after the first folders were, or each by its probe
+    // (as the name pass expects a name again, in case the definitions changed).
+    enum class Expecting { Nothing, AllFirst, PartLate, ByProbe };
+    for (const Expecting expecting :
+         {Expecting::Nothing, Expecting::AllFirst, Expecting::PartLate, Expecting::ByProbe}) {
         SCOPED_TRACE(static_cast<int>(expecting));
         FolderNameIndex index;
         std::vector<FolderNameIndex::Kind> kinds;
-        if (expecting != Expecting::Nothing) {
+        if (expecting == Expecting::AllFirst || expecting == Expecting::PartLate) {
             for (size_t n = 0; n < names.size(); n += expecting == Expecting::AllFirst ? 1 : 2)
                 index.Expect(FolderNameIndex::Name(names[n]));
         }
@@ -63,7 +65,11 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
             const std::uint32_t listing = index.ListingOf(folder);
             for (const std::string& name : names) {
                 const FolderNameIndex::Name probe(name);
-                index.KindsOf(probe, kinds);
+                if (expecting == Expecting::ByProbe) {
+                    index.ExpectKindsOf(probe, kinds);
+                } else {
+                    index.KindsOf(probe, kinds);
+                }
                 ASSERT_EQ(kinds.size(), index.ListingCount());
                 EXPECT_EQ(kinds[listing], index.KindIn(probe, listing));
                 const std::string path = folder + "\\" + name;
@@ -136,6 +142,8 @@ TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
     for (int i = 0; i < 201; ++i) {
         const std::string name = "name" + std::to_string(i) + ".exe";
         const FolderNameIndex::Name probe(name);
+        EXPECT_EQ(FolderNameIndex::HashOf(name), probe.hash) << name;
+        index.Prefetch(probe.hash);
         index.KindsOf(probe, kinds);
         ASSERT_EQ(kinds.size(), kFolders);
         for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
