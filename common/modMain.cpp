@@ -41,20 +41,23 @@ std::string ReadLangMessage(const std::string& sLangFile, const std::string& sKe
     return text;
 }
 
-std::string ImageFolder(const std::string& sDefault) {
+std::string ImageFolder(const std::string& sDefault, win::HMODULE module) {
     char image[32768] = {};
     win::DWORD length = 0;
     try {
-        length = win::GetModuleFileName(nullptr, image, sizeof image);
+        length = win::GetModuleFileName(module, image, sizeof image);
     } catch (const std::exception&) {
         // No machine to map to.
         return sDefault;
     }
     if (length == 0 || length >= sizeof image) return sDefault;
-    const std::string path(image, length);
-    const size_t slash = path.rfind('\\');
+    return FolderOfImage(std::string(image, length), sDefault);
+}
+
+std::string FolderOfImage(const std::string& sImage, const std::string& sDefault) {
+    const size_t slash = sImage.rfind('\\');
     if (slash == std::string::npos) return sDefault;
-    return slash <= 2 ? path.substr(0, 3) : path.substr(0, slash);
+    return slash <= 2 ? sImage.substr(0, 3) : sImage.substr(0, slash);
 }
 
 }  // namespace modMain

@@ -19,8 +19,12 @@ win::LONG GetOSPlatform();
 // GetLangMessage names its own language file and calls this.
 std::string ReadLangMessage(const std::string& sLangFile, const std::string& sKey, const std::string& sDefault);
 
-// The folder of the running program's image ("C:\Program Files\Vantrell"), or `sDefault` when the
-// image lies outside the machine (a build folder) or there is no machine.
-std::string ImageFolder(const std::string& sDefault);
+// The folder of the image of `module` (the running program's by default: "C:\Program
+// Files\Vantrell"), or `sDefault` when the image lies outside the machine (a build folder) or there
+// is no machine.
+std::string ImageFolder(const std::string& sDefault, win::HMODULE module = nullptr);
+// The folder of an image's Windows path ("C:\" for one at a drive's root); `sDefault` for a path
+// without a folder.
+std::string FolderOfImage(const std::string& sImage, const std::string& sDefault);
 
 }  // namespace modMain

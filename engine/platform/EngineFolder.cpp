@@ -1,7 +1,6 @@
 #include "engine/platform/EngineFolder.h"
 
-#include <exception>
-
+#include "common/modMain.h"
 #include "os/machine/Machine.h"
 #include "os/processes/Processes.h"
 
@@ -19,28 +18,9 @@ win::HMODULE OwnModule() {
     return module;
 }
 
-std::string FolderOfModule(win::HMODULE module) {
-    if (module == nullptr) return kMachineProgramFolder;
-    char path[win::MAX_PATH];
-    try {
-        const win::DWORD length = win::GetModuleFileName(module, path, win::MAX_PATH);
-        return length == 0 ? kMachineProgramFolder : EngineFolderOf(std::string(path, length));
-    } catch (const std::exception&) {
-        // No machine to map to.
-        return kMachineProgramFolder;
-    }
-}
-
 }  // namespace
 
-std::string EngineFolderOf(const std::string& sImage) {
-    const auto slash = sImage.rfind('\\');
-    if (slash == std::string::npos) return kMachineProgramFolder;
-    std::string folder = sImage.substr(0, slash);
-    // A drive's root keeps its backslash.
-    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
-    return folder;
-}
+std::string EngineFolderOf(const std::string& sImage) { return modMain::FolderOfImage(sImage, kMachineProgramFolder); }
 
 std::string EngineFolder() {
     // The module stays where it was loaded from. Its Windows path changes only with the machine,
@@ -51,7 +31,8 @@ std::string EngineFolder() {
     thread_local std::string folder;
     const std::string now = win::CurrentMachine().DriveC().string();
     if (folder.empty() || now != drive) {
-        folder = FolderOfModule(module);
+        // A module that cannot be named is not taken for the program's own image.
+        folder = module == nullptr ? kMachineProgramFolder : modMain::ImageFolder(kMachineProgramFolder, module);
         drive = now;
     }
     return folder;
