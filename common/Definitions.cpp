@@ -50,6 +50,12 @@ Definitions::Entry Definitions::NewEntry(const std::string_view (&texts)[5], std
     return entry;
 }
 
+void Definitions::ListField(Entry& entry, const Field& field) {
+    fields_.push_back(field);
+    ++entry.listedFields;
+    if (field.number < 64) entry.listedBelow64 |= std::uint64_t{1} << field.number;
+}
+
 void Definitions::Append(const DB_THREAT& record) {
     const std::string_view texts[5] = {record.Name, record.type, record.Level, record.Action, record.Desc};
     Entry entry = NewEntry(texts, record.Fields.size());
@@ -63,22 +69,16 @@ void Definitions::Append(const DB_THREAT& record) {
         field.number = static_cast<std::uint16_t>(f);
         field.seeded = !values.empty() && values[0].empty();
         for (std::size_t i = field.seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
-        fields_.push_back(field);
-        ++entry.listedFields;
-        if (f < 64) entry.listedBelow64 |= std::uint64_t{1} << f;
+        ListField(entry, field);
     }
     records_.push_back(entry);
 }
 
 void Definitions::Append(const std::string_view (&texts)[5], std::size_t fieldCount, std::vector<ReadValue>& values) {
     Entry entry = NewEntry(texts, fieldCount);
-    // A stable sort by field; a record's values mostly come in the order of their fields already.
-    for (std::size_t i = 1; i < values.size(); ++i) {
-        const ReadValue v = values[i];
-        std::size_t j = i;
-        for (; j > 0 && values[j - 1].field > v.field; --j) values[j] = values[j - 1];
-        values[j] = v;
-    }
+    // By field, each field's values in the order read; they mostly come sorted already.
+    const auto byField = [](const ReadValue& a, const ReadValue& b) { return a.field < b.field; };
+    if (!std::is_sorted(values.begin(), values.end(), byField)) std::stable_sort(values.begin(), values.end(), byField);
     for (std::size_t i = 0; i < values.size();) {
         const std::uint16_t f = values[i].field;
         if (f >= entry.fieldCount) break;
@@ -88,9 +88,7 @@ void Definitions::Append(const std::string_view (&texts)[5], std::size_t fieldCo
         field.seeded = true;
         for (; i < values.size() && values[i].field == f; ++i) values_.push_back(AddText(values[i].text));
         field.count = static_cast<std::uint32_t>(values_.size() - field.first) + 1;
-        fields_.push_back(field);
-        ++entry.listedFields;
-        if (f < 64) entry.listedBelow64 |= std::uint64_t{1} << f;
+        ListField(entry, field);
     }
     records_.push_back(entry);
 }

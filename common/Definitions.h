@@ -118,6 +118,8 @@ private:
     const Field* Listed(std::size_t r, std::size_t f) const;
     // A record's entry with its five texts, its fields still to add.
     Entry NewEntry(const std::string_view (&texts)[5], std::size_t fieldCount);
+    // Adds a field whose values are in place to the entry's listed fields.
+    void ListField(Entry& entry, const Field& field);
 
     std::string texts_;
     std::vector<Text> values_;
