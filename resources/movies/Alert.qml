@@ -14,9 +14,7 @@ Movie {
     Keys.onReturnPressed: root.press(0)
     Keys.onEnterPressed: root.press(0)
     Keys.onEscapePressed: root.press(buttonRow.captions.length - 1)
-    function press(index) {
-        if (index >= 0 && index < buttonRow.captions.length) movie.fscommand(buttonRow.captions[index], "")
-    }
+    function press(index) { buttonRow.press(index) }
     variables: ({ "title": "", "message": "", "Left": "", "Right": "", "Middle": "" })
 
     Clip { id: msg; name: "msg"; frames: 2 }
@@ -89,25 +87,10 @@ Movie {
         FocusRing { inset: -2; radius: 3 }
         MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: movie.fscommand(contract.command.PopupManage, "") }
     }
-    Row {
+    PopupButtons {
         id: buttonRow
         anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 10
-        spacing: 8
-        readonly property int count: buttons.frame + 1
-        readonly property real widest: (root.width - 20 - spacing * (count - 1)) / count
-        readonly property var captions: buttons.frame === 0 ? [movie.vars.Middle || ""]
-                 : buttons.frame === 1 ? [movie.vars.Left || "", movie.vars.Right || ""]
-                 : [movie.vars.Left || "", movie.vars.Middle || "", movie.vars.Right || ""]
-        Repeater {
-            model: buttonRow.captions
-            PushButton {
-                width: Math.min(implicitWidth, buttonRow.widest)
-                label: modelData
-                primary: index === 0
-                // The default button has the keyboard when the box opens.
-                focus: index === 0
-                onClicked: movie.fscommand(modelData, "")
-            }
-        }
+        frame: buttons.frame
+        room: root.width - 20
     }
 }

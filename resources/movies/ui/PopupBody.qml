@@ -17,9 +17,7 @@ Item {
     Keys.onReturnPressed: body.press(0)
     Keys.onEnterPressed: body.press(0)
     Keys.onEscapePressed: body.press(buttonRow.captions.length - 1)
-    function press(index) {
-        if (index >= 0 && index < buttonRow.captions.length) movie.fscommand(buttonRow.captions[index], "")
-    }
+    function press(index) { buttonRow.press(index) }
 
     Rectangle { anchors.fill: parent; color: Theme.card; border.color: Theme.frameDark; radius: 6 }
     Rectangle {
@@ -51,28 +49,10 @@ Item {
         horizontalAlignment: icon.visible ? Text.AlignLeft : Text.AlignHCenter
         color: Theme.text; font.pixelSize: Theme.body
     }
-    Row {
+    PopupButtons {
         id: buttonRow
         anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 10
-        spacing: 8
-        readonly property int count: body.buttonsClip.frame + 1
-        // Buttons share the width when their captions would not fit side by side.
-        readonly property real widest: (body.width - 20 - spacing * (count - 1)) / count
-        // One button is the middle one; two are left and right; three are all.
-        readonly property var captions: body.buttonsClip.frame === 0 ? [movie.vars.Middle || ""]
-                 : body.buttonsClip.frame === 1 ? [movie.vars.Left || "", movie.vars.Right || ""]
-                 : [movie.vars.Left || "", movie.vars.Middle || "", movie.vars.Right || ""]
-        Repeater {
-            model: buttonRow.captions
-            PushButton {
-                width: Math.min(implicitWidth, buttonRow.widest)
-                // A caption the program has not set yet is undefined.
-                label: modelData !== undefined ? modelData : ""
-                primary: index === 0
-                // The default button has the keyboard when the box opens.
-                focus: index === 0
-                onClicked: movie.fscommand(modelData, "")
-            }
-        }
+        frame: body.buttonsClip.frame
+        room: body.width - 20
     }
 }

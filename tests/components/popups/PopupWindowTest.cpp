@@ -382,5 +382,42 @@ TEST_F(PopupWindowTest, AModalBoxKeepsTheWindowBeneathFromInput) {
     EXPECT_EQ(clicks, 1);
 }
 
+// A handler that opens box after box holds back the deletion of every item a box lets go until it
+// returns, and that backlog then stalls the window for all of them at once. Filling a box, and
+// filling it again with another number of buttons, must therefore keep the very same items.
+TEST_F(PopupWindowTest, FillingABoxMakesAndLetsGoOfNoItem) {
+    for (PopupKind kind : {PopupKind::Message, PopupKind::Alert}) {
+        for (int buttons : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(kind == PopupKind::Alert ? "alert " : "message ") + std::to_string(buttons));
+            PopupWindow popup(kind, test::kProgramFolder);
+            ASSERT_TRUE(popup.LoadMovie());
+            player::QuickPlayer* flash = popup.Flash();
+            QQuickItem* root = flash->Widget()->rootObject();
+            ASSERT_NE(root, nullptr);
+            // The items drawn, by the visual tree: a repeater's are not the root's QObject children.
+            const auto items = [root] {
+                std::vector<QQuickItem*> all{root};
+                for (size_t i = 0; i < all.size(); ++i)
+                    for (QQuickItem* child : all[i]->childItems()) all.push_back(child);
+                return all;
+            };
+            const std::vector<QQuickItem*> before = items();
+            int destroyed = 0;
+            for (QQuickItem* item : before) QObject::connect(item, &QObject::destroyed, [&] { ++destroyed; });
+            for (int frame : {buttons, (buttons + 1) % 3}) {
+                flash->TGotoFrame("_root.NumberOfButtons", frame);
+                flash->SetVariable("_root.Left", "Allow " + std::to_string(frame));
+                flash->SetVariable("_root.Middle", "OK " + std::to_string(frame));
+                flash->SetVariable("_root.Right", "Block " + std::to_string(frame));
+                popup.Flush();
+                ui::PumpMessages();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(destroyed, 0);
+            EXPECT_EQ(items(), before);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantrell::popups
