@@ -162,6 +162,9 @@ private:
     bool ScanSizedFiles(FilesPhase& phase);
     bool ScanWildcardPaths(FilesPhase& phase);
     bool SignatureWalk(FilesPhase& phase);
+    // Starts building the walk's index of the definitions on a thread of its own, to be ready
+    // when the walk begins; the walk waits for it. StartScan drops it if the walk never comes.
+    void BuildSignatureIndexAhead();
     // The registry phase pass by pass (ScanEngineRegistry.cpp); false when a stop ended it.
     struct RegistryPhase;
     bool ScanRegKeys(RegistryPhase& phase);
