@@ -6,6 +6,7 @@
 // byte: a probe builds no string, takes no lock and allocates nothing. With the probed names
 // expected first, a listing keeps those alone, whatever the size of the folder.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -94,8 +95,17 @@ private:
     // What the listings say is at `sPath` (None also when a folder above it is not there);
     // Ambiguous when the file system must answer.
     Kind KindAt(std::string_view sPath);
+    Kind KindIn(const Slot* slot, std::uint32_t listing) const;
 
-    std::unordered_map<std::string, std::uint32_t> listings_;
+    // Folder paths as given, looked up by a piece of a path without a copy.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    template <class Value>
+    using ByPath = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
+
+    ByPath<std::uint32_t> listings_;
     std::vector<bool> usable_;
     std::string texts_;        // the upper-case names, one after the other
     std::vector<Slot> slots_;  // power-of-two size, at most three quarters full
@@ -104,5 +114,6 @@ private:
     std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
     // Names expected only after that (by their place in texts_): the first listing keeping each.
     std::unordered_map<std::uint32_t, std::uint32_t> expectedLate_;
-    std::unordered_map<std::string, Kind> folderKinds_;  // KindAt of the folders met by PathExists
+    ByPath<Kind> folderKinds_;  // KindAt of the folders met by PathExists
+    std::string upper_;         // the upper-case name KindAt looks up
 };
