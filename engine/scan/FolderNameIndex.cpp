@@ -227,13 +227,9 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
 FolderNameIndex::Name::Name(const std::string& sNameIn)
     : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), hash(Hash(sUpper)), bAsk(NeedsFileSystem(sNameIn)) {}
 
-bool FolderNameIndex::Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind,
-                             bool bFolder) const {
-    if (name.bAsk || !usable_[listing] || kind == Kind::Ambiguous) {
-        const std::string sPath = sFolder + "\\" + name.sName;
-        return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
-    }
-    return kind == (bFolder ? Kind::Folder : Kind::File);
+bool FolderNameIndex::Ask(const std::string& sFolder, const Name& name, bool bFolder) {
+    const std::string sPath = sFolder + "\\" + name.sName;
+    return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
 }
 
 bool FolderNameIndex::FileExists(const std::string& sFolder, const std::string& sName) {

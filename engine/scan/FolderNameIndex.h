@@ -50,8 +50,12 @@ public:
     Kind KindIn(const Name& name, std::uint32_t listing) const;
 
     // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + the name, given the
-    // name's kind in the folder's listing.
-    bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const;
+    // name's kind in the folder's listing. Inline: the name pass asks it a million times a scan,
+    // and the listing answers nearly all of them.
+    bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const {
+        if (name.bAsk || !usable_[listing] || kind == Kind::Ambiguous) return Ask(sFolder, name, bFolder);
+        return kind == (bFolder ? Kind::Folder : Kind::File);
+    }
     bool FileExists(const std::string& sFolder, const std::string& sName);
     bool FolderExists(const std::string& sFolder, const std::string& sName);
     // Answer as FSO's FileExists / FolderExists would for a full path, from the listings of the
@@ -82,6 +86,8 @@ private:
         std::uint32_t next;  // the entry of an earlier listing, or kNoEntry
         Kind kind;
     };
+    // The file system's answer for `sFolder` + "\" + the name.
+    static bool Ask(const std::string& sFolder, const Name& name, bool bFolder);
     const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
     Slot* Locate(std::uint32_t hash, std::string_view upperName);
     void Grow();

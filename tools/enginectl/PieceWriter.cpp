@@ -24,11 +24,9 @@ PieceWriter::~PieceWriter() {
     thread_.join();
 }
 
-char* PieceWriter::Room(std::size_t size) {
-    if (filling_.used + size > filling_.capacity) {
-        if (filling_.used != 0) HandOver();
-        if (size > filling_.capacity) filling_ = Piece{std::make_unique<char[]>(size), size, 0};
-    }
+char* PieceWriter::NewPieceFor(std::size_t size) {
+    if (filling_.used != 0) HandOver();
+    if (size > filling_.capacity) filling_ = Piece{std::make_unique<char[]>(size), size, 0};
     char* const at = filling_.data.get() + filling_.used;
     filling_.used += size;
     return at;

@@ -19,8 +19,13 @@ public:
     PieceWriter& operator=(const PieceWriter&) = delete;
 
     // Room for the next `size` bytes, to be filled before the next call; a larger room than a
-    // piece is a piece of its own.
-    char* Room(std::size_t size);
+    // piece is a piece of its own. Inline while the piece has room: a scan asks a million times.
+    char* Room(std::size_t size) {
+        if (filling_.used + size > filling_.capacity) return NewPieceFor(size);
+        char* const at = filling_.data.get() + filling_.used;
+        filling_.used += size;
+        return at;
+    }
     // Returns once every byte put so far is written (or could not be).
     void Flush();
     // Whether a write failed; what followed it was dropped.
@@ -32,6 +37,7 @@ private:
         std::size_t capacity = 0;
         std::size_t used = 0;
     };
+    char* NewPieceFor(std::size_t size);  // Room once the piece being filled is full
     void HandOver();  // the piece being filled goes to the thread
     Piece Fresh();    // an empty piece, reused when one is free
     void Run();
