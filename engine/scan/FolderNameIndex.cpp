@@ -224,8 +224,15 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     return listing;
 }
 
-FolderNameIndex::Name::Name(const std::string& sNameIn)
-    : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), hash(Hash(sUpper)), bAsk(NeedsFileSystem(sNameIn)) {}
+FolderNameIndex::Name::Name(const std::string& sNameIn) : Name(sNameIn, own_) {}
+
+FolderNameIndex::Name::Name(const std::string& sNameIn, std::string& upperRoom)
+    : sName(sNameIn), hash(0), bAsk(NeedsFileSystem(sNameIn)) {
+    upperRoom.assign(sNameIn);
+    for (char& c : upperRoom) c = win::ToUpperAscii(c);
+    sUpper = upperRoom;
+    hash = Hash(sUpper);
+}
 
 bool FolderNameIndex::Ask(const std::string& sFolder, const Name& name, bool bFolder) {
     const std::string sPath = sFolder + "\\" + name.sName;

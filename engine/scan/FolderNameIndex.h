@@ -20,8 +20,17 @@ public:
     // One name, prepared once for probing it in many folders.
     struct Name {
         explicit Name(const std::string& sName);
+        // Its upper case in the caller's room, which a pass keeps from one name to the next.
+        Name(const std::string& sName, std::string& upperRoom);
+        Name(const Name&) = delete;
+        Name& operator=(const Name&) = delete;
+
+    private:
+        std::string own_;  // the upper case of a name without a room of the caller's
+
+    public:
         const std::string& sName;
-        std::string sUpper;
+        std::string_view sUpper;
         std::uint32_t hash;
         bool bAsk;  // the path mapping treats it specially: ask the file system
     };
