@@ -1,6 +1,8 @@
 #include "engine/scan/FolderNameIndex.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "engine/platform/EngineModuleState.h"
 #include "os/files/FileAttributes.h"
@@ -12,6 +14,15 @@ namespace {
 
 using Kind = FolderNameIndex::Kind;
 
+// The characters of NeedsFileSystem, as a table read once a character: every name of the
+// definitions is checked.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 32; ++c) special[static_cast<std::size_t>(c)] = true;
+    for (const unsigned char c : std::string_view("~\\/:*?\"<>|")) special[c] = true;
+    return special;
+}();
+
 // Names the path mapping treats specially (separators, short-name forms, dots and blanks that
 // Windows folds, wildcards, characters Windows forbids) are left to the file system.
 bool NeedsFileSystem(std::string_view sName) {
@@ -19,10 +30,8 @@ bool NeedsFileSystem(std::string_view sName) {
     const char first = sName.front();
     const char last = sName.back();
     if (first == '.' || first == ' ' || last == '.' || last == ' ') return true;
-    for (unsigned char c : sName)
-        if (c < 32 || c == '~' || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
-            c == '<' || c == '>' || c == '|')
-            return true;
+    for (const unsigned char c : sName)
+        if (kSpecial[c]) return true;
     return false;
 }
 
