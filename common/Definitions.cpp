@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 namespace vantrell {
 
@@ -23,7 +24,11 @@ void Definitions::Ahead::Start(std::type_index type, Work work) {
     Drop();
     type_ = type;
     cancelled_ = false;
-    made_ = std::async(std::launch::async, [this, work = std::move(work)] { return work(cancelled_); });
+    try {
+        made_ = std::async(std::launch::async, [this, work = std::move(work)] { return work(cancelled_); });
+    } catch (const std::system_error&) {
+        // No thread to be had: IndexOf builds the index in place when it is needed.
+    }
 }
 
 std::shared_ptr<const void> Definitions::Ahead::Take(std::type_index type) {
