@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 namespace vantrell {
 
@@ -17,6 +18,29 @@ std::vector<std::string> Definitions::ValueList::Copy() const {
     out.reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) out.emplace_back((*this)[i]);
     return out;
+}
+
+void Definitions::Ahead::Start(std::type_index type, Work work) {
+    Drop();
+    type_ = type;
+    cancelled_ = false;
+    try {
+        made_ = std::async(std::launch::async, [this, work = std::move(work)] { return work(cancelled_); });
+    } catch (const std::system_error&) {
+        // No thread to be had: IndexOf builds the index in place when it is needed.
+    }
+}
+
+std::shared_ptr<const void> Definitions::Ahead::Take(std::type_index type) {
+    if (!Builds(type)) return nullptr;
+    return made_.get();
+}
+
+void Definitions::Ahead::Drop() noexcept {
+    if (!made_.valid()) return;
+    cancelled_ = true;
+    made_.wait();
+    made_ = {};
 }
 
 Definitions::Definitions(const std::vector<DB_THREAT>& records) {
@@ -42,7 +66,7 @@ Definitions::Text Definitions::AddRepeatedText(std::string_view text, int kind) 
 }
 
 Definitions::Entry Definitions::NewEntry(const std::string_view (&texts)[5], std::size_t fieldCount) {
-    indexes_.clear();
+    Changing();
     Entry entry;
     for (int i = 0; i < 5; ++i) entry.texts[i] = i >= 1 && i <= 3 ? AddRepeatedText(texts[i], i) : AddText(texts[i]);
     entry.firstField = static_cast<std::uint32_t>(fields_.size());
@@ -132,7 +156,7 @@ void Definitions::SetValue(std::size_t r, std::size_t f, std::size_t i, std::str
         *this = std::move(copy);
         return;
     }
-    indexes_.clear();
+    Changing();
     values_[field->first + (field->seeded ? i - 1 : i)] = AddText(text);
 }
 

@@ -4,8 +4,11 @@
 // only its empty element 0, as the loader seeds every field up to the highest. Indexes derived
 // from the definitions (the scanners' lookup tables) are built once, at first use, and dropped
 // whenever a value changes.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -41,6 +44,13 @@ public:
     // Whole records, as tests and tools build them.
     Definitions(const std::vector<DB_THREAT>& records);  // NOLINT: implicit on purpose
     Definitions(std::initializer_list<DB_THREAT> records);
+    // A build ahead reads the storage it was started on: copies start without one, and the
+    // definitions moved from, assigned to or ended stop theirs first.
+    Definitions(const Definitions&) = default;
+    Definitions(Definitions&&) = default;
+    Definitions& operator=(const Definitions&) = default;
+    Definitions& operator=(Definitions&&) = default;
+    ~Definitions() { ahead_.Drop(); }
 
     std::size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
@@ -59,7 +69,10 @@ public:
     void Append(const std::string_view (&texts)[5], std::size_t fieldCount, std::vector<ReadValue>& values);
     // Room for `textBytes` more characters of texts: a parse reserves its whole text's worth, so
     // the shared block is never copied to grow (pages never written are never used).
-    void ReserveTexts(std::size_t textBytes) { texts_.reserve(texts_.size() + textBytes); }
+    void ReserveTexts(std::size_t textBytes) {
+        ahead_.Drop();
+        texts_.reserve(texts_.size() + textBytes);
+    }
 
     std::string_view Name(std::size_t r) const { return TextOf(records_[r].texts[0]); }
     std::string_view Type(std::size_t r) const { return TextOf(records_[r].texts[1]); }
@@ -82,16 +95,73 @@ public:
     std::vector<DB_THREAT> Records() const;
 
     // The index `Index` built by `build(*this)` at its first use since the last change.
+    // One that is being built ahead is waited for.
     template <class Index, class Build>
     std::shared_ptr<const Index> IndexOf(Build&& build) const {
-        for (const auto& [type, index] : indexes_)
-            if (type == std::type_index(typeid(Index))) return std::static_pointer_cast<const Index>(index);
-        auto made = std::make_shared<const Index>(std::forward<Build>(build)(*this));
-        indexes_.emplace_back(std::type_index(typeid(Index)), made);
-        return made;
+        const std::type_index type(typeid(Index));
+        for (const auto& [t, index] : indexes_)
+            if (t == type) return std::static_pointer_cast<const Index>(index);
+        std::shared_ptr<const void> made = ahead_.Take(type);
+        if (!made) made = std::make_shared<const Index>(std::forward<Build>(build)(*this));
+        indexes_.emplace_back(type, made);
+        return std::static_pointer_cast<const Index>(made);
     }
 
+    // Starts building the index `Index` on a thread of its own, as `build(*this, cancelled)`,
+    // unless it is made or under way already; IndexOf takes it. The build must read nothing but
+    // these definitions, and give up early once `cancelled` is set. Until it is taken or
+    // dropped, every change to the definitions first drops it (waiting for its thread).
+    template <class Index, class Build>
+    void BuildAhead(Build build) const {
+        const std::type_index type(typeid(Index));
+        for (const auto& [t, index] : indexes_)
+            if (t == type) return;
+        if (ahead_.Builds(type)) return;
+        ahead_.Start(type, [this, build = std::move(build)](const std::atomic<bool>& cancelled) {
+            return std::shared_ptr<const void>(std::make_shared<const Index>(build(*this, cancelled)));
+        });
+    }
+    // Stops a build started ahead and waits for its thread; what it made is not kept.
+    void DropAhead() const { ahead_.Drop(); }
+
 private:
+    // The one index being built ahead. Only the definitions' own thread calls its members; the
+    // build's thread shares the flag and the future's state alone.
+    class Ahead {
+    public:
+        using Work = std::function<std::shared_ptr<const void>(const std::atomic<bool>&)>;
+        Ahead() = default;
+        Ahead(const Ahead&) {}
+        Ahead(Ahead&& other) noexcept { other.Drop(); }
+        Ahead& operator=(const Ahead&) {
+            Drop();
+            return *this;
+        }
+        Ahead& operator=(Ahead&& other) noexcept {
+            Drop();
+            other.Drop();
+            return *this;
+        }
+        ~Ahead() { Drop(); }
+        bool Builds(std::type_index type) const { return made_.valid() && type_ == type; }
+        void Start(std::type_index type, Work work);
+        // The index of that type it made (waiting for it), or null; an error of the build is
+        // thrown here.
+        std::shared_ptr<const void> Take(std::type_index type);
+        void Drop() noexcept;
+
+    private:
+        std::type_index type_{typeid(void)};
+        std::atomic<bool> cancelled_{false};
+        std::future<std::shared_ptr<const void>> made_;
+    };
+
+    // Before any change: nothing derived from the values as they were stays.
+    void Changing() {
+        ahead_.Drop();
+        indexes_.clear();
+    }
+
     struct Text {
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
@@ -121,6 +191,8 @@ private:
     // Adds a field whose values are in place to the entry's listed fields.
     void ListField(Entry& entry, const Field& field);
 
+    // First, so that an assignment or a move stops the build before the storage it reads changes.
+    mutable Ahead ahead_;
     std::string texts_;
     std::vector<Text> values_;
     std::vector<Field> fields_;

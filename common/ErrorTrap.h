@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "os/types/RuntimeError.h"
@@ -28,7 +29,8 @@ public:
     explicit ErrorTrap(std::string method) : method_(std::move(method)) {}
 
     // Text written after " - " in the log line for errors trapped from now on.
-    void SetExtra(std::string extra) { extra_ = std::move(extra); }
+    // Kept in the trap's own room: a pass may name each of thousands of records in turn.
+    void SetExtra(std::string_view extra) { extra_.assign(extra); }
 
     // Errors of this number are still trapped, but passed over without a report (a procedure for
     // which a missing element is no error, say). 0 reports every error again.

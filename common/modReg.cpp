@@ -43,16 +43,19 @@ std::string IntegerText(const std::vector<win::BYTE>& data) {
 
 win::HKEY OpenableRoot(std::string& sKeyPath, std::string& subKey) {
     const size_t slash = sKeyPath.find('\\');
-    std::string first = sKeyPath.substr(0, slash);
+    std::string_view first = std::string_view(sKeyPath).substr(0, slash);
     const win::HKEY root = win::RootKeyFromName(first, true, true);
     // A short form is written out in the caller's path, which callers keep, even for a root that
     // cannot be opened.
     if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root, true))) {
+        const std::string rest = slash == std::string::npos ? std::string() : sKeyPath.substr(slash);
         first = win::RootKeyName(root, true);
-        sKeyPath = first + (slash == std::string::npos ? std::string() : sKeyPath.substr(slash));
+        sKeyPath.assign(first).append(rest);
     }
     if (!IsOpenableRoot(root)) return nullptr;
-    subKey = slash == std::string::npos ? std::string() : sKeyPath.substr(first.size() + 1);
+    // Into the caller's room: a pass opens thousands of keys.
+    if (slash == std::string::npos) subKey.clear();
+    else subKey.assign(sKeyPath, first.size() + 1);
     return root;
 }
 

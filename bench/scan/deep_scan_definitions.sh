@@ -43,9 +43,12 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 sleep 2.2
 events=$work/events
 
+# The events of the run before are removed before the clock starts: truncating a file of a hundred
+# megabytes written a moment ago costs tens of milliseconds, which would land in the next run.
 whole() {  # COUNT: sets took to the ms of a whole deep scan; checks the files it walked
   use "$1"
   local start walked
+  rm -f "$events"
   start=$(date +%s%N)
   "$bin/enginectl" --machine "$machine" scan --mode deep --registry --cookies --files --advanced \
     > "$events" || true
@@ -59,6 +62,7 @@ whole() {  # COUNT: sets took to the ms of a whole deep scan; checks the files i
 passes() {  # sets took to the ms of the name and path passes at 32,768 definitions; checks the probes
   use 32768
   local start probes
+  rm -f "$events"
   start=$(date +%s%N)
   "$bin/enginectl" --machine "$machine" scan --mode deep --files > "$events" || true
   took=$(ms "$start")

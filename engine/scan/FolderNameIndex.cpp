@@ -1,6 +1,8 @@
 #include "engine/scan/FolderNameIndex.h"
 
+#include <array>
 #include <cstring>
+#include <string_view>
 
 #include "engine/platform/EngineModuleState.h"
 #include "os/files/FileAttributes.h"
@@ -12,17 +14,24 @@ namespace {
 
 using Kind = FolderNameIndex::Kind;
 
+// The characters of NeedsFileSystem, as a table read once a character: every name of the
+// definitions is checked.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 32; ++c) special[static_cast<std::size_t>(c)] = true;
+    for (const unsigned char c : std::string_view("~\\/:*?\"<>|")) special[c] = true;
+    return special;
+}();
+
 // Names the path mapping treats specially (separators, short-name forms, dots and blanks that
 // Windows folds, wildcards, characters Windows forbids) are left to the file system.
-bool NeedsFileSystem(const std::string& sName) {
+bool NeedsFileSystem(std::string_view sName) {
     if (sName.empty()) return true;
     const char first = sName.front();
     const char last = sName.back();
     if (first == '.' || first == ' ' || last == '.' || last == ' ') return true;
-    for (unsigned char c : sName)
-        if (c < 32 || c == '~' || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?' || c == '"' ||
-            c == '<' || c == '>' || c == '|')
-            return true;
+    for (const unsigned char c : sName)
+        if (kSpecial[c]) return true;
     return false;
 }
 
@@ -183,7 +192,10 @@ void FolderNameIndex::KindsOf(const Slot* slot, std::vector<Kind>& kinds) const 
 }
 
 FolderNameIndex::Kind FolderNameIndex::KindIn(const Name& name, std::uint32_t listing) const {
-    const Slot* slot = Locate(name.hash, name.sUpper);
+    return KindIn(Locate(name.hash, name.sUpper), listing);
+}
+
+FolderNameIndex::Kind FolderNameIndex::KindIn(const Slot* slot, std::uint32_t listing) const {
     if (slot != nullptr && slot->length != 0) {
         for (std::uint32_t e = slot->head; e != kNoEntry; e = entries_[e].next)
             if (entries_[e].listing == listing) return entries_[e].kind;
@@ -221,16 +233,19 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     return listing;
 }
 
-FolderNameIndex::Name::Name(const std::string& sNameIn)
-    : sName(sNameIn), sUpper(win::ToUpper(sNameIn)), hash(Hash(sUpper)), bAsk(NeedsFileSystem(sNameIn)) {}
+FolderNameIndex::Name::Name(const std::string& sNameIn) : Name(sNameIn, own_) {}
 
-bool FolderNameIndex::Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind,
-                             bool bFolder) const {
-    if (name.bAsk || !usable_[listing] || kind == Kind::Ambiguous) {
-        const std::string sPath = sFolder + "\\" + name.sName;
-        return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
-    }
-    return kind == (bFolder ? Kind::Folder : Kind::File);
+FolderNameIndex::Name::Name(const std::string& sNameIn, std::string& upperRoom)
+    : sName(sNameIn), hash(0), bAsk(NeedsFileSystem(sNameIn)) {
+    upperRoom.assign(sNameIn);
+    for (char& c : upperRoom) c = win::ToUpperAscii(c);
+    sUpper = upperRoom;
+    hash = Hash(sUpper);
+}
+
+bool FolderNameIndex::Ask(const std::string& sFolder, const Name& name, bool bFolder) {
+    const std::string sPath = sFolder + "\\" + name.sName;
+    return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
 }
 
 bool FolderNameIndex::FileExists(const std::string& sFolder, const std::string& sName) {
@@ -246,12 +261,13 @@ bool FolderNameIndex::FolderExists(const std::string& sFolder, const std::string
 }
 
 FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
+    // A probe builds no path pieces: definitions name thousands of paths, most under folders
+    // that are not there.
     const std::size_t cut = sPath.rfind('\\');
     if (cut == std::string_view::npos || cut == 0 || cut + 1 == sPath.size()) return Kind::Ambiguous;
-    const std::string sFolder(sPath.substr(0, cut));
-    const std::string sName(sPath.substr(cut + 1));
-    const Name name(sName);
-    if (name.bAsk) return Kind::Ambiguous;
+    const std::string_view sFolder = sPath.substr(0, cut);
+    const std::string_view sName = sPath.substr(cut + 1);
+    if (NeedsFileSystem(sName)) return Kind::Ambiguous;
     // The folder above: a drive is listed as it is; any other folder is looked up in its own
     // folder's listing first, once.
     const bool bDrive = sFolder.size() == 2 && sFolder[1] == ':';
@@ -261,13 +277,16 @@ FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
         const auto known = folderKinds_.find(sFolder);
         const Kind kind = known != folderKinds_.end() ? known->second : KindAt(sFolder);
         if (kind == Kind::None) return Kind::None;
-        if (known == folderKinds_.end()) folderKinds_.emplace(sFolder, kind);
+        if (known == folderKinds_.end()) folderKinds_.emplace(std::string(sFolder), kind);
         // A link, a file or anything unclear above: the file system knows what lies under it.
         if (kind != Kind::Folder) return Kind::Ambiguous;
     }
-    const std::uint32_t listing = ListingOf(sFolder);
+    const auto listed = listings_.find(sFolder);
+    const std::uint32_t listing = listed != listings_.end() ? listed->second : ListingOf(std::string(sFolder));
     if (!usable_[listing]) return Kind::Ambiguous;
-    return KindIn(name, listing);
+    upper_.assign(sName);
+    for (char& c : upper_) c = win::ToUpperAscii(c);
+    return KindIn(Locate(Hash(upper_), upper_), listing);
 }
 
 bool FolderNameIndex::PathExists(const std::string& sPath, bool bFolder) {

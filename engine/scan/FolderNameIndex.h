@@ -6,6 +6,7 @@
 // byte: a probe builds no string, takes no lock and allocates nothing. With the probed names
 // expected first, a listing keeps those alone, whatever the size of the folder.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,8 +20,17 @@ public:
     // One name, prepared once for probing it in many folders.
     struct Name {
         explicit Name(const std::string& sName);
+        // Its upper case in the caller's room, which a pass keeps from one name to the next.
+        Name(const std::string& sName, std::string& upperRoom);
+        Name(const Name&) = delete;
+        Name& operator=(const Name&) = delete;
+
+    private:
+        std::string own_;  // the upper case of a name without a room of the caller's
+
+    public:
         const std::string& sName;
-        std::string sUpper;
+        std::string_view sUpper;
         std::uint32_t hash;
         bool bAsk;  // the path mapping treats it specially: ask the file system
     };
@@ -49,8 +59,12 @@ public:
     Kind KindIn(const Name& name, std::uint32_t listing) const;
 
     // Answer as FSO's FileExists / FolderExists would for `sFolder` + "\" + the name, given the
-    // name's kind in the folder's listing.
-    bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const;
+    // name's kind in the folder's listing. Inline: the name pass asks it a million times a scan,
+    // and the listing answers nearly all of them.
+    bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const {
+        if (name.bAsk || !usable_[listing] || kind == Kind::Ambiguous) return Ask(sFolder, name, bFolder);
+        return kind == (bFolder ? Kind::Folder : Kind::File);
+    }
     bool FileExists(const std::string& sFolder, const std::string& sName);
     bool FolderExists(const std::string& sFolder, const std::string& sName);
     // Answer as FSO's FileExists / FolderExists would for a full path, from the listings of the
@@ -81,6 +95,8 @@ private:
         std::uint32_t next;  // the entry of an earlier listing, or kNoEntry
         Kind kind;
     };
+    // The file system's answer for `sFolder` + "\" + the name.
+    static bool Ask(const std::string& sFolder, const Name& name, bool bFolder);
     const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
     Slot* Locate(std::uint32_t hash, std::string_view upperName);
     void Grow();
@@ -94,8 +110,17 @@ private:
     // What the listings say is at `sPath` (None also when a folder above it is not there);
     // Ambiguous when the file system must answer.
     Kind KindAt(std::string_view sPath);
+    Kind KindIn(const Slot* slot, std::uint32_t listing) const;
 
-    std::unordered_map<std::string, std::uint32_t> listings_;
+    // Folder paths as given, looked up by a piece of a path without a copy.
+    struct PathHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    template <class Value>
+    using ByPath = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
+
+    ByPath<std::uint32_t> listings_;
     std::vector<bool> usable_;
     std::string texts_;        // the upper-case names, one after the other
     std::vector<Slot> slots_;  // power-of-two size, at most three quarters full
@@ -104,5 +129,6 @@ private:
     std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
     // Names expected only after that (by their place in texts_): the first listing keeping each.
     std::unordered_map<std::uint32_t, std::uint32_t> expectedLate_;
-    std::unordered_map<std::string, Kind> folderKinds_;  // KindAt of the folders met by PathExists
+    ByPath<Kind> folderKinds_;  // KindAt of the folders met by PathExists
+    std::string upper_;         // the upper-case name KindAt looks up
 };

@@ -6,11 +6,10 @@
 #include "os/types/WinError.h"
 
 bool RegKeyIndex::KeyExists(std::string& sKeyPath) {
-    std::string subKey;
-    const win::HKEY root = modReg::OpenableRoot(sKeyPath, subKey);
+    const win::HKEY root = modReg::OpenableRoot(sKeyPath, subKey_);
     if (root == nullptr) return false;
     // The registry skips empty parts of a path; the parent is what comes before the last name.
-    std::string_view rest = subKey;
+    std::string_view rest = subKey_;
     while (!rest.empty() && rest.back() == '\\') rest.remove_suffix(1);
     const std::size_t cut = rest.rfind('\\');
     const std::string_view leaf = cut == std::string_view::npos ? rest : rest.substr(cut + 1);

@@ -24,5 +24,5 @@ private:
     const Listing& ListingOf(win::HKEY root, std::string_view sParent);
 
     std::unordered_map<std::string, Listing> listings_;  // by root and lower-case parent path
-    std::string id_, lowerLeaf_;                          // kept from probe to probe
+    std::string id_, lowerLeaf_, subKey_;                 // kept from probe to probe
 };

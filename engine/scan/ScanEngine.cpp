@@ -60,11 +60,15 @@ ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
     } else {
         if (IsScanMemory) trap.step([&] { ScanMemory(Infected); });
         if (IsScanReg) trap.step([&] { ScanRegistry(Infected); });
+        // After the registry pass, which may rewrite values of the definitions.
+        if (IsScanFilesFolders && IsAdvanced) trap.step([&] { BuildSignatureIndexAhead(); });
         if (!IsCustomScan) trap.step([&] { InitCommonFolderPaths(); });
         if (IsScanCookies) trap.step([&] { ScanCookies(Infected); });
         if (IsScanFilesFolders) trap.step([&] { ScanFilesFolders(Infected, sPaths); });
     }
 
+    // A scan stopped before its walk leaves no thread behind.
+    ModuleState().DBThreats.DropAhead();
     bScanInProgress = false;
     bStopScan = false;
     trap.step([&] { FinishScanSessionLog(); });

@@ -100,8 +100,14 @@ public:
     void RaiseCurrentScannedProcess(const std::string& sFileName);
     void RaiseCurrentScannedRegItem(const std::string& sRegItem);
     void RaiseCurrentScannedFileFolder(const std::string& sPath);
-    // The same for the path sPrefix + sName, built where it is held.
-    void RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName);
+    // The same for the path sPrefix + sName, built where it is held. Inline: the name pass raises
+    // it a million times a scan.
+    void RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName) {
+        if (!EventPoint || !EventPoint->HasSinks()) return;
+        if (!hooked_) Hook();
+        HeldText().assign(sPrefix).append(sName);
+        Held(Current::FileFolder);
+    }
     void RaiseCurrentScannedCookie(const std::string& sPath);
     void RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
     void RaiseSpyRegItemFound(long iRecord, std::int16_t iField, std::int16_t iIndex);
@@ -162,6 +168,9 @@ private:
     bool ScanSizedFiles(FilesPhase& phase);
     bool ScanWildcardPaths(FilesPhase& phase);
     bool SignatureWalk(FilesPhase& phase);
+    // Starts building the walk's index of the definitions on a thread of its own, to be ready
+    // when the walk begins; the walk waits for it. StartScan drops it if the walk never comes.
+    void BuildSignatureIndexAhead();
     // The registry phase pass by pass (ScanEngineRegistry.cpp); false when a stop ended it.
     struct RegistryPhase;
     bool ScanRegKeys(RegistryPhase& phase);
@@ -186,10 +195,18 @@ private:
 
     enum class Current : std::uint8_t { Process, RegItem, FileFolder, Cookie };
     void HoldCurrent(Current kind, const std::string& sText);
-    void HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName);
-    std::string& HeldText();  // where the next held event's text goes
-    void Held(Current kind);
+    std::string& HeldText() {  // where the next held event's text goes
+        // The texts keep their room from one run to the next.
+        if (held_.size() == heldTexts_.size()) heldTexts_.emplace_back();
+        return heldTexts_[held_.size()];
+    }
+    void Held(Current kind) {
+        held_.push_back(kind);
+        if (held_.size() >= kHeldEvents) FlushEvents();
+    }
     void Hook();
+    // Held-back events are handed over when this many wait.
+    static constexpr std::size_t kHeldEvents = 256;
 
     win::ConnectionPoint<engine::__ScanEngine>* EventPoint = nullptr;
     std::vector<Current> held_, handing_;  // the events held back, the run being handed over

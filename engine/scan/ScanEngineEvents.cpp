@@ -13,9 +13,6 @@
 
 namespace {
 
-// Held-back events are handed over when this many wait.
-constexpr std::size_t kHeldEvents = 256;
-
 template <class Call>
 void RaiseOn(win::ConnectionPoint<engine::__ScanEngine>* point, Call&& call) {
     if (point) point->Raise(call);
@@ -52,23 +49,6 @@ void ScanEngine::HoldCurrent(Current kind, const std::string& sText) {
     Held(kind);
 }
 
-void ScanEngine::HoldCurrent(Current kind, const std::string& sPrefix, const std::string& sName) {
-    if (!EventPoint || !EventPoint->HasSinks()) return;
-    Hook();
-    HeldText().assign(sPrefix).append(sName);
-    Held(kind);
-}
-
-std::string& ScanEngine::HeldText() {
-    // The texts keep their room from one run to the next.
-    if (held_.size() == heldTexts_.size()) heldTexts_.emplace_back();
-    return heldTexts_[held_.size()];
-}
-
-void ScanEngine::Held(Current kind) {
-    held_.push_back(kind);
-    if (held_.size() >= kHeldEvents) FlushEvents();
-}
 
 void ScanEngine::FlushEvents() {
     // A handler that yields lands here again: the outer run hands over what it raised, in order.
@@ -131,9 +111,6 @@ void ScanEngine::RaiseStartScanningCookies() {
 void ScanEngine::RaiseCurrentScannedProcess(const std::string& sFileName) { HoldCurrent(Current::Process, sFileName); }
 void ScanEngine::RaiseCurrentScannedRegItem(const std::string& sRegItem) { HoldCurrent(Current::RegItem, sRegItem); }
 void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPath) { HoldCurrent(Current::FileFolder, sPath); }
-void ScanEngine::RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName) {
-    HoldCurrent(Current::FileFolder, sPrefix, sName);
-}
 void ScanEngine::RaiseCurrentScannedCookie(const std::string& sPath) { HoldCurrent(Current::Cookie, sPath); }
 void ScanEngine::RaiseSpyProcessFound(long iRecord, std::int16_t iField, std::int16_t iIndex) {
     FlushEvents();

@@ -76,10 +76,12 @@ void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
     names.Reserve(hashes.size(), bytes);
     constexpr size_t kAhead = 8;
     size_t next = 0;
+    std::string plain, upper;  // kept from one name to the next
     eachName([&](std::string_view value) {
         if (next + kAhead < hashes.size()) names.PrefetchSlot(hashes[next + kAhead]);
         ++next;
-        names.Expect(FolderNameIndex::Name(std::string(value)));
+        plain.assign(value);
+        names.Expect(FolderNameIndex::Name(plain, upper));
     });
 }
 
@@ -203,6 +205,7 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
     // during the pass bring names the folders listed before cannot answer: those are asked.
     std::vector<std::uint32_t> hashes;  // of the names in the order probed
     size_t probed = 0;
+    std::string upper;  // the probed name's upper case, kept from one name to the next
     trap.step([&] { ExpectNames(names, hashes); });
     return phase.EachValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                            [&](size_t r, int f, size_t i, const std::string& value) {
@@ -210,7 +213,7 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
         if (probed + 2 < hashes.size()) names.PrefetchSlot(hashes[probed + 2]);
         if (probed + 1 < hashes.size()) names.Prefetch(hashes[probed + 1]);
         ++probed;
-        const FolderNameIndex::Name name(value);
+        const FolderNameIndex::Name name(value, upper);
         const bool bFolder = f % 2 == 0;
         names.ExpectKindsOf(name, kinds);
         const std::uint32_t known = names.ListingCount();

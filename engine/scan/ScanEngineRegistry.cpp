@@ -1,7 +1,9 @@
 // The registry phase: the locations collected before the scan, the six passes over the registry
 // fields of the definitions, and Test, a plain wildcard expansion.
+#include <charconv>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/ScanEngineFormatters.h"
@@ -36,7 +38,7 @@ vantrell::Definitions::ValueList FieldValues(size_t i, int n) {
 bool ValueAt(size_t i, int n, size_t j, std::string& out) {
     const auto values = FieldValues(i, n);
     if (j >= values.size()) return false;
-    out = values[j];
+    out.assign(values[j]);
     return true;
 }
 
@@ -107,8 +109,17 @@ struct ScanEngine::RegistryPhase {
     Threats& Infected;
     vantrell::ErrorTrap trap{"ScanRegistry"};
     long count = 0;
+    std::string extra;  // the trap's text for the definition at hand
+    std::string value, before;  // the value under test, and as it was before the routines read it
 
-    void AtDefinition(size_t i) { trap.SetExtra("Error while scanning Record#:" + std::to_string(i)); }
+    void AtDefinition(size_t i) {
+        // Named in a kept room: every pass names every definition.
+        static constexpr std::string_view kRecord = "Error while scanning Record#:";
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
+        extra.assign(kRecord).append(digits, end);
+        trap.SetExtra(extra);
+    }
     void Yield() {
         trap.step([] { win::DoEvents(); });
     }
@@ -135,9 +146,8 @@ struct ScanEngine::RegistryPhase {
     bool EachValue(int n, const Visit& visit) {
         for (size_t i = 0; i < Definitions(); ++i) {
             AtDefinition(i);
-            std::string v;
-            for (size_t j = 0; ValueAt(i, n, j, v); ++j)
-                if (!visit(i, j, v)) return false;
+            for (size_t j = 0; ValueAt(i, n, j, value); ++j)
+                if (!visit(i, j, value)) return false;
             Yield();
         }
         return true;
@@ -173,7 +183,8 @@ bool ScanEngine::ScanRegKeys(RegistryPhase& phase) {
     RegKeyIndex keys;
     return phase.EachValue(vantrell::FIELD_REG_KEY, [&](size_t i, size_t j, std::string& v) {
         if (StopRequested()) return false;
-        const std::string before = v;
+        std::string& before = phase.before;
+        before.assign(v);
         const bool found = phase.trap.guard(false, [&] { return keys.KeyExists(v); });
         StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
         if (found) {

@@ -4,6 +4,7 @@
 // gives the same first match (record, then field, then value) that a plain pass over the
 // definitions would, and the same error when such a pass would stop at a malformed value first.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <bitset>
 #include <climits>
@@ -272,7 +273,8 @@ struct SignatureIndex {
     }
 };
 
-SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats) {
+// `cancelled`, when given and set, ends the build early with an index that is not to be used.
+SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats, const std::atomic<bool>* cancelled = nullptr) {
     SignatureIndex index;
     // A definition has mostly one value in each field it uses.
     for (int f = kFirstField; f < kLastField; ++f)
@@ -284,6 +286,7 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats) {
     }
     std::string upper;
     for (long r = 0; r < static_cast<long>(threats.size()); ++r) {
+        if (cancelled != nullptr && (r & 1023) == 0 && cancelled->load(std::memory_order_relaxed)) return index;
         for (int f = kFirstField; f <= kLastField; ++f) {
             const auto values = threats.Values(static_cast<size_t>(r), static_cast<size_t>(f));
             if (values.empty()) {
@@ -410,13 +413,20 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     }
 }
 
-// The index of the loaded definitions, made once for them.
+// The index of the loaded definitions, made once for them (or taken from the build ahead).
 std::shared_ptr<const SignatureIndex> IndexFor(const ScanEngine&) {
     return ModuleState().DBThreats.IndexOf<SignatureIndex>(
         [](const vantrell::Definitions& definitions) { return BuildSignatureIndex(definitions); });
 }
 
 }  // namespace
+
+void ScanEngine::BuildSignatureIndexAhead() {
+    ModuleState().DBThreats.BuildAhead<SignatureIndex>(
+        [](const vantrell::Definitions& definitions, const std::atomic<bool>& cancelled) {
+            return BuildSignatureIndex(definitions, &cancelled);
+        });
+}
 
 void ScanEngine::AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
                                               bool bCheckFolderSize) {

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/DefinitionsText.h"
@@ -160,6 +164,91 @@ TEST(DefinitionsTest, ValuesInAnyOrderOfFieldsReadTheSameInBothForms) {
     ASSERT_EQ(whole.size(), std::size(valueLists));
     EXPECT_EQ(whole[2].Fields[5].sValues, (Values{"", "x1", "x2", "x3"}));
     ExpectSame(compact, whole);
+}
+
+// An index built ahead: the first value of field 14 of the first record, and the thread it was
+// made on.
+struct FirstValue {
+    std::string value;
+    std::thread::id madeOn;
+};
+
+std::vector<DB_THREAT> Evil(const std::string& key) {
+    std::vector<DB_THREAT> records = {Record("A", 51), Record("B", 51)};
+    records[0].Fields[14].sValues.push_back(key);
+    return records;
+}
+
+// The index built ahead is the one IndexOf hands out, made once and on a thread of its own.
+TEST(DefinitionsTest, AnIndexBuiltAheadIsTheOneTakenAndIsMadeOnce) {
+    const Definitions definitions(Evil("HKLM\\Evil"));
+    std::atomic<int> built{0};
+    const auto build = [&](const Definitions& d, const std::atomic<bool>&) {
+        ++built;
+        return FirstValue{std::string(d.Values(0, 14)[1]), std::this_thread::get_id()};
+    };
+    definitions.BuildAhead<FirstValue>(build);
+    definitions.BuildAhead<FirstValue>(build);
+    const auto notHere = [](const Definitions&) -> FirstValue {
+        ADD_FAILURE() << "built again in place";
+        return {};
+    };
+    const auto index = definitions.IndexOf<FirstValue>(notHere);
+    EXPECT_EQ(index->value, "HKLM\\Evil");
+    EXPECT_NE(index->madeOn, std::this_thread::get_id());
+    EXPECT_EQ(definitions.IndexOf<FirstValue>(notHere), index);
+    definitions.BuildAhead<FirstValue>(build);
+    definitions.DropAhead();
+    EXPECT_EQ(built, 1) << "an index made already is not built ahead again";
+}
+
+// Whatever changes the definitions, or ends them, while a build ahead runs waits until that
+// build has given up, and the next index is made from the definitions as they are now.
+TEST(DefinitionsTest, AChangeWhileABuildAheadRunsStopsItFirstAndTheNextIndexIsMadeAfresh) {
+    struct Case {
+        const char* what;
+        std::function<void(std::optional<Definitions>&)> change;
+        const char* after;  // the first value of field 14 then
+    } const cases[] = {
+        {"a stop", [](std::optional<Definitions>& d) { d->DropAhead(); }, "HKLM\\Evil"},
+        {"a rewritten value", [](std::optional<Definitions>& d) { d->SetValue(0, 14, 1, "HKCU\\Evil"); },
+         "HKCU\\Evil"},
+        {"a written placeholder", [](std::optional<Definitions>& d) { d->SetValue(1, 3, 0, "x"); }, "HKLM\\Evil"},
+        {"an added record", [](std::optional<Definitions>& d) { d->Append(Record("C", 51)); }, "HKLM\\Evil"},
+        {"room for texts", [](std::optional<Definitions>& d) { d->ReserveTexts(1 << 20); }, "HKLM\\Evil"},
+        {"definitions loaded over them", [](std::optional<Definitions>& d) { *d = Definitions(Evil("HKU\\Evil")); },
+         "HKU\\Evil"},
+        {"a copy over them", [](std::optional<Definitions>& d) {
+             const Definitions other(Evil("HKCR\\Evil"));
+             *d = other;
+         }, "HKCR\\Evil"},
+        {"a move out of them and back", [](std::optional<Definitions>& d) {
+             Definitions moved(std::move(*d));
+             *d = std::move(moved);
+         }, "HKLM\\Evil"},
+        {"their end", [](std::optional<Definitions>& d) { d.reset(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::optional<Definitions> definitions(Evil("HKLM\\Evil"));
+        std::atomic<bool> started{false}, finished{false};
+        definitions->BuildAhead<FirstValue>([&](const Definitions& d, const std::atomic<bool>& cancelled) {
+            started = true;
+            while (!cancelled) std::this_thread::yield();
+            // Still safe to read: nothing changes before the build has returned.
+            FirstValue made{std::string(d.Values(0, 14)[1]), std::this_thread::get_id()};
+            finished = true;
+            return made;
+        });
+        while (!started) std::this_thread::yield();
+        c.change(definitions);
+        EXPECT_TRUE(finished) << c.what;
+        if (c.after == nullptr) continue;
+        const auto index = definitions->IndexOf<FirstValue>([](const Definitions& d) {
+            return FirstValue{std::string(d.Values(0, 14)[1]), std::this_thread::get_id()};
+        });
+        EXPECT_EQ(index->value, c.after) << c.what;
+        EXPECT_EQ(index->madeOn, std::this_thread::get_id()) << c.what << ": the dropped build is not used";
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 // scan prints "event NAME<TAB>args..." per event in the order raised, then per threat
 // "threat ID<TAB>Threat_Name<TAB>Level<TAB>Recommended_Action" and its "item ID<TAB>SubItem" rows.
 // Exit status: 0 nothing found, 1 something found, 2 error.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
@@ -30,6 +32,7 @@
 #include "os/com/ComRegistration.h"
 #include "os/machine/Machine.h"
 #include "tools/enginectl/BackupCommands.h"
+#include "tools/enginectl/PieceWriter.h"
 #include "tools/enginectl/RemoveCommands.h"
 
 namespace {
@@ -46,17 +49,13 @@ int Usage() {
     return 2;
 }
 
-// Prints each event, in the order the events arrive; the lines are written in large pieces (a scan
-// prints a million of them), and all of them by the time the scan ends.
+// Prints each event, in the order the events arrive; the lines are written in large pieces by a
+// thread of their own (a scan prints a million of them), and all of them by the time the scan ends.
 class PrintingSink final : public win::ComObject<engine::__ScanEngine> {
 public:
     using HRESULT = win::HRESULT;
-    PrintingSink() : out_(new char[kPiece]) {}
-    ~PrintingSink() override { Flush(); }
-    void Flush() {
-        std::cout.write(out_.get(), static_cast<std::streamsize>(used_));
-        used_ = 0;
-    }
+    PrintingSink() : out_(STDOUT_FILENO) {}
+    void Flush() { out_.Flush(); }
     HRESULT InitializeScanning(std::string* sTitle) override { return Line("InitializeScanning", {*sTitle}); }
     HRESULT StartScanningMemory() override { return Line("StartScanningMemory", {}); }
     HRESULT StartScanningRegistry() override { return Line("StartScanningRegistry", {}); }
@@ -89,54 +88,34 @@ public:
 
 private:
     static constexpr std::string_view kEvent = "event ";
-    // Room for `size` more bytes; a line longer than a piece is written on its own.
-    char* Room(std::size_t size) {
-        if (used_ + size > kPiece) Flush();
-        if (size > kPiece) {
-            long_.resize(size);
-            return long_.data();
-        }
-        char* at = out_.get() + used_;
-        used_ += size;
-        return at;
-    }
-    void Done(const char* at) {
-        if (at == long_.data()) std::cout.write(long_.data(), static_cast<std::streamsize>(long_.size()));
-    }
     // The line is formatted straight into the output: a scan prints a million of them.
     HRESULT Line(std::string_view name, std::initializer_list<std::string_view> args) {
         std::size_t size = kEvent.size() + name.size() + 1;
         for (const auto a : args) size += 1 + a.size();
-        char* const at = Room(size);
-        char* p = std::copy(kEvent.begin(), kEvent.end(), at);
+        char* p = std::copy(kEvent.begin(), kEvent.end(), out_.Room(size));
         p = std::copy(name.begin(), name.end(), p);
         for (const auto a : args) {
             *p++ = '\t';
             p = std::copy(a.begin(), a.end(), p);
         }
         *p = '\n';
-        Done(at);
         return win::S_OK;
     }
     // A "current item" line: its name and tab are one constant piece.
     template <std::size_t N>
     HRESULT Current(const char (&nameAndTab)[N], const std::string& text) {
         const std::size_t size = kEvent.size() + (N - 1) + text.size() + 1;
-        char* const at = Room(size);
+        char* const at = out_.Room(size);
         std::memcpy(at, kEvent.data(), kEvent.size());
         std::memcpy(at + kEvent.size(), nameAndTab, N - 1);
         std::memcpy(at + kEvent.size() + N - 1, text.data(), text.size());
         at[size - 1] = '\n';
-        Done(at);
         return win::S_OK;
     }
     HRESULT Found(std::string_view name, win::LONG* r, std::int16_t* f, std::int16_t* i) {
         return Line(name, {std::to_string(*r), std::to_string(*f), std::to_string(*i)});
     }
-    static constexpr std::size_t kPiece = 1 << 20;
-    std::unique_ptr<char[]> out_;
-    std::size_t used_ = 0;
-    std::string long_;  // a line longer than a piece
+    PieceWriter out_;
 };
 
 template <class I>

@@ -368,4 +368,46 @@ TEST_F(SignatureWalkTest, EachScanChecksAgainstTheDefinitionsLoadedWhenItBegins)
     e().bScanInProgress = false;
 }
 
+// The walk's index is built ahead while the earlier passes run. A scan stopped before its walk
+// leaves no thread behind, and definitions loaded again during those passes are the ones walked.
+TEST_F(SignatureWalkTest, TheIndexBuiltAheadOfTheWalkFollowsAStopAndAReload) {
+    Pe("C:\\S\\spy.exe");
+    std::vector<DB_THREAT> many;
+    for (int i = 0; i < 20000; ++i) many.push_back(Definition("T" + std::to_string(i), {{25, {"Product " + std::to_string(i)}}}));
+    many.push_back(Definition("Spy", {{25, {"Spy Toolbar"}}}));
+    many.push_back(Definition("Direct", {{1, {"C:\\nothing.exe"}}}));
+    const auto threads = [] {
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{});
+    };
+    std::string folder = "C:\\S";
+    e().AddCustomFolderPath(folder);
+    e().IsCustomScan = e().IsScanFilesFolders = e().IsAdvanced = true;
+    struct Case {
+        const char* what;
+        bool stop;          // at the first probe of the direct-path pass
+        bool reload;        // there, definitions naming the same product under another name
+        const char* found;  // by the walk
+    } const cases[] = {
+        {"a whole scan", false, false, "Spy 25 C:\\S\\spy.exe"},
+        {"a scan stopped before its walk", true, false, nullptr},
+        {"definitions loaded again before the walk", false, true, "Other 25 C:\\S\\spy.exe"},
+        {"a whole scan after them", false, false, "Spy 25 C:\\S\\spy.exe"},
+    };
+    for (const Case& c : cases) {
+        ModuleState().DBThreats = many;
+        Infected.clear();
+        const auto before = threads();
+        bool first = true;
+        sink->onEvent = [&](const std::string& ev) {
+            if (!first || ev.rfind("CurrentScannedFileFolder", 0) != 0) return;
+            first = false;
+            if (c.stop) object->StopScan();
+            if (c.reload) ModuleState().DBThreats = {Definition("Other", {{25, {"Spy Toolbar"}}})};
+        };
+        EXPECT_NE(e().StartScan(Infected), nullptr) << c.what;
+        EXPECT_EQ(threads(), before) << c.what;
+        EXPECT_EQ(Found(), c.found ? Texts{c.found} : Texts{}) << c.what;
+    }
+}
+
 }  // namespace
