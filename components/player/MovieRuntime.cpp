@@ -1,5 +1,7 @@
 #include "components/player/MovieRuntime.h"
 
+#include <bit>
+
 #include "components/player/MovieClip.h"
 
 namespace vantrell::player {
@@ -10,7 +12,10 @@ MovieRuntime::MovieRuntime(QObject* parent) : QObject(parent) {
     flushTimer_.setInterval(16);
     connect(&flushTimer_, &QTimer::timeout, this, &MovieRuntime::Flush);
     connect(&vars_, &QQmlPropertyMap::valueChanged, this,
-            [this](const QString& key, const QVariant& value) { values_[key] = value.toString(); });
+            [this](const QString& key, const QVariant& value) {
+                values_[key] = value.toString();
+                shown_[key] = value;
+            });
 }
 
 void MovieRuntime::SetVariable(const QString& key, const QString& value) {
@@ -38,22 +43,52 @@ void MovieRuntime::Flush() {
     // cost the square of their number (a movie declares over a hundred at load).
     // New names go in before any known one changes: a part that a change makes reads the names
     // set along with it.
-    // A value the movie already shows is left out: the map would not notify it anyway, and its
-    // look-ups walk a plain list of every name, so a page that sets its whole list again on each
-    // change would cost the square of the list.
+    // A value the movie already shows is left out: the map would not notify it anyway.
     QVariantHash added;
     QVariantHash changed;
     for (const QString& key : keys) {
-        const QString& value = values_[key];
-        if (!inserted_.contains(key)) {
+        const QVariant value(values_[key]);
+        const auto shown = shown_.constFind(key);
+        if (shown == shown_.constEnd()) {
             added.insert(key, value);
-            inserted_.insert(key);
-        } else if (vars_.value(key) != QVariant(value)) {
+            shown_.insert(key, value);
+        } else if (*shown != value) {
             changed.insert(key, value);
+            shown_[key] = value;
         }
     }
-    if (!added.isEmpty()) vars_.insert(added);
+    if (!added.isEmpty()) {
+        ReserveNumberedNames(added);
+        vars_.insert(added);
+    }
     if (!changed.isEmpty()) vars_.insert(changed);
+}
+
+void MovieRuntime::ReserveNumberedNames(QVariantHash& added) {
+    QVariantHash reserved;
+    for (auto it = added.constBegin(); it != added.constEnd(); ++it) {
+        const QString& key = it.key();
+        qsizetype digits = key.size();
+        while (digits > 0 && key[digits - 1].isDigit()) --digits;
+        const qsizetype length = key.size() - digits;
+        // Only a plain number, as a list's entries are named.
+        if (length == 0 || length > 7 || (length > 1 && key[digits] == QLatin1Char('0'))) continue;
+        const int number = key.mid(digits).toInt();
+        const QString stem = key.left(digits);
+        // Only a list that grows: the entry before is there (every name added is in shown_).
+        if (number == 0 || !shown_.contains(stem + QString::number(number - 1))) continue;
+        // Up to the next power of two, as a growing array reserves: a list that gains an entry
+        // at a time renames the map's type a logarithmic number of times.
+        for (int next = number + 1; next < static_cast<int>(std::bit_ceil(static_cast<unsigned>(number) + 1)); ++next) {
+            const QString name = stem + QString::number(next);
+            if (shown_.contains(name) || added.contains(name) || reserved.contains(name)) continue;
+            reserved.insert(name, QString());
+        }
+    }
+    for (auto it = reserved.constBegin(); it != reserved.constEnd(); ++it) {
+        shown_.insert(it.key(), it.value());
+        added.insert(it.key(), it.value());
+    }
 }
 
 void MovieRuntime::GotoFrame(const QString& path, int frame) {
