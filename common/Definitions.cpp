@@ -7,12 +7,6 @@
 
 namespace vantrell {
 
-std::string_view Definitions::ValueList::operator[](std::size_t i) const {
-    if (i >= count_) throw std::out_of_range("definition value");
-    if (seeded_) return i == 0 ? std::string_view() : owner_->TextOf(owner_->values_[first_ + i - 1]);
-    return owner_->TextOf(owner_->values_[first_ + i]);
-}
-
 std::vector<std::string> Definitions::ValueList::Copy() const {
     std::vector<std::string> out;
     out.reserve(count_);
@@ -115,29 +109,6 @@ void Definitions::Append(const std::string_view (&texts)[5], std::size_t fieldCo
         ListField(entry, field);
     }
     records_.push_back(entry);
-}
-
-const Definitions::Field* Definitions::Listed(std::size_t r, std::size_t f) const {
-    const Entry& entry = records_[r];
-    const Field* first = fields_.data() + entry.firstField;
-    for (const Field* field = first; field != first + entry.listedFields; ++field)
-        if (field->number == f) return field;
-    return nullptr;
-}
-
-Definitions::ValueList Definitions::Values(std::size_t r, std::size_t f) const {
-    ValueList list;
-    list.owner_ = this;
-    if (r >= records_.size() || f >= records_[r].fieldCount) return list;
-    if (const Field* field = Listed(r, f)) {
-        list.first_ = field->first;
-        list.count_ = field->count;
-        list.seeded_ = field->seeded;
-    } else {
-        list.count_ = 1;
-        list.seeded_ = true;
-    }
-    return list;
 }
 
 void Definitions::SetValue(std::size_t r, std::size_t f, std::size_t i, std::string_view text) {

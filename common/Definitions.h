@@ -11,6 +11,7 @@
 #include <future>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -199,5 +200,35 @@ private:
     std::vector<Entry> records_;
     mutable std::vector<std::pair<std::type_index, std::shared_ptr<const void>>> indexes_;
 };
+
+// Inline: the scan's passes read a value a probe, millions a scan.
+inline std::string_view Definitions::ValueList::operator[](std::size_t i) const {
+    if (i >= count_) throw std::out_of_range("definition value");
+    if (seeded_) return i == 0 ? std::string_view() : owner_->TextOf(owner_->values_[first_ + i - 1]);
+    return owner_->TextOf(owner_->values_[first_ + i]);
+}
+
+inline const Definitions::Field* Definitions::Listed(std::size_t r, std::size_t f) const {
+    const Entry& entry = records_[r];
+    const Field* first = fields_.data() + entry.firstField;
+    for (const Field* field = first; field != first + entry.listedFields; ++field)
+        if (field->number == f) return field;
+    return nullptr;
+}
+
+inline Definitions::ValueList Definitions::Values(std::size_t r, std::size_t f) const {
+    ValueList list;
+    list.owner_ = this;
+    if (r >= records_.size() || f >= records_[r].fieldCount) return list;
+    if (const Field* field = Listed(r, f)) {
+        list.first_ = field->first;
+        list.count_ = field->count;
+        list.seeded_ = field->seeded;
+    } else {
+        list.count_ = 1;
+        list.seeded_ = true;
+    }
+    return list;
+}
 
 }  // namespace vantrell

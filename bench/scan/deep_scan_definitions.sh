@@ -4,7 +4,9 @@
 # definitions built by vdc, each with eight fields of several kinds. Times through enginectl, as a
 # scan runs (its listener prints every event), alternating, RUNS times each (3 by default):
 #   1. a whole deep scan (registry, cookies, files and folders with the content walk) with 10 and
-#      with 32,768 definitions: the ratio 32,768 / 10;
+#      with 32,768 definitions: the ratio 32,768 / 10; once through enginectl, and once in the
+#      engine as the program runs it, the definitions loaded and the scan run through COM with a
+#      listener that takes every event as the scan page does (bench_scan_DeepScan, medians of RUNS);
 #   2. the name and path passes alone (a deep scan of files and folders without the content walk)
 #      with 32,768 definitions, against `find` of the same drive: their ratio; once through
 #      enginectl, whose listener prints every event, and once in the engine as the program runs
@@ -19,7 +21,7 @@ files=${2:-100000}
 runs=${3:-3}
 bin=$build/bin
 source "$root/bench/support/built.sh"
-built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_NamePathPasses
+built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_NamePathPasses bench_scan_DeepScan
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 machine=$work/machine
@@ -90,6 +92,24 @@ inprocess() {  # sets took to the ms of the passes in the engine; checks the eve
   echo "$events" > "$work/events_inprocess"
 }
 
+wholeinprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; checks the files walked
+  local defs=$machine/drive_c/BenchDefinitions f10 fbig line
+  mkdir -p "$defs/10" "$defs/32768"
+  cp "$work/defs10/"Def*.vd1 "$defs/10/"
+  cp "$work/defs32768/"Def*.vd1 "$defs/32768/"
+  { read -r f10; read -r fbig; } < <("$bin/bench_scan_DeepScan" "$machine" "$runs" BenchTree \
+    'C:\BenchDefinitions\10\' 'C:\BenchDefinitions\32768\')
+  rm -rf "$defs"
+  for line in "$f10" "$fbig"; do
+    set -- $line
+    if [ "${5:-0}" -lt "$files" ]; then
+      echo "deep scan in the engine walked ${5:-no} files of the tree, not $files" >&2
+      exit 1
+    fi
+  done
+  in10=$f10 inbig=$fbig
+}
+
 t10=() tbig=() tpass=() tfind=()
 for _ in $(seq "$runs"); do
   whole 10; t10+=("$took")
@@ -102,10 +122,16 @@ mbig=$(printf '%s\n' "${tbig[@]}" | median)
 mpass=$(printf '%s\n' "${tpass[@]}" | median)
 mfind=$(printf '%s\n' "${tfind[@]}" | median)
 inprocess
+wholeinprocess
 echo "files: $files under the Windows folder, runs: $runs"
 echo "whole deep scan, 10 definitions (median ms): $m10"
 echo "whole deep scan, 32768 definitions (median ms): $mbig"
 awk -v a="$mbig" -v b="$m10" 'BEGIN { printf "ratio 32768 / 10: %.2f\n", a / b }'
+read -r e10 l10 _ <<< "$in10"
+read -r ebig lbig _ <<< "$inbig"
+echo "whole deep scan in the engine, with a page's listener, 10 definitions (median ms): $e10 (loading $l10)"
+echo "whole deep scan in the engine, with a page's listener, 32768 definitions (median ms): $ebig (loading $lbig)"
+awk -v a="$ebig" -v b="$e10" 'BEGIN { printf "ratio in the engine 32768 / 10: %.2f\n", a / b }'
 echo "name and path passes, 32768 definitions, with the listener (median ms): $mpass ($(cat "$work/probes") \"current file\" events)"
 echo "find of the same drive (median ms): $mfind"
 awk -v a="$mpass" -v b="$mfind" 'BEGIN { printf "ratio passes / find: %.2f\n", a / b }'

@@ -30,8 +30,7 @@ constexpr const char* kProcedure = "ScanFilesFolders";
 // The values field `iField` of definition `iRecord` holds now. The definitions are read by
 // position again after every step that may yield: a handler running during a yield may load them
 // again.
-vantrell::Definitions::ValueList ValuesNow(size_t iRecord, int iField) {
-    const auto& DBThreats = ModuleState().DBThreats;
+vantrell::Definitions::ValueList ValuesNow(const vantrell::Definitions& DBThreats, size_t iRecord, int iField) {
     if (iRecord >= DBThreats.size()) return {};
     return DBThreats.Values(iRecord, static_cast<size_t>(iField));
 }
@@ -122,10 +121,12 @@ struct ScanEngine::FilesPhase {
     // stop request ended the pass.
     template <class Test>
     bool EachValue(int firstField, int lastField, bool bYieldPerField, Test&& test) {
-        for (size_t r = 0; r < ModuleState().DBThreats.size(); ++r) {
+        // The thread's own: a reload during a yield replaces its definitions, never the state.
+        const EngineModuleState& state = ModuleState();
+        for (size_t r = 0; r < state.DBThreats.size(); ++r) {
             for (int f = firstField; f <= lastField; ++f) {
                 // A definition gone with a reload has nothing to test.
-                const auto& DBThreats = ModuleState().DBThreats;
+                const auto& DBThreats = state.DBThreats;
                 const bool bThere = r < DBThreats.size();
                 // A field that holds the empty placeholder alone: its one slot is tested for a
                 // stop and skipped.
@@ -135,7 +136,7 @@ struct ScanEngine::FilesPhase {
                     if (bYieldPerField) Yield();
                     continue;
                 }
-                auto values = ValuesNow(r, f);
+                auto values = ValuesNow(DBThreats, r, f);
                 const size_t count = values.size();
                 if (bThere && count == 0) {
                     trap.step([] { win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range"); });
@@ -144,7 +145,7 @@ struct ScanEngine::FilesPhase {
                 bool bCurrent = true;  // no step has yielded since `values` was read
                 for (size_t i = 0; i < count; ++i) {
                     if (engine.StopRequested()) return false;
-                    if (!bCurrent) values = ValuesNow(r, f);
+                    if (!bCurrent) values = ValuesNow(DBThreats, r, f);
                     // A copy: a handler running during a yield may load the definitions again.
                     value.assign(i < values.size() ? values[i] : std::string_view());
                     if (value.empty()) continue;
