@@ -1,7 +1,5 @@
 #include "components/player/MovieRuntime.h"
 
-#include <bit>
-
 #include "components/player/MovieClip.h"
 
 namespace vantrell::player {
@@ -57,38 +55,8 @@ void MovieRuntime::Flush() {
             shown_[key] = value;
         }
     }
-    if (!added.isEmpty()) {
-        ReserveNumberedNames(added);
-        vars_.insert(added);
-    }
+    if (!added.isEmpty()) vars_.insert(added);
     if (!changed.isEmpty()) vars_.insert(changed);
-}
-
-void MovieRuntime::ReserveNumberedNames(QVariantHash& added) {
-    QVariantHash reserved;
-    for (auto it = added.constBegin(); it != added.constEnd(); ++it) {
-        const QString& key = it.key();
-        qsizetype digits = key.size();
-        while (digits > 0 && key[digits - 1].isDigit()) --digits;
-        const qsizetype length = key.size() - digits;
-        // Only a plain number, as a list's entries are named.
-        if (length == 0 || length > 7 || (length > 1 && key[digits] == QLatin1Char('0'))) continue;
-        const int number = key.mid(digits).toInt();
-        const QString stem = key.left(digits);
-        // Only a list that grows: the entry before is there (every name added is in shown_).
-        if (number == 0 || !shown_.contains(stem + QString::number(number - 1))) continue;
-        // Up to the next power of two, as a growing array reserves: a list that gains an entry
-        // at a time renames the map's type a logarithmic number of times.
-        for (int next = number + 1; next < static_cast<int>(std::bit_ceil(static_cast<unsigned>(number) + 1)); ++next) {
-            const QString name = stem + QString::number(next);
-            if (shown_.contains(name) || added.contains(name) || reserved.contains(name)) continue;
-            reserved.insert(name, QString());
-        }
-    }
-    for (auto it = reserved.constBegin(); it != reserved.constEnd(); ++it) {
-        shown_.insert(it.key(), it.value());
-        added.insert(it.key(), it.value());
-    }
 }
 
 void MovieRuntime::GotoFrame(const QString& path, int frame) {

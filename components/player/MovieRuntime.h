@@ -59,11 +59,6 @@ signals:
     void keyboardInUseChanged();
 
 private:
-    // Every name added that ends in a number comes with the next names of its list, empty, up to
-    // the next power of two: each name the map has not held yet rebuilds its type, which costs as
-    // much as the map holds, so a list that grows an entry at a time would cost its square.
-    void ReserveNumberedNames(QVariantHash& added);
-
     QHash<QString, QString> values_;
     QSet<QString> pending_;
     // What vars_ holds, name by name: its own look-up walks a plain list of every name, so a page

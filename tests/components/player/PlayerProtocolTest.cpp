@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <set>
 
 #include "components/player/QuickPlayer.h"
 #include "components/player/RecordingPlayer.h"
@@ -283,38 +282,6 @@ Movie {
     EXPECT_EQ(root->property("refreshes").toInt(), 3);
     EXPECT_EQ(root->property("entryChanges").toInt(), 1);
     EXPECT_EQ(player->GetVariable("_root.Refresh"), "0");
-}
-
-// A list that gains an entry at a time (a page sets its whole list again on each change) adds a
-// new name each time; each new name rebuilds the map's type at the cost of every name it holds,
-// so names are added ahead in growing steps. The movie still reads each value as it was set.
-TEST_F(QuickPlayerTest, AListGrowingAnEntryAtATimeRenamesTheMapRarely) {
-    machine.WriteFile("C:\\Movies\\List.qml", R"(import QtQuick
-import Vantrell.Movie
-Movie {
-    width: 200; height: 100
-    variables: ({ "Count": "0" })
-    function entry(i) { return movie.vars["Item" + i] }
-}
-)");
-    ASSERT_TRUE(player->LoadMovie(0, "C:\\Movies\\List.swf")) << player->Error().toStdString();
-    QObject* root = player->Widget()->rootObject();
-    const QMetaObject* names = player->Runtime()->vars()->metaObject();
-    std::set<int> sizes;
-    constexpr int kEntries = 300;
-    for (int count = 1; count <= kEntries; ++count) {
-        player->SetVariable("_root.Count", std::to_string(count));
-        for (int i = 0; i < count; ++i) player->SetVariable("_root.Item" + std::to_string(i), "entry " + std::to_string(i));
-        player->Flush();
-        sizes.insert(names->propertyCount());
-    }
-    EXPECT_LE(sizes.size(), 12u);
-    for (int i : {0, 1, 2, 3, 100, kEntries - 1}) {
-        QVariant read;
-        QMetaObject::invokeMethod(root, "entry", Q_RETURN_ARG(QVariant, read), Q_ARG(QVariant, i));
-        EXPECT_EQ(read.toString().toStdString(), "entry " + std::to_string(i));
-    }
-    EXPECT_EQ(player->GetVariable("_root.Item" + std::to_string(kEntries)), "");
 }
 
 // The shipped movies load and have the clips and variables the program drives.
