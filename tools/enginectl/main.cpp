@@ -32,7 +32,7 @@
 #include "os/com/ComRegistration.h"
 #include "os/machine/Machine.h"
 #include "tools/enginectl/BackupCommands.h"
-#include "tools/enginectl/PieceWriter.h"
+#include "tools/enginectl/ChunkWriter.h"
 #include "tools/enginectl/RemoveCommands.h"
 
 namespace {
@@ -49,7 +49,7 @@ int Usage() {
     return 2;
 }
 
-// Prints each event, in the order the events arrive; the lines are written in large pieces by a
+// Prints each event, in the order the events arrive; the lines are written in large chunks by a
 // thread of their own (a scan prints a million of them), and all of them by the time the scan ends.
 class PrintingSink final : public win::ComObject<engine::__ScanEngine> {
 public:
@@ -101,7 +101,7 @@ private:
         *p = '\n';
         return win::S_OK;
     }
-    // A "current item" line: its name and tab are one constant piece.
+    // A "current item" line: its name and tab are one constant text.
     template <std::size_t N>
     HRESULT Current(const char (&nameAndTab)[N], const std::string& text) {
         const std::size_t size = kEvent.size() + (N - 1) + text.size() + 1;
@@ -115,7 +115,7 @@ private:
     HRESULT Found(std::string_view name, win::LONG* r, std::int16_t* f, std::int16_t* i) {
         return Line(name, {std::to_string(*r), std::to_string(*f), std::to_string(*i)});
     }
-    PieceWriter out_;
+    ChunkWriter out_;
 };
 
 template <class I>

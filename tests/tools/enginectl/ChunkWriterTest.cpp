@@ -1,6 +1,6 @@
 // The writer of enginectl's output: every byte in the order put, whatever the sizes of the lines
-// against its pieces, and all of them at a flush.
-#include "tools/enginectl/PieceWriter.h"
+// against its chunks, and all of them at a flush.
+#include "tools/enginectl/ChunkWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct File {
 };
 
 // Lines of the given sizes, each of its own letter.
-std::string Put(PieceWriter& out, const std::vector<size_t>& sizes) {
+std::string Put(ChunkWriter& out, const std::vector<size_t>& sizes) {
     std::string expected;
     for (size_t i = 0; i < sizes.size(); ++i) {
         const std::string line(sizes[i], static_cast<char>('a' + i % 26));
@@ -44,35 +44,35 @@ std::string Put(PieceWriter& out, const std::vector<size_t>& sizes) {
     return expected;
 }
 
-TEST(PieceWriterTest, WritesEveryByteInOrderWhateverTheLinesAgainstItsPieces) {
+TEST(ChunkWriterTest, WritesEveryByteInOrderWhateverTheLinesAgainstItsChunks) {
     struct Case {
         const char* what;
-        size_t piece;
+        size_t chunk;
         size_t inFlight;
         std::vector<size_t> sizes;
     } const cases[] = {
         {"nothing", 16, 2, {}},
-        {"short lines in one piece", 16, 2, {3, 4, 5}},
-        {"lines filling pieces exactly", 8, 1, {8, 4, 4, 8}},
-        {"lines crossing pieces", 10, 1, {7, 7, 7, 7, 7, 7, 7}},
-        {"a line longer than a piece between short ones", 8, 2, {3, 50, 2, 9, 1}},
+        {"short lines in one chunk", 16, 2, {3, 4, 5}},
+        {"lines filling chunks exactly", 8, 1, {8, 4, 4, 8}},
+        {"lines crossing chunks", 10, 1, {7, 7, 7, 7, 7, 7, 7}},
+        {"a line longer than a chunk between short ones", 8, 2, {3, 50, 2, 9, 1}},
         {"empty lines", 8, 2, {0, 5, 0, 0, 8, 0}},
-        {"many pieces waiting for one writer", 64, 1, std::vector<size_t>(5000, 13)},
+        {"many chunks waiting for one writer", 64, 1, std::vector<size_t>(5000, 13)},
     };
     for (const Case& c : cases) {
         File file;
         std::string expected;
         {
-            PieceWriter out(file.fd(), c.piece, c.inFlight);
+            ChunkWriter out(file.fd(), c.chunk, c.inFlight);
             expected = Put(out, c.sizes);
         }
         EXPECT_EQ(file.Read(), expected) << c.what;
     }
 }
 
-TEST(PieceWriterTest, AFlushWritesAllPutSoFarAndTheWriterGoesOnAfterIt) {
+TEST(ChunkWriterTest, AFlushWritesAllPutSoFarAndTheWriterGoesOnAfterIt) {
     File file;
-    PieceWriter out(file.fd(), 32, 2);
+    ChunkWriter out(file.fd(), 32, 2);
     std::string expected = Put(out, {5, 40, 7});
     out.Flush();
     EXPECT_EQ(file.Read(), expected);
@@ -82,11 +82,11 @@ TEST(PieceWriterTest, AFlushWritesAllPutSoFarAndTheWriterGoesOnAfterIt) {
     EXPECT_FALSE(out.Failed());
 }
 
-TEST(PieceWriterTest, AWriteThatFailsIsReportedAndTheRestDroppedWithoutHanging) {
+TEST(ChunkWriterTest, AWriteThatFailsIsReportedAndTheRestDroppedWithoutHanging) {
     const int readOnly = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(readOnly, 0);
     {
-        PieceWriter out(readOnly, 16, 1);
+        ChunkWriter out(readOnly, 16, 1);
         Put(out, std::vector<size_t>(100, 9));
         out.Flush();
         EXPECT_TRUE(out.Failed());

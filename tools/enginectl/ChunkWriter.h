@@ -1,5 +1,5 @@
 #pragma once
-// Output written in large pieces by a thread of its own: a scan prints a hundred megabytes of
+// Output written in large chunks by a thread of its own: a scan prints a hundred megabytes of
 // event lines, and copying them into the file then goes on beside the scan instead of inside it.
 // The bytes reach the file in the order they were put, and all of them by the time Flush returns.
 #include <condition_variable>
@@ -10,18 +10,18 @@
 #include <thread>
 #include <vector>
 
-class PieceWriter {
+class ChunkWriter {
 public:
-    // Writes to `fd`; at most `inFlight` full pieces of `pieceSize` bytes wait for the thread.
-    explicit PieceWriter(int fd, std::size_t pieceSize = std::size_t{1} << 20, std::size_t inFlight = 4);
-    ~PieceWriter();  // Flush, then the thread ends
-    PieceWriter(const PieceWriter&) = delete;
-    PieceWriter& operator=(const PieceWriter&) = delete;
+    // Writes to `fd`; at most `inFlight` full chunks of `chunkSize` bytes wait for the thread.
+    explicit ChunkWriter(int fd, std::size_t chunkSize = std::size_t{1} << 20, std::size_t inFlight = 4);
+    ~ChunkWriter();  // Flush, then the thread ends
+    ChunkWriter(const ChunkWriter&) = delete;
+    ChunkWriter& operator=(const ChunkWriter&) = delete;
 
     // Room for the next `size` bytes, to be filled before the next call; a larger room than a
-    // piece is a piece of its own. Inline while the piece has room: a scan asks a million times.
+    // chunk is a chunk of its own. Inline while the chunk has room: a scan asks a million times.
     char* Room(std::size_t size) {
-        if (filling_.used + size > filling_.capacity) return NewPieceFor(size);
+        if (filling_.used + size > filling_.capacity) return NewChunkFor(size);
         char* const at = filling_.data.get() + filling_.used;
         filling_.used += size;
         return at;
@@ -32,26 +32,26 @@ public:
     bool Failed();
 
 private:
-    struct Piece {
+    struct Chunk {
         std::unique_ptr<char[]> data;
         std::size_t capacity = 0;
         std::size_t used = 0;
     };
-    char* NewPieceFor(std::size_t size);  // Room once the piece being filled is full
-    void HandOver();  // the piece being filled goes to the thread
-    Piece Fresh();    // an empty piece, reused when one is free
+    char* NewChunkFor(std::size_t size);  // Room once the chunk being filled is full
+    void HandOver();  // the chunk being filled goes to the thread
+    Chunk Fresh();    // an empty chunk, reused when one is free
     void Run();
 
     const int fd_;
-    const std::size_t pieceSize_;
+    const std::size_t chunkSize_;
     const std::size_t inFlight_;
-    Piece filling_;  // the scanning thread's alone
-    // Shared with the thread, under mutex_: the pieces to write in order, the written ones to
+    Chunk filling_;  // the scanning thread's alone
+    // Shared with the thread, under mutex_: the chunks to write in order, the written ones to
     // reuse, whether the thread is writing one, whether it is to end, whether a write failed.
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<Piece> queue_;
-    std::vector<Piece> free_;
+    std::deque<Chunk> queue_;
+    std::vector<Chunk> free_;
     bool writing_ = false;
     bool ending_ = false;
     bool failed_ = false;

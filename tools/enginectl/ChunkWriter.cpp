@@ -1,4 +1,4 @@
-#include "tools/enginectl/PieceWriter.h"
+#include "tools/enginectl/ChunkWriter.h"
 
 #include <unistd.h>
 
@@ -6,15 +6,15 @@
 #include <iostream>
 #include <utility>
 
-PieceWriter::PieceWriter(int fd, std::size_t pieceSize, std::size_t inFlight)
-    : fd_(fd), pieceSize_(pieceSize), inFlight_(inFlight == 0 ? 1 : inFlight) {
+ChunkWriter::ChunkWriter(int fd, std::size_t chunkSize, std::size_t inFlight)
+    : fd_(fd), chunkSize_(chunkSize), inFlight_(inFlight == 0 ? 1 : inFlight) {
     // Whatever went through the streams before goes out first.
     std::cout.flush();
     filling_ = Fresh();
     thread_ = std::thread([this] { Run(); });
 }
 
-PieceWriter::~PieceWriter() {
+ChunkWriter::~ChunkWriter() {
     Flush();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -24,38 +24,38 @@ PieceWriter::~PieceWriter() {
     thread_.join();
 }
 
-char* PieceWriter::NewPieceFor(std::size_t size) {
+char* ChunkWriter::NewChunkFor(std::size_t size) {
     if (filling_.used != 0) HandOver();
-    if (size > filling_.capacity) filling_ = Piece{std::make_unique<char[]>(size), size, 0};
+    if (size > filling_.capacity) filling_ = Chunk{std::make_unique<char[]>(size), size, 0};
     char* const at = filling_.data.get() + filling_.used;
     filling_.used += size;
     return at;
 }
 
-void PieceWriter::Flush() {
+void ChunkWriter::Flush() {
     if (filling_.used != 0) HandOver();
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
 }
 
-bool PieceWriter::Failed() {
+bool ChunkWriter::Failed() {
     std::lock_guard<std::mutex> lock(mutex_);
     return failed_;
 }
 
-PieceWriter::Piece PieceWriter::Fresh() {
+ChunkWriter::Chunk ChunkWriter::Fresh() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!free_.empty()) {
-            Piece piece = std::move(free_.back());
+            Chunk chunk = std::move(free_.back());
             free_.pop_back();
-            return piece;
+            return chunk;
         }
     }
-    return Piece{std::make_unique<char[]>(pieceSize_), pieceSize_, 0};
+    return Chunk{std::make_unique<char[]>(chunkSize_), chunkSize_, 0};
 }
 
-void PieceWriter::HandOver() {
+void ChunkWriter::HandOver() {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return queue_.size() < inFlight_; });
@@ -65,18 +65,18 @@ void PieceWriter::HandOver() {
     filling_ = Fresh();
 }
 
-void PieceWriter::Run() {
+void ChunkWriter::Run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         changed_.wait(lock, [this] { return !queue_.empty() || ending_; });
         if (queue_.empty()) return;
-        Piece piece = std::move(queue_.front());
+        Chunk chunk = std::move(queue_.front());
         queue_.pop_front();
         writing_ = true;
         bool failed = failed_;
         lock.unlock();
-        for (std::size_t done = 0; !failed && done < piece.used;) {
-            const ssize_t wrote = ::write(fd_, piece.data.get() + done, piece.used - done);
+        for (std::size_t done = 0; !failed && done < chunk.used;) {
+            const ssize_t wrote = ::write(fd_, chunk.data.get() + done, chunk.used - done);
             if (wrote < 0 && errno == EINTR) continue;
             if (wrote <= 0) failed = true;
             else done += static_cast<std::size_t>(wrote);
@@ -84,10 +84,10 @@ void PieceWriter::Run() {
         lock.lock();
         failed_ = failed;
         writing_ = false;
-        // A piece of its own size for a long line is not kept.
-        if (piece.capacity == pieceSize_) {
-            piece.used = 0;
-            free_.push_back(std::move(piece));
+        // A chunk of its own size for a long line is not kept.
+        if (chunk.capacity == chunkSize_) {
+            chunk.used = 0;
+            free_.push_back(std::move(chunk));
         }
         changed_.notify_all();
     }
