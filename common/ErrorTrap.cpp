@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <string>
 
 namespace vantrell {
 
@@ -51,6 +52,8 @@ void ErrorTrap::Report(std::exception_ptr thrown) { fail(CurrentError(thrown)); 
 void ErrorTrap::fail(const win::RuntimeError& error) {
     last_ = error;
     if (silent_ != 0 && last_.Number == silent_) return;
+    if (numbered_) extra_.assign(prefix_).append(std::to_string(number_));
+    numbered_ = false;
     ReportError(last_, method_, extra_);
 }
 

@@ -3,6 +3,7 @@
 // statement that may fail runs as a step, and a failure is reported through the deliverable's
 // error reporter (the engine's and the program's LoggError) before the procedure goes on or
 // returns its neutral result.
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <string>
@@ -30,7 +31,17 @@ public:
 
     // Text written after " - " in the log line for errors trapped from now on.
     // Kept in the trap's own room: a pass may name each of thousands of records in turn.
-    void SetExtra(std::string_view extra) { extra_.assign(extra); }
+    void SetExtra(std::string_view extra) {
+        extra_.assign(extra);
+        numbered_ = false;
+    }
+    // The same for `prefix` followed by `number`, the text made only when an error is reported:
+    // a pass may name each of thousands of records in turn. `prefix` must outlive the trap.
+    void SetExtra(std::string_view prefix, std::size_t number) {
+        prefix_ = prefix;
+        number_ = number;
+        numbered_ = true;
+    }
 
     // Errors of this number are still trapped, but passed over without a report (a procedure for
     // which a missing element is no error, say). 0 reports every error again.
@@ -73,6 +84,9 @@ private:
 
     std::string method_;
     std::string extra_;
+    std::string_view prefix_;
+    std::size_t number_ = 0;
+    bool numbered_ = false;
     long silent_ = 0;
     win::RuntimeError last_{0, "", ""};
 };

@@ -1,7 +1,9 @@
 #include "common/modFileFolder.h"
 
 #include <array>
+#include <exception>
 #include <functional>
+#include <string_view>
 
 #include "common/ErrorTrap.h"
 #include "common/VBRuntime.h"
@@ -87,7 +89,7 @@ void FillTable(DIR_PATHS& d, FolderSource systemFolder, FolderSource programFile
 
 // The macros in the order they are tested; the first one found in a path is the one expanded.
 struct Macro {
-    const char* name;
+    std::string_view name;
     std::string (*value)(const DIR_PATHS& d);
 };
 
@@ -127,9 +129,12 @@ const std::array<Macro, 29> kMacros = {{
 // when given, supplies "%USERPROFILE%" instead of the table.
 std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
                              const std::function<std::string()>& userProfile) {
+    // Every name begins with "%": none lies before the first one.
+    const size_t first = upper.find('%');
+    if (first == std::string::npos) return "";
     for (const Macro& macro : kMacros) {
-        if (upper.find(macro.name) == std::string::npos) continue;
-        const bool fromProfile = userProfile && std::string_view(macro.name) == "%USERPROFILE%";
+        if (upper.find(macro.name, first) == std::string::npos) continue;
+        const bool fromProfile = userProfile && macro.name == "%USERPROFILE%";
         return VBRuntime::Replace(upper, macro.name, fromProfile ? userProfile() : macro.value(d));
     }
     return "";
@@ -150,13 +155,16 @@ void InitDirPaths() {
 }
 
 std::string CleanDirString(const std::string& sPath) {
-    vantrell::ErrorTrap trap("CleanDirString");
-    trap.SetExtra(sPath);
-    return trap.guard(std::string(), [&] {
-        const std::string upper = win::ToUpper(sPath);
-        if (upper.find('%') == std::string::npos) return sPath;
-        return ExpandFirstMacro(upper, DirPaths(), nullptr);
-    });
+    // A scan cleans every path of the definitions: the trap and its text are made for an error only.
+    try {
+        if (sPath.find('%') == std::string::npos) return sPath;
+        return ExpandFirstMacro(win::ToUpper(sPath), DirPaths(), nullptr);
+    } catch (...) {
+        vantrell::ErrorTrap trap("CleanDirString");
+        trap.SetExtra(sPath);
+        trap.fail(vantrell::CurrentError(std::current_exception()));
+        return std::string();
+    }
 }
 
 std::string GetWindowsFolder() {

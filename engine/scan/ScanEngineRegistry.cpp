@@ -1,6 +1,5 @@
 // The registry phase: the locations collected before the scan, the six passes over the registry
 // fields of the definitions, and Test, a plain wildcard expansion.
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -109,16 +108,12 @@ struct ScanEngine::RegistryPhase {
     Threats& Infected;
     vantrell::ErrorTrap trap{"ScanRegistry"};
     long count = 0;
-    std::string extra;  // the trap's text for the definition at hand
     std::string value, before;  // the value under test, and as it was before the routines read it
 
     void AtDefinition(size_t i) {
-        // Named in a kept room: every pass names every definition.
+        // Every pass names every definition: the text is made only for an error.
         static constexpr std::string_view kRecord = "Error while scanning Record#:";
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, i).ptr;
-        extra.assign(kRecord).append(digits, end);
-        trap.SetExtra(extra);
+        trap.SetExtra(kRecord, i);
     }
     void Yield() {
         trap.step([] { win::DoEvents(); });
@@ -142,15 +137,23 @@ struct ScanEngine::RegistryPhase {
 
     // Field `n`'s values definition by definition, each fetched afresh (a yield may reload the
     // definitions); `visit(i, j, v)` gives false to stop the phase, and then so does this.
+    // `bEmpty` false: the visit passes empty values over, so a field holding the empty placeholder
+    // alone is not read.
     template <class Visit>
-    bool EachValue(int n, const Visit& visit) {
+    bool EachValue(int n, const Visit& visit, bool bEmpty = true) {
         for (size_t i = 0; i < Definitions(); ++i) {
             AtDefinition(i);
-            for (size_t j = 0; ValueAt(i, n, j, value); ++j)
-                if (!visit(i, j, value)) return false;
+            if (bEmpty || HasValues(i, n)) {
+                for (size_t j = 0; ValueAt(i, n, j, value); ++j)
+                    if (!visit(i, j, value)) return false;
+            }
             Yield();
         }
         return true;
+    }
+    static bool HasValues(size_t i, int n) {
+        const auto& DBThreats = ModuleState().DBThreats;
+        return i >= DBThreats.size() || n >= 64 || (DBThreats.ListedFields(i) >> n & 1) != 0;
     }
     // The same over the values of at least `least` parts, split; the others are passed over.
     template <class Visit>
@@ -161,7 +164,7 @@ struct ScanEngine::RegistryPhase {
             if (parts.size() < least) return true;
             if (engine.StopRequested()) return false;
             return visit(i, j, parts);
-        });
+        }, false);
     }
 };
 
@@ -208,7 +211,7 @@ bool ScanEngine::ScanRegKeyPatterns(RegistryPhase& phase) {
         phase.Yield();
         phase.Progress(v);
         return true;
-    });
+    }, false);
 }
 
 bool ScanEngine::ScanRegValues(RegistryPhase& phase) {

@@ -49,6 +49,26 @@ TEST_F(ErrorTrapTest, GuardReturnsTheNeutralResultAndMapsForeignExceptions) {
     EXPECT_NE(reported[0].number, 0);
 }
 
+// A numbered text is made when an error is reported and belongs to the number set last; a plain
+// text set afterwards replaces it.
+TEST_F(ErrorTrapTest, ANumberedExtraNamesTheNumberSetLast) {
+    vantrell::ErrorTrap trap("ScanRegistry");
+    const auto fail = [&] { trap.step([] { win::Raise(5, "x", "Invalid procedure call or argument"); }); };
+    trap.SetExtra("Record#:", 7);
+    fail();
+    fail();
+    trap.SetExtra("Record#:", 12);
+    trap.SetExtra("Record#:", 1234567);
+    fail();
+    trap.SetExtra("plain");
+    fail();
+    trap.SetExtra("Record#:", 0);
+    fail();
+    std::vector<std::string> extras;
+    for (const auto& r : reported) extras.push_back(r.extra);
+    EXPECT_EQ(extras, (std::vector<std::string>{"Record#:7", "Record#:7", "Record#:1234567", "plain", "Record#:0"}));
+}
+
 TEST_F(ErrorTrapTest, AnErrorPassedOverIsTrappedWithoutAReport) {
     vantrell::ErrorTrap trap("AddItem");
     trap.PassOverSilently(9);
