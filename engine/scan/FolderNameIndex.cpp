@@ -233,9 +233,9 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     return listing;
 }
 
-FolderNameIndex::Name::Name(const std::string& sNameIn) : Name(sNameIn, own_) {}
+FolderNameIndex::Name::Name(std::string_view sNameIn) : Name(sNameIn, own_) {}
 
-FolderNameIndex::Name::Name(const std::string& sNameIn, std::string& upperRoom)
+FolderNameIndex::Name::Name(std::string_view sNameIn, std::string& upperRoom)
     : sName(sNameIn), hash(0), bAsk(NeedsFileSystem(sNameIn)) {
     upperRoom.assign(sNameIn);
     for (char& c : upperRoom) c = win::ToUpperAscii(c);
@@ -244,7 +244,8 @@ FolderNameIndex::Name::Name(const std::string& sNameIn, std::string& upperRoom)
 }
 
 bool FolderNameIndex::Ask(const std::string& sFolder, const Name& name, bool bFolder) {
-    const std::string sPath = sFolder + "\\" + name.sName;
+    std::string sPath = sFolder;
+    sPath.append("\\").append(name.sName);
     return bFolder ? FSO().FolderExists(sPath) : FSO().FileExists(sPath);
 }
 

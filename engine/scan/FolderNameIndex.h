@@ -19,9 +19,9 @@ public:
 
     // One name, prepared once for probing it in many folders.
     struct Name {
-        explicit Name(const std::string& sName);
+        explicit Name(std::string_view sName);
         // Its upper case in the caller's room, which a pass keeps from one name to the next.
-        Name(const std::string& sName, std::string& upperRoom);
+        Name(std::string_view sName, std::string& upperRoom);
         Name(const Name&) = delete;
         Name& operator=(const Name&) = delete;
 
@@ -29,7 +29,7 @@ public:
         std::string own_;  // the upper case of a name without a room of the caller's
 
     public:
-        const std::string& sName;
+        std::string_view sName;
         std::string_view sUpper;
         std::uint32_t hash;
         bool bAsk;  // the path mapping treats it specially: ask the file system

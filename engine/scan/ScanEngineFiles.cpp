@@ -1,6 +1,7 @@
 // The files-and-folders phase: the definitions' direct paths, the names in every folder of the
 // scan's folder list, the size-and-digest entries and the wildcard paths, then (advanced scans)
 // the signature walk over the custom or common folders.
+#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -66,22 +67,29 @@ void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
             }
         }
     };
-    size_t bytes = 0;
-    hashes.clear();
+    // The sizes come from the lengths alone: the texts themselves are read once, below.
+    size_t count = 0, bytes = 0;
     eachName([&](std::string_view value) {
-        hashes.push_back(FolderNameIndex::HashOf(value));
+        ++count;
         bytes += value.size();
     });
-    names.Reserve(hashes.size(), bytes);
+    names.Reserve(count, bytes);
+    hashes.clear();
+    hashes.reserve(count);
+    // Each name is hashed kAhead names before it is added, its slot being fetched meanwhile.
     constexpr size_t kAhead = 8;
+    std::array<std::string_view, kAhead> pending;
+    std::string upper;  // kept from one name to the next
     size_t next = 0;
-    std::string plain, upper;  // kept from one name to the next
     eachName([&](std::string_view value) {
-        if (next + kAhead < hashes.size()) names.PrefetchSlot(hashes[next + kAhead]);
-        ++next;
-        plain.assign(value);
-        names.Expect(FolderNameIndex::Name(plain, upper));
+        hashes.push_back(FolderNameIndex::HashOf(value));
+        names.PrefetchSlot(hashes.back());
+        std::string_view& slot = pending[next++ % kAhead];
+        if (next > kAhead) names.Expect(FolderNameIndex::Name(slot, upper));
+        slot = value;
     });
+    for (size_t k = next > kAhead ? next - kAhead : 0; k < next; ++k)
+        names.Expect(FolderNameIndex::Name(pending[k % kAhead], upper));
 }
 
 }  // namespace
