@@ -77,17 +77,30 @@ std::string QueryVersionString(const std::string& subBlock, const std::vector<st
     return CopyVersionText(subBlock, resource, kEngineTextBuffer);
 }
 
-bool GetFileInformation(std::string sFileName, vantrell::FILE_VERSION_INFO& info) {
+std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::FILE_VERSION_INFO& info) {
+    try {
+        std::vector<std::uint8_t> resource;
+        if (!LoadVersionResource(sFileName, resource)) return nullptr;
+        const std::string key = FirstTranslationKey(resource);
+        if (key.empty()) return nullptr;
+        FillFields(key, resource, kEngineTextBuffer, info, [](auto&& statement) { statement(); });
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+void ReportFileInformationError(const std::string& sFileName, std::exception_ptr error) {
     vantrell::ErrorTrap trap("GetFileInformation");
     trap.SetExtra("Unable to get version information of file:" + sFileName);
-    return trap.guard(false, [&] {
-        std::vector<std::uint8_t> resource;
-        if (!LoadVersionResource(sFileName, resource)) return true;
-        const std::string key = FirstTranslationKey(resource);
-        if (key.empty()) return true;
-        FillFields(key, resource, kEngineTextBuffer, info, [](auto&& statement) { statement(); });
-        return true;
-    });
+    trap.fail(vantrell::CurrentError(std::move(error)));
+}
+
+bool GetFileInformation(std::string sFileName, vantrell::FILE_VERSION_INFO& info) {
+    std::exception_ptr error = ReadFileInformation(sFileName, info);
+    if (!error) return true;
+    ReportFileInformationError(sFileName, std::move(error));
+    return false;
 }
 
 namespace Program {

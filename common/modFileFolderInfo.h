@@ -2,6 +2,7 @@
 // modFileFolder: what a file says about itself (its version texts) and what its content sums to
 // (the one-byte XOR checksum and the MD5 digest), and the size of a folder's tree.
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace modFileFolder {
 // file without a usable resource leaves it as it was. False after a trapped error
 // ("GetFileInformation"), with the fields before the failing one filled.
 bool GetFileInformation(std::string sFileName, vantrell::FILE_VERSION_INFO& info);
+// The same in two halves, for a reader on another thread: the failure that stopped the read, if
+// any, without a report; and its report, as GetFileInformation makes it.
+std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::FILE_VERSION_INFO& info);
+void ReportFileInformationError(const std::string& sFileName, std::exception_ptr error);
 
 // The text at `subBlock` of a loaded version resource (at most 999 characters), or "".
 std::string QueryVersionString(const std::string& subBlock, const std::vector<std::uint8_t>& resource);

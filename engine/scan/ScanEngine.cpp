@@ -58,6 +58,8 @@ ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
                             win::MB_OK | win::MB_ICONERROR);
         });
     } else {
+        // The content walk's first folders are read while the passes before it run.
+        if (IsScanFilesFolders && IsAdvanced) trap.step([&] { StartWalkAhead(); });
         if (IsScanMemory) trap.step([&] { ScanMemory(Infected); });
         if (IsScanReg) trap.step([&] { ScanRegistry(Infected); });
         // After the registry pass, which may rewrite values of the definitions.
@@ -69,6 +71,7 @@ ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
 
     // A scan stopped before its walk leaves no thread behind.
     ModuleState().DBThreats.DropAhead();
+    walkAhead_.reset();
     bScanInProgress = false;
     bStopScan = false;
     trap.step([&] { FinishScanSessionLog(); });

@@ -8,6 +8,7 @@
 // ScanEngineRegistry, ScanEngineCookies, ScanEngineFiles*). Procedures that are not on _ScanEngine
 // are still public here so the engine's tests can drive them one by one.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "engine/platform/ProcessInfo.h"
 #include "engine/scan/FindingIndex.h"
 #include "engine/scan/ScanSessionLog.h"
+#include "engine/scan/WalkAhead.h"
 #include "os/com/ComEvents.h"
 
 // One slot of the table of common folders of the content walk.
@@ -171,6 +173,10 @@ private:
     // Starts building the walk's index of the definitions on a thread of its own, to be ready
     // when the walk begins; the walk waits for it. StartScan drops it if the walk never comes.
     void BuildSignatureIndexAhead();
+    // Starts reading the content walk's folders ahead.
+    void StartWalkAhead();
+    // The common folders a scan that is not custom walks, by slot, as this scan's options have them.
+    std::vector<CommonFolder> CommonFolderTable() const;
     // The registry phase pass by pass (ScanEngineRegistry.cpp); false when a stop ended it.
     struct RegistryPhase;
     bool ScanRegKeys(RegistryPhase& phase);
@@ -215,4 +221,5 @@ private:
     bool flushing_ = false;
     bool hooked_ = false;  // the loop hands the held events over before it dispatches
     FindingIndex findings_;  // the recorder's look-ups over the findings so far
+    std::unique_ptr<WalkAhead> walkAhead_;  // during a scan with a content walk
 };

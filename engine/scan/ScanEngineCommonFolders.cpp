@@ -19,10 +19,9 @@ struct Slot {
 
 }  // namespace
 
-void ScanEngine::InitCommonFolderPaths() {
-    vantrell::ErrorTrap trap("InitCommonFolderPaths");
+std::vector<CommonFolder> ScanEngine::CommonFolderTable() const {
     // Every slot starts empty, so a slot of an earlier scan of another mode is never walked again.
-    CommonFolders.assign(18, CommonFolder{});
+    std::vector<CommonFolder> folders(18);
     std::vector<Slot> slots;
     if (IsDeepMode) {
         slots = {{0, "%WIN%", true}, {2, "%PF%", true}};
@@ -38,10 +37,14 @@ void ScanEngine::InitCommonFolderPaths() {
                              Slot{17, "%COMMON_PROGRAMS%", true}})
             slots.push_back(s);
     }
-    for (const Slot& s : slots) CommonFolders[s.slot] = CommonFolder{s.macro, s.bSubFolders};
-    trap.step([&] {
-        for (CommonFolder& slot : CommonFolders) slot.sPath = modFileFolder::CleanDirString(slot.sPath);
-    });
+    for (const Slot& s : slots) folders[s.slot] = CommonFolder{modFileFolder::CleanDirString(s.macro), s.bSubFolders};
+    return folders;
+}
+
+void ScanEngine::InitCommonFolderPaths() {
+    vantrell::ErrorTrap trap("InitCommonFolderPaths");
+    CommonFolders.assign(18, CommonFolder{});
+    trap.step([&] { CommonFolders = CommonFolderTable(); });
 }
 
 void ScanEngine::AddCustomFolderPath(const std::string& sPath) {

@@ -12,17 +12,21 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
 
 #include "common/ErrorTrap.h"
 #include "common/VBRuntime.h"
+#include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
+#include "engine/scan/WalkAhead.h"
 #include "os/files/FileAttributes.h"
+#include "os/files/FileSystemObject.h"
 #include "os/files/FindFiles.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
@@ -31,7 +35,6 @@ namespace {
 
 using vantrell::DB_THREAT;
 
-constexpr std::int32_t kFolderSizeLimit = 5000000;
 constexpr int kFirstField = vantrell::FIELD_COMPANY_NAME;
 constexpr int kLastField = vantrell::FIELD_FILE_CHECKSUM_SIZE;
 
@@ -327,12 +330,22 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats, const s
     return index;
 }
 
-// The check of one file. `knownLength` is the length the listing gave, or -1 to measure it.
+bool ChecksVersion(const win::FileSystemObject& fso, const std::string& sFile) {
+    return IsExecutableExtension(win::ToUpper(fso.GetExtensionName(sFile)));
+}
+
+// The check of one file. `knownLength` is the length the listing gave, or -1 to measure it;
+// `ahead`, its version texts when they were read ahead.
 bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownLength, ScanEngine::Threats& Infected,
-               const SignatureIndex& index) {
-    if (!IsExecutableExtension(win::ToUpper(FSO().GetExtensionName(sFile)))) return false;
-    vantrell::FILE_VERSION_INFO info;
-    modFileFolder::GetFileInformation(sFile, info);
+               const SignatureIndex& index, const WalkFolder::Read* ahead = nullptr) {
+    if (!ChecksVersion(FSO(), sFile)) return false;
+    vantrell::FILE_VERSION_INFO read;
+    if (ahead == nullptr) {
+        modFileFolder::GetFileInformation(sFile, read);
+    } else if (ahead->error) {
+        modFileFolder::ReportFileInformationError(sFile, ahead->error);
+    }
+    const vantrell::FILE_VERSION_INFO& info = ahead != nullptr ? ahead->info : read;
     if (win::ToLower(info.CompanyName).find("microsoft") != std::string::npos) return false;
     if (engine.StopRequested()) return false;
 
@@ -366,50 +379,49 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
 }
 
 void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, bool bSubDirs, bool bCheckFolderSize,
-          const SignatureIndex& index) {
+          const SignatureIndex& index, WalkAhead* ahead) {
     if (engine.StopRequested()) return;
     vantrell::ErrorTrap trap("AdvancedSearchPathForThreats");
     trap.SetExtra("a Recursive File/Folder searching has failed at some point");
     if (Path.back() != '\\') Path += '\\';
 
+    std::unique_ptr<WalkFolder> taken = ahead != nullptr ? ahead->Take(Path) : nullptr;
+    const WalkFolder listed = taken ? WalkFolder() : WalkFolder::List(Path);
+    const WalkFolder& folder = taken ? *taken : listed;
     std::vector<std::string> subFolders;
-    win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFile((Path + "*").c_str(), &data);
-    if (find != win::INVALID_HANDLE_VALUE) {
-        bool stopped = false;
-        do {
-            const std::string name = win::StripAtNul(data.cFileName);
-            if (name == "." || name == "..") continue;
-            const std::string full = Path + name;
-            trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
-            // The listing carries the same attributes a second query by path would give.
-            const win::DWORD attributes = data.dwFileAttributes;
-            const bool folder = attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
-            if (!folder) {
-                const std::int64_t length = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-                trap.step([&] { CheckFile(engine, full, length, Infected, index); });
-                continue;
-            }
-            // A linked folder is announced but never walked: it may lead anywhere, even to itself.
-            if (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) continue;
-            win::DoEvents();
-            if (engine.StopRequested()) {
-                stopped = true;
-                break;
-            }
-            subFolders.push_back(name);
-        } while (win::FindNextFile(find, &data));
-        win::FindClose(find);
-        if (stopped) return;
+    for (const WalkFolder::Entry& entry : folder.entries) {
+        const std::string full = Path + entry.name;
+        trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
+        // The listing carries the same attributes a second query by path would give.
+        const win::DWORD attributes = entry.attributes;
+        const bool isFolder = attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
+        if (!isFolder) {
+            const WalkFolder::Read* read = entry.read >= 0 ? &folder.reads[static_cast<std::size_t>(entry.read)] : nullptr;
+            trap.step([&] { CheckFile(engine, full, entry.length, Infected, index, read); });
+            continue;
+        }
+        // A linked folder is announced but never walked: it may lead anywhere, even to itself.
+        if (!WalkFolder::IsWalkedFolder(entry)) continue;
+        win::DoEvents();
+        if (engine.StopRequested()) return;
+        subFolders.push_back(entry.name);
     }
     if (!bSubDirs) return;
-    for (const std::string& name : subFolders) {
+    const bool weighed = folder.weighed && folder.weights.size() == subFolders.size();
+    for (std::size_t k = 0; k < subFolders.size(); ++k) {
+        const std::string& name = subFolders[k];
         if (bCheckFolderSize) {
             bool tooBig = true;
-            trap.step([&] { tooBig = modFileFolder::GetFolderSize(Path + name) > kFolderSizeLimit; });
+            if (weighed) {
+                const WalkFolder::Weight& weight = folder.weights[k];
+                if (weight.error) trap.fail(vantrell::CurrentError(weight.error));
+                tooBig = weight.tooBig;
+            } else {
+                trap.step([&] { tooBig = WalkAhead::TooBig(modFileFolder::GetFolderSize(Path + name)); });
+            }
             if (tooBig) continue;
         }
-        Walk(engine, Path + name + "\\", Infected, bSubDirs, bCheckFolderSize, index);
+        Walk(engine, Path + name + "\\", Infected, bSubDirs, bCheckFolderSize, index, ahead);
     }
 }
 
@@ -428,13 +440,34 @@ void ScanEngine::BuildSignatureIndexAhead() {
         });
 }
 
+void ScanEngine::StartWalkAhead() {
+    std::vector<WalkAhead::Root> roots;
+    if (IsCustomScan) {
+        for (const std::string& sFolder : CustomFolders) roots.push_back({sFolder, true, false});
+    } else {
+        // As the walk will have them: the table is made again after the registry pass.
+        const std::string sProgramFiles = win::ToUpper(modFileFolder::CleanDirString("%PF%"));
+        for (const CommonFolder& slot : CommonFolderTable())
+            roots.push_back({slot.sPath, slot.bSubFolders, IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles});
+    }
+    // The thread's own: the file system object of the scanning thread is not shared.
+    auto fso = std::make_shared<win::FileSystemObject>();
+    try {
+        walkAhead_ = std::make_unique<WalkAhead>(
+            std::move(roots), [fso](const std::string& sFile) { return ChecksVersion(*fso, sFile); });
+    } catch (const std::system_error&) {
+        // Without a thread the walk reads every folder itself.
+        walkAhead_.reset();
+    }
+}
+
 void ScanEngine::AdvancedSearchPathForThreats(const std::string& Path, Threats& Infected, bool bSubDirs,
                                               bool bCheckFolderSize) {
     EventFlush flushOnReturn{*this};
     // An empty path would otherwise list the current drive's root.
     if (StopRequested() || Path.empty()) return;
     const auto index = IndexFor(*this);
-    Walk(*this, Path, Infected, bSubDirs, bCheckFolderSize, *index);
+    Walk(*this, Path, Infected, bSubDirs, bCheckFolderSize, *index, walkAhead_.get());
 }
 
 bool ScanEngine::CheckThreatFile(const std::string& sFile, Threats& Infected) {

@@ -111,13 +111,7 @@ TEST_F(FileInfoTest, AMissingStringEmptiesItsFieldAndFilesWithoutAResourceLeaveT
 // A translation table cut to half an entry: the engine's copy reports the file and gives false, the
 // program's reports it and goes on.
 TEST_F(FileInfoTest, AMalformedTranslationTableIsReportedThroughTheTrap) {
-    std::string pe = BuildPe(FullVersion());
-    const std::string key("T\0r\0a\0n\0s\0l\0a\0t\0i\0o\0n\0", 22);
-    const std::size_t at = pe.find(key);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_EQ(pe[at - 4], 4) << "one entry of four bytes";
-    pe[at - 4] = 2;
-    m.WriteFile("C:\\Bad\\half.dll", pe);
+    m.WriteFile("C:\\Bad\\half.dll", vantrell::test::BuildPeWithHalfTranslation(FullVersion()));
     FILE_VERSION_INFO info;
     info.CompanyName = "kept";
     const bool engine = modFileFolder::GetFileInformation("C:\\Bad\\half.dll", info);

@@ -1,6 +1,7 @@
 #include "tests/support/PeBuilder.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "os/types/CodePage1252.h"
 #include "tests/support/LittleEndian.h"
@@ -148,6 +149,15 @@ std::string BuildPe(const PeVersion& v) {
     pe += section;
     pe.resize(kFileAlign, '\0');
     return pe + rsrc;
+}
+
+std::string BuildPeWithHalfTranslation(const PeVersion& version) {
+    std::string pe = BuildPe(version);
+    const std::string key("T\0r\0a\0n\0s\0l\0a\0t\0i\0o\0n\0", 22);
+    const std::size_t at = pe.find(key);
+    if (at == std::string::npos || at < 4 || pe[at - 4] != 4) throw std::logic_error("no translation table of one entry");
+    pe[at - 4] = 2;
+    return pe;
 }
 
 }  // namespace vantrell::test

@@ -22,6 +22,8 @@ struct PeVersion {
 
 // A whole PE file: headers, one .rsrc section holding the version resource.
 std::string BuildPe(const PeVersion& version);
+// The same with its translation table cut to half an entry: its version texts cannot be read.
+std::string BuildPeWithHalfTranslation(const PeVersion& version);
 // The VS_VERSIONINFO tree alone, as it sits in the resource section.
 std::string BuildVersionResource(const PeVersion& version);
 

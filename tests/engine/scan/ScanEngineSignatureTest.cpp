@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -407,6 +409,86 @@ TEST_F(SignatureWalkTest, TheIndexBuiltAheadOfTheWalkFollowsAStopAndAReload) {
         EXPECT_NE(e().StartScan(Infected), nullptr) << c.what;
         EXPECT_EQ(threads(), before) << c.what;
         EXPECT_EQ(Found(), c.found ? Texts{c.found} : Texts{}) << c.what;
+    }
+}
+
+// A scan's walk takes the folders read ahead while the passes before it ran; a walk outside a scan
+// reads them itself. Both announce, find and report the same, in the same order, and a scan leaves
+// no thread behind.
+TEST_F(SignatureWalkTest, AWalkReadAheadGivesWhatAWalkReadingItselfGives) {
+    modFileFolder::InitDirPaths();
+    const std::string half = vantrell::test::BuildPeWithHalfTranslation(Acme());
+    for (const std::string root : {"C:\\S", "C:\\WINDOWS\\S"}) {
+        Pe(root + "\\a.exe");
+        m.WriteFile(root + "\\n.txt", "text");
+        m.WriteFile(root + "\\Sub\\half.dll", half);
+        Pe(root + "\\Sub\\Deeper\\b.exe");
+    }
+    Pe("C:\\Program Files\\Small\\small.exe");
+    Pe("C:\\Program Files\\Huge\\huge.exe");
+    m.WriteFile("C:\\Program Files\\Huge\\pad.bin", std::string(5000001, 'x'));
+    const auto threads = [] {
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{});
+    };
+    struct Case {
+        const char* what;
+        bool custom;  // of C:\S; else a deep scan of the common folders, Program Files weighed
+        Texts found;
+        Texts reported;
+    } const cases[] = {
+        {"custom", true,
+         {"Spy 25 C:\\S\\Sub\\Deeper\\b.exe", "Spy 25 C:\\S\\a.exe"},
+         {"GetFileInformation: 5 Unable to get version information of file:C:\\S\\Sub\\half.dll"}},
+        {"deep", false,
+         {"Spy 25 C:\\Program Files\\Small\\small.exe", "Spy 25 C:\\WINDOWS\\S\\Sub\\Deeper\\b.exe",
+          "Spy 25 C:\\WINDOWS\\S\\a.exe"},
+         {"GetFileInformation: 5 Unable to get version information of file:C:\\WINDOWS\\S\\Sub\\half.dll"}},
+    };
+    for (const Case& c : cases) {
+        e().RemoveCustomFolderList();
+        if (c.custom) e().AddCustomFolderPath("C:\\S");
+        e().IsCustomScan = c.custom;
+        e().IsDeepMode = !c.custom;
+        e().IsScanFilesFolders = e().IsAdvanced = true;
+        struct Run {
+            Texts events, found, reported;
+        };
+        std::vector<Run> runs;
+        for (const bool scan : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (scan ? ", a scan" : ", the phase alone"));
+            ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+            Infected.clear();
+            sink->events.clear();
+            reported.clear();
+            // A pause before the passes gives the thread time to read the whole tree.
+            sink->onEvent = [&](const std::string& ev) {
+                if (ev == "StartScanningFilesFolders") std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            };
+            const auto before = threads();
+            if (scan) {
+                EXPECT_NE(e().StartScan(Infected), nullptr);
+            } else {
+                e().InitScanSessionLog();
+                if (!c.custom) e().InitCommonFolderPaths();
+                std::vector<std::string> sPaths;
+                e().ScanFilesFolders(Infected, sPaths);
+                e().FinishScanSessionLog();
+            }
+            EXPECT_EQ(threads(), before);
+            Texts events;
+            for (const auto& ev : sink->events)
+                if (ev.rfind("CurrentScannedFileFolder", 0) == 0 || ev.rfind("SpyFileFolderFound", 0) == 0)
+                    events.push_back(ev);
+            Texts found = Found();
+            std::sort(found.begin(), found.end());
+            runs.push_back({events, found, reported});
+        }
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runs[1].events, runs[0].events);
+        EXPECT_EQ(runs[0].found, c.found);
+        EXPECT_EQ(runs[1].found, c.found);
+        EXPECT_EQ(runs[0].reported, c.reported);
+        EXPECT_EQ(runs[1].reported, c.reported);
     }
 }
 
