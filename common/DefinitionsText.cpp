@@ -1,7 +1,12 @@
 #include "common/DefinitionsText.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/VBRuntime.h"
 #include "os/types/Text.h"
@@ -15,20 +20,34 @@ constexpr std::size_t kMaxLength = 99999;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Calls `at(i)` for the index of every separator in `text`, in order. Sixteen characters at a
+// time where the processor compares them at once: records are mostly short elements, and a
+// search call per element costs more than the scan itself.
+template <class At>
+void ForEachSeparator(std::string_view text, char separator, At&& at) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(separator);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        for (; hits != 0; hits &= hits - 1) at(i + static_cast<std::size_t>(std::countr_zero(hits)));
+    }
+#endif
+    for (; i < text.size(); ++i)
+        if (text[i] == separator) at(i);
+}
+
 // Splits at every separator; an empty text has no elements at all.
 void SplitInto(std::string_view text, char separator, std::vector<std::string_view>& parts) {
     parts.clear();
     if (text.empty()) return;
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return;
-        }
+    ForEachSeparator(text, separator, [&](std::size_t at) {
         parts.push_back(text.substr(start, at - start));
         start = at + 1;
-    }
+    });
+    parts.push_back(text.substr(start));
 }
 
 class Reader {
