@@ -132,14 +132,22 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
 }
 
 bool DefinitionsCipher::DecipherInPlace(std::string& text, std::string& error) const {
+    std::string_view plain;
+    if (!DecipherInPlace(text, plain, error)) return false;
+    const std::size_t bodySize = plain.size();
+    text.erase(0, kDefinitionsHeaderSize);
+    text.resize(bodySize);
+    return true;
+}
+
+bool DefinitionsCipher::DecipherInPlace(std::string& text, std::string_view& plain, std::string& error) const {
+    plain = {};
     if (!CanDecipher(text, error) || !DecipherBody(text, reinterpret_cast<unsigned char*>(text.data()) + kDefinitionsHeaderSize, error)) {
         OPENSSL_cleanse(text.data(), text.size());
         text.clear();
         return false;
     }
-    const std::size_t bodySize = text.size() - kDefinitionsHeaderSize - kDefinitionsTagSize;
-    text.erase(0, kDefinitionsHeaderSize);
-    text.resize(bodySize);
+    plain = std::string_view(text).substr(kDefinitionsHeaderSize, text.size() - kDefinitionsHeaderSize - kDefinitionsTagSize);
     return true;
 }
 

@@ -111,6 +111,7 @@ bool LoadingEngine::IntializeDB() {
 
     // The one deciphered copy of each file: in memory, wiped as soon as it is parsed.
     std::string text;
+    std::string_view plain;
     vantrell::Definitions records;
     vantrell::DefinitionsHeader header;
     bool headerRead = false;
@@ -118,16 +119,16 @@ bool LoadingEngine::IntializeDB() {
     // a scan without (all) the definitions would call an infected machine clean.
     std::string damage;
 
-    if (DecryptFile(first, text)) {
+    if (DecryptFile(first, text, plain)) {
         trap.step([&] {
-            const auto result = vantrell::ParseFirstDefinitionsText(text, header, records);
+            const auto result = vantrell::ParseFirstDefinitionsText(plain, header, records);
             LogIssues(result, "Def1.vd1");
             // A stop inside the header leaves no separator or field table for the records.
             headerRead = !(result.Stopped && !result.Issues.empty() && result.Issues.back().Record < 0);
             if (!headerRead) {
                 damage = "Def1.vd1: " + (result.Issues.empty() ? std::string("no header") : result.Issues.back().Describe());
             }
-            if (!text.empty()) FieldSeparator.assign(1, header.FieldSeparator);
+            if (!plain.empty()) FieldSeparator.assign(1, header.FieldSeparator);
             if (headerRead) DefinitionTables = header.DefinitionTables;
         });
         if (!headerRead && damage.empty()) damage = "Def1.vd1: the header cannot be read";
@@ -139,9 +140,9 @@ bool LoadingEngine::IntializeDB() {
     // The second file's records are split and sized by the first file's header only.
     if (headerRead) {
         const std::string second = state.DataBasePath + "Def" + std::to_string(2) + ".vd1";
-        if (DecryptFile(second, text)) {
+        if (DecryptFile(second, text, plain)) {
             trap.step([&] {
-                const auto result = vantrell::ParseSecondDefinitionsText(text, header.FieldSeparator,
+                const auto result = vantrell::ParseSecondDefinitionsText(plain, header.FieldSeparator,
                                                                           header.HighestField, records);
                 LogIssues(result, "Def2.vd1");
             });
@@ -180,19 +181,20 @@ void LoadingEngine::InitEncryption() {
     });
 }
 
-bool LoadingEngine::DecryptFile(const std::string& sSource, std::string& sPlain) {
+bool LoadingEngine::DecryptFile(const std::string& sSource, std::string& sText, std::string_view& sPlain) {
     vantrell::ErrorTrap trap("DecryptFile");
     trap.SetExtra("Unable to decrypt th the Defintions file");
+    sPlain = {};
     DecryptFailure = sSource.substr(sSource.rfind('\\') + 1) + ": cannot be deciphered";
     return trap.guard(false, [&] {
         if (!Decryptor) win::Raise(win::vbErrObjectVariableNotSet, "DecryptFile", "Object variable or With block variable not set");
         if (!FSO().FileExists(sSource)) win::Raise(win::vbErrFileNotFound, "DecryptFile", "File not found");
         const std::string name = sSource.substr(sSource.rfind('\\') + 1);
         std::string error;
-        // Read and deciphered in the one buffer: the text is never held twice.
-        if (!win::ReadWholeFile(sSource.c_str(), sPlain, vantrell::kDefinitionsMaxFileSize)) {
+        // Read and deciphered in the one buffer, where it stays: the text is never held twice.
+        if (!win::ReadWholeFile(sSource.c_str(), sText, vantrell::kDefinitionsMaxFileSize)) {
             error = "cannot be read (error " + std::to_string(win::GetLastError()) + ")";
-        } else if (Decryptor->DecipherInPlace(sPlain, error)) {
+        } else if (Decryptor->DecipherInPlace(sText, sPlain, error)) {
             return true;
         }
         DecryptFailure = name + ": " + error;

@@ -4,6 +4,7 @@
 // progress to the session log. The deciphered text exists only in memory and is wiped after use.
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/DefinitionRecords.h"
@@ -38,8 +39,9 @@ public:
 
 private:
     void InitEncryption();
-    // Deciphers the whole file into `sPlain`; False (logged) when it does not decipher.
-    bool DecryptFile(const std::string& sSource, std::string& sPlain);
+    // Reads and deciphers the whole file into `sText`, whose deciphered part `sPlain` views; False
+    // (logged) when it does not decipher.
+    bool DecryptFile(const std::string& sSource, std::string& sText, std::string_view& sPlain);
 
     std::unique_ptr<vantrell::DefinitionsCipher> Decryptor;
     std::vector<vantrell::SINGLE_STRUCT> DefinitionTables;

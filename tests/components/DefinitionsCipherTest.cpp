@@ -45,6 +45,11 @@ TEST(DefinitionsCipher, RoundTripsAnyTextAndUsesFreshSaltAndNonce) {
         std::string inPlace = sealed;
         ASSERT_TRUE(cipher.DecipherInPlace(inPlace, error)) << error;
         EXPECT_EQ(inPlace, plain);
+        std::string framed = sealed;
+        std::string_view view;
+        ASSERT_TRUE(cipher.DecipherInPlace(framed, view, error)) << error;
+        EXPECT_EQ(view, plain);
+        EXPECT_EQ(view.data(), framed.data() + kDefinitionsHeaderSize);
     }
     EXPECT_NE(Seal("same text"), Seal("same text"));
 }
@@ -90,6 +95,13 @@ TEST(DefinitionsCipher, RefusesWrongPhraseTamperingAndTruncationWithoutText) {
         error.clear();
         EXPECT_FALSE(cipher.DecipherInPlace(inPlace, error)) << c.what;
         EXPECT_TRUE(inPlace.empty()) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        std::string framed = c.input;
+        std::string_view view = "stale";
+        error.clear();
+        EXPECT_FALSE(cipher.DecipherInPlace(framed, view, error)) << c.what;
+        EXPECT_TRUE(framed.empty()) << c.what;
+        EXPECT_TRUE(view.empty()) << c.what;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
     }
 }
