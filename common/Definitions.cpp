@@ -45,6 +45,14 @@ Definitions::Definitions(std::initializer_list<DB_THREAT> records) {
     for (const DB_THREAT& record : records) Append(record);
 }
 
+void Definitions::Reserve(const Room& more) {
+    ahead_.Drop();
+    records_.reserve(records_.size() + more.records);
+    fields_.reserve(fields_.size() + more.fields);
+    values_.reserve(values_.size() + more.values);
+    texts_.reserve(texts_.size() + more.textBytes);
+}
+
 Definitions::Text Definitions::AddText(std::string_view text) {
     if (text.empty()) return {};
     if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())

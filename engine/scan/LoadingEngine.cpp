@@ -1,5 +1,6 @@
 #include "engine/scan/LoadingEngine.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -11,6 +12,7 @@
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
 #include "os/files/FileHandles.h"
+#include "os/files/FindFiles.h"
 #include "os/types/WinError.h"
 #include "os/types/RuntimeError.h"
 #include "os/processes/Threads.h"
@@ -58,6 +60,17 @@ void LogIssues(const vantrell::DefinitionsParseResult& result, const char* fileN
     for (const DefinitionsIssue& issue : result.Issues) {
         ErrorLogObject().LoggError(IssueError(issue), "IntializeDB", std::string(fileName) + " " + issue.Describe());
     }
+}
+
+// The size of a file, 0 when it is not there or too large to be read: the second file's, so that
+// the first file's parse reserves room for the records of both.
+std::size_t SizeOfFile(const std::string& path) {
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile(path.c_str(), &data);
+    if (find == win::INVALID_HANDLE_VALUE) return 0;
+    win::FindClose(find);
+    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return size <= vantrell::kDefinitionsMaxFileSize ? static_cast<std::size_t>(size) : 0;
 }
 
 // The deciphered text must not outlive the load, not even in freed memory.
@@ -119,9 +132,10 @@ bool LoadingEngine::IntializeDB() {
     // a scan without (all) the definitions would call an infected machine clean.
     std::string damage;
 
+    const std::string second = state.DataBasePath + "Def" + std::to_string(2) + ".vd1";
     if (DecryptFile(first, text, plain)) {
         trap.step([&] {
-            const auto result = vantrell::ParseFirstDefinitionsText(plain, header, records);
+            const auto result = vantrell::ParseFirstDefinitionsText(plain, header, records, SizeOfFile(second));
             LogIssues(result, "Def1.vd1");
             // A stop inside the header leaves no separator or field table for the records.
             headerRead = !(result.Stopped && !result.Issues.empty() && result.Issues.back().Record < 0);
@@ -139,7 +153,6 @@ bool LoadingEngine::IntializeDB() {
 
     // The second file's records are split and sized by the first file's header only.
     if (headerRead) {
-        const std::string second = state.DataBasePath + "Def" + std::to_string(2) + ".vd1";
         if (DecryptFile(second, text, plain)) {
             trap.step([&] {
                 const auto result = vantrell::ParseSecondDefinitionsText(plain, header.FieldSeparator,
