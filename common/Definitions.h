@@ -195,8 +195,10 @@ private:
     const Field* Listed(std::size_t r, std::size_t f) const;
     // A record's entry with its five texts, its fields still to add.
     Entry NewEntry(const std::string_view (&texts)[5], std::size_t fieldCount);
-    // Adds a field whose values are in place to the entry's listed fields.
-    void ListField(Entry& entry, const Field& field);
+    // Adds a field whose values are in place to the entry's listed fields. Its members are taken
+    // one by one and written in place: a field put together in memory and copied whole is read
+    // back before its parts are written, which stalls every field.
+    void ListField(Entry& entry, std::uint32_t first, std::uint32_t count, std::uint16_t number, bool seeded);
 
     // First, so that an assignment or a move stops the build before the storage it reads changes.
     mutable Ahead ahead_;
