@@ -47,7 +47,7 @@ TEST(DefinitionsCipher, RoundTripsAnyTextAndUsesFreshSaltAndNonce) {
         EXPECT_EQ(inPlace, plain);
         std::string framed = sealed;
         std::string_view view;
-        ASSERT_TRUE(cipher.DecipherInPlace(framed, view, error)) << error;
+        ASSERT_TRUE(cipher.DecipherInPlace(framed.data(), framed.size(), view, error)) << error;
         EXPECT_EQ(view, plain);
         EXPECT_EQ(view.data(), framed.data() + kDefinitionsHeaderSize);
     }
@@ -99,8 +99,8 @@ TEST(DefinitionsCipher, RefusesWrongPhraseTamperingAndTruncationWithoutText) {
         std::string framed = c.input;
         std::string_view view = "stale";
         error.clear();
-        EXPECT_FALSE(cipher.DecipherInPlace(framed, view, error)) << c.what;
-        EXPECT_TRUE(framed.empty()) << c.what;
+        EXPECT_FALSE(cipher.DecipherInPlace(framed.data(), framed.size(), view, error)) << c.what;
+        EXPECT_EQ(framed, std::string(c.input.size(), '\0')) << c.what << ": not wiped";
         EXPECT_TRUE(view.empty()) << c.what;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
     }
