@@ -197,7 +197,7 @@ private:
     Entry NewEntry(const std::string_view (&texts)[5], std::size_t fieldCount);
     // Adds a field whose values are in place to the entry's listed fields. Its members are taken
     // one by one and written in place: a field put together in memory and copied whole is read
-    // back before its parts are written, which stalls every field.
+    // back before its members are written, which stalls every field.
     void ListField(Entry& entry, std::uint32_t first, std::uint32_t count, std::uint16_t number, bool seeded);
 
     // First, so that an assignment or a move stops the build before the storage it reads changes.

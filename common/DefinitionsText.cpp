@@ -119,9 +119,9 @@ void AddRecord(Definitions& records, ReadRecord& read, std::size_t fieldCount) {
 }
 
 // Room in the compact store, so that its tables are not copied to grow: for texts, as many
-// characters as are left to read; for the rest, once a first part of the text is read, as much
-// per character as that part added, with an eighth to spare, but never more than a character can
-// add (a record takes six characters or more, a value four).
+// characters as are left to read; for the rest, once the first thirty-second of the text is
+// read, as much per character as that stretch added, with an eighth to spare, but never more
+// than a character can add (a record takes six characters or more, a value four).
 void ReserveTexts(std::vector<DB_THREAT>&, std::size_t) {}
 void ReserveTexts(Definitions& records, std::size_t textBytes) { records.Reserve({0, 0, 0, textBytes}); }
 void ReserveAhead(std::vector<DB_THREAT>&, const Definitions::Room&, std::size_t, std::size_t) {}
@@ -131,7 +131,8 @@ void ReserveAhead(Definitions& records, const Definitions::Room& before, std::si
         const double rate = static_cast<double>(added) / static_cast<double>(readBytes);
         return std::min(most, static_cast<std::size_t>(rate * 1.125 * static_cast<double>(bytesLeft)) + 1);
     };
-    records.Reserve({expected(now.records - before.records, bytesLeft / 6), expected(now.fields - before.fields, bytesLeft / 4),
+    records.Reserve({expected(now.records - before.records, bytesLeft / 6),
+                     expected(now.fields - before.fields, bytesLeft / 4),
                      expected(now.values - before.values, bytesLeft / 4), 0});
 }
 Definitions::Room Stored(const std::vector<DB_THREAT>&) { return {}; }

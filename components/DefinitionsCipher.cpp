@@ -143,7 +143,8 @@ bool DefinitionsCipher::DecipherInPlace(std::string& text, std::string& error) c
     return true;
 }
 
-bool DefinitionsCipher::DecipherInPlace(char* bytes, std::size_t size, std::string_view& plain, std::string& error) const {
+bool DefinitionsCipher::DecipherInPlace(char* bytes, std::size_t size, std::string_view& plain,
+                                        std::string& error) const {
     plain = {};
     const std::string_view enciphered(bytes, size);
     if (!CanDecipher(enciphered, error) ||

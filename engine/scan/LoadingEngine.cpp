@@ -93,7 +93,8 @@ bool ReadFileBytes(const std::string& path, std::unique_ptr<char[]>& bytes, std:
         std::size_t total = 0;
         while (ok && total < size) {
             win::DWORD got = 0;
-            ok = win::ReadFile(file, bytes.get() + total, static_cast<win::DWORD>(size - total), &got, nullptr) != win::FALSE;
+            const auto want = static_cast<win::DWORD>(size - total);
+            ok = win::ReadFile(file, bytes.get() + total, want, &got, nullptr) != win::FALSE;
             if (ok && got == 0) break;  // shortened while being read
             total += got;
         }

@@ -219,7 +219,8 @@ TEST(DefinitionsTest, AChangeWhileABuildAheadRunsStopsItFirstAndTheNextIndexIsMa
          "HKCU\\Evil"},
         {"a written placeholder", [](std::optional<Definitions>& d) { d->SetValue(1, 3, 0, "x"); }, "HKLM\\Evil"},
         {"an added record", [](std::optional<Definitions>& d) { d->Append(Record("C", 51)); }, "HKLM\\Evil"},
-        {"room reserved", [](std::optional<Definitions>& d) { d->Reserve({1 << 10, 1 << 12, 1 << 14, 1 << 20}); }, "HKLM\\Evil"},
+        {"room reserved", [](std::optional<Definitions>& d) { d->Reserve({1 << 10, 1 << 12, 1 << 14, 1 << 20}); },
+         "HKLM\\Evil"},
         {"definitions loaded over them", [](std::optional<Definitions>& d) { *d = Definitions(Evil("HKU\\Evil")); },
          "HKU\\Evil"},
         {"a copy over them", [](std::optional<Definitions>& d) {

@@ -342,8 +342,10 @@ TEST(DefinitionsText, ElementsOfEveryLengthSplitWhereverTheSeparatorFalls) {
         for (std::size_t length = 0; length <= 40; ++length) {
             DB_THREAT t = Definition(std::string(length, 'n'), {});
             t.Desc.assign(length % 17, 'd');
-            for (std::size_t v = 0; v < 3; ++v)
-                t.Fields[1 + (length + v) % 50].sValues.push_back(std::string((length + v * 7) % 41, 'a' + static_cast<char>(v)));
+            for (std::size_t v = 0; v < 3; ++v) {
+                const std::string value((length + v * 7) % 41, static_cast<char>('a' + v));
+                t.Fields[1 + (length + v) % 50].sValues.push_back(value);
+            }
             t.Fields[50].sValues.push_back("");
             file.Records.push_back(t);
         }
@@ -367,7 +369,8 @@ TEST(DefinitionsText, ElementsOfEveryLengthSplitWhereverTheSeparatorFalls) {
                 EXPECT_EQ(got.Action, want.Action) << i;
                 EXPECT_EQ(got.Desc, want.Desc) << i;
                 ASSERT_EQ(got.Fields.size(), 51u) << i;
-                for (std::size_t n = 0; n < 51; ++n) EXPECT_EQ(got.Fields[n].sValues, want.Fields[n].sValues) << i << " " << n;
+                for (std::size_t n = 0; n < 51; ++n)
+                    EXPECT_EQ(got.Fields[n].sValues, want.Fields[n].sValues) << i << " " << n;
             }
         }
     }
