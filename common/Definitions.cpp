@@ -45,6 +45,14 @@ Definitions::Definitions(std::initializer_list<DB_THREAT> records) {
     for (const DB_THREAT& record : records) Append(record);
 }
 
+void Definitions::Reserve(const Room& more) {
+    ahead_.Drop();
+    records_.reserve(records_.size() + more.records);
+    fields_.reserve(fields_.size() + more.fields);
+    values_.reserve(values_.size() + more.values);
+    texts_.reserve(texts_.size() + more.textBytes);
+}
+
 Definitions::Text Definitions::AddText(std::string_view text) {
     if (text.empty()) return {};
     if (texts_.size() + text.size() > std::numeric_limits<std::uint32_t>::max())
@@ -68,10 +76,10 @@ Definitions::Entry Definitions::NewEntry(const std::string_view (&texts)[5], std
     return entry;
 }
 
-void Definitions::ListField(Entry& entry, const Field& field) {
-    fields_.push_back(field);
+void Definitions::ListField(Entry& entry, std::uint32_t first, std::uint32_t count, std::uint16_t number, bool seeded) {
+    fields_.emplace_back(first, count, number, seeded);
     ++entry.listedFields;
-    if (field.number < 64) entry.listedBelow64 |= std::uint64_t{1} << field.number;
+    if (number < 64) entry.listedBelow64 |= std::uint64_t{1} << number;
 }
 
 void Definitions::Append(const DB_THREAT& record) {
@@ -81,13 +89,10 @@ void Definitions::Append(const DB_THREAT& record) {
         const auto& values = record.Fields[f].sValues;
         // Only the seeded placeholder: nothing to keep.
         if (values.size() == 1 && values[0].empty()) continue;
-        Field field;
-        field.first = static_cast<std::uint32_t>(values_.size());
-        field.count = static_cast<std::uint32_t>(values.size());
-        field.number = static_cast<std::uint16_t>(f);
-        field.seeded = !values.empty() && values[0].empty();
-        for (std::size_t i = field.seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
-        ListField(entry, field);
+        const auto first = static_cast<std::uint32_t>(values_.size());
+        const bool seeded = !values.empty() && values[0].empty();
+        for (std::size_t i = seeded ? 1 : 0; i < values.size(); ++i) values_.push_back(AddText(values[i]));
+        ListField(entry, first, static_cast<std::uint32_t>(values.size()), static_cast<std::uint16_t>(f), seeded);
     }
     records_.push_back(entry);
 }
@@ -100,13 +105,9 @@ void Definitions::Append(const std::string_view (&texts)[5], std::size_t fieldCo
     for (std::size_t i = 0; i < values.size();) {
         const std::uint16_t f = values[i].field;
         if (f >= entry.fieldCount) break;
-        Field field;
-        field.first = static_cast<std::uint32_t>(values_.size());
-        field.number = f;
-        field.seeded = true;
+        const auto first = static_cast<std::uint32_t>(values_.size());
         for (; i < values.size() && values[i].field == f; ++i) values_.push_back(AddText(values[i].text));
-        field.count = static_cast<std::uint32_t>(values_.size() - field.first) + 1;
-        ListField(entry, field);
+        ListField(entry, first, static_cast<std::uint32_t>(values_.size() - first) + 1, f, true);
     }
     records_.push_back(entry);
 }

@@ -68,12 +68,18 @@ public:
     // `fieldCount` seeded with its empty element 0, then each value after the earlier ones of its
     // field. `values` is left ordered by field.
     void Append(const std::string_view (&texts)[5], std::size_t fieldCount, std::vector<ReadValue>& values);
-    // Room for `textBytes` more characters of texts: a parse reserves its whole text's worth, so
-    // the shared block is never copied to grow (pages never written are never used).
-    void ReserveTexts(std::size_t textBytes) {
-        ahead_.Drop();
-        texts_.reserve(texts_.size() + textBytes);
-    }
+    // How much the store holds: records, the fields they list, the values of those and the
+    // characters of all texts.
+    struct Room {
+        std::size_t records = 0;
+        std::size_t fields = 0;
+        std::size_t values = 0;
+        std::size_t textBytes = 0;
+    };
+    Room Stored() const { return {records_.size(), fields_.size(), values_.size(), texts_.size()}; }
+    // Room for that much more: a parse reserves what its text is expected to add, so that no table
+    // is copied to grow (pages never written are never used).
+    void Reserve(const Room& more);
 
     std::string_view Name(std::size_t r) const { return TextOf(records_[r].texts[0]); }
     std::string_view Type(std::size_t r) const { return TextOf(records_[r].texts[1]); }
@@ -189,8 +195,10 @@ private:
     const Field* Listed(std::size_t r, std::size_t f) const;
     // A record's entry with its five texts, its fields still to add.
     Entry NewEntry(const std::string_view (&texts)[5], std::size_t fieldCount);
-    // Adds a field whose values are in place to the entry's listed fields.
-    void ListField(Entry& entry, const Field& field);
+    // Adds a field whose values are in place to the entry's listed fields. Its members are taken
+    // one by one and written in place: a field put together in memory and copied whole is read
+    // back before its members are written, which stalls every field.
+    void ListField(Entry& entry, std::uint32_t first, std::uint32_t count, std::uint16_t number, bool seeded);
 
     // First, so that an assignment or a move stops the build before the storage it reads changes.
     mutable Ahead ahead_;

@@ -1,7 +1,12 @@
 #include "common/DefinitionsText.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/VBRuntime.h"
 #include "os/types/Text.h"
@@ -15,20 +20,34 @@ constexpr std::size_t kMaxLength = 99999;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Calls `at(i)` for the index of every separator in `text`, in order. Sixteen characters at a
+// time where the processor compares them at once: records are mostly short elements, and a
+// search call per element costs more than the scan itself.
+template <class At>
+void ForEachSeparator(std::string_view text, char separator, At&& at) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(separator);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        for (; hits != 0; hits &= hits - 1) at(i + static_cast<std::size_t>(std::countr_zero(hits)));
+    }
+#endif
+    for (; i < text.size(); ++i)
+        if (text[i] == separator) at(i);
+}
+
 // Splits at every separator; an empty text has no elements at all.
 void SplitInto(std::string_view text, char separator, std::vector<std::string_view>& parts) {
     parts.clear();
     if (text.empty()) return;
     std::size_t start = 0;
-    for (;;) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return;
-        }
+    ForEachSeparator(text, separator, [&](std::size_t at) {
         parts.push_back(text.substr(start, at - start));
         start = at + 1;
-    }
+    });
+    parts.push_back(text.substr(start));
 }
 
 class Reader {
@@ -99,18 +118,45 @@ void AddRecord(Definitions& records, ReadRecord& read, std::size_t fieldCount) {
     records.Append(read.texts, fieldCount, read.values);
 }
 
+// Room in the compact store, so that its tables are not copied to grow: for texts, as many
+// characters as are left to read; for the rest, once the first thirty-second of the text is
+// read, as much per character as that stretch added, with an eighth to spare, but never more
+// than a character can add (a record takes six characters or more, a value four).
 void ReserveTexts(std::vector<DB_THREAT>&, std::size_t) {}
-void ReserveTexts(Definitions& records, std::size_t textBytes) { records.ReserveTexts(textBytes); }
+void ReserveTexts(Definitions& records, std::size_t textBytes) { records.Reserve({0, 0, 0, textBytes}); }
+void ReserveAhead(std::vector<DB_THREAT>&, const Definitions::Room&, std::size_t, std::size_t) {}
+void ReserveAhead(Definitions& records, const Definitions::Room& before, std::size_t readBytes, std::size_t bytesLeft) {
+    const Definitions::Room now = records.Stored();
+    const auto expected = [&](std::size_t added, std::size_t most) {
+        const double rate = static_cast<double>(added) / static_cast<double>(readBytes);
+        return std::min(most, static_cast<std::size_t>(rate * 1.125 * static_cast<double>(bytesLeft)) + 1);
+    };
+    records.Reserve({expected(now.records - before.records, bytesLeft / 6),
+                     expected(now.fields - before.fields, bytesLeft / 4),
+                     expected(now.values - before.values, bytesLeft / 4), 0});
+}
+Definitions::Room Stored(const std::vector<DB_THREAT>&) { return {}; }
+Definitions::Room Stored(const Definitions& records) { return records.Stored(); }
 
 // Records from the reader's position while it stands before the last character of the text:
 // the end-of-record character of the last record, or one stray character after it, ends the text.
+// `followingBytes` more characters of records are to be read into the same records after these.
 template <class Records>
-void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Records& records) {
+void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Records& records,
+                  std::size_t followingBytes) {
     std::vector<std::string_view> elements;
     const std::size_t fieldCount = static_cast<std::size_t>(std::max<std::int64_t>(highestField, 0)) + 1;
     ReadRecord record;  // one at a time, its room kept
-    ReserveTexts(records, reader.text_.size() - reader.pos);
+    const std::size_t start = reader.pos;
+    const std::size_t bytes = reader.text_.size() - start + followingBytes;
+    ReserveTexts(records, bytes);
+    const Definitions::Room before = Stored(records);
+    bool reserved = false;
     while (reader.pos + 1 < reader.text_.size()) {
+        if (!reserved && reader.pos - start > bytes / 32) {
+            ReserveAhead(records, before, reader.pos - start, bytes - (reader.pos - start));
+            reserved = true;
+        }
         const std::size_t recordStart = reader.pos;
         const auto r = static_cast<std::int64_t>(records.size());
         const auto recordText = reader.Block(r, "a record");
@@ -209,7 +255,8 @@ std::string DefinitionsIssue::Describe() const {
 namespace {
 
 template <class Records>
-DefinitionsParseResult ParseFirst(std::string_view text, DefinitionsHeader& header, Records& records) {
+DefinitionsParseResult ParseFirst(std::string_view text, DefinitionsHeader& header, Records& records,
+                                  std::size_t followingBytes) {
     DefinitionsParseResult result;
     Reader reader(text, result);
     header = DefinitionsHeader{};
@@ -230,7 +277,7 @@ DefinitionsParseResult ParseFirst(std::string_view text, DefinitionsHeader& head
         reader.Note(DefinitionsIssueKind::NoFieldTable, block2Start, -1, -1,
                     "there is no \"field type\" table; definitions keep field 0 alone");
     }
-    ParseRecords(reader, header.FieldSeparator, header.HighestField, records);
+    ParseRecords(reader, header.FieldSeparator, header.HighestField, records, followingBytes);
     return result;
 }
 
@@ -238,7 +285,7 @@ template <class Records>
 DefinitionsParseResult ParseSecond(std::string_view text, char separator, std::int64_t highestField, Records& records) {
     DefinitionsParseResult result;
     Reader reader(text, result);
-    ParseRecords(reader, separator, highestField, records);
+    ParseRecords(reader, separator, highestField, records, 0);
     return result;
 }
 
@@ -246,12 +293,12 @@ DefinitionsParseResult ParseSecond(std::string_view text, char separator, std::i
 
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
                                                  std::vector<DB_THREAT>& records) {
-    return ParseFirst(text, header, records);
+    return ParseFirst(text, header, records, 0);
 }
 
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
-                                                 Definitions& records) {
-    return ParseFirst(text, header, records);
+                                                 Definitions& records, std::size_t secondTextBytes) {
+    return ParseFirst(text, header, records, secondTextBytes);
 }
 
 DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,

@@ -56,11 +56,13 @@ struct DefinitionsParseResult {
     std::size_t RecordsAdded = 0;
 };
 
-// Reads the first file's header and records; records are appended to `records`.
+// Reads the first file's header and records; records are appended to `records`. Into the
+// compact store, `secondTextBytes` is about the size of the second file's text when it is known:
+// room for its records is reserved with the first file's.
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
                                                  std::vector<DB_THREAT>& records);
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
-                                                 Definitions& records);
+                                                 Definitions& records, std::size_t secondTextBytes = 0);
 
 // Reads a second file: records only, under the first file's separator and highest field.
 DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,

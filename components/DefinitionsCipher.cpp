@@ -132,14 +132,27 @@ bool DefinitionsCipher::Decipher(std::string_view enciphered, std::string& plain
 }
 
 bool DefinitionsCipher::DecipherInPlace(std::string& text, std::string& error) const {
-    if (!CanDecipher(text, error) || !DecipherBody(text, reinterpret_cast<unsigned char*>(text.data()) + kDefinitionsHeaderSize, error)) {
-        OPENSSL_cleanse(text.data(), text.size());
+    std::string_view plain;
+    if (!DecipherInPlace(text.data(), text.size(), plain, error)) {
         text.clear();
         return false;
     }
-    const std::size_t bodySize = text.size() - kDefinitionsHeaderSize - kDefinitionsTagSize;
+    const std::size_t bodySize = plain.size();
     text.erase(0, kDefinitionsHeaderSize);
     text.resize(bodySize);
+    return true;
+}
+
+bool DefinitionsCipher::DecipherInPlace(char* bytes, std::size_t size, std::string_view& plain,
+                                        std::string& error) const {
+    plain = {};
+    const std::string_view enciphered(bytes, size);
+    if (!CanDecipher(enciphered, error) ||
+        !DecipherBody(enciphered, reinterpret_cast<unsigned char*>(bytes) + kDefinitionsHeaderSize, error)) {
+        OPENSSL_cleanse(bytes, size);
+        return false;
+    }
+    plain = enciphered.substr(kDefinitionsHeaderSize, size - kDefinitionsHeaderSize - kDefinitionsTagSize);
     return true;
 }
 

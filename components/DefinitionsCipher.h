@@ -51,6 +51,10 @@ public:
     // Deciphers a whole file's bytes where they lie: `text` becomes the plain text, never held
     // twice. On failure text is wiped and emptied, and error says why.
     bool DecipherInPlace(std::string& text, std::string& error) const;
+    // The same for a file's `size` bytes at `bytes`, the frame left around the plain text, which
+    // `plain` then views: the whole text is not moved down over the header. On failure the bytes
+    // are wiped and plain is empty.
+    bool DecipherInPlace(char* bytes, std::size_t size, std::string_view& plain, std::string& error) const;
 
 private:
     // Whether the key and the file's frame allow deciphering it; else error says why.

@@ -50,6 +50,29 @@ void BM_LoadDefinitions(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The parse alone, into the compact store the loader fills, of both deciphered texts, the second
+// one's size told ahead as the loader does.
+void BM_ParseIntoDefinitions(benchmark::State& state) {
+    DefinitionsTextFile first, second;
+    bench::MakeBenchDefinitions(static_cast<std::size_t>(state.range(0)), first, second);
+    std::string firstText, secondText, error;
+    if (!WriteDefinitionsText(first, firstText, error) || !WriteDefinitionsText(second, secondText, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        Definitions records;
+        DefinitionsHeader header;
+        ParseFirstDefinitionsText(firstText, header, records, secondText.size());
+        ParseSecondDefinitionsText(secondText, header.FieldSeparator, header.HighestField, records);
+        if (records.size() != static_cast<std::size_t>(state.range(0)) || records.Values(0, 1).empty())
+            state.SkipWithError("records lost");
+        benchmark::DoNotOptimize(&records);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(BM_ParseIntoDefinitions)->Arg(32768)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LoadDefinitions)->Arg(32768)->Arg(65536)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "engine/scan/LoadingEngine.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 #include "common/DefinitionsText.h"
@@ -11,6 +13,8 @@
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/modMain.h"
 #include "os/files/FileHandles.h"
+#include "os/files/FindFiles.h"
+#include "os/processes/KernelObject.h"
 #include "os/types/WinError.h"
 #include "os/types/RuntimeError.h"
 #include "os/processes/Threads.h"
@@ -60,14 +64,57 @@ void LogIssues(const vantrell::DefinitionsParseResult& result, const char* fileN
     }
 }
 
-// The deciphered text must not outlive the load, not even in freed memory.
-void WipeText(std::string& text) {
-    explicit_bzero(text.data(), text.size());
-    text.clear();
-    text.shrink_to_fit();
+// The size of a file, 0 when it is not there or too large to be read: the second file's, so that
+// the first file's parse reserves room for the records of both.
+std::size_t SizeOfFile(const std::string& path) {
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile(path.c_str(), &data);
+    if (find == win::INVALID_HANDLE_VALUE) return 0;
+    win::FindClose(find);
+    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return size <= vantrell::kDefinitionsMaxFileSize ? static_cast<std::size_t>(size) : 0;
+}
+
+// The whole file, through CreateFile and ReadFile as ReadWholeFile reads it, so that a link or a
+// name the machine refuses is refused here too; into a buffer that is not zero-filled first.
+bool ReadFileBytes(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+    const win::HANDLE file = win::CreateFile(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                             win::OPEN_EXISTING, 0, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) return false;
+    win::LARGE_INTEGER length{};
+    bool ok = win::GetFileSizeEx(file, &length) != win::FALSE;
+    if (ok && static_cast<std::uint64_t>(length.QuadPart) > vantrell::kDefinitionsMaxFileSize) {
+        win::SetLastError(win::ERROR_NOT_ENOUGH_MEMORY);
+        ok = false;
+    }
+    if (ok) {
+        size = static_cast<std::size_t>(length.QuadPart);
+        bytes = std::make_unique_for_overwrite<char[]>(size);
+        std::size_t total = 0;
+        while (ok && total < size) {
+            win::DWORD got = 0;
+            const auto want = static_cast<win::DWORD>(size - total);
+            ok = win::ReadFile(file, bytes.get() + total, want, &got, nullptr) != win::FALSE;
+            if (ok && got == 0) break;  // shortened while being read
+            total += got;
+        }
+        size = total;
+    }
+    const win::DWORD error = ok ? win::ERROR_SUCCESS : win::GetLastError();
+    win::CloseHandle(file);
+    win::SetLastError(error);
+    return ok;
 }
 
 }  // namespace
+
+// The deciphered text must not outlive the load, not even in freed memory.
+void LoadingEngine::FileText::Wipe() {
+    if (bytes) explicit_bzero(bytes.get(), size);
+    bytes.reset();
+    size = 0;
+    plain = {};
+}
 
 std::string LoadingEngine::DataBasePath() const { return ModuleState().DataBasePath; }
 
@@ -110,7 +157,7 @@ bool LoadingEngine::IntializeDB() {
     InitEncryption();
 
     // The one deciphered copy of each file: in memory, wiped as soon as it is parsed.
-    std::string text;
+    FileText text;
     vantrell::Definitions records;
     vantrell::DefinitionsHeader header;
     bool headerRead = false;
@@ -118,30 +165,30 @@ bool LoadingEngine::IntializeDB() {
     // a scan without (all) the definitions would call an infected machine clean.
     std::string damage;
 
+    const std::string second = state.DataBasePath + "Def" + std::to_string(2) + ".vd1";
     if (DecryptFile(first, text)) {
         trap.step([&] {
-            const auto result = vantrell::ParseFirstDefinitionsText(text, header, records);
+            const auto result = vantrell::ParseFirstDefinitionsText(text.plain, header, records, SizeOfFile(second));
             LogIssues(result, "Def1.vd1");
             // A stop inside the header leaves no separator or field table for the records.
             headerRead = !(result.Stopped && !result.Issues.empty() && result.Issues.back().Record < 0);
             if (!headerRead) {
                 damage = "Def1.vd1: " + (result.Issues.empty() ? std::string("no header") : result.Issues.back().Describe());
             }
-            if (!text.empty()) FieldSeparator.assign(1, header.FieldSeparator);
+            if (!text.plain.empty()) FieldSeparator.assign(1, header.FieldSeparator);
             if (headerRead) DefinitionTables = header.DefinitionTables;
         });
         if (!headerRead && damage.empty()) damage = "Def1.vd1: the header cannot be read";
     } else {
         damage = DecryptFailure;
     }
-    WipeText(text);
+    text.Wipe();
 
     // The second file's records are split and sized by the first file's header only.
     if (headerRead) {
-        const std::string second = state.DataBasePath + "Def" + std::to_string(2) + ".vd1";
         if (DecryptFile(second, text)) {
             trap.step([&] {
-                const auto result = vantrell::ParseSecondDefinitionsText(text, header.FieldSeparator,
+                const auto result = vantrell::ParseSecondDefinitionsText(text.plain, header.FieldSeparator,
                                                                           header.HighestField, records);
                 LogIssues(result, "Def2.vd1");
             });
@@ -151,7 +198,7 @@ bool LoadingEngine::IntializeDB() {
             // A text that did not decipher is a copy that cannot be read.
             trap.step([] { win::Raise(win::vbErrFileNotFound, "IntializeDB", "File not found"); });
         }
-        WipeText(text);
+        text.Wipe();
     }
 
     if (!damage.empty()) {
@@ -180,19 +227,20 @@ void LoadingEngine::InitEncryption() {
     });
 }
 
-bool LoadingEngine::DecryptFile(const std::string& sSource, std::string& sPlain) {
+bool LoadingEngine::DecryptFile(const std::string& sSource, FileText& sText) {
     vantrell::ErrorTrap trap("DecryptFile");
     trap.SetExtra("Unable to decrypt th the Defintions file");
+    sText.Wipe();
     DecryptFailure = sSource.substr(sSource.rfind('\\') + 1) + ": cannot be deciphered";
     return trap.guard(false, [&] {
         if (!Decryptor) win::Raise(win::vbErrObjectVariableNotSet, "DecryptFile", "Object variable or With block variable not set");
         if (!FSO().FileExists(sSource)) win::Raise(win::vbErrFileNotFound, "DecryptFile", "File not found");
         const std::string name = sSource.substr(sSource.rfind('\\') + 1);
         std::string error;
-        // Read and deciphered in the one buffer: the text is never held twice.
-        if (!win::ReadWholeFile(sSource.c_str(), sPlain, vantrell::kDefinitionsMaxFileSize)) {
+        // Read and deciphered in the one buffer, where it stays: the text is never held twice.
+        if (!ReadFileBytes(sSource, sText.bytes, sText.size)) {
             error = "cannot be read (error " + std::to_string(win::GetLastError()) + ")";
-        } else if (Decryptor->DecipherInPlace(sPlain, error)) {
+        } else if (Decryptor->DecipherInPlace(sText.bytes.get(), sText.size, sText.plain, error)) {
             return true;
         }
         DecryptFailure = name + ": " + error;

@@ -2,8 +2,10 @@
 // The definitions loader: deciphers "Def1.vd1" and "Def2.vd1" into memory, parses them into the
 // thread's DBThreats and the definition tables, fills the thread's folder table and writes its
 // progress to the session log. The deciphered text exists only in memory and is wiped after use.
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/DefinitionRecords.h"
@@ -37,9 +39,22 @@ public:
     void SaveLogString(const std::string& s);
 
 private:
+    // A definitions file's bytes and, once deciphered, the plain text among them. The buffer is not
+    // zero-filled first, as the read overwrites it whole; it is wiped before it is freed.
+    struct FileText {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::string_view plain;
+        FileText() = default;
+        FileText(const FileText&) = delete;
+        FileText& operator=(const FileText&) = delete;
+        ~FileText() { Wipe(); }
+        void Wipe();
+    };
+
     void InitEncryption();
-    // Deciphers the whole file into `sPlain`; False (logged) when it does not decipher.
-    bool DecryptFile(const std::string& sSource, std::string& sPlain);
+    // Reads and deciphers the whole file into `sText`; False (logged) when it does not decipher.
+    bool DecryptFile(const std::string& sSource, FileText& sText);
 
     std::unique_ptr<vantrell::DefinitionsCipher> Decryptor;
     std::vector<vantrell::SINGLE_STRUCT> DefinitionTables;

@@ -120,13 +120,17 @@ TEST(DefinitionsTest, ParsingIntoTheCompactFormReadsTheSameRecords) {
     vantrell::DefinitionsHeader header;
     std::vector<DB_THREAT> whole;
     const auto wholeResult = vantrell::ParseFirstDefinitionsText(text, header, whole);
-    Definitions compact;
-    const auto compactResult = vantrell::ParseFirstDefinitionsText(text, header, compact);
-    EXPECT_EQ(compactResult.RecordsAdded, wholeResult.RecordsAdded);
-    ASSERT_EQ(compactResult.Issues.size(), wholeResult.Issues.size());
-    for (size_t i = 0; i < wholeResult.Issues.size(); ++i)
-        EXPECT_EQ(compactResult.Issues[i].Describe(), wholeResult.Issues[i].Describe());
-    ExpectSame(compact, whole);
+    // The same whatever size the second file's text is said to have: room reserved ahead is
+    // room only.
+    for (const size_t secondTextBytes : {size_t{0}, text.size(), size_t{1} << 20}) {
+        Definitions compact;
+        const auto compactResult = vantrell::ParseFirstDefinitionsText(text, header, compact, secondTextBytes);
+        EXPECT_EQ(compactResult.RecordsAdded, wholeResult.RecordsAdded);
+        ASSERT_EQ(compactResult.Issues.size(), wholeResult.Issues.size());
+        for (size_t i = 0; i < wholeResult.Issues.size(); ++i)
+            EXPECT_EQ(compactResult.Issues[i].Describe(), wholeResult.Issues[i].Describe());
+        ExpectSame(compact, whole);
+    }
 }
 
 // Records whose values come in any order of fields, as a hand-made file may hold them: the compact
@@ -215,7 +219,8 @@ TEST(DefinitionsTest, AChangeWhileABuildAheadRunsStopsItFirstAndTheNextIndexIsMa
          "HKCU\\Evil"},
         {"a written placeholder", [](std::optional<Definitions>& d) { d->SetValue(1, 3, 0, "x"); }, "HKLM\\Evil"},
         {"an added record", [](std::optional<Definitions>& d) { d->Append(Record("C", 51)); }, "HKLM\\Evil"},
-        {"room for texts", [](std::optional<Definitions>& d) { d->ReserveTexts(1 << 20); }, "HKLM\\Evil"},
+        {"room reserved", [](std::optional<Definitions>& d) { d->Reserve({1 << 10, 1 << 12, 1 << 14, 1 << 20}); },
+         "HKLM\\Evil"},
         {"definitions loaded over them", [](std::optional<Definitions>& d) { *d = Definitions(Evil("HKU\\Evil")); },
          "HKU\\Evil"},
         {"a copy over them", [](std::optional<Definitions>& d) {

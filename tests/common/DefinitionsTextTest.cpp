@@ -329,6 +329,53 @@ TEST(DefinitionsText, WriterRoundTrips) {
     EXPECT_EQ(p.records[3].Fields[40].sValues, (std::vector<std::string>{"", "%SYS%\\*.dll"}));
 }
 
+// Elements of every length from none to past two blocks of sixteen, so that separators fall on
+// each place of a block, at a record's first and last character and in runs; under a separator
+// with the high bit set too. Both forms read back what was written.
+TEST(DefinitionsText, ElementsOfEveryLengthSplitWhereverTheSeparatorFalls) {
+    for (const char separator : {S, '\xF5'}) {
+        DefinitionsTextFile file;
+        file.FieldSeparator = separator;
+        file.DefinitionTables.resize(4);
+        file.DefinitionTables[3].sValues.assign(51, "a field");
+        file.DefinitionTables[3].sValues[0] = "field type";
+        for (std::size_t length = 0; length <= 40; ++length) {
+            DB_THREAT t = Definition(std::string(length, 'n'), {});
+            t.Desc.assign(length % 17, 'd');
+            for (std::size_t v = 0; v < 3; ++v) {
+                const std::string value((length + v * 7) % 41, static_cast<char>('a' + v));
+                t.Fields[1 + (length + v) % 50].sValues.push_back(value);
+            }
+            t.Fields[50].sValues.push_back("");
+            file.Records.push_back(t);
+        }
+        file.Records.push_back(Definition("", {}));
+
+        std::string text, error;
+        ASSERT_TRUE(WriteDefinitionsText(file, text, error)) << error;
+        Parsed p = ParseFirst(text);
+        Definitions compact;
+        DefinitionsHeader header;
+        const auto compactResult = ParseFirstDefinitionsText(text, header, compact);
+        EXPECT_TRUE(p.result.Issues.empty());
+        EXPECT_TRUE(compactResult.Issues.empty());
+        ASSERT_EQ(p.records.size(), file.Records.size());
+        ASSERT_EQ(compact.size(), file.Records.size());
+        for (std::size_t i = 0; i < file.Records.size(); ++i) {
+            const DB_THREAT& want = file.Records[i];
+            for (const DB_THREAT& got : {p.records[i], compact.Record(i)}) {
+                EXPECT_EQ(got.Name, want.Name) << i;
+                EXPECT_EQ(got.type, want.type) << i;
+                EXPECT_EQ(got.Action, want.Action) << i;
+                EXPECT_EQ(got.Desc, want.Desc) << i;
+                ASSERT_EQ(got.Fields.size(), 51u) << i;
+                for (std::size_t n = 0; n < 51; ++n)
+                    EXPECT_EQ(got.Fields[n].sValues, want.Fields[n].sValues) << i << " " << n;
+            }
+        }
+    }
+}
+
 TEST(DefinitionsText, WriterRefusesWhatWouldNotReadBack) {
     struct Case {
         const char* what;

@@ -45,6 +45,11 @@ TEST(DefinitionsCipher, RoundTripsAnyTextAndUsesFreshSaltAndNonce) {
         std::string inPlace = sealed;
         ASSERT_TRUE(cipher.DecipherInPlace(inPlace, error)) << error;
         EXPECT_EQ(inPlace, plain);
+        std::string framed = sealed;
+        std::string_view view;
+        ASSERT_TRUE(cipher.DecipherInPlace(framed.data(), framed.size(), view, error)) << error;
+        EXPECT_EQ(view, plain);
+        EXPECT_EQ(view.data(), framed.data() + kDefinitionsHeaderSize);
     }
     EXPECT_NE(Seal("same text"), Seal("same text"));
 }
@@ -90,6 +95,13 @@ TEST(DefinitionsCipher, RefusesWrongPhraseTamperingAndTruncationWithoutText) {
         error.clear();
         EXPECT_FALSE(cipher.DecipherInPlace(inPlace, error)) << c.what;
         EXPECT_TRUE(inPlace.empty()) << c.what;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+        std::string framed = c.input;
+        std::string_view view = "stale";
+        error.clear();
+        EXPECT_FALSE(cipher.DecipherInPlace(framed.data(), framed.size(), view, error)) << c.what;
+        EXPECT_EQ(framed, std::string(c.input.size(), '\0')) << c.what << ": not wiped";
+        EXPECT_TRUE(view.empty()) << c.what;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
     }
 }
