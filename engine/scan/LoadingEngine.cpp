@@ -14,7 +14,6 @@
 #include "engine/platform/modMain.h"
 #include "os/files/FileHandles.h"
 #include "os/files/FindFiles.h"
-#include "os/processes/KernelObject.h"
 #include "os/types/WinError.h"
 #include "os/types/RuntimeError.h"
 #include "os/processes/Threads.h"
@@ -73,37 +72,6 @@ std::size_t SizeOfFile(const std::string& path) {
     win::FindClose(find);
     const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return size <= vantrell::kDefinitionsMaxFileSize ? static_cast<std::size_t>(size) : 0;
-}
-
-// The whole file, through CreateFile and ReadFile as ReadWholeFile reads it, so that a link or a
-// name the machine refuses is refused here too; into a buffer that is not zero-filled first.
-bool ReadFileBytes(const std::string& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
-    const win::HANDLE file = win::CreateFile(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                             win::OPEN_EXISTING, 0, nullptr);
-    if (file == win::INVALID_HANDLE_VALUE) return false;
-    win::LARGE_INTEGER length{};
-    bool ok = win::GetFileSizeEx(file, &length) != win::FALSE;
-    if (ok && static_cast<std::uint64_t>(length.QuadPart) > vantrell::kDefinitionsMaxFileSize) {
-        win::SetLastError(win::ERROR_NOT_ENOUGH_MEMORY);
-        ok = false;
-    }
-    if (ok) {
-        size = static_cast<std::size_t>(length.QuadPart);
-        bytes = std::make_unique_for_overwrite<char[]>(size);
-        std::size_t total = 0;
-        while (ok && total < size) {
-            win::DWORD got = 0;
-            const auto want = static_cast<win::DWORD>(size - total);
-            ok = win::ReadFile(file, bytes.get() + total, want, &got, nullptr) != win::FALSE;
-            if (ok && got == 0) break;  // shortened while being read
-            total += got;
-        }
-        size = total;
-    }
-    const win::DWORD error = ok ? win::ERROR_SUCCESS : win::GetLastError();
-    win::CloseHandle(file);
-    win::SetLastError(error);
-    return ok;
 }
 
 }  // namespace
@@ -238,7 +206,7 @@ bool LoadingEngine::DecryptFile(const std::string& sSource, FileText& sText) {
         const std::string name = sSource.substr(sSource.rfind('\\') + 1);
         std::string error;
         // Read and deciphered in the one buffer, where it stays: the text is never held twice.
-        if (!ReadFileBytes(sSource, sText.bytes, sText.size)) {
+        if (!win::ReadWholeFile(sSource.c_str(), sText.bytes, sText.size, vantrell::kDefinitionsMaxFileSize)) {
             error = "cannot be read (error " + std::to_string(win::GetLastError()) + ")";
         } else if (Decryptor->DecipherInPlace(sText.bytes.get(), sText.size, sText.plain, error)) {
             return true;

@@ -1,7 +1,6 @@
 // The files-and-folders phase: the definitions' direct paths, the names in every folder of the
 // scan's folder list, the size-and-digest entries and the wildcard paths, then (advanced scans)
 // the signature walk over the custom or common folders.
-#include <array>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -67,29 +66,21 @@ void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
             }
         }
     };
-    // The sizes come from the lengths alone: the texts themselves are read once, below.
-    size_t count = 0, bytes = 0;
-    eachName([&](std::string_view value) {
-        ++count;
-        bytes += value.size();
-    });
-    names.Reserve(count, bytes);
+    size_t bytes = 0;
     hashes.clear();
-    hashes.reserve(count);
-    // Each name is hashed kAhead names before it is added, its slot being fetched meanwhile.
-    constexpr size_t kAhead = 8;
-    std::array<std::string_view, kAhead> pending;
-    std::string upper;  // kept from one name to the next
-    size_t next = 0;
     eachName([&](std::string_view value) {
         hashes.push_back(FolderNameIndex::HashOf(value));
-        names.PrefetchSlot(hashes.back());
-        std::string_view& slot = pending[next++ % kAhead];
-        if (next > kAhead) names.Expect(FolderNameIndex::Name(slot, upper));
-        slot = value;
+        bytes += value.size();
     });
-    for (size_t k = next > kAhead ? next - kAhead : 0; k < next; ++k)
-        names.Expect(FolderNameIndex::Name(pending[k % kAhead], upper));
+    names.Reserve(hashes.size(), bytes);
+    constexpr size_t kAhead = 8;
+    size_t next = 0;
+    std::string upper;  // kept from one name to the next
+    eachName([&](std::string_view value) {
+        if (next + kAhead < hashes.size()) names.PrefetchSlot(hashes[next + kAhead]);
+        ++next;
+        names.Expect(FolderNameIndex::Name(value, upper));
+    });
 }
 
 }  // namespace

@@ -393,9 +393,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
         const std::string full = Path + entry.name;
         trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
         // The listing carries the same attributes a second query by path would give.
-        const win::DWORD attributes = entry.attributes;
-        const bool isFolder = attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY);
-        if (!isFolder) {
+        if (!WalkFolder::IsFolder(entry)) {
             const WalkFolder::Read* read = entry.read >= 0 ? &folder.reads[static_cast<std::size_t>(entry.read)] : nullptr;
             trap.step([&] { CheckFile(engine, full, entry.length, Infected, index, read); });
             continue;

@@ -13,10 +13,12 @@ constexpr std::int64_t kFolderSizeLimit = 5000000;
 
 }  // namespace
 
+bool WalkFolder::IsFolder(const Entry& entry) {
+    return entry.attributes != win::INVALID_FILE_ATTRIBUTES && (entry.attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 bool WalkFolder::IsWalkedFolder(const Entry& entry) {
-    const std::uint32_t a = entry.attributes;
-    return a != win::INVALID_FILE_ATTRIBUTES && (a & win::FILE_ATTRIBUTE_DIRECTORY) != 0 &&
-           (a & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+    return IsFolder(entry) && (entry.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
 WalkFolder WalkFolder::List(std::string path) {
@@ -99,8 +101,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
             if (subFolders) enter.push_back(entry.name);
             continue;
         }
-        if (entry.attributes != win::INVALID_FILE_ATTRIBUTES && (entry.attributes & win::FILE_ATTRIBUTE_DIRECTORY))
-            continue;
+        if (WalkFolder::IsFolder(entry)) continue;  // a linked one
         const std::string file = folder->path + entry.name;
         if (!checksVersion_(file)) continue;
         WalkFolder::Read read;
@@ -110,7 +111,8 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
     }
     if (subFolders && weighFolders) {
         folder->weighed = true;
-        for (const std::string& name : enter) {
+        std::vector<std::string> small;
+        for (std::string& name : enter) {
             if (stopping_.load(std::memory_order_relaxed)) return false;
             WalkFolder::Weight weight;
             try {
@@ -118,17 +120,15 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
             } catch (...) {
                 weight.error = std::current_exception();
             }
+            if (!weight.tooBig) small.push_back(std::move(name));
             folder->weights.push_back(std::move(weight));
         }
+        enter = std::move(small);
     }
     const std::string here = folder->path;
-    std::vector<bool> tooBig;
-    for (const WalkFolder::Weight& weight : folder->weights) tooBig.push_back(weight.tooBig);
     if (!Hand(std::move(folder))) return false;
-    for (std::size_t k = 0; k < enter.size(); ++k) {
-        if (weighFolders && tooBig[k]) continue;
-        if (!Visit(here + enter[k] + "\\", subFolders, weighFolders)) return false;
-    }
+    for (const std::string& name : enter)
+        if (!Visit(here + name + "\\", subFolders, weighFolders)) return false;
     return true;
 }
 

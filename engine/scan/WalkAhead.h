@@ -43,6 +43,8 @@ struct WalkFolder {
     std::vector<Weight> weights;  // of each folder the walk may enter, in order, once `weighed`
     bool weighed = false;
 
+    // Whether the entry is a folder, linked or not; anything else is checked as a file.
+    static bool IsFolder(const Entry& entry);
     // Whether the walk enters the entry when it walks subfolders (a linked folder is never entered).
     static bool IsWalkedFolder(const Entry& entry);
     // `path` (ending in "\") listed as the walk lists it: every entry but "." and "..".

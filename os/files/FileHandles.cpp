@@ -207,36 +207,67 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size) {
     return TRUE;
 }
 
-BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
-    content.clear();
+namespace {
+
+// The whole file into the room `roomFor(size)` gives; the bytes read, or -1 on failure.
+template <class RoomFor>
+long long ReadWhole(LPCSTR fileName, ULONGLONG maxSize, RoomFor&& roomFor) {
     const HANDLE file = CreateFile(fileName, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return FALSE;
+    if (file == INVALID_HANDLE_VALUE) return -1;
     LARGE_INTEGER size{};
     BOOL ok = GetFileSizeEx(file, &size);
     if (ok && static_cast<ULONGLONG>(size.QuadPart) > maxSize) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         ok = FALSE;
     }
+    std::size_t total = 0;
     if (ok) {
-        content.resize(static_cast<std::size_t>(size.QuadPart));
-        std::size_t total = 0;
+        const auto length = static_cast<std::size_t>(size.QuadPart);
+        char* const room = roomFor(length);
         // ReadFile takes at most a DWORD per call.
-        while (ok && total < content.size()) {
-            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(content.size() - total, 1u << 30));
+        while (ok && total < length) {
+            const DWORD want = static_cast<DWORD>(std::min<std::size_t>(length - total, 1u << 30));
             DWORD got = 0;
-            ok = ReadFile(file, content.data() + total, want, &got, nullptr);
+            ok = ReadFile(file, room + total, want, &got, nullptr);
             if (ok && got == 0) break;  // shortened while being read
             total += got;
         }
-        content.resize(total);
     }
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     CloseHandle(file);
-    if (!ok) {
+    SetLastError(error);
+    return ok ? static_cast<long long>(total) : -1;
+}
+
+}  // namespace
+
+BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
+    content.clear();
+    const long long read = ReadWhole(fileName, maxSize, [&](std::size_t size) {
+        content.resize(size);
+        return content.data();
+    });
+    if (read < 0) {
         content.clear();
-        SetLastError(error);
+        return FALSE;
     }
-    return ok;
+    content.resize(static_cast<std::size_t>(read));
+    return TRUE;
+}
+
+BOOL ReadWholeFile(LPCSTR fileName, std::unique_ptr<char[]>& bytes, std::size_t& size, ULONGLONG maxSize) {
+    bytes.reset();
+    size = 0;
+    const long long read = ReadWhole(fileName, maxSize, [&](std::size_t length) {
+        bytes = std::make_unique_for_overwrite<char[]>(length);
+        return bytes.get();
+    });
+    if (read < 0) {
+        bytes.reset();
+        return FALSE;
+    }
+    size = static_cast<std::size_t>(read);
+    return TRUE;
 }
 
 }  // namespace win

@@ -1,5 +1,7 @@
 #pragma once
 // Open files behind HANDLEs: CreateFile, ReadFile, WriteFile and the file's size.
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "os/types/WinTypes.h"
@@ -37,5 +39,7 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 // machine refuses is refused here too. A file larger than `maxSize` is not read
 // (ERROR_NOT_ENOUGH_MEMORY); `content` is empty on failure.
 BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize);
+// The same into a buffer that is not zero-filled first: `size` bytes of `bytes`; none on failure.
+BOOL ReadWholeFile(LPCSTR fileName, std::unique_ptr<char[]>& bytes, std::size_t& size, ULONGLONG maxSize);
 
 }  // namespace win
