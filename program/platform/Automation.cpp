@@ -13,6 +13,7 @@
 #include <QQuickWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <atomic>
 #include <cerrno>
@@ -82,6 +83,39 @@ bool Snap(const std::string& file) {
     for (QWidget* w : windows) painter.drawPixmap(w->pos() - area.topLeft(), w->grab());
     painter.end();
     return image.save(QString::fromStdString(file), "PNG");
+}
+
+// The screen as the display server holds it over the visible windows, or over one popup: what a
+// person sees there now, drawn or not, never a frame rendered for the picture.
+bool ScreenSnap(const std::string& file, const std::string& popupId) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return false;
+    std::vector<QWidget*> windows;
+    for (ui::HostedWindow* hosted : ui::HostedWindow::TopLevel()) {
+        QWidget* w = hosted->Widget();
+        if (w == nullptr || !w->isVisible()) continue;
+        if (!popupId.empty()) {
+            auto* popup = qobject_cast<popups::PopupWindow*>(w);
+            if (popup == nullptr || std::to_string(popup->Id()) != popupId) continue;
+        }
+        windows.push_back(w);
+    }
+    QRect area;
+    for (QWidget* w : windows) area = area.united(w->frameGeometry());
+    area = area.intersected(screen->geometry());
+    if (area.isEmpty()) return false;
+    QImage image;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // No server to ask: each window's backing store, where it stands, oldest first.
+        image = QImage(area.size(), QImage::Format_ARGB32);
+        image.fill(QColor(0x30, 0x34, 0x3a));
+        QPainter painter(&image);
+        for (QWidget* w : windows)
+            painter.drawPixmap(w->pos() - area.topLeft(), screen->grabWindow(w->winId()));
+    } else {
+        image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    }
+    return !image.isNull() && image.save(QString::fromStdString(file), "PNG");
 }
 
 AutomationAnswer MovieCommand(const AutomationHooks& hooks, const std::vector<std::string>& words) {
@@ -251,6 +285,11 @@ AutomationAnswer RunAutomationCommand(const AutomationHooks& hooks, const std::v
     if (verb == "snap" && need(2, 2)) {
         if (!Snap(words[1])) return Error("cannot save a picture to " + words[1]);
         return {0, words[1] + "\n"};
+    }
+    if (verb == "snap" && need(3, 4) && words[1] == "--screen") {
+        const std::string popup = words.size() == 4 ? words[3] : std::string();
+        if (!ScreenSnap(words[2], popup)) return Error("cannot save a picture of the screen to " + words[2]);
+        return {0, words[2] + "\n"};
     }
     if (verb == "heartbeat" && need(1, 2) && (words.size() == 1 || words[1] == "start" || words[1] == "stop")) {
         UiHeartbeat* heartbeat = hooks.heartbeat ? hooks.heartbeat() : nullptr;

@@ -4,6 +4,7 @@
 //   uictl [--machine DIR] var MOVIE NAME | frame MOVIE CLIP | wait MOVIE NAME VALUE [--timeout S]
 //   uictl [--machine DIR] popups | click ID CAPTION | grid | grid-action ID ACTION
 //   uictl [--machine DIR] tray left|right | menu ITEM | windows | snap FILE.png | quit
+//   uictl [--machine DIR] snap --screen FILE.png [ID]   (the screen as the display server holds it)
 //   uictl [--machine DIR] heartbeat [start|stop]
 //   uictl [--machine DIR] press MOVIE LABEL [--nth N] | key MOVIE KEYS... | page
 // Exit code 0 on success, 1 when the answer is negative or a wait timed out, 2 on error.
@@ -29,6 +30,7 @@ int Usage() {
                  "  var MOVIE NAME | frame MOVIE CLIP | wait MOVIE NAME VALUE [--timeout S]\n"
                  "  popups | click ID CAPTION | grid | grid-action ID ACTION\n"
                  "  tray left|right | menu ITEM | windows | snap FILE.png | quit\n"
+                 "  snap --screen FILE.png [ID]   the screen as the display server holds it\n"
                  "  heartbeat [start|stop]\n"
                  "  press MOVIE LABEL [--nth N] | key MOVIE KEYS... | page   MOVIE also a popup's ID\n";
     return 2;
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
         if (args.empty()) return Usage();
         std::vector<std::string> words = args;
         if (words[0] == "snap" && words.size() == 2) words[1] = std::filesystem::absolute(words[1]).string();
+        if (words[0] == "snap" && words.size() >= 3 && words[1] == "--screen")
+            words[2] = std::filesystem::absolute(words[2]).string();
         const std::string path = (win::CurrentMachine().RunFolder() / "automation.sock").string();
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
