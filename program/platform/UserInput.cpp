@@ -2,13 +2,16 @@
 
 #include "program/platform/FreshFrame.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QStyleHints>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -26,6 +29,8 @@ namespace vantrell::platform {
 
 namespace {
 
+// How long a window may take to become active once asked (a window system's round trip).
+constexpr int kActivationWaitMs = 2000;
 // A control is no taller than this when its click area lies beside its text (a check box's box).
 constexpr qreal kControlHeight = 48;
 // How far above a text its control may begin (a list row's text sits in a column of the row).
@@ -131,7 +136,24 @@ std::vector<ShownControl> ShownControls(QQuickWidget* movie) {
     return controls;
 }
 
+void ActivateWindowOf(QWidget* widget) {
+    QWidget* top = widget->window();
+    if (top->isActiveWindow() || !top->isVisible() || top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal != nullptr && modal != top) return;
+    QPointer<QWidget> target(top);
+    QEventLoop loop;
+    const auto activated = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &loop, [&] {
+        if (target.isNull() || target->isActiveWindow()) loop.quit();
+    });
+    QTimer::singleShot(kActivationWaitMs, &loop, &QEventLoop::quit);
+    top->activateWindow();
+    if (!top->isActiveWindow()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QObject::disconnect(activated);
+}
+
 void PressAt(QQuickWidget* movie, QPointF point) {
+    ActivateWindowOf(movie);
     QWidget* top = movie->window();
     QPointer<QWindow> window = top->windowHandle();
     if (window == nullptr) return;
@@ -187,6 +209,7 @@ std::optional<std::vector<KeyStroke>> ParseKeys(const std::vector<std::string>& 
 }
 
 void SendKeys(QWidget* widget, const std::vector<KeyStroke>& keys) {
+    ActivateWindowOf(widget);
     QPointer<QWindow> window = widget->window()->windowHandle();
     for (const KeyStroke& key : keys) {
         if (window == nullptr) return;

@@ -24,7 +24,13 @@ struct ShownControl {
 // radio buttons, list rows), visible now, in reading order. The movie renders a frame first.
 std::vector<ShownControl> ShownControls(QQuickWidget* movie);
 
-// A press and release of the left button at `point` of the movie, as the window system gives it.
+// The window of `widget` becomes the active one, as a person's click in it makes it, and this
+// waits (briefly) until the window system says so: a window that takes no focus, or one that a
+// modal box holds, is left as it is.
+void ActivateWindowOf(QWidget* widget);
+
+// A press and release of the left button at `point` of the movie, as the window system gives it;
+// the press activates the window first, as a click does.
 void PressAt(QQuickWidget* movie, QPointF point);
 
 struct KeyStroke {
@@ -36,7 +42,8 @@ struct KeyStroke {
 // "Tab", "Shift+Tab", "Return", "Escape", "space", "Up", "Ctrl+A"... are keys; any other word is
 // text typed a character at a time. Empty when a word cannot be typed.
 std::optional<std::vector<KeyStroke>> ParseKeys(const std::vector<std::string>& words);
-// Presses and releases each key in the top-level window of `widget`.
+// Presses and releases each key in the top-level window of `widget`, activated first: keys go to
+// the active window.
 void SendKeys(QWidget* widget, const std::vector<KeyStroke>& keys);
 
 }  // namespace vantrell::platform

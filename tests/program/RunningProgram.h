@@ -1,6 +1,6 @@
 #pragma once
-// The real program installed into a test machine and started under Qt's offscreen platform with
-// its automation on, driven from outside by uictl.
+// The real program installed into a test machine and started under Qt's offscreen platform, or on
+// a test's own X server, with its automation on, driven from outside by uictl.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +15,7 @@
 
 #include "tests/support/ChildProgram.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace vantrell::test {
 
@@ -31,8 +32,10 @@ inline fs::path SnapFolder() {
 
 class RunningProgram {
 public:
-    // `install` false starts the program already installed (a second instance).
-    explicit RunningProgram(const TestMachine& machine, std::vector<std::string> args = {}, bool install = true)
+    // `install` false starts the program already installed (a second instance); with a `display`
+    // it runs there, else offscreen.
+    explicit RunningProgram(const TestMachine& machine, std::vector<std::string> args = {}, bool install = true,
+                            const VirtualDisplay* display = nullptr)
         : machine_(machine) {
         if (install) {
             const ProgramRun installed = RunBuiltCommand("machine", "install " + machine.Folder().string());
@@ -42,7 +45,8 @@ public:
         const std::string log = (machine.Folder() / (install ? "program.log" : "second.log")).string();
         pid_ = fork();
         if (pid_ == 0) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            if (display != nullptr) display->UseInChild();
+            else setenv("QT_QPA_PLATFORM", "offscreen", 1);
             setenv("VANTRELL_AUTOMATION", "1", 1);
             unsetenv("VANTRELL_MACHINE");
             if (FILE* out = std::freopen(log.c_str(), "w", stderr)) (void)out;

@@ -1,5 +1,5 @@
-// The shields' alerts as a person answers them from the keyboard: Enter takes the default answer,
-// Escape closes a notice; the allowed change is then listed on the alerts page.
+// The shields' alerts as a person answers them: Enter takes the default answer, a click closes a
+// notice; the allowed change is then listed on the alerts page.
 #include <gtest/gtest.h>
 
 #include "tests/program/e2e/UserRoad.h"
@@ -30,7 +30,7 @@ e2e::Popup ChangeUntilAlert(e2e::User& user, const std::string& name, const std:
 
 class AlertJourney : public e2e::Journey {};
 
-TEST_F(AlertJourney, EnterAllowsAndEscapeClosesTheNotice) {
+TEST_F(AlertJourney, EnterAllowsAndAClickClosesTheNotice) {
     PutText("HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\System Shields", "Is StartUp Shield Enabled", "True");
     ASSERT_TRUE(Start());
 
@@ -44,11 +44,12 @@ TEST_F(AlertJourney, EnterAllowsAndEscapeClosesTheNotice) {
     ASSERT_TRUE(user.Press("main", "Alerts"));
     EXPECT_TRUE(user.Until([&] { return user.Shows("main", "Allowed changes  (1)"); }, "the allowed change listed"));
 
-    // The same change again is allowed by the list, with a notice; Escape closes it.
+    // The same change again is allowed by the list, with a notice; its Ok closes it (on a screen a
+    // notice, shown without taking the focus, gets no keys).
     DeleteValue(kRun, "Good");
     const e2e::Popup notice = ChangeUntilAlert(user, "Good", "C:\\Program Files\\Good\\good.exe", "has been allowed");
     ASSERT_FALSE(notice.id.empty());
-    ASSERT_TRUE(user.Key(notice.id, "Escape"));
+    ASSERT_TRUE(user.Press(notice.id, "Ok"));
     EXPECT_TRUE(user.WaitClosed(notice));
     EXPECT_TRUE(ValueThere(kRun, "Good"));
     Quit();

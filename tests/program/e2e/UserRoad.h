@@ -1,10 +1,15 @@
 #pragma once
-// A person at the running program: clicks on what shows (uictl press), key presses (uictl key),
-// the tray icon and its menu, and a look at the page, the popups and the grid. Every step waits
-// for the state it needs with a generous deadline; none sleeps for a fixed time.
+// A person at the running program on a screen of its own (a real X server): clicks on what shows
+// (uictl press), key presses (uictl key), the tray icon and its menu, and a look at the page, the
+// popups, the grid and the screen itself. Every step waits for the state it needs with a generous
+// deadline; none sleeps for a fixed time.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -14,6 +19,7 @@
 
 #include "tests/program/RunningProgram.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace vantrell::test {
 
@@ -34,6 +40,34 @@ inline std::string Quote(const std::string& word) {
 inline std::string Chomp(std::string text) {
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
+}
+
+// What is missing from a picture of a box for it to be drawn (empty when nothing): a title bar in
+// the frame's navy, a body mostly of the light card with dark text on it, and the accent of the
+// default button in the button row. A box never drawn is one colour (black on an X server).
+inline std::string DrawnBox(const QImage& picture) {
+    if (picture.isNull() || picture.width() < 100 || picture.height() < 100) return "no picture of the box";
+    const QImage box = picture.convertToFormat(QImage::Format_RGB32);
+    const auto near = [](QRgb pixel, int r, int g, int b) {
+        return std::abs(qRed(pixel) - r) <= 24 && std::abs(qGreen(pixel) - g) <= 24 && std::abs(qBlue(pixel) - b) <= 24;
+    };
+    // The share of a band of rows whose pixels pass `test`.
+    const auto share = [&](int top, int bottom, const auto& test) {
+        int hits = 0, all = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = 8; x < box.width() - 8; ++x, ++all)
+                if (test(box.pixel(x, y))) ++hits;
+        return all == 0 ? 0.0 : static_cast<double>(hits) / all;
+    };
+    const int h = box.height();
+    std::string missing;
+    if (share(4, 24, [&](QRgb p) { return near(p, 0x0f, 0x22, 0x36); }) < 0.5) missing += " the navy title bar;";
+    if (share(32, h - 48, [&](QRgb p) { return near(p, 0xff, 0xff, 0xff); }) < 0.4) missing += " the light card;";
+    // A short text ("Saved.") darkens a few dozen pixels of the card.
+    if (share(32, h - 48, [](QRgb p) { return qGray(p) < 110; }) * (h - 80) * (box.width() - 16) < 20)
+        missing += " its text;";
+    if (share(h - 44, h - 8, [&](QRgb p) { return near(p, 0x13, 0xa8, 0x9e); }) < 0.03) missing += " the filled default button;";
+    return missing.empty() ? missing : "the box shows no" + missing;
 }
 
 struct Popup {
@@ -147,6 +181,30 @@ public:
         EXPECT_EQ(program_->Ctl("snap " + Quote((SnapFolder() / ("e2e-" + name + ".png")).string())).code, 0) << name;
     }
 
+    // The screen over the program's windows and popups, as the display server holds it.
+    void ScreenSnap(const std::string& name) {
+        EXPECT_EQ(program_->Ctl("snap --screen " + Quote((SnapFolder() / ("e2e-" + name + "-screen.png")).string())).code, 0)
+            << name;
+    }
+
+    // Waits until the screen, as the display server holds it, shows `popup` drawn: its title bar,
+    // its text on the light card and its filled default button, not one colour. The picture stays
+    // as e2e-NAME-screen.png.
+    [[nodiscard]] bool SeesDrawn(const Popup& popup, const std::string& name) {
+        const std::string file = (SnapFolder() / ("e2e-" + name + "-screen.png")).string();
+        std::string why;
+        const bool drawn = Until([&] {
+            if (program_->Ctl("snap --screen " + Quote(file) + " " + popup.id).code != 0) {
+                why = "no picture of the screen";
+                return false;
+            }
+            why = DrawnBox(QImage(QString::fromStdString(file)));
+            return why.empty();
+        }, "the box " + popup.title + " drawn on the screen");
+        if (!drawn) ADD_FAILURE() << name << ": " << why << " (" << file << ")";
+        return drawn;
+    }
+
     template <typename Check>
     bool Until(Check check, const std::string& what) {
         for (const auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
@@ -192,12 +250,16 @@ inline bool ApplyToAll(User& user, const std::string& button, const std::string&
            user.Press("main", "Apply actions") && user.WaitVar("main", "_root.resultmsg", "1");
 }
 
-// A journey: the test lays out its machine, starts the program and walks as a person would.
+// A journey: the test lays out its machine, starts the program on an X server of its own and
+// walks as a person would.
 class Journey : public ::testing::Test {
 protected:
-    // Starts the program (installing it first unless told not to); true once its home page shows.
-    bool Start(bool install = true) {
-        running_ = std::make_unique<RunningProgram>(machine, std::vector<std::string>{}, install);
+    void SetUp() override { ASSERT_TRUE(screen.Up()) << "no X server (Xvfb) for the journey"; }
+
+    // Starts the program (installing it first unless told not to), with `args`; true once its
+    // home page shows.
+    bool Start(bool install = true, std::vector<std::string> args = {}) {
+        running_ = std::make_unique<RunningProgram>(machine, std::move(args), install, &screen);
         user = User(*running_);
         return Started(*running_, user);
     }
@@ -210,6 +272,7 @@ protected:
     RunningProgram& Program() { return *running_; }
 
     TestMachine machine;
+    VirtualDisplay screen{machine.Folder()};
     User user;
 
 private:

@@ -1,0 +1,125 @@
+#pragma once
+// A real X server of the test's own: Xvfb on a display number it picks itself (-displayfd, so two
+// tests started together never take the same one), reachable only with the test's cookie. The
+// program started on it draws as on a person's screen, and the screen can be pictured as the
+// server holds it. The server ends with the object.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vantrell::test {
+
+class VirtualDisplay {
+public:
+    // `folder` keeps the cookie file (the test machine's folder).
+    explicit VirtualDisplay(const std::filesystem::path& folder, const std::string& size = "1280x900x24") {
+        cookie_ = NewCookie();
+        const std::string serverAuth = (folder / "xserver.auth").string();
+        authority_ = (folder / "xclient.auth").string();
+        // The server takes every cookie of its file, whatever display the entry names.
+        if (!WriteAuthority(serverAuth, "0")) return;
+        int ready[2];
+        if (pipe2(ready, O_CLOEXEC) != 0) return;
+        std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", size,
+                                      "-nolisten", "tcp", "-auth", serverAuth, "-noreset"};
+        std::vector<char*> argv;
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Its number comes through the pipe; what it says goes nowhere.
+            fcntl(ready[1], F_SETFD, 0);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        close(ready[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{ready[0], POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+                continue;
+            }
+            char c = 0;
+            if (read(ready[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(ready[0]);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+            !WriteAuthority(authority_, number)) {
+            Stop();
+            return;
+        }
+        name_ = ":" + number;
+    }
+    ~VirtualDisplay() { Stop(); }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    bool Up() const { return !name_.empty(); }
+    // ":N".
+    const std::string& Name() const { return name_; }
+    // The cookie file a client of this display reads (XAUTHORITY).
+    const std::string& Authority() const { return authority_; }
+
+    // For a child about to run on this display (after fork, before exec): the display, the cookie
+    // and Qt's X11 platform.
+    void UseInChild() const {
+        setenv("DISPLAY", name_.c_str(), 1);
+        setenv("XAUTHORITY", authority_.c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    }
+
+private:
+    static std::string NewCookie() {
+        std::random_device random;
+        std::string cookie;
+        for (int i = 0; i < 16; ++i) cookie += static_cast<char>(random() & 0xFF);
+        return cookie;
+    }
+
+    // One MIT-MAGIC-COOKIE-1 entry for any host (family Wild) and display `number`, in the
+    // authority file's format: each field a big-endian length and its bytes.
+    bool WriteAuthority(const std::string& file, const std::string& number) const {
+        std::string entry = "\xFF\xFF";
+        for (const std::string& bytes : {std::string(), number, std::string("MIT-MAGIC-COOKIE-1"), cookie_}) {
+            entry += static_cast<char>((bytes.size() >> 8) & 0xFF);
+            entry += static_cast<char>(bytes.size() & 0xFF);
+            entry += bytes;
+        }
+        // Readable by the test's user alone from the start.
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        const bool written = write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+        return close(fd) == 0 && written;
+    }
+
+    void Stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        name_.clear();
+    }
+
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string cookie_;
+    std::string authority_;
+};
+
+}  // namespace vantrell::test
