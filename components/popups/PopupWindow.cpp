@@ -27,6 +27,8 @@ int NextId() {
 }
 
 constexpr int kGap = 6;
+// How often a modal box puts itself above the windows of the screen again.
+constexpr int kKeepOnTopMs = 200;
 
 // The popups' QML engines, each shared by up to kPopupsPerEngine popups: a burst of alerts
 // compiles their movie once an engine, and closing hundreds of them does not take each one's
@@ -272,7 +274,17 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     show();
     raise();
     activateWindow();
+    // It stays above the windows of the screen while it waits, as a topmost window does: on a
+    // screen without a window manager nothing else keeps it there, and a window raised over it
+    // (the running instance a second start has just activated) would hide the box nobody could
+    // answer then.
+    QTimer onTop;
+    connect(&onTop, &QTimer::timeout, this, [this] {
+        if (isVisible()) raise();
+    });
+    onTop.start(kKeepOnTopMs);
     ui::RunNestedLoop([&] { return self.isNull() || !self->isVisible() || done(); });
+    onTop.stop();
     // Answered, the box stops holding the windows beneath at once: a click the user makes next
     // reaches them, however long the box waits to be unloaded.
     if (!self.isNull() && self->isVisible()) self->hide();

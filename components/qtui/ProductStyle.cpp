@@ -7,13 +7,16 @@ namespace {
 constexpr const char* kFont = "font-family: 'DejaVu Sans'; font-size: 12px;";
 }  // namespace
 
+// A menu is drawn as the movies' frame: navy, light text, the accent on the item under the mouse.
 QString MenuStyle() {
     return QStringLiteral(
-               "QMenu { background: #ffffff; color: #1d2b38; border: 1px solid #0f2236; padding: 4px 0; %1 }"
-               "QMenu::item { padding: 6px 28px 6px 28px; }"
-               "QMenu::item:selected { background: #d3ebe8; color: #1d2b38; }"
-               "QMenu::item:disabled { color: #9aa7b3; }"
-               "QMenu::separator { height: 1px; background: #d7e0e8; margin: 4px 8px; }")
+               "QMenu { background: #17324d; color: #e8f0f7; border: 1px solid #0f2236; padding: 4px 0; %1 }"
+               "QMenu::item { padding: 6px 28px 6px 28px; background: transparent; }"
+               "QMenu::item:selected { background: #13a89e; color: #ffffff; }"
+               "QMenu::item:disabled { color: #6f869c; }"
+               "QMenu::indicator { width: 12px; height: 12px; left: 8px; border: 1px solid #9fb4c8; border-radius: 2px; }"
+               "QMenu::indicator:checked { background: #13a89e; border-color: #13a89e; }"
+               "QMenu::separator { height: 1px; background: #2c4a68; margin: 4px 8px; }")
         .arg(QLatin1String(kFont));
 }
 

@@ -224,4 +224,8 @@ inline constexpr const Text* kAll[] = {
     &MsnNotInstalled, &AlexaWarning,
 };
 
+// The program's own texts beyond the shipped file: their English stands unless a language file
+// gives the key.
+inline constexpr Text NoUpdater{"175", "No updater is installed, so Vantrell cannot update itself."};
+
 }  // namespace LangText

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ErrorTrap.h"
+#include "os/windows/Windows.h"
 #include "program/shell/frmMessage.h"
 #include "program/shell/modMain.h"
 
@@ -22,6 +23,8 @@ long PopupQueue::ShowMessage(long, long mType, long iNumberOfButtons, long miTYp
     shown_.push_back(form);
     form->Fill(mType, iNumberOfButtons, miTYpe, sMessageContent, sTitle, sLeftButtonCaption, sMiddleButtonCaption,
                sRightButtonCaption);
+    // The box's window carries its title, so that a task list names it.
+    win::SetWindowText(form->View().Hwnd(), sTitle.c_str());
     return form->ShowMe(sReturenedString, hOwner);
 }
 

@@ -144,13 +144,20 @@ long frmMain::ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfBu
                              sAlertString, sAlertItem, 0);
 }
 
-void frmMain::StartUpdater(const std::string& sArgs) {
+bool frmMain::StartUpdater(const std::string& sArgs) {
     const std::string updater = modMain::AppPath() + "\\update.exe";
     if (!win::FileSystemObject().FileExists(updater)) {
         Log("The updater is not installed: " + updater);
-        return;
+        return false;
     }
     Run(updater, sArgs, modMain::AppPath(), win::SW_SHOWNORMAL);
+    return true;
+}
+
+void frmMain::UpdateAsked() {
+    if (StartUpdater()) return;
+    ShowMessage(1, 2, modMain::GetLangMessage(LangText::NoUpdater), modMain::GetLangMessage(LangText::ProgramTitle), "",
+                modMain::GetLangMessage(LangText::Ok), "");
 }
 
 // ---- Text box, timers ----

@@ -107,8 +107,10 @@ public:
     frmMenu& Menu() { return menu_; }
     MainWindow& Window() override { return *parts_.window; }
     SettingsFront& Settings() override { return *parts_.settings; }
-    // The updater "\update.exe" with the argument "0", when it is installed.
-    void StartUpdater(const std::string& sArgs = "0");
+    // The updater "\update.exe" with the argument "0", when it is installed; false when it is not.
+    bool StartUpdater(const std::string& sArgs = "0");
+    // An update the user asked for: the updater, or a line telling that there is none.
+    void UpdateAsked();
 
 private:
     void InitGui();

@@ -40,7 +40,7 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
     } else if (command == movie::command::Reset) {
         trap.step([&] { ResetStatus(settings, window.Flash(), modMain::AppPath()); });
     } else if (command == movie::command::LiveUpdate) {
-        trap.step([&] { StartUpdater(); });
+        trap.step([&] { UpdateAsked(); });
     } else if (command == movie::command::Minimize) {
         trap.step([&] { window.SetVisible(false); });
     } else if (command == movie::command::Alerts) {

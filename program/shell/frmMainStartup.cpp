@@ -126,7 +126,7 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
                                         modMain::GetLangMessage(LangText::DefinitionsOldTitle),
                                         modMain::GetLangMessage(LangText::Yes), "",
                                         modMain::GetLangMessage(LangText::No));
-        if (answer == 6) StartUpdater();
+        if (answer == 6) UpdateAsked();
     });
     if (ended_) return true;
     trap.step([&] { parts_.tray->SetInTray(true); });

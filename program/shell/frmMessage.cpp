@@ -77,7 +77,8 @@ void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::s
     flash.SetVariable("_root.Left", sLeft);
     flash.SetVariable("_root.Right", sRight);
     flash.SetVariable("_root.Middle", sMiddle);
-    defaultButton_ = iNumberOfButtons <= 1 ? sMiddle : sLeft;
+    // As the movie has it: of three buttons the last (Cancel, which changes nothing), else the first.
+    defaultButton_ = iNumberOfButtons <= 1 ? sMiddle : iNumberOfButtons >= 3 ? sRight : sLeft;
     view_->Flush();
 }
 

@@ -47,7 +47,7 @@ protected:
     bool closed_ = false;
     bool inModal_ = false;
     bool unloadAfterModal_ = false;
-    // The caption of the button a box answers with by default: the first one it shows.
+    // The caption of the button a box answers with by default: the movie's default button.
     std::string defaultButton_;
 };
 

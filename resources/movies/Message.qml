@@ -11,5 +11,10 @@ Movie {
     Clip { id: sign; name: "sign"; frames: 5; frame: 1 }
     Clip { id: buttons; name: "NumberOfButtons"; frames: 3 }
 
-    PopupBody { anchors.fill: parent; signClip: sign; msgClip: msg; buttonsClip: buttons }
+    // Of three buttons (the quit dialog's End, Minimize and Cancel) the default is the last, the
+    // one that changes nothing; of one or two, the first.
+    PopupBody {
+        anchors.fill: parent; signClip: sign; msgClip: msg; buttonsClip: buttons
+        defaultButton: buttons.frame === 2 ? 2 : 0
+    }
 }

@@ -4,7 +4,8 @@ import QtQuick
 // text ("_root.msg" frame 0 beside the icon, frame 1 alone) and one to three buttons
 // ("_root.NumberOfButtons" frames 0 to 2). A button sends its caption as the command. The box
 // has the keyboard: Tab goes from button to button, Return and Enter press the focused button or
-// else the first (the default), Escape the last (Cancel, No, Block, or the only one).
+// else the default, Escape the last (Cancel, No, Block, or the only one). Every box has one
+// layout: its icon at the left, the text beside it read from the left.
 Item {
     id: body
     property var signClip
@@ -12,10 +13,12 @@ Item {
     property var buttonsClip
     property int textTop: 34
     property bool centerText: true
+    // The index of the default button.
+    property alias defaultButton: buttonRow.defaultIndex
 
     focus: true
-    Keys.onReturnPressed: body.press(0)
-    Keys.onEnterPressed: body.press(0)
+    Keys.onReturnPressed: body.press(buttonRow.shownDefault)
+    Keys.onEnterPressed: body.press(buttonRow.shownDefault)
     Keys.onEscapePressed: body.press(buttonRow.captions.length - 1)
     function press(index) { buttonRow.press(index) }
 
@@ -36,7 +39,7 @@ Item {
         id: icon
         x: 14; y: body.textTop + 4
         kind: body.signClip.frame
-        visible: body.msgClip.frame === 0 && kind > 0
+        visible: body.msgClip.frame === 0
     }
     Label {
         x: icon.visible ? 66 : 16; y: body.textTop
@@ -46,7 +49,7 @@ Item {
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         elide: Text.ElideRight
         verticalAlignment: body.centerText ? Text.AlignVCenter : Text.AlignTop
-        horizontalAlignment: icon.visible ? Text.AlignLeft : Text.AlignHCenter
+        horizontalAlignment: Text.AlignLeft
         color: Theme.text; font.pixelSize: Theme.body
     }
     PopupButtons {

@@ -2,7 +2,8 @@ import QtQuick
 
 // The one to three buttons of a message box or an alert ("_root.NumberOfButtons" frames 0 to 2):
 // one is the middle caption, two are left and right, three are all. A button sends its caption as
-// the command; the first is the default. The buttons are fixed and only their captions change, so
+// the command; the default (filled, with the keyboard when the box opens) is the first unless the
+// box names another. The buttons are fixed and only their captions change, so
 // filling a box makes and lets go of no item: a handler that opens box after box would otherwise
 // pile up the items it let go until it returns.
 Row {
@@ -10,6 +11,9 @@ Row {
     property int frame: 0
     // The width the buttons share when their captions would not fit side by side.
     property real room: 0
+    // The index of the default button.
+    property int defaultIndex: 0
+    readonly property int shownDefault: defaultIndex >= 0 && defaultIndex < count ? defaultIndex : 0
     spacing: 8
     readonly property int count: frame + 1
     readonly property real widest: (room - spacing * (count - 1)) / count
@@ -24,21 +28,28 @@ Row {
         id: first
         width: Math.min(implicitWidth, row.widest)
         label: row.captions[0]
-        primary: true
+        primary: row.shownDefault === 0
         onClicked: movie.fscommand(label, "")
     }
     PushButton {
+        id: second
         visible: row.count > 1
         width: Math.min(implicitWidth, row.widest)
         label: row.captions[1] || ""
+        primary: row.shownDefault === 1
         onClicked: movie.fscommand(label, "")
     }
     PushButton {
+        id: third
         visible: row.count > 2
         width: Math.min(implicitWidth, row.widest)
         label: row.captions[2] || ""
+        primary: row.shownDefault === 2
         onClicked: movie.fscommand(label, "")
     }
-    // The default button has the keyboard when the box opens.
-    Component.onCompleted: first.focus = true
+    // The default button has the keyboard when the box opens, and again when the box is filled
+    // for another number of buttons.
+    function focusDefault() { [first, second, third][shownDefault].focus = true }
+    onShownDefaultChanged: focusDefault()
+    Component.onCompleted: focusDefault()
 }

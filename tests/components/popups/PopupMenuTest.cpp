@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -42,6 +43,27 @@ TEST(PopupMenu, SeparatorsCheckAndDisabledItems) {
     QTimer::singleShot(50, [&] { menu.Menu()->close(); });
     EXPECT_EQ(menu.Popup(QPoint(100, 100)), "");
     EXPECT_EQ(chosen, (std::vector<std::string>{"mnuShield"}));
+}
+
+// The menu takes the product's look, the movies' navy frame with light text, not the light stock
+// menu.
+TEST(PopupMenu, DrawnInTheProductsLook) {
+    test::QtTestApp();
+    PopupMenu menu;
+    menu.AddItem("mnuOpen", "Open Vantrell");
+    menu.AddItem("mnuExit", "Exit Vantrell");
+    menu.Menu()->ensurePolished();
+    menu.Menu()->adjustSize();
+    const QImage picture = menu.Menu()->grab().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const QColor background = picture.pixelColor(picture.width() / 2, 3);
+    EXPECT_EQ(background, QColor(0x17, 0x32, 0x4d)) << background.name().toStdString();
+    int light = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y).lightness() > 180) ++light;
+    EXPECT_GT(light, 20) << "light text";
+    EXPECT_LT(light, picture.width() * picture.height() / 4) << "not a light menu";
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ struct PopupLog {
     std::deque<std::string> presses;
     // Runs while a modal popup is shown, as other commands may arrive then.
     std::function<void()> whileModal;
+    // False: nobody could press a button (no screen), so a box takes its default answer.
+    bool answerable = true;
     // What the popup's movie showed when it was shown.
     struct Shown {
         shell::PopupType type;
@@ -104,6 +106,7 @@ public:
     }
     void Hide() override { hidden = true; }
     void Drag() override { ++drags; }
+    bool Answerable() const override { return log_.answerable; }
 
     shell::PopupType type;
     player::RecordingPlayer flash;

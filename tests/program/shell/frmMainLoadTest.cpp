@@ -145,13 +145,15 @@ TEST_F(frmMainLoadTest, StartMinimizedKeepsTheWindowInTheTray) {
 TEST_F(frmMainLoadTest, MissingOrOldDefinitionsAreToldAndTheUpdaterStartsOnlyWhenInstalled) {
     std::filesystem::remove(m.Host(std::string(kAppFolder) + "\\Def1.vd1"));
     WriteDbDate(Time(2006, 2, 19));  // 14 days before "now"
-    popups.presses = {"OK", "Yes"};
+    popups.presses = {"OK", "Yes", "OK"};
     ASSERT_TRUE(Main().Form_Load(""));
-    ASSERT_EQ(popups.shown.size(), 2u);
+    ASSERT_EQ(popups.shown.size(), 3u);
     EXPECT_EQ(popups.shown[0].message, "The definition file is missing, Please re-install the program");
     EXPECT_EQ(popups.shown[0].title, "Vantrell.");
     EXPECT_EQ(popups.shown[1].message, "Your definitions file is older than two weeks, Do you want to update it?");
     EXPECT_EQ(popups.shown[1].title, "Old Database.");
+    // Yes with no updater installed: the user is told there is none.
+    EXPECT_EQ(popups.shown[2].message, "No updater is installed, so Vantrell cannot update itself.");
     EXPECT_TRUE(runs.empty());
     EXPECT_EQ(engine.lines.size(), 1u);
 

@@ -109,6 +109,18 @@ TEST_F(frmMainTest, RoutesEveryCommandOfTheTableAndRefreshesTheFiguresAfterEach)
     EXPECT_EQ(window.drags, 1);
 }
 
+// Update with no updater installed (none ships) tells the user so in one box, and runs nothing.
+TEST_F(frmMainTest, UpdateWithoutAnUpdaterTellsSo) {
+    popups.presses = {"OK"};
+    Main().Flash_FSCommand("IDC_FS_LiveUpdate", "");
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].message, "No updater is installed, so Vantrell cannot update itself.");
+    EXPECT_EQ(popups.shown[0].title, "Vantrell.");
+    EXPECT_EQ(popups.shown[0].buttonsFrame, 0);
+    EXPECT_TRUE(popups.shown[0].modal);
+    EXPECT_TRUE(runs.empty());
+}
+
 TEST_F(frmMainTest, AFailingStepOfACommandStillLetsTheNextStepAndTheFiguresRun) {
     settings.failIntoFlash = true;
     settings.s.NumberOfScans = 7;

@@ -71,6 +71,24 @@ TEST_F(frmMessageTest, EachCaptionMapsToItsCodeAndSomeHideTheBoxAtOnce) {
     }
 }
 
+// A box nobody can answer takes its default at once, the button the movie makes the default: of
+// three (the quit dialog's End, Minimize, Cancel) the last, which changes nothing; of one or two,
+// the first.
+TEST_F(frmMessageTest, ABoxNobodyCanAnswerTakesItsDefaultButton) {
+    log.answerable = false;
+    const struct {
+        long buttons;
+        long code;
+    } cases[] = {{3, 2}, {2, 6}, {1, 1}};  // Cancel, End, OK
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons);
+        std::string text;
+        EXPECT_EQ(queue.ShowMessage(1, 1, c.buttons, 3, "Text", "Title", "End", "OK", "Cancel", 0, text), c.code);
+        EXPECT_TRUE(timers.Fire(ShellTimer::Unload));
+    }
+    EXPECT_TRUE(log.shown.empty()) << "never shown";
+}
+
 TEST_F(frmMessageTest, TheMovieGetsItsFramesAndTextsInOrder) {
     log.presses = {"OK"};
     std::string text;
