@@ -187,11 +187,14 @@ void frmResults::Action() {
                              modMain::GetLangMessage(LangText::NeedRebootTitle), "", modMain::GetLangMessage(LangText::Ok),
                              "");
         });
+    const std::string title = outcome.Clean() ? modMain::GetLangMessage(LangText::ActionsAppliedTitle)
+                                              : modMain::GetLangMessage(ScanText::ActionsNotAllApplied);
+    std::string message;
     trap.step([&] {
+        message = run.OutcomeMessage();
         main.SetMainVar("_root.resultmsg", "1");
-        main.SetMainVar("_root.title", outcome.Clean() ? modMain::GetLangMessage(LangText::ActionsAppliedTitle)
-                                                       : modMain::GetLangMessage(ScanText::ActionsNotAllApplied));
-        main.SetMainVar("_root.message", run.OutcomeMessage());
+        main.SetMainVar("_root.title", title);
+        main.SetMainVar("_root.message", message);
         main.SetMainVar("_root.Middle", modMain::GetLangMessage(LangText::Ok));
     });
     DeleteResultFiles(false);
@@ -201,6 +204,11 @@ void frmResults::Action() {
         main.Window().Flash().TPlay("_root.afterscan_mc");
     });
     CloseResults();
+    // The outcome is a box like every other, over the page the window went back to: it holds the
+    // window until it is answered.
+    trap.step([&] {
+        main.ShowMessage(1, outcome.Clean() ? 2 : 0, message, title, "", modMain::GetLangMessage(LangText::Ok), "");
+    });
 }
 
 void frmResults::ClearAll() {

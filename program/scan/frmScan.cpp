@@ -372,12 +372,18 @@ void frmScan::EndPage() {
         ~Ended() { flag = false; }
     } ended{ending_};
     shell::PageHost& main = host_;
-    ShowScanPanel(false);
-    main.SetScanVar("_root.ScanNowTitle", "");
-    for (const char* icon : {kIconFiles, kIconMemory, kIconRegistry}) main.Window().Flash2().TGotoFrame(icon, 0);
+    // The finished scan stays up behind what the results tell first (threats ignored before),
+    // and goes once they have been answered.
+    const auto closePanel = [&] {
+        ShowScanPanel(false);
+        main.SetScanVar("_root.ScanNowTitle", "");
+        for (const char* icon : {kIconFiles, kIconMemory, kIconRegistry}) main.Window().Flash2().TGotoFrame(icon, 0);
+    };
     if (iInfectedFilesFolders > 0 || iInfectedRegItems > 0 || iInfectedMemProcess > 0) {
         frmResults results(front_, host_);
-        if (results.FillList(front_.Infected, false)) {
+        const bool shown = results.FillList(front_.Infected, false);
+        closePanel();
+        if (shown) {
             MovieToResults();
             // The description of the first threat the grid shows.
             for (const grid::GridRow& row : front_.Grid.Rows()) {
@@ -389,6 +395,7 @@ void frmScan::EndPage() {
             return;
         }
     } else {
+        closePanel();
         ErrorTrap("ParseFSCommand").step([&] {
             win::FileSystemObject fso;
             const std::string file = modMain::AppPath() + "\\Infected.vtl";

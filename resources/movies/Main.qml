@@ -172,38 +172,4 @@ Movie {
             }
         }
     }
-
-    // The outcome of applied actions: "_root.resultmsg" 1 shows "_root.title", "_root.message"
-    // and the button "_root.Middle".
-    Loader {
-        active: movie.vars.resultmsg === "1"
-        x: 150 + (parent.width - 150 - width) / 2; y: 36 + (parent.height - 36 - height) / 2
-        sourceComponent: Rectangle {
-            id: resultPanel
-            width: 360; height: resultColumn.implicitHeight + 28
-            radius: 6; color: Theme.card; border.color: Theme.line
-            Column {
-                id: resultColumn
-                x: 18; y: 14; width: parent.width - 36; spacing: 10
-                Label {
-                    text: movie.vars.title !== undefined ? movie.vars.title : ""
-                    color: Theme.text; font.pixelSize: Theme.heading; font.bold: true
-                }
-                Label {
-                    width: parent.width
-                    text: movie.vars.message !== undefined ? movie.vars.message : ""
-                    wrapMode: Text.WordWrap
-                    color: Theme.muted; font.pixelSize: Theme.body
-                }
-                PushButton {
-                    anchors.right: parent.right
-                    label: movie.vars.Middle !== undefined && movie.vars.Middle !== "" ? movie.vars.Middle : "Ok"
-                    primary: true
-                    Component.onCompleted: forceActiveFocus()
-                    Keys.onEscapePressed: clicked()
-                    onClicked: movie.vars.resultmsg = "0"
-                }
-            }
-        }
-    }
 }

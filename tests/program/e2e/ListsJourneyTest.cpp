@@ -46,7 +46,7 @@ TEST_F(ListsJourney, TheIgnoreListFromResultsToRemoval) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(e2e::QuickScanToResults(user));
     ASSERT_TRUE(e2e::ApplyToAll(user, "Always ignore", "Always Ignore"));
-    ASSERT_TRUE(user.Press("main", "Ok"));
+    ASSERT_TRUE(user.Answer("Done", "Ok"));
     EXPECT_TRUE(fs::exists(machine.Host(e2e::kDesktopThreat)));
 
     ASSERT_TRUE(user.Press("main", "Settings"));
@@ -75,7 +75,7 @@ TEST_F(ListsJourney, TheQuarantineListRemoveAll) {
     ASSERT_TRUE(Start());
     ASSERT_TRUE(e2e::QuickScanToResults(user));
     ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
-    ASSERT_TRUE(user.Press("main", "Ok"));
+    ASSERT_TRUE(user.Answer("Done", "Ok"));
 
     ASSERT_TRUE(user.Press("main", "Settings"));
     ASSERT_TRUE(user.Press("main", "Quarantine"));

@@ -114,8 +114,7 @@ TEST_F(ScanJourney, QuickScanQuarantineAndRestore) {
               "Actions have been applied successfully.\r\nQuarantined: Vantrell.TestThreat");
     user.Snap("actions-applied");
     EXPECT_FALSE(fs::exists(machine.Host(e2e::kDesktopThreat)));
-    ASSERT_TRUE(user.Press("main", "Ok"));
-    EXPECT_TRUE(user.Until([&] { return !user.Shows("main", "Ok"); }, "the outcome to close"));
+    ASSERT_TRUE(user.Answer("Done", "Ok"));
 
     // Settings > Quarantine lists it; select it, Restore.
     ASSERT_TRUE(user.Press("main", "Settings"));

@@ -103,6 +103,13 @@ TEST(ScanProgram, ScanChooseApplyAndScanAgainOnARealMachine) {
     EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_LOCAL_MACHINE, "Software\\DialMate", "Number", ""), "0900");
     EXPECT_EQ(machine.ReadFile("C:\\Program Files\\Vantrell\\IgList.lst"), "Fictional.DialMate\x0eHigh\r\n");
     EXPECT_EQ(ThreatRows(program).size(), 0u);
+    // The outcome is a box of its own, answered before the window takes anything else.
+    EXPECT_NE(program.Ctl("popups").out.find("\tmessage\tmodal\tDone\t"), std::string::npos) << program.Ctl("popups").out;
+    ASSERT_TRUE(ClickPopup(program, "Ok"));
+    for (const auto end = std::chrono::steady_clock::now() + 30s;
+         !program.Ctl("popups").out.empty() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(program.Ctl("popups").out, "");
 
     // The archive is restorable, and the next scan hides the ignored threat.
     const ProgramRun restored = RunBuiltCommand(

@@ -123,7 +123,20 @@ TEST_F(frmResultsTest, ActionsArePairedWithThreatsByIdAndIgnoredThreatsAreNeverA
     ASSERT_TRUE(front.Grid.PickAction(1, "3"));
     ASSERT_TRUE(front.Grid.PickAction(2, "2"));
     settings.s.NumberOfIgnoredThreats = 32767;
+    popups.shown.clear();
+    std::string activeAtOutcome;
+    popups.whileModal = [&] { activeAtOutcome = Active(); };
+    popups.presses = {"Ok"};
     form->Flash_FSCommand("IDC_FS_Action", "");
+    popups.whileModal = nullptr;
+    // The outcome is a modal box of its own, over the page the window went back to.
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_TRUE(popups.shown[0].modal);
+    EXPECT_EQ(popups.shown[0].title, "Done");
+    EXPECT_EQ(popups.shown[0].message, MainVar("_root.message"));
+    EXPECT_EQ(popups.shown[0].middle, "Ok");
+    EXPECT_EQ(popups.shown[0].signFrame, 2);
+    EXPECT_EQ(activeAtOutcome, "frmMain");
     EXPECT_EQ(settings.lists[shell::IGNORE_LIST],
               (std::vector<std::string>{std::string(80, 'A'), std::string(70, 'A') + "\x0eModerate"}));
     EXPECT_EQ(settings.s.NumberOfIgnoredThreats, 32767);
@@ -211,8 +224,11 @@ TEST_F(frmResultsTest, AnEngineThatFailsInEveryCallLeavesTheFindingsAndSaysSo) {
     EXPECT_EQ(m.ReadFile("C:\\Junk\\r.exe"), "r");
     EXPECT_EQ(m.ReadFile("C:\\Junk\\q.exe"), "q");
     EXPECT_EQ(CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Junk", "V", ""), "1");
-    // A failing engine arranged nothing for the next start: no reboot notice, no removal counted.
-    EXPECT_TRUE(popups.shown.empty());
+    // A failing engine arranged nothing for the next start: no reboot notice, no removal counted;
+    // the outcome's box warns.
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].title, "Not all actions could be applied");
+    EXPECT_EQ(popups.shown[0].signFrame, 0);
     EXPECT_EQ(MainVar("_root.title"), "Not all actions could be applied");
     EXPECT_EQ(MainVar("_root.message"),
               "Ignored: I.Threat\r\nThese threats could not be quarantined and were left in place: Q.Threat\r\n"
@@ -258,6 +274,7 @@ TEST_F(frmResultsTest, AFileLeftForTheRestartBringsTheRebootNoticeBeforeTheResul
         front.progress = [&] { return std::make_unique<Progress>(progressShown); };
         std::vector<std::string> atNotice;
         popups.whileModal = [&] {
+            if (!atNotice.empty()) return;  // the outcome's box comes after
             atNotice = {progressShown ? "progress shown" : "progress closed", MainVar("_root._root.resultmsg"),
                         MainVar("_root.resultmsg")};
         };
@@ -268,6 +285,9 @@ TEST_F(frmResultsTest, AFileLeftForTheRestartBringsTheRebootNoticeBeforeTheResul
         EXPECT_FALSE(fs::exists(m.Host("C:\\Junk\\gone.txt")));
         EXPECT_EQ(MainVar("_root.resultmsg"), "1");
         EXPECT_EQ(Active(), "frmMain");
+        ASSERT_FALSE(popups.shown.empty());
+        EXPECT_EQ(popups.shown.back().message, MainVar("_root.message"));  // the outcome, last
+        popups.shown.pop_back();
         if (locked) {
             ASSERT_EQ(popups.shown.size(), 1u);
             EXPECT_EQ(popups.shown[0].message,

@@ -53,6 +53,26 @@ TEST_F(ScanPagesTest, AQuickScanFollowsTheEngineAndProceedShowsWhatItFound) {
     EXPECT_EQ(form->Pages().LoadedCount(), 1u);  // the scan page is gone
 }
 
+// What the results tell first (threats ignored before) is told over the finished scan: the scan
+// panel and its title stay up while the box waits, and go once it is answered.
+TEST_F(ScanPagesTest, ThreatsIgnoredBeforeAreToldOverTheFinishedScan) {
+    Install();
+    PlantTestThreat();
+    settings.lists[shell::IGNORE_LIST] = {"Vantrell.TestThreat\x0eLow"};
+    Scan("IDC_FS_ScanQuick");
+    std::vector<std::string> behind;
+    popups.whileModal = [&] { behind = {hooked.ScanFrameVisible() ? "panel" : "no panel", ScanVar("_root.ScanNowTitle")}; };
+    popups.presses = {"Ok"};
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    popups.whileModal = nullptr;
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].title, "No New Threats Detected");
+    EXPECT_EQ(behind, (std::vector<std::string>{"panel", "Scan Finished"}));
+    EXPECT_FALSE(hooked.ScanFrameVisible());
+    EXPECT_EQ(ScanVar("_root.ScanNowTitle"), "");
+    EXPECT_EQ(Active(), "frmMain");
+}
+
 TEST_F(ScanPagesTest, ACustomListIsCheckedBeforeAnythingIsResetAndTheFlagsAreStored) {
     Install();
     Scan("IDC_FS_CustomScan ", "true,false,x");
