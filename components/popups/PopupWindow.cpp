@@ -1,8 +1,12 @@
 #include "components/popups/PopupWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QQmlEngine>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QThread>
+#include <QWindow>
 #include <algorithm>
 #include <deque>
 #include <iostream>
@@ -77,6 +81,25 @@ QRect Within(QRect area, const QRect& bounds) {
     area.moveTop(std::max(bounds.top(), std::min(area.top(), bounds.bottom() + 1 - area.height())));
     return area;
 }
+
+// Runs `then` once, at the first expose event that finds its window on the screen.
+class FirstExposure : public QObject {
+public:
+    FirstExposure(QWindow* window, std::function<void()> then) : QObject(window), window_(window), then_(std::move(then)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::Expose && window_->isExposed() && then_) {
+            const auto then = std::move(then_);
+            then_ = nullptr;
+            deleteLater();
+            then();
+        }
+        return false;
+    }
+
+private:
+    QWindow* window_;
+    std::function<void()> then_;
+};
 
 // Retired windows, deleted one a turn of the loop.
 class Graveyard : public QObject {
@@ -271,7 +294,14 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     setWindowModality(Qt::ApplicationModal);
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
+    // The window that had the keyboard gets it back once the box is answered, as an owner does.
+    QPointer<QWidget> before(QApplication::activeWindow());
     show();
+    // Its movie draws a frame again once the window system has put the window on the screen: a
+    // frame made before that is lost there, and a box that does not move would draw no other.
+    if (QWindow* window = windowHandle()) window->installEventFilter(new FirstExposure(window, [self] {
+        if (!self.isNull()) self->flash_->Widget()->quickWindow()->update();
+    }));
     raise();
     activateWindow();
     // It stays above the windows of the screen while it waits, as a topmost window does: on a
@@ -288,6 +318,8 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     // Answered, the box stops holding the windows beneath at once: a click the user makes next
     // reaches them, however long the box waits to be unloaded.
     if (!self.isNull() && self->isVisible()) self->hide();
+    QWidget* active = QApplication::activeWindow();
+    if (!before.isNull() && before->isVisible() && (active == nullptr || active == self.data())) before->activateWindow();
 }
 
 std::vector<PopupWindow*> PopupWindow::Open() { return OpenList(); }

@@ -209,7 +209,6 @@ std::optional<std::vector<KeyStroke>> ParseKeys(const std::vector<std::string>& 
 }
 
 void SendKeys(QWidget* widget, const std::vector<KeyStroke>& keys) {
-    ActivateWindowOf(widget);
     QPointer<QWindow> window = widget->window()->windowHandle();
     for (const KeyStroke& key : keys) {
         if (window == nullptr) return;

@@ -42,8 +42,8 @@ struct KeyStroke {
 // "Tab", "Shift+Tab", "Return", "Escape", "space", "Up", "Ctrl+A"... are keys; any other word is
 // text typed a character at a time. Empty when a word cannot be typed.
 std::optional<std::vector<KeyStroke>> ParseKeys(const std::vector<std::string>& words);
-// Presses and releases each key in the top-level window of `widget`, activated first: keys go to
-// the active window.
+// Presses and releases each key in the top-level window of `widget`. As a person's keys, they do
+// not activate it: only the window that has the keyboard does anything with them.
 void SendKeys(QWidget* widget, const std::vector<KeyStroke>& keys);
 
 }  // namespace vantrell::platform

@@ -48,7 +48,8 @@ protected:
 
 // "Saved." (Settings), "Sure?." (Tools > Start-up > Remove), "Not saved" (Privacy), the line
 // about the missing updater (Update) and the quit dialog: each drawn on the screen, its window
-// titled as the box; Return takes the quit dialog's default, Cancel, and the program stays.
+// titled as the box, the keyboard back in the window once it is answered; Return takes the quit
+// dialog's default, Cancel, and the program stays.
 TEST_F(BoxesJourney, EveryBoxDrawsOnTheScreenAndAnswersAsItSays) {
     PutText(kUserRun, "Updater", "C:\\Acme\\updater.exe /silent");
     ASSERT_TRUE(Start());
@@ -62,6 +63,12 @@ TEST_F(BoxesJourney, EveryBoxDrawsOnTheScreenAndAnswersAsItSays) {
     EXPECT_TRUE(BoxWindowTitled("Vantrell.")) << Program().Ctl("windows").out;
     ASSERT_TRUE(user.Key(saved.id, "Return"));
     ASSERT_TRUE(user.WaitClosed(saved));
+    // Answered, the box gives the keyboard back to the window: Return presses Save again.
+    ASSERT_TRUE(user.Key("main", "Return"));
+    const e2e::Popup again = user.WaitPopup("Vantrell.");
+    ASSERT_NE(again.id, saved.id);
+    ASSERT_TRUE(user.Key(again.id, "Escape"));
+    ASSERT_TRUE(user.WaitClosed(again));
 
     ASSERT_TRUE(user.Press("main", "Tools"));
     ASSERT_TRUE(user.Press("main", "Start-up"));
