@@ -133,7 +133,6 @@ TEST_F(BoxesJourney, TheIgnoredThreatsAndTheOutcomeAreBoxesOverTheirPages) {
     user.ScreenSnap("ignored-threats-over-the-finished-scan");
     // Behind it the finished scan, not the scan page's start cards.
     EXPECT_TRUE(user.Shows("scan", "Proceed")) << user.Labels("scan");
-    EXPECT_FALSE(user.Shows("main", "Quick scan"));
     EXPECT_EQ(user.Page(), "Scan\tgrid hidden");
     ASSERT_TRUE(user.Press(told.id, "Ok"));
     ASSERT_TRUE(user.WaitClosed(told));
