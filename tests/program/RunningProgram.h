@@ -35,11 +35,14 @@ public:
     // `install` false starts the program already installed (a second instance); with a `display`
     // it runs there, else offscreen.
     explicit RunningProgram(const TestMachine& machine, std::vector<std::string> args = {}, bool install = true,
-                            const VirtualDisplay* display = nullptr)
+                            VirtualDisplay* display = nullptr)
         : machine_(machine) {
         if (install) {
             const ProgramRun installed = RunBuiltCommand("machine", "install " + machine.Folder().string());
             EXPECT_EQ(installed.code, 0) << installed.out;
+        }
+        if (display != nullptr) {
+            EXPECT_TRUE(display->Up()) << "no X server (Xvfb) to run the program on";
         }
         const std::string exe = machine.Host("C:\\Program Files\\Vantrell\\Vantrell.exe").string();
         const std::string log = (machine.Folder() / (install ? "program.log" : "second.log")).string();

@@ -45,38 +45,45 @@ public:
             _exit(127);
         }
         close(ready[1]);
-        std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{ready[0], POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
-                continue;
-            }
-            char c = 0;
-            if (read(ready[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(ready[0]);
-        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
-            !WriteAuthority(authority_, number)) {
-            Stop();
-            return;
-        }
-        name_ = ":" + number;
+        ready_ = ready[0];
     }
     ~VirtualDisplay() { Stop(); }
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
-    bool Up() const { return !name_.empty(); }
-    // ":N".
+    // Waits (the first time) until the server takes connections; false when it does not come up.
+    // The server starts meanwhile, while the test lays out its machine.
+    bool Up() {
+        if (ready_ < 0) return !name_.empty();
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{ready_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) {
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_) pid_ = -1;
+                continue;
+            }
+            char c = 0;
+            if (read(ready_, &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(ready_);
+        ready_ = -1;
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos ||
+            !WriteAuthority(authority_, number)) {
+            Stop();
+            return false;
+        }
+        name_ = ":" + number;
+        return true;
+    }
+    // ":N", once Up().
     const std::string& Name() const { return name_; }
     // The cookie file a client of this display reads (XAUTHORITY).
     const std::string& Authority() const { return authority_; }
 
-    // For a child about to run on this display (after fork, before exec): the display, the cookie
-    // and Qt's X11 platform.
+    // For a child about to run on this display (after fork, before exec; Up() before the fork):
+    // the display, the cookie and Qt's X11 platform.
     void UseInChild() const {
         setenv("DISPLAY", name_.c_str(), 1);
         setenv("XAUTHORITY", authority_.c_str(), 1);
@@ -108,6 +115,10 @@ private:
     }
 
     void Stop() {
+        if (ready_ >= 0) {
+            close(ready_);
+            ready_ = -1;
+        }
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
@@ -117,6 +128,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    int ready_ = -1;  // where the server tells its number, until it has
     std::string name_;
     std::string cookie_;
     std::string authority_;

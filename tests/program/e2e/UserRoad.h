@@ -254,8 +254,6 @@ inline bool ApplyToAll(User& user, const std::string& button, const std::string&
 // walks as a person would.
 class Journey : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(screen.Up()) << "no X server (Xvfb) for the journey"; }
-
     // Starts the program (installing it first unless told not to), with `args`; true once its
     // home page shows.
     bool Start(bool install = true, std::vector<std::string> args = {}) {
