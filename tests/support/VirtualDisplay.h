@@ -20,8 +20,15 @@ namespace vantrell::test {
 
 class VirtualDisplay {
 public:
+    // How a program on the display draws its Qt Quick movies: with OpenGL, as on a desktop without
+    // a graphics card (Mesa's software OpenGL, which costs a second or so at each start), or with
+    // Qt Quick's own software renderer.
+    enum class Movies { OpenGl, SoftwareRenderer };
+
     // `folder` keeps the cookie file (the test machine's folder).
-    explicit VirtualDisplay(const std::filesystem::path& folder, const std::string& size = "1280x900x24") {
+    explicit VirtualDisplay(const std::filesystem::path& folder, Movies movies = Movies::OpenGl,
+                            const std::string& size = "1280x900x24")
+        : movies_(movies) {
         cookie_ = NewCookie();
         const std::string serverAuth = (folder / "xserver.auth").string();
         authority_ = (folder / "xclient.auth").string();
@@ -88,6 +95,8 @@ public:
         setenv("DISPLAY", name_.c_str(), 1);
         setenv("XAUTHORITY", authority_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (movies_ == Movies::SoftwareRenderer) setenv("QT_QUICK_BACKEND", "software", 1);
+        else unsetenv("QT_QUICK_BACKEND");
     }
 
 private:
@@ -127,6 +136,7 @@ private:
         name_.clear();
     }
 
+    Movies movies_;
     pid_t pid_ = -1;
     int ready_ = -1;  // where the server tells its number, until it has
     std::string name_;

@@ -32,8 +32,11 @@ double ShareOf(const std::string& file, QColor colour) {
     return static_cast<double>(hits) / (picture.width() * picture.height());
 }
 
+// The boxes are drawn with OpenGL, as on a desktop without a graphics card.
 class BoxesJourney : public e2e::Journey {
 protected:
+    BoxesJourney() : Journey(VirtualDisplay::Movies::OpenGl) {}
+
     // Whether the program's windows list a visible message box titled `title`.
     bool BoxWindowTitled(const std::string& title) {
         return Program().Ctl("windows").out.find("\tVantrellMessage\t" + title + "\tvisible\n") != std::string::npos;

@@ -251,9 +251,14 @@ inline bool ApplyToAll(User& user, const std::string& button, const std::string&
 }
 
 // A journey: the test lays out its machine, starts the program on an X server of its own and
-// walks as a person would.
+// walks as a person would. The movies are drawn by Qt Quick's software renderer, which starts in
+// a fraction of the time OpenGL without a graphics card takes; a journey about what the screen
+// shows draws them with OpenGL (`Journey(VirtualDisplay::Movies::OpenGl)`).
 class Journey : public ::testing::Test {
 protected:
+    explicit Journey(VirtualDisplay::Movies movies = VirtualDisplay::Movies::SoftwareRenderer)
+        : screen(machine.Folder(), movies) {}
+
     // Starts the program (installing it first unless told not to), with `args`; true once its
     // home page shows.
     bool Start(bool install = true, std::vector<std::string> args = {}) {
@@ -270,7 +275,7 @@ protected:
     RunningProgram& Program() { return *running_; }
 
     TestMachine machine;
-    VirtualDisplay screen{machine.Folder()};
+    VirtualDisplay screen;
     User user;
 
 private:
