@@ -29,6 +29,14 @@ public:
     explicit VirtualDisplay(const std::filesystem::path& folder, Movies movies = Movies::OpenGl,
                             const std::string& size = "1280x900x24")
         : movies_(movies) {
+        // Qt's X11 platform talks to the session bus through libdbus, which keeps an allocation to
+        // the end of the process: the leak check of a sanitized program passes over it.
+        const std::string suppressions = (folder / "lsan.supp").string();
+        if (WriteFile(suppressions, "leak:libdbus-1.so\n")) {
+            const char* options = std::getenv("LSAN_OPTIONS");
+            lsanOptions_ = std::string(options != nullptr && *options != '\0' ? std::string(options) + ":" : "") +
+                           "suppressions=" + suppressions;
+        }
         cookie_ = NewCookie();
         const std::string serverAuth = (folder / "xserver.auth").string();
         authority_ = (folder / "xclient.auth").string();
@@ -95,8 +103,16 @@ public:
         setenv("DISPLAY", name_.c_str(), 1);
         setenv("XAUTHORITY", authority_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        if (movies_ == Movies::SoftwareRenderer) setenv("QT_QUICK_BACKEND", "software", 1);
+#if defined(__SANITIZE_ADDRESS__)
+        // Mesa's OpenGL driver is unloaded before the leak check, which then cannot tell what it
+        // left from the program's own: sanitized, the movies go through the software renderer.
+        const bool software = true;
+#else
+        const bool software = movies_ == Movies::SoftwareRenderer;
+#endif
+        if (software) setenv("QT_QUICK_BACKEND", "software", 1);
         else unsetenv("QT_QUICK_BACKEND");
+        if (!lsanOptions_.empty()) setenv("LSAN_OPTIONS", lsanOptions_.c_str(), 1);
     }
 
 private:
@@ -116,10 +132,14 @@ private:
             entry += static_cast<char>(bytes.size() & 0xFF);
             entry += bytes;
         }
-        // Readable by the test's user alone from the start.
+        return WriteFile(file, entry);
+    }
+
+    // Readable by the test's user alone from the start.
+    static bool WriteFile(const std::string& file, const std::string& text) {
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd < 0) return false;
-        const bool written = write(fd, entry.data(), entry.size()) == static_cast<ssize_t>(entry.size());
+        const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         return close(fd) == 0 && written;
     }
 
@@ -142,6 +162,7 @@ private:
     std::string name_;
     std::string cookie_;
     std::string authority_;
+    std::string lsanOptions_;
 };
 
 }  // namespace vantrell::test

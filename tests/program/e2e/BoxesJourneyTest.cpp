@@ -188,9 +188,24 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
         return !box.empty();
     }, "the second start's box on the screen"));
     XDo("mousemove " + std::to_string(x) + " " + std::to_string(y));
-    EXPECT_TRUE(user.Until([&] { return XDo("getmouselocation --shell").find("WINDOW=" + box + "\n") != std::string::npos; },
-                           "the box above every window at its Ok"));
-    XDo("click 1");
+    // A click on the Ok of the box on top; once more while the start has not ended (its movie may
+    // not take clicks yet when its window first shows).
+    std::string under;
+    const bool ended = user.Until([&] {
+        under = XDo("getmouselocation --shell");
+        if (under.find("WINDOW=" + box + "\n") == std::string::npos) return false;
+        XDo("click 1");
+        for (int i = 0; i < 20 && !second.Ended(); ++i) std::this_thread::sleep_for(50ms);
+        return second.Ended();
+    }, "the second start to end at a click on its box's Ok, the box above every window");
+    if (!ended) {
+        const auto at = under.find("WINDOW=");
+        const std::string window = at == std::string::npos ? "" : under.substr(at + 7, under.find('\n', at) - at - 7);
+        ADD_FAILURE() << "the box " << box << ", its Ok at " << x << "," << y << "; under the pointer " << window
+                      << ": " << XDo("getwindowname " + window) << XDo("getwindowgeometry " + window)
+                      << RunShellCommand("DISPLAY=" + screen.Name() + " XAUTHORITY=" + e2e::Quote(screen.Authority()) +
+                                         " xwininfo -root -children 2>&1").out;
+    }
     EXPECT_EQ(second.WaitEnd(), 0);
     Quit();
 }
