@@ -6,6 +6,9 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QtGui/qguiapplication_platform.h>
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 #include "os/windows/Windows.h"
 
@@ -16,6 +19,17 @@ namespace {
 thread_local QSocketNotifier* tNotifier = nullptr;
 thread_local int tAbandonGeneration = 0;
 thread_local int tLoopDepth = 0;
+
+// What the window system was asked for (a frame drawn, a window raised) goes out now. Qt's X11
+// platform sends it only when it next handles the server's events, and a loop that waits for an
+// answer (a modal box) may have none to handle for a long time: the request would wait with it.
+void FlushWindowSystem() {
+    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr) return;
+    // Xlib keeps requests of its own (OpenGL's) before the connection's.
+    if (Display* display = x11->display()) XFlush(display);
+    else if (xcb_connection_t* connection = x11->connection()) xcb_flush(connection);
+}
 
 }  // namespace
 
@@ -42,7 +56,9 @@ void RunNestedLoop(const std::function<bool()>& done) {
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
                      [&] {
                          // The innermost loop only: an outer one goes on once the inner has returned.
-                         if (depth == tLoopDepth && (done() || generation != tAbandonGeneration)) loop.quit();
+                         if (depth != tLoopDepth) return;
+                         if (done() || generation != tAbandonGeneration) loop.quit();
+                         else FlushWindowSystem();
                      },
                      Qt::DirectConnection);
     loop.exec();

@@ -161,15 +161,16 @@ TEST_F(BoxesJourney, TheIgnoredThreatsAndTheOutcomeAreBoxesOverTheirPages) {
 }
 
 // A second start while the program waits in the tray: the running one shows itself, the second's
-// box stays above it, and a click on that box's Ok (at its place on the screen) ends the start.
+// box stays above it and above windows raised over it, and a click on that box's Ok (at its place
+// on the screen) ends the start.
 TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
     ASSERT_TRUE(Start(true, {"/STARTUP"}));
     RunningProgram second(machine, {}, false, &screen);
     ASSERT_TRUE(user.Until([&] {
         return Program().Ctl("windows").out.find("\tVantrellMainForm\tVantrell\tvisible\n") != std::string::npos;
     }, "the running window to show itself"));
-    // The box: the one message box of the screen, 335 x 140.
-    std::string box;
+    // The box, the one message box of the screen (335 x 140), and the running window (640 x 420).
+    std::string box, running;
     int x = 0, y = 0;
     ASSERT_TRUE(user.Until([&] {
         std::istringstream ids(XDo("search --onlyvisible --class Vantrell"));
@@ -179,14 +180,20 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
             for (std::string line; std::getline(shell, line);)
                 if (const auto eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "SCREEN")
                     geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+            if (geometry["WIDTH"] == 640 && geometry["HEIGHT"] == 420) running = id;
             if (geometry["WIDTH"] != 335 || geometry["HEIGHT"] != 140) continue;
             box = id;
             // Its one button, Ok, at the bottom right.
             x = geometry["X"] + 335 - 10 - 42;
             y = geometry["Y"] + 140 - 10 - 14;
         }
-        return !box.empty();
-    }, "the second start's box on the screen"));
+        return !box.empty() && !running.empty();
+    }, "the second start's box and the running window on the screen"));
+    // The running window raised over the box once more, as when it shows itself a moment after
+    // the box, while the mouse is away from both: nothing else happens on the screen, and the
+    // box comes back above it.
+    XDo("mousemove 1 1");
+    XDo("windowraise " + running);
     XDo("mousemove " + std::to_string(x) + " " + std::to_string(y));
     // A click on the Ok of the box on top; once more while the start has not ended (its movie may
     // not take clicks yet when its window first shows).
