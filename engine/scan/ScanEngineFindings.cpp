@@ -215,6 +215,10 @@ void ScanEngine::AddChildRow(Finding& finding, const std::string& text) {
     });
 }
 
+bool ScanEngine::Holds(Finding& finding, const Threats& Infected, const std::string& text) {
+    return findings_.Holds(Infected, static_cast<size_t>(finding.index), FindingIndex::LocationOf(finding.field, text));
+}
+
 SUB_ITEM* ScanEngine::AddSubItem(Finding& finding, Threats& Infected, const std::string& text) {
     DB_THREAT& threat = finding.threat;
     if (!finding.Step([&] { Increment(threat.iNumberOfSubitems); })) return nullptr;
@@ -236,6 +240,9 @@ void ScanEngine::ExpandFoundFolder(Finding& finding, Threats& Infected, const st
     if (list.empty()) return;
     for (const std::string& entry : VBRuntime::Split(list, "*")) {
         if (VBRuntime::Trim(entry).empty()) continue;
+        // A place of the tree this threat was found at already, as an item or through another
+        // folder's expansion, is not listed again.
+        if (Holds(finding, Infected, entry)) continue;
         finding.Step([&] { RaiseSpyFileFolderFound(finding.index, finding.field, finding.item); });
         SUB_ITEM* sub = AddSubItem(finding, Infected, entry);
         LoggString("\t" + entry);
@@ -262,12 +269,13 @@ void ScanEngine::ExpandFoundKey(Finding& finding, Threats& Infected, const std::
     if (entries.empty()) return;
     for (const auto& entry : entries) {
         if (entry.sItem[0].empty()) continue;
-        finding.Step([&] { RaiseSpyRegItemFound(finding.index, finding.field, finding.item); });
         std::string text;
         if (bString)
             text = entry.sItem[0] + "=" + entry.sItem[2];
         else
             text = entry.sItem[1].empty() ? entry.sItem[0] : entry.sItem[0] + "=" + entry.sItem[1];
+        if (Holds(finding, Infected, text)) continue;
+        finding.Step([&] { RaiseSpyRegItemFound(finding.index, finding.field, finding.item); });
         AddSubItem(finding, Infected, text);
         LoggString("\t" + text);
         AddChildRow(finding, text);
