@@ -1,13 +1,68 @@
 #include "engine/platform/modMain.h"
 
+#include <string_view>
+#include <unordered_map>
+
 #include "common/modMain.h"
 #include "engine/platform/EngineFolder.h"
+#include "os/files/FileHandles.h"
 
 namespace modMain {
 
-std::string GetLangMessage(const std::string& sKey, const std::string& sDefault) {
+namespace {
+
+// A language file is a few kilobytes; a larger one is looked at as unreadable.
+constexpr win::ULONGLONG kMaxLangFileSize = 1u << 20;
+
+std::string LangFile() {
     const std::string sLanguage = "English";
-    return ReadLangMessage(EngineFolder() + "\\" + sLanguage + ".inf", sKey, sDefault);
+    return EngineFolder() + "\\" + sLanguage + ".inf";
+}
+
+// The texts read while held, by key and default; kept from one hold to the next while the file
+// stays as it was.
+struct HeldTexts {
+    int holds = 0;
+    bool known = false;
+    std::string file;     // the file they were read from
+    std::string content;  // and what it held
+    std::unordered_map<std::string, std::string> texts;
+};
+
+HeldTexts& Held() {
+    thread_local HeldTexts held;
+    return held;
+}
+
+}  // namespace
+
+LangTextsHeld::LangTextsHeld() {
+    HeldTexts& held = Held();
+    if (held.holds++ > 0) return;
+    const std::string file = LangFile();
+    std::string content;
+    // A file that cannot be read gives every default, as the profile reader does.
+    win::ReadWholeFile(file.c_str(), content, kMaxLangFileSize);
+    if (held.known && file == held.file && content == held.content) return;
+    held.texts.clear();
+    held.file = file;
+    held.content = std::move(content);
+    held.known = true;
+}
+
+LangTextsHeld::~LangTextsHeld() { --Held().holds; }
+
+std::string GetLangMessage(const std::string& sKey, const std::string& sDefault) {
+    HeldTexts& held = Held();
+    if (held.holds == 0) return ReadLangMessage(LangFile(), sKey, sDefault);
+    std::string key;
+    key.reserve(sKey.size() + 1 + sDefault.size());
+    key.append(sKey).append(1, '\0').append(sDefault);
+    const auto found = held.texts.find(key);
+    if (found != held.texts.end()) return found->second;
+    std::string text = ReadLangMessage(held.file, sKey, sDefault);
+    held.texts.emplace(std::move(key), text);
+    return text;
 }
 
 }  // namespace modMain

@@ -29,6 +29,8 @@ ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
     // A StartScan from an event handler of a running scan would run a second scan inside the first
     // over the same members.
     if (bScanInProgress) return nullptr;
+    // Every finding logs and shows a few language texts: the file is looked at once a scan.
+    const modMain::LangTextsHeld langTexts;
 
     std::vector<std::string> sPaths;
     bScanInProgress = true;
