@@ -165,10 +165,12 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
     folder->path = std::move(path);
     folder->listedAt = WalkFolder::Now();
     std::vector<std::string> enter;
+    bool whole = true;
     {
         // Only what the walk would read is kept: a folder of many files costs its names while it
         // is listed, not after.
         Listing listing(folder->path);
+        std::size_t listed = 0;
         if (listing.Opened()) {
             do {
                 if (stopping_.load(std::memory_order_relaxed)) return false;
@@ -179,12 +181,17 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                     continue;
                 }
                 if (name == "..") continue;
+                // The walk lists every folder again itself: of a folder this large, the read-ahead
+                // gives what it has read so far, and ends there rather than list it all twice.
+                if (++listed > entriesAhead_) {
+                    whole = false;
+                    break;
+                }
                 if (WalkFolder::IsWalkedFolder(data.dwFileAttributes)) {
                     if (subFolders) enter.push_back(std::move(name));
                     continue;
                 }
-                // A linked folder is not checked; the rest of a folder this large the walk reads itself.
-                if (WalkFolder::IsFolder(data.dwFileAttributes) || folder->reads.size() >= entriesAhead_) continue;
+                if (WalkFolder::IsFolder(data.dwFileAttributes)) continue;  // a linked one
                 const std::string file = folder->path + name;
                 if (!checksVersion_(file)) continue;
                 WalkFolder::Read read{std::move(name), WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data), -1, {}};
@@ -197,6 +204,11 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 folder->reads.push_back(std::move(read));
             } while (listing.Next());
         }
+    }
+    // Its sub-folders past the cut are not known: the walk reads them and all after them itself.
+    if (!whole) {
+        Hand(std::move(folder));
+        return false;
     }
     if (subFolders && weighFolders) {
         folder->weighed = true;

@@ -94,6 +94,8 @@ public:
         bool weighFolders = false;  // subfolders over the size limit are not entered
     };
     // `checksVersion(file)`: whether the walk reads the file's version texts; called on the thread.
+    // `entriesAhead`: what the folders ready hold at most, in folders, reads and weights, beyond one
+    // folder; a folder of more entries is read up to as many and ends the read-ahead.
     // Throws std::system_error when no thread can be had.
     WalkAhead(std::vector<Root> roots, std::function<bool(const std::string&)> checksVersion,
               std::size_t entriesAhead = 32768);

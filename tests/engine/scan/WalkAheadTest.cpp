@@ -111,18 +111,20 @@ TEST_F(WalkAheadTest, TheFirstFolderTheWalkReadsItselfEndsTheReadAhead) {
     }
 }
 
-// The thread waits once it holds the bound; what the walk takes makes room again. A folder with
-// more files to read than the bound is handed with the first of them read, the rest left to the
-// walk. A read that fails is kept for the walk, not reported by the thread.
+// The thread waits once it holds the bound; what the walk takes makes room again. A folder of more
+// entries than the bound is handed with the first of them read, the rest left to the walk, and
+// the read-ahead ends there. A read that fails is kept for the walk, not reported by the thread.
 TEST_F(WalkAheadTest, TheThreadStaysABoundedWayAheadAndKeepsItsFailures) {
     std::vector<std::string> reported;
     vantrell::SetErrorReporter([&](const win::RuntimeError&, const std::string& method, const std::string&) {
         reported.push_back(method);
     });
     m.WriteFile("C:\\T\\F1\\half.exe", vantrell::test::BuildPeWithHalfTranslation(PeVersion{}));
-    for (const char* f : {"C:\\T\\F2\\x.exe", "C:\\T\\F3\\y.exe", "C:\\T\\F3\\z.exe", "C:\\T\\F3\\zz.exe"}) Pe(f, "Acme");
+    for (const char* f : {"C:\\T\\F2\\x.exe", "C:\\T\\F3\\y.exe", "C:\\T\\F3\\z.exe", "C:\\T\\F3\\zz.exe",
+                          "C:\\T\\F3\\Below\\b.exe"})
+        Pe(f, "Acme");
     {
-        WalkAhead ahead({{"C:\\T", true, false}}, EndsWithExe, 2);
+        WalkAhead ahead({{"C:\\T", true, false}}, EndsWithExe, 3);
         ASSERT_TRUE(WaitReady(ahead, 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         EXPECT_EQ(ahead.Ready(), 2u);
@@ -138,6 +140,7 @@ TEST_F(WalkAheadTest, TheThreadStaysABoundedWayAheadAndKeepsItsFailures) {
         auto f3 = ahead.Take("C:\\T\\F3\\");
         ASSERT_NE(f3, nullptr);
         EXPECT_EQ(Reads(*f3), (Texts{"y.exe", "z.exe"}));
+        EXPECT_EQ(ahead.Take("C:\\T\\F3\\Below\\"), nullptr);
     }
     EXPECT_TRUE(reported.empty());
     vantrell::SetErrorReporter(nullptr);
