@@ -19,14 +19,20 @@ std::string LangFile() {
     return EngineFolder() + "\\" + sLanguage + ".inf";
 }
 
-// The texts read while held, by key and default; kept from one hold to the next while the file
-// stays as it was.
+// A text read while held, with the default it was read with.
+struct HeldText {
+    bool read = false;
+    std::string sDefault;
+    std::string text;
+};
+
+// The texts read while held, by key; kept from one hold to the next while the file stays as it was.
 struct HeldTexts {
     int holds = 0;
     bool known = false;
     std::string file;     // the file they were read from
     std::string content;  // and what it held
-    std::unordered_map<std::string, std::string> texts;
+    std::unordered_map<std::string, HeldText> texts;
 };
 
 HeldTexts& Held() {
@@ -55,14 +61,14 @@ LangTextsHeld::~LangTextsHeld() { --Held().holds; }
 std::string GetLangMessage(const std::string& sKey, const std::string& sDefault) {
     HeldTexts& held = Held();
     if (held.holds == 0) return ReadLangMessage(LangFile(), sKey, sDefault);
-    std::string key;
-    key.reserve(sKey.size() + 1 + sDefault.size());
-    key.append(sKey).append(1, '\0').append(sDefault);
-    const auto found = held.texts.find(key);
-    if (found != held.texts.end()) return found->second;
-    std::string text = ReadLangMessage(held.file, sKey, sDefault);
-    held.texts.emplace(std::move(key), text);
-    return text;
+    // A key is asked with one default nearly always; another default is read again and kept instead.
+    HeldText& entry = held.texts[sKey];
+    if (!entry.read || entry.sDefault != sDefault) {
+        entry.text = ReadLangMessage(held.file, sKey, sDefault);
+        entry.sDefault = sDefault;
+        entry.read = true;
+    }
+    return entry.text;
 }
 
 }  // namespace modMain
