@@ -1,5 +1,6 @@
 // The findings recorder: one finding goes into the caller's Infected, the results recordset and the
 // session log together; a found folder or registry key is expanded into its entries as sub-items.
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -187,6 +188,10 @@ long ScanEngine::ThreatRecordFor(Threats& Infected, const std::string& sName, bo
         index = 0;
         isNew = true;
     } else if (isNew) {
+        // A threat per definition at most: room for them all at once instead of a copy of every
+        // record found so far at each doubling (memory that is only reserved costs nothing).
+        if (Infected.size() == Infected.capacity())
+            Infected.reserve(std::max(2 * Infected.size(), ModuleState().DBThreats.size() + 1));
         Infected.emplace_back();
         index = static_cast<long>(Infected.size()) - 1;
     }
