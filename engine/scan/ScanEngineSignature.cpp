@@ -4,6 +4,7 @@
 // gives the same first match (record, then field, then value) that a plain pass over the
 // definitions would, and the same error when such a pass would stop at a malformed value first.
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <bit>
 #include <bitset>
@@ -379,27 +380,6 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     return true;
 }
 
-// A folder's listing, closed when it goes.
-class Listing {
-public:
-    explicit Listing(const std::string& path)
-        : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_, win::FindExSearchNameMatch,
-                                     nullptr, 0)) {}
-    ~Listing() {
-        if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
-    }
-    Listing(const Listing&) = delete;
-    Listing& operator=(const Listing&) = delete;
-
-    bool Opened() const { return find_ != win::INVALID_HANDLE_VALUE; }
-    const win::WIN32_FIND_DATA& Entry() const { return data_; }
-    bool Next() { return win::FindNextFile(find_, &data_) != 0; }
-
-private:
-    win::WIN32_FIND_DATA data_;
-    win::HANDLE find_;
-};
-
 // The walk lists every folder itself when it comes to it, so that it sees what the folder holds
 // then; what was read ahead saves it only the reads of files that have not changed since.
 void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, bool bSubDirs, bool bCheckFolderSize,
@@ -413,7 +393,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     WalkFolderMatch match(readAhead.get());
     std::vector<std::string> subFolders;
     {
-        Listing listing(Path);
+        WalkFolder::Listing listing(Path);
         if (listing.Opened()) {
             do {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
@@ -430,6 +410,8 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                 if (!WalkFolder::IsFolder(attributes)) {
                     const std::int64_t length = WalkFolder::LengthOf(data);
                     const WalkFolder::Read* read = match.ReadOf(name, length, WalkFolder::WrittenOf(data));
+                    static int hit = 0, miss = 0;
+                    if (read) ++hit; else if (ChecksVersion(FSO(), full)) { ++miss; if (miss % 1000 == 1) fprintf(stderr, "DBG miss %s hit=%d miss=%d ahead=%d\n", full.c_str(), hit, miss, readAhead != nullptr); }
                     trap.step([&] {
                         CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr);
                     });

@@ -1,6 +1,7 @@
 #include "engine/scan/WalkAhead.h"
 
 #include <chrono>
+#include <cstdio>
 #include <utility>
 
 #include "common/modFileFolderInfo.h"
@@ -25,27 +26,6 @@ bool ListedBefore(std::string_view a, std::string_view b) {
     const int order = win::CompareNoCase(a, b);
     return order != 0 ? order < 0 : a < b;
 }
-
-// A folder's listing, closed when it goes.
-class Listing {
-public:
-    explicit Listing(const std::string& path)
-        : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_, win::FindExSearchNameMatch,
-                                     nullptr, 0)) {}
-    ~Listing() {
-        if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
-    }
-    Listing(const Listing&) = delete;
-    Listing& operator=(const Listing&) = delete;
-
-    bool Opened() const { return find_ != win::INVALID_HANDLE_VALUE; }
-    const win::WIN32_FIND_DATA& Entry() const { return data_; }
-    bool Next() { return win::FindNextFile(find_, &data_) != 0; }
-
-private:
-    win::WIN32_FIND_DATA data_;
-    win::HANDLE find_;
-};
 
 }  // namespace
 
@@ -129,6 +109,7 @@ std::unique_ptr<WalkFolder> WalkAhead::Take(const std::string& path) {
         ready_.pop_front();
         readyEntries_ -= Held(*folder);
     } else {
+        if (!stopped_) fprintf(stderr, "DBG take stop %s ready=%zu front=%s\n", path.c_str(), ready_.size(), ready_.empty() ? "-" : ready_.front()->path.c_str());
         // The walk has caught up (it reads on without waiting) or went another way (a handler
         // changed its folders, or a folder came, went or changed size since it was read ahead).
         stopped_ = true;
@@ -169,7 +150,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
     {
         // Only what the walk would read is kept: a folder of many files costs its names while it
         // is listed, not after.
-        Listing listing(folder->path);
+        WalkFolder::Listing listing(folder->path);
         std::size_t listed = 0;
         if (listing.Opened()) {
             do {

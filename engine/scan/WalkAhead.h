@@ -50,6 +50,28 @@ struct WalkFolder {
     std::vector<Weight> weights;   // in listing order, once `weighed`
     bool weighed = false;
 
+    // A folder's listing as the walk and the read-ahead take it, entry by entry ("." and ".."
+    // included), closed when it goes.
+    class Listing {
+    public:
+        explicit Listing(const std::string& path)
+            : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_,
+                                         win::FindExSearchNameMatch, nullptr, 0)) {}
+        ~Listing() {
+            if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
+        }
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+
+        bool Opened() const { return find_ != win::INVALID_HANDLE_VALUE; }
+        const win::WIN32_FIND_DATA& Entry() const { return data_; }
+        bool Next() { return win::FindNextFile(find_, &data_) != 0; }
+
+    private:
+        win::WIN32_FIND_DATA data_;
+        win::HANDLE find_;
+    };
+
     // Whether the attributes are a folder's, linked or not; anything else is checked as a file.
     static bool IsFolder(std::uint32_t attributes);
     // Whether the walk enters such an entry when it walks subfolders (a linked folder never).
