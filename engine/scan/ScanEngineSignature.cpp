@@ -4,7 +4,6 @@
 // gives the same first match (record, then field, then value) that a plain pass over the
 // definitions would, and the same error when such a pass would stop at a malformed value first.
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
 #include <bit>
 #include <bitset>
@@ -410,8 +409,6 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                 if (!WalkFolder::IsFolder(attributes)) {
                     const std::int64_t length = WalkFolder::LengthOf(data);
                     const WalkFolder::Read* read = match.ReadOf(name, length, WalkFolder::WrittenOf(data));
-                    static int hit = 0, miss = 0;
-                    if (read) ++hit; else if (ChecksVersion(FSO(), full)) { ++miss; if (miss % 1000 == 1) fprintf(stderr, "DBG miss %s hit=%d miss=%d ahead=%d\n", full.c_str(), hit, miss, readAhead != nullptr); }
                     trap.step([&] {
                         CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr);
                     });

@@ -1,7 +1,6 @@
 #include "engine/scan/WalkAhead.h"
 
 #include <chrono>
-#include <cstdio>
 #include <utility>
 
 #include "common/modFileFolderInfo.h"
@@ -109,7 +108,6 @@ std::unique_ptr<WalkFolder> WalkAhead::Take(const std::string& path) {
         ready_.pop_front();
         readyEntries_ -= Held(*folder);
     } else {
-        if (!stopped_) fprintf(stderr, "DBG take stop %s ready=%zu front=%s\n", path.c_str(), ready_.size(), ready_.empty() ? "-" : ready_.front()->path.c_str());
         // The walk has caught up (it reads on without waiting) or went another way (a handler
         // changed its folders, or a folder came, went or changed size since it was read ahead).
         stopped_ = true;
