@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tests/engine/protect/FileCallLog.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/LinkBuilder.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
@@ -407,6 +409,64 @@ TEST_F(RemoveEngineTest, LinkedFoldersAreNeverFollowed) {
     EXPECT_TRUE(engine.RemoveFolder(0, top));
     EXPECT_FALSE(There("C:\\Bad\\toplink"));
     EXPECT_EQ(m.ReadFile("C:\\Keep\\precious.txt"), "keep");
+}
+
+// Rounds of the race below: fewer under the sanitizers, which are several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSwapRounds = 2;
+#else
+constexpr int kSwapRounds = 8;
+#endif
+constexpr int kSwapFiles = 60;
+
+// A folder being removed whose sub-folder trades places with a link to a folder outside the
+// machine, once right before a delete and then over and over: files are deleted, shredded and
+// opened up only through the folder that is really there, so every file outside stays as it was.
+TEST_F(RemoveEngineTest, ALinkSwappedInDuringAFolderRemovalLeadsNowhereOutside) {
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    const auto name = [](int i) { return "f" + std::to_string(i) + ".exe"; };
+    for (int i = 0; i < kSwapFiles; ++i) std::ofstream(outside / name(i)) << "keep";
+    const auto intact = [&] {
+        size_t kept = 0;
+        for (int i = 0; i < kSwapFiles; ++i) {
+            std::ifstream in(outside / name(i));
+            std::string content;
+            std::getline(in, content);
+            kept += content == "keep" ? 1 : 0;
+        }
+        return kept;
+    };
+    RemoveEngine engine;
+    // The link takes the folder's place right between a file's look-up and its delete.
+    for (int i = 0; i < kSwapFiles; ++i) m.WriteFile("C:\\Evil\\x\\" + name(i), "bad");
+    bool swapped = false;
+    FileCalls().beforeUnlink = [&](const std::string& file) {
+        if (swapped || file != name(0)) return;
+        swapped = true;
+        fs::rename(m.Host("C:\\Evil\\x"), m.Host("C:\\Evil\\held"));
+        fs::create_directory_symlink(outside, m.Host("C:\\Evil\\x"));
+    };
+    std::string evil = "C:\\Evil";
+    engine.RemoveFolder(0, evil);
+    FileCalls().beforeUnlink = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(There("C:\\Evil\\held\\" + name(0))) << "deleted from the folder really there";
+    fs::remove_all(m.Host("C:\\Evil"));
+    ASSERT_EQ(intact(), static_cast<size_t>(kSwapFiles));
+
+    long swaps = 0;
+    for (int round = 0; round < kSwapRounds; ++round) {
+        for (int i = 0; i < kSwapFiles; ++i) m.WriteFile("C:\\Evil\\x\\" + name(i), "bad");
+        vantrell::test::LinkSwapper swapper(m.Host("C:\\Evil\\x"), outside);
+        std::string folder = "C:\\Evil";
+        engine.RemoveFolder(0, folder, round % 2 == 1);
+        swapper.Stop();
+        swaps += swapper.Swaps();
+        fs::remove_all(m.Host("C:\\Evil"));
+        ASSERT_EQ(intact(), static_cast<size_t>(kSwapFiles)) << "round " << round;
+    }
+    EXPECT_GT(swaps, 0);
 }
 
 // Overwrites: one buffer of at most 1,000,000 bytes, whole blocks then the rest, per pass.
