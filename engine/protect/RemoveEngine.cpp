@@ -265,7 +265,7 @@ bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
 }
 
 bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) {
-    if (const auto refusal = guard_->KeyRefusal(sFullKeyPath)) {
+    if (const auto refusal = guard_->ValueRefusal(sFullKeyPath)) {
         const win::RuntimeError error(cRegistry::kErrRegistry, kSource, *refusal);
         vantrell::ReportError(error, "RemoveRegKeyValue", sFullKeyPath + " " + sValueName);
         throw error;
