@@ -44,6 +44,23 @@ bool ReachedWithoutLink(const std::string& root, const std::string& placed) {
     return true;
 }
 
+// Whether a link stands anywhere on `path`, the path itself included: through it the backup would
+// read what lies outside the machine into the archive.
+bool ThroughLink(const std::string& path) {
+    const auto normal = win::NormalizeWindowsPath(path);
+    if (!normal) return false;
+    std::string way = normal->substr(0, 2);
+    for (const std::string& part : win::Split(normal->substr(3), '\\')) {
+        if (part.empty()) continue;
+        way += "\\" + part;
+        const win::DWORD attributes = win::GetFileAttributes(way.c_str());
+        // What is missing can hold no link further on.
+        if (attributes == win::INVALID_FILE_ATTRIBUTES) return false;
+        if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    }
+    return false;
+}
+
 void Log(long number, const std::string& method, const std::string& description, const std::string& extra) {
     vantrell::ReportError(win::RuntimeError(number, kSource, description), method, extra);
 }
@@ -120,6 +137,8 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
     vantrell::ErrorTrap trap("AddFile_Folder");
     trap.guard(0, [&] {
         bk::Selection& selection = NeedSelection();
+        if (ThroughLink(s))
+            win::Raise(win::vbErrPermissionDenied, kSource, "Refused to back up a path through a link: " + s);
         if (FSO().FolderExists(s)) {
             std::string folder = s;
             const std::string list = modFileFolder::GetAllFilesFolders(folder, false, false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -241,6 +242,41 @@ TEST_F(BackupEngineTest, RestoreOutsideTheArchiveFoldersDeletesNothing) {
     EXPECT_TRUE(There("C:\\Users\\Docs\\Threat"));
     EXPECT_TRUE(There(Entry()));
     EXPECT_FALSE(There("C:\\Bad"));
+}
+
+// A file or folder reached through a link, wherever the link stands on its path, is refused and
+// logged and never read into the archive; the rest of the selection is backed up.
+TEST_F(BackupEngineTest, APathThroughALinkIsNeverReadIntoTheArchive) {
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside / "Dir");
+    std::ofstream(outside / "s.txt") << "secret";
+    std::ofstream(outside / "Dir" / "t.txt") << "secret";
+    fs::create_directory_symlink(outside, m.Host("C:\\QLink"));
+    fs::create_directories(m.Host("C:\\Bad"));
+    fs::create_directory_symlink(outside / "Dir", m.Host("C:\\Bad\\DirLink"));
+    m.WriteFile("C:\\Bad\\lone.exe", "MZ lone");
+    const std::vector<std::string> throughLinks = {"C:\\QLink\\s.txt", "C:\\qlink\\Dir", "C:\\QLink",
+                                                   "C:\\Bad\\DirLink\\t.txt", "C:\\Bad\\DirLink"};
+    {
+        BackupEngine engine;
+        engine.InitBackup();
+        for (const std::string& path : throughLinks) engine.AddFile_Folder(path);
+        engine.AddFile_Folder("C:\\Bad\\lone.exe");
+        engine.OutputFolder(Entry());
+        engine.OutputName(kThreat);
+        engine.StartBackUp();
+        EXPECT_EQ(engine.Outcome(), bk::kStatusOk);
+    }
+    const auto refusals =
+        std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.method == "AddFile_Folder"; });
+    EXPECT_EQ(refusals, static_cast<long>(throughLinks.size()));
+    // With the links gone, whatever the archive held would come back inside the machine.
+    fs::remove(m.Host("C:\\QLink"));
+    fs::remove_all(m.Host("C:\\Bad"));
+    EXPECT_EQ(Restore(), bk::kStatusOk);
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\lone.exe"), "MZ lone");
+    EXPECT_FALSE(There("C:\\QLink"));
+    EXPECT_FALSE(There("C:\\Bad\\DirLink"));
 }
 
 TEST_F(BackupEngineTest, ArchiveFolderLiesBelowTheQuarantineOrTools) {
