@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/FileVersionInfo.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
+#include "common/modFileFolderReboot.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/Files.h"
 #include "os/registry/Registry.h"
@@ -274,6 +276,23 @@ std::optional<std::string> RemovalGuard::FileRefusal(const std::string& sPath) {
 }
 
 std::optional<std::string> RemovalGuard::FolderRefusal(const std::string& sPath) { return PathRefusal(sPath); }
+
+std::string RemovalGuard::ShortcutProgram(const std::string& sShortcut) {
+    std::string target;
+    try {
+        target = modFileFolder::GetShortcutTarget(sShortcut);
+    } catch (const std::runtime_error&) {
+        // No shortcut that can be read: nothing to follow.
+        return "";
+    }
+    const std::string extension = UpperExtension(target);
+    if (extension != "EXE" && extension != "COM" && extension != "DLL" && extension != "OCX") return "";
+    const win::DWORD attributes = win::GetFileAttributes(target.c_str());
+    if (attributes == win::INVALID_FILE_ATTRIBUTES ||
+        (attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return "";
+    return FileRefusal(target) ? "" : target;
+}
 
 std::string RemovalGuard::CanonicalKey(const std::string& sFullKeyPath) {
     std::vector<std::string> parts = Parts(sFullKeyPath);

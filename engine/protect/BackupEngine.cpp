@@ -4,10 +4,12 @@
 
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
+#include "common/RemovalGuard.h"
 #include "common/SafePathComponent.h"
 #include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
 #include "common/modReg.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/files/FileAttributes.h"
@@ -139,6 +141,15 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
         bk::Selection& selection = NeedSelection();
         if (ThroughLink(s))
             win::Raise(win::vbErrPermissionDenied, kSource, "Refused to back up a path through a link: " + s);
+        // The removal takes the program a shortcut starts with the shortcut: the archive holds it
+        // too, so that a restore brings both back.
+        RemovalGuard guard(EngineFolder(), engine::EngineRegistrationKeys());
+        const auto add = [&](const std::string& file) {
+            selection.AddFiles(file, true);
+            if (!win::EqualsNoCase(FSO().GetExtensionName(file), "lnk")) return;
+            const std::string program = guard.ShortcutProgram(file);
+            if (!program.empty()) selection.AddFiles(program, true);
+        };
         if (FSO().FolderExists(s)) {
             std::string folder = s;
             const std::string list = modFileFolder::GetAllFilesFolders(folder, false, false);
@@ -146,11 +157,11 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
             while (start <= list.size()) {
                 const std::size_t end = std::min(list.find('*', start), list.size());
                 const std::string piece = VBRuntime::Trim(list.substr(start, end - start));
-                if (!piece.empty()) selection.AddFiles(piece, true);
+                if (!piece.empty()) add(piece);
                 start = end + 1;
             }
         } else {
-            selection.AddFiles(s, true);
+            add(s);
         }
         return 0;
     });

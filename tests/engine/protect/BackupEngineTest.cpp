@@ -16,8 +16,10 @@
 #include "components/BackupKitStatus.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/ErrorLogger.h"
+#include "engine/protect/RemoveEngine.h"
 #include "os/registry/RegFile.h"
 #include "os/types/Text.h"
+#include "tests/support/LinkBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -277,6 +279,54 @@ TEST_F(BackupEngineTest, APathThroughALinkIsNeverReadIntoTheArchive) {
     EXPECT_EQ(m.ReadFile("C:\\Bad\\lone.exe"), "MZ lone");
     EXPECT_FALSE(There("C:\\QLink"));
     EXPECT_FALSE(There("C:\\Bad\\DirLink"));
+}
+
+// Quarantining a shortcut archives the program it starts, which its removal takes too, so that a
+// restore brings both back; a document it opens is neither archived nor removed. So for the
+// shortcuts in a quarantined folder.
+TEST_F(BackupEngineTest, AShortcutsArchiveHoldsTheProgramItStarts) {
+    const auto link = [&](const std::string& at, const std::string& target) {
+        vantrell::test::LinkSpec shortcut;
+        shortcut.localBasePath = target;
+        m.WriteFile(at, vantrell::test::BuildLink(shortcut));
+    };
+    const std::string thesis = "C:\\Documents and Settings\\User\\My Documents\\thesis2.doc";
+    m.WriteFile(thesis, "thesis");
+    m.WriteFile("C:\\Bad\\Tools\\payload.exe", "payload");
+    m.WriteFile("C:\\Other\\tool.exe", "tool");
+    link("C:\\Bad\\run.lnk", "C:\\Bad\\Tools\\payload.exe");
+    link("C:\\Bad\\knote.lnk", thesis);
+    link("C:\\Bad\\Dir\\tool.lnk", "C:\\Other\\tool.exe");
+    {
+        BackupEngine engine;
+        engine.InitBackup();
+        engine.AddFile_Folder("C:\\Bad\\run.lnk");
+        engine.AddFile_Folder("C:\\Bad\\knote.lnk");
+        engine.AddFile_Folder("C:\\Bad\\Dir");
+        engine.OutputFolder(Entry());
+        engine.OutputName(kThreat);
+        engine.StartBackUp();
+        ASSERT_EQ(engine.Outcome(), bk::kStatusOk);
+    }
+    {
+        RemoveEngine remover;
+        EXPECT_TRUE(remover.RemoveFile(0, "C:\\Bad\\run.lnk"));
+        EXPECT_TRUE(remover.RemoveFile(0, "C:\\Bad\\knote.lnk"));
+        std::string folder = "C:\\Bad\\Dir";
+        EXPECT_TRUE(remover.RemoveFolder(0, folder));
+    }
+    EXPECT_FALSE(There("C:\\Bad\\Tools\\payload.exe"));
+    EXPECT_FALSE(There("C:\\Other\\tool.exe"));
+    EXPECT_EQ(m.ReadFile(thesis), "thesis");
+    m.WriteFile(thesis, "thesis, chapter two");
+
+    EXPECT_EQ(Restore(), bk::kStatusOk);
+    EXPECT_TRUE(There("C:\\Bad\\run.lnk"));
+    EXPECT_TRUE(There("C:\\Bad\\knote.lnk"));
+    EXPECT_TRUE(There("C:\\Bad\\Dir\\tool.lnk"));
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\Tools\\payload.exe"), "payload");
+    EXPECT_EQ(m.ReadFile("C:\\Other\\tool.exe"), "tool");
+    EXPECT_EQ(m.ReadFile(thesis), "thesis, chapter two") << "the document was never archived";
 }
 
 TEST_F(BackupEngineTest, ArchiveFolderLiesBelowTheQuarantineOrTools) {

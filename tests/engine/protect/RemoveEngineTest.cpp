@@ -246,30 +246,51 @@ TEST_F(RemoveEngineTest, ModuleLosesItsSharedUseCounts) {
     EXPECT_TRUE(vantrell::test::ValueThere(shared, "other"));
 }
 
-TEST_F(RemoveEngineTest, ShortcutsAreDeletedBeforeTheirTargets) {
-    auto link = [&](const std::string& at, const std::string& target) {
+// A shortcut goes first, and only the program it starts (a file of the executable kinds that may be
+// removed) goes with it: a document, a folder, another shortcut or a refused program stays, and
+// nothing is left for the restart.
+TEST_F(RemoveEngineTest, AShortcutTakesOnlyTheProgramItStartsWithIt) {
+    const std::string thesis = "C:\\Documents and Settings\\User\\My Documents\\thesis2.doc";
+    m.WriteFile(thesis, "thesis");
+    m.WriteFile("C:\\Bad\\payload.exe", "payload");
+    m.WriteFile("C:\\Bad\\helper.dll", "helper");
+    m.WriteFile("C:\\Bad\\second.exe", "second");
+    m.WriteFile("C:\\Bad\\ms.exe", Pe("Microsoft Corporation"));
+    m.WriteFile("C:\\WINDOWS\\system32\\regsvr32.exe", "system");
+    fs::create_directories(m.Host("C:\\Bad\\Folder.exe"));
+    const auto link = [&](const std::string& at, const std::string& target) {
         vantrell::test::LinkSpec shortcut;
         shortcut.localBasePath = target;
         m.WriteFile(at, BuildLink(shortcut));
     };
-    const std::string target = "C:\\Bad\\payload.exe";
-    m.WriteFile(target, "payload");
-    link("C:\\Bad\\first.lnk", "C:\\Bad\\second.lnk");
-    link("C:\\Bad\\second.lnk", target);
-    link("C:\\Bad\\loopA.lnk", "C:\\Bad\\loopB.lnk");
-    link("C:\\Bad\\loopB.lnk", "C:\\Bad\\loopA.lnk");
-    link("C:\\Bad\\self.lnk", "C:\\Bad\\self.lnk");
-
+    link("C:\\Bad\\second.lnk", "C:\\Bad\\second.exe");
+    const struct {
+        std::string shortcut;
+        std::string target;
+        bool targetGoes;
+    } cases[] = {
+        {"C:\\Bad\\run.lnk", "C:\\Bad\\payload.exe", true},
+        {"C:\\Bad\\module.LNK", "C:\\Bad\\HELPER.DLL", true},
+        {"C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\knote.lnk", thesis, false},
+        {"C:\\Bad\\docs.lnk", "C:\\Documents and Settings\\User\\My Documents", false},
+        {"C:\\Bad\\folder.lnk", "C:\\Bad\\Folder.exe", false},
+        {"C:\\Bad\\chain.lnk", "C:\\Bad\\second.lnk", false},
+        {"C:\\Bad\\self.lnk", "C:\\Bad\\self.lnk", false},
+        {"C:\\Bad\\ms.lnk", "C:\\Bad\\ms.exe", false},
+        {"C:\\Bad\\system.lnk", "C:\\WINDOWS\\system32\\regsvr32.exe", false},
+    };
     RemoveEngine engine;
-    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\first.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\first.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\second.lnk"));
-    EXPECT_FALSE(There(target));
-    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\loopA.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\loopA.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\loopB.lnk"));
-    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\self.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\self.lnk"));
+    for (const auto& c : cases) {
+        link(c.shortcut, c.target);
+        EXPECT_TRUE(engine.RemoveFile(0, c.shortcut)) << c.shortcut;
+        EXPECT_FALSE(There(c.shortcut)) << c.shortcut;
+        if (c.target != c.shortcut) {
+            EXPECT_EQ(There(c.target), !c.targetGoes) << c.shortcut;
+        }
+    }
+    EXPECT_EQ(m.ReadFile(thesis), "thesis");
+    EXPECT_TRUE(There("C:\\Bad\\second.exe"));
+    EXPECT_TRUE(Pending().empty());
 }
 
 TEST_F(RemoveEngineTest, FolderWithALockedFileIsLeftForTheRestart) {
