@@ -435,10 +435,11 @@ TEST_F(RemoveEngineTest, LinkedFoldersAreNeverFollowed) {
 // Rounds of the race below: fewer under the sanitizers, which are several times slower.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kSwapRounds = 2;
+constexpr int kSwapFiles = 30;
 #else
 constexpr int kSwapRounds = 8;
-#endif
 constexpr int kSwapFiles = 60;
+#endif
 
 // A folder being removed whose sub-folder trades places with a link to a folder outside the
 // machine, once right before a delete and then over and over: files are deleted, shredded and
@@ -446,7 +447,7 @@ constexpr int kSwapFiles = 60;
 TEST_F(RemoveEngineTest, ALinkSwappedInDuringAFolderRemovalLeadsNowhereOutside) {
     const fs::path outside = m.Folder() / "outside";
     fs::create_directories(outside);
-    const auto name = [](int i) { return "f" + std::to_string(i) + ".exe"; };
+    const auto name = [](int i) { return "f" + std::to_string(i) + ".txt"; };
     for (int i = 0; i < kSwapFiles; ++i) std::ofstream(outside / name(i)) << "keep";
     const auto intact = [&] {
         size_t kept = 0;

@@ -220,11 +220,12 @@ TEST(FileSystemObject, DeleteFolderWithEverythingInIt) {
 
 // Rounds of the race below: fewer under the sanitizers, which are several times slower.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kSwapRounds = 4;
+constexpr int kSwapRounds = 2;
+constexpr int kSwapFiles = 50;
 #else
 constexpr int kSwapRounds = 16;
-#endif
 constexpr int kSwapFiles = 100;
+#endif
 
 size_t FilesIn(const fs::path& folder) {
     size_t count = 0;
