@@ -4,10 +4,12 @@
 
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
+#include "common/RemovalGuard.h"
 #include "common/SafePathComponent.h"
 #include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
 #include "common/modReg.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/files/FileAttributes.h"
@@ -42,6 +44,23 @@ bool ReachedWithoutLink(const std::string& root, const std::string& placed) {
         if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
     }
     return true;
+}
+
+// Whether a link stands anywhere on `path`, the path itself included: through it the backup would
+// read what lies outside the machine into the archive.
+bool ThroughLink(const std::string& path) {
+    const auto normal = win::NormalizeWindowsPath(path);
+    if (!normal) return false;
+    std::string way = normal->substr(0, 2);
+    for (const std::string& part : win::Split(normal->substr(3), '\\')) {
+        if (part.empty()) continue;
+        way += "\\" + part;
+        const win::DWORD attributes = win::GetFileAttributes(way.c_str());
+        // What is missing can hold no link further on.
+        if (attributes == win::INVALID_FILE_ATTRIBUTES) return false;
+        if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    }
+    return false;
 }
 
 void Log(long number, const std::string& method, const std::string& description, const std::string& extra) {
@@ -120,6 +139,17 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
     vantrell::ErrorTrap trap("AddFile_Folder");
     trap.guard(0, [&] {
         bk::Selection& selection = NeedSelection();
+        if (ThroughLink(s))
+            win::Raise(win::vbErrPermissionDenied, kSource, "Refused to back up a path through a link: " + s);
+        // The removal takes the program a shortcut starts with the shortcut: the archive holds it
+        // too, so that a restore brings both back.
+        RemovalGuard guard(EngineFolder(), engine::EngineRegistrationKeys());
+        const auto add = [&](const std::string& file) {
+            selection.AddFiles(file, true);
+            if (!win::EqualsNoCase(FSO().GetExtensionName(file), "lnk")) return;
+            const std::string program = guard.ShortcutProgram(file);
+            if (!program.empty()) selection.AddFiles(program, true);
+        };
         if (FSO().FolderExists(s)) {
             std::string folder = s;
             const std::string list = modFileFolder::GetAllFilesFolders(folder, false, false);
@@ -127,11 +157,11 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
             while (start <= list.size()) {
                 const std::size_t end = std::min(list.find('*', start), list.size());
                 const std::string piece = VBRuntime::Trim(list.substr(start, end - start));
-                if (!piece.empty()) selection.AddFiles(piece, true);
+                if (!piece.empty()) add(piece);
                 start = end + 1;
             }
         } else {
-            selection.AddFiles(s, true);
+            add(s);
         }
         return 0;
     });

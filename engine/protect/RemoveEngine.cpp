@@ -151,13 +151,16 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
         trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kSharedDlls, 2); });
         trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kModuleUsage, 2); });
     } else if (extension == "LNK") {
+        // Only the program a shortcut starts goes with it: a document or a folder it opens is the
+        // user's, and no quarantine archive would hold it.
         std::string target;
-        trap.step([&] { target = modFileFolder::GetShortcutTarget(fPath); });
+        trap.step([&] { target = guard_->ShortcutProgram(fPath); });
         trap.step([&] {
             if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
         });
-        // The shortcut is gone before its target is handled, so chains and loops end.
-        if (!target.empty()) RemoveFile(hWnd, target, bShred);
+        // The shortcut is gone before its target is handled.
+        if (!target.empty() && RemoveFile(hWnd, target, bShred))
+            SaveLogString("Removed " + target + ", the program the shortcut " + fPath + " started");
         deleteIt = false;
     }
 
@@ -265,7 +268,7 @@ bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
 }
 
 bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) {
-    if (const auto refusal = guard_->KeyRefusal(sFullKeyPath)) {
+    if (const auto refusal = guard_->ValueRefusal(sFullKeyPath)) {
         const win::RuntimeError error(cRegistry::kErrRegistry, kSource, *refusal);
         vantrell::ReportError(error, "RemoveRegKeyValue", sFullKeyPath + " " + sValueName);
         throw error;
