@@ -22,7 +22,7 @@ namespace {
 
 namespace bk = vantrell::backupkit;
 
-constexpr const char* kSource = "Engine.BackupEngine";
+constexpr const char* kBackupSource = "Engine.BackupEngine";
 
 bool IsBelow(const std::string& inner, const std::string& outer) {
     return inner.size() > outer.size() + 1 && win::EqualsNoCase(inner.substr(0, outer.size()), outer) &&
@@ -64,7 +64,7 @@ bool ThroughLink(const std::string& path) {
 }
 
 void Log(long number, const std::string& method, const std::string& description, const std::string& extra) {
-    vantrell::ReportError(win::RuntimeError(number, kSource, description), method, extra);
+    vantrell::ReportError(win::RuntimeError(number, kBackupSource, description), method, extra);
 }
 
 // The error a skipped item is logged with: the thread's last error, or an access error when the
@@ -131,7 +131,7 @@ void BackupEngine::InitRestore() {
 }
 
 bk::Selection& BackupEngine::NeedSelection() {
-    if (!xSelection_) win::Raise(win::vbErrObjectVariableNotSet, kSource, "Object variable or With block variable not set");
+    if (!xSelection_) win::Raise(win::vbErrObjectVariableNotSet, kBackupSource, "Object variable or With block variable not set");
     return *xSelection_;
 }
 

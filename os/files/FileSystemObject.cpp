@@ -17,6 +17,7 @@
 #include "os/machine/Paths.h"
 #include "os/types/RuntimeError.h"
 #include "os/files/SafeWrite.h"
+#include "os/files/internal/DosPattern.h"
 #include "os/types/Text.h"
 #include "os/machine/internal/HostPaths.h"
 
@@ -46,8 +47,6 @@ const char kSource[] = "Microsoft VBScript runtime error";
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // '*' any run of characters, '?' one character (or none at the end of a name); no case.
 bool MatchPattern(std::string_view pattern, std::string_view name) {
