@@ -140,7 +140,7 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
     trap.guard(0, [&] {
         bk::Selection& selection = NeedSelection();
         if (ThroughLink(s))
-            win::Raise(win::vbErrPermissionDenied, kSource, "Refused to back up a path through a link: " + s);
+            win::Raise(win::vbErrPermissionDenied, kBackupSource, "Refused to back up a path through a link: " + s);
         // The removal takes the program a shortcut starts with the shortcut: the archive holds it
         // too, so that a restore brings both back.
         RemovalGuard guard(EngineFolder(), engine::EngineRegistrationKeys());
