@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <vector>
 
@@ -481,6 +482,8 @@ TEST_F(RemoveEngineTest, ALinkSwappedInDuringAFolderRemovalLeadsNowhereOutside) 
     for (int round = 0; round < kSwapRounds; ++round) {
         for (int i = 0; i < kSwapFiles; ++i) m.WriteFile("C:\\Evil\\x\\" + name(i), "bad");
         vantrell::test::LinkSwapper swapper(m.Host("C:\\Evil\\x"), outside);
+        // Not a race until the swapper runs: on a loaded machine its thread may start late.
+        while (swapper.Swaps() == 0) std::this_thread::yield();
         std::string folder = "C:\\Evil";
         engine.RemoveFolder(0, folder, round % 2 == 1);
         swapper.Stop();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -248,6 +249,9 @@ TEST(FileSystemObject, DeleteFolderNeverFollowsALinkSwappedInMeanwhile) {
     for (int round = 0; round < kSwapRounds; ++round) {
         for (int i = 0; i < kSwapFiles; ++i) m.WriteFile(entry + "\\Sub\\f" + std::to_string(i), "bad");
         vantrell::test::LinkSwapper swapper(m.Host(entry + "\\Sub"), outside);
+        // The race is only a race once the swapper is running: a loaded machine may not have
+        // started its thread before a short delete is over.
+        while (swapper.Swaps() == 0) std::this_thread::yield();
         try {
             fso.DeleteFolder(entry, true);
         } catch (const win::RuntimeError&) {
