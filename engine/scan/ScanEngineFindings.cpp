@@ -22,7 +22,7 @@ using vantrell::SUB_ITEM;
 
 namespace {
 
-const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
+using ScanEngineFormat::kPartMarker;
 
 std::string Shown(const std::string& text) {
     return VBRuntime::Replace(text, std::string(1, vantrell::FIELD_PART_SEPARATOR), "=");
