@@ -296,9 +296,9 @@ TEST_F(PopupWindowTest, OpenListAndTopmostOfKind) {
     EXPECT_EQ(PopupWindow::Topmost(PopupKind::Alert), &alert);
 }
 
-// A message box and an alert answer the keyboard: the first button (the default) has it when the
-// box opens, Return presses it or the one Tab moved to, Escape the last one (Cancel, No, Block,
-// or the only one).
+// A message box and an alert answer the keyboard: the default button (a box's first, an alert's
+// Block) has it when the box opens, Return presses it or the one Tab moved to, Escape the last one
+// (Cancel, No, Block, or the only one).
 TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBetweenThem) {
     const struct {
         PopupKind kind;
@@ -314,9 +314,11 @@ TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBet
         {PopupKind::Message, 0, {Qt::Key_Return}, "OK"},
         {PopupKind::Message, 0, {Qt::Key_Escape}, "OK"},
         {PopupKind::Message, 2, {Qt::Key_Escape}, "No"},
-        {PopupKind::Alert, 1, {Qt::Key_Return}, "Yes"},
+        // An alert's two buttons are Allow and Block: the default is the one that changes nothing.
+        {PopupKind::Alert, 1, {Qt::Key_Return}, "No"},
         {PopupKind::Alert, 1, {Qt::Key_Escape}, "No"},
-        {PopupKind::Alert, 1, {Qt::Key_Tab, Qt::Key_Return}, "No"},
+        {PopupKind::Alert, 1, {Qt::Key_Backtab, Qt::Key_Return}, "Yes"},
+        {PopupKind::Alert, 0, {Qt::Key_Return}, "OK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind == PopupKind::Alert ? "alert " : "message ") + std::to_string(c.buttons) + " " +
