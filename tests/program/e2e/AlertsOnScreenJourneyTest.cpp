@@ -71,8 +71,10 @@ TEST_F(AlertsOnScreenJourney, EachWaitingApprovalTakesItsOwnClickAndKeys) {
     EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "First"); }, "the first change undone"));
     EXPECT_TRUE(ValueThere(kRunCU, "Second"));
     EXPECT_TRUE(ValueThere(kRunLM, "Third"));
-    // A person takes an alert by its title bar: it then has the keyboard.
-    ASSERT_TRUE(user.Press(second.id, "Monitoring Alert"));
+    // A click on an alert (here its link to the alerts page, which leaves it open) gives it the
+    // keyboard.
+    ASSERT_TRUE(user.Press(second.id, "Manage alerts"));
+    ASSERT_TRUE(user.WaitPage("Alerts", false));
     answered_.push_back(second.id);
     ASSERT_TRUE(user.Key(second.id, "Return"));
     EXPECT_TRUE(user.Until([] { return !ValueThere(kRunCU, "Second"); }, "the second change undone"));
