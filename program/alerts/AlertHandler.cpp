@@ -77,8 +77,13 @@ void AlertHandler::txtMonitor_Change(const std::string& sText) {
             return;
         }
         modSheilds::FilterAlerts(*changes);
+        bool first = true;
         for (const ALERT_INFO& change : *changes) {
             if (change.Path_ID == -1) continue;
+            // A burst brings a thousand changes in one report: the window's loop runs between
+            // two, as it does inside an undo.
+            if (!first) modMain::PumpMessages();
+            first = false;
             alertText.clear();
             HandleChange(change, alertText);
         }

@@ -9,6 +9,8 @@
 #include "common/ErrorTrap.h"
 #include "program/alerts/ExtractAlert.h"
 #include "program/alerts/ShownAlerts.h"
+#include "os/windows/Windows.h"
+#include "program/shell/modMain.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -282,6 +284,24 @@ TEST(AlertHandler, AWaitingWindowThatFailsGivesItsPlaceOn) {
     EXPECT_EQ(rig.windows.back().substr(rig.windows.back().rfind('|') + 1), "C:\\c.exe");
     EXPECT_FALSE(modSheilds::IsInShownAlerts(modSheilds::ExtractAlert({rig.monitor.changes[2][1]})));
     EXPECT_EQ(rig.handler->Waiting(), 0u);
+}
+
+// A report of many changes lets the window's loop run between two of them.
+TEST(AlertHandler, TheLoopRunsBetweenTheChangesOfOneReport) {
+    TestMachine m;
+    Rig rig;
+    static int pumps = 0;
+    pumps = 0;
+    modMain::SetMessagePump({[] {
+                                 ++pumps;
+                                 win::DoEvents();
+                             },
+                             nullptr});
+    for (int i = 0; i < 5; ++i) rig.monitor.changes[2].push_back(RunValue("V" + std::to_string(i), "C:\\v" + std::to_string(i) + ".exe"));
+    rig.handler->txtMonitor_Change("2");
+    modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr});
+    EXPECT_EQ(rig.windows.size(), 5u);
+    EXPECT_GE(pumps, 4);
 }
 
 }  // namespace
