@@ -105,21 +105,19 @@ TEST_F(QtResultsGridTest, ReturnOpensTheActionListUpAndDownChooseAndReturnTakesT
 
 // As the program wires it: every change of the grid refreshes the view. One row's action after
 // another from the keyboard; the grid keeps its row, its editor's end and the keyboard; Return never
-// goes past it; Tab and Shift+Tab leave where the page says.
+// goes past it.
 TEST_F(QtResultsGridTest, EveryRowChangesInTurnWhileTheViewFollowsEachChange) {
     grid.onChanged = [this] { view->Refresh(); };
-    int returnsPastTheGrid = 0;
-    struct Parent : QObject {
+    int keysPastTheGrid = 0;
+    struct Watcher : QObject {
         int* count;
-        explicit Parent(int* c) : count(c) {}
+        explicit Watcher(int* c) : count(c) {}
         bool eventFilter(QObject*, QEvent* e) override {
             if (e->type() == QEvent::KeyPress) ++*count;
             return false;
         }
-    } watcher(&returnsPastTheGrid);
+    } watcher(&keysPastTheGrid);
     window->installEventFilter(&watcher);
-    std::vector<bool> left;
-    view->leave = [&](bool next) { left.push_back(next); };
     view->setFocus();
     QApplication::processEvents();
     ASSERT_TRUE(view->hasFocus());
@@ -147,8 +145,15 @@ TEST_F(QtResultsGridTest, EveryRowChangesInTurnWhileTheViewFollowsEachChange) {
     Key(Qt::Key_Return);
     EXPECT_NE(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
     Key(Qt::Key_Escape);
-    EXPECT_EQ(returnsPastTheGrid, 0);
-    // Tab and Shift+Tab: out of the grid, to where the page says.
+    EXPECT_EQ(keysPastTheGrid, 0);
+}
+
+// In a page's own keyboard order, Tab and Shift+Tab leave the grid where the page says.
+TEST_F(QtResultsGridTest, TabAndShiftTabLeaveWhereThePageSays) {
+    std::vector<bool> left;
+    view->leave = [&](bool next) { left.push_back(next); };
+    view->setFocus();
+    QApplication::processEvents();
     Key(Qt::Key_Tab);
     Key(Qt::Key_Backtab);
     EXPECT_EQ(left, (std::vector<bool>{true, false}));
