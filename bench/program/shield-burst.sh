@@ -39,18 +39,19 @@ notices() { ctl popups | grep 'has been blocked' | grep -o "b$1_[0-9]*\.exe" || 
 # says $3 with the button $4, until $2 have been answered: the screen may hold fewer than a burst
 # and show the next as one is answered. Checks that they come in the order of the values.
 answer_all() {
-  local name=$1 count=$2 text=$3 button=$4 seen=0 last=-1 id n line candidate
+  local name=$1 count=$2 text=$3 button=$4 seen=0 last=-1 id n line candidate first
   declare -A answered=()
   for _ in $(seq 60000); do
-    # An answered alert stays listed until it is unloaded.
+    # An answered alert stays listed until it is unloaded. Parsed with the shell's own means: the
+    # loop runs once an alert.
     line=""
-    while IFS= read -r candidate; do
-      id=$(echo "$candidate" | cut -f1 | cut -d' ' -f2)
-      [ -z "${answered[$id]:-}" ] && { line=$candidate; break; }
-    done < <(ctl popups | grep "$text" | grep -o "^popup [0-9]*.*b${name}_[0-9]*\.exe" || true)
+    while IFS=$'\t' read -r first candidate; do
+      [[ "$candidate" == *"$text"* && "$candidate" =~ b${name}_([0-9]+)\.exe ]] || continue
+      id=${first#popup }
+      [ -z "${answered[$id]:-}" ] && { line=$candidate; n=${BASH_REMATCH[1]}; break; }
+    done < <(ctl popups)
     if [ -n "$line" ]; then
       answered[$id]=1
-      n=$(echo "$line" | grep -o "b${name}_[0-9]*" | cut -d_ -f2)
       [ $((10#$n)) -gt "$last" ] || { echo "burst $name: alert $n after $last" >&2; exit 1; }
       last=$((10#$n)); seen=$((seen + 1))
       ctl click "$id" "$button" >/dev/null || true
