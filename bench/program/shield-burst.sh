@@ -2,7 +2,7 @@
 # bench/program/shield-burst.sh [CHANGES] [RUNS] [BUILD...]: the start-up shield of the installed
 # program (Qt's offscreen platform) takes a burst of CHANGES new values (1,000 by default) in
 # HKLM Run, written by one `reg import`, every one of them on the blocked list: each must be undone
-# and get its own blocked notice, in the order of the values, each notice answered Ok as it shows.
+# and get its own blocked notice, in the order of the values, answered Ok once every value is undone.
 # Then a burst nobody listed: each value its own approval, answered Block as it shows. Timed from
 # the import to the last alert answered and the last value gone; the UI thread's longest pause
 # meanwhile (`uictl heartbeat`). The baseline is a burst of 10 in the same program. RUNS bursts of
@@ -66,7 +66,7 @@ answer_all() {
 # Waits until no value of burst $1 is left in the Run key; exits when some stay.
 values_gone() {
   local left
-  for _ in $(seq 1000); do
+  for _ in $(seq 6000); do
     left=$("$bin/reg" --machine "$machine" query "$run_key" | grep -c "B${1}_" || true)
     [ "$left" -eq 0 ] && return
     sleep 0.01
@@ -74,8 +74,9 @@ values_gone() {
   echo "burst $1: $left values left" >&2; exit 1
 }
 
-# One burst of $2 values named after $1, every one on the blocked list: each is undone and its
-# blocked notice answered Ok as it shows. Prints "<ms> <longest pause ms>".
+# One burst of $2 values named after $1, every one on the blocked list: each is undone with its
+# blocked notice while nobody answers; once all are undone, the notices are answered Ok one by one
+# as they show. Prints "<ms> <longest pause ms>".
 burst() {
   local name=$1 count=$2 start elapsed pause
   write_burst "$name" "$count"
@@ -83,8 +84,8 @@ burst() {
   sleep 0.3
   start=$(date +%s%N)
   reg import "$bench_work/burst$name.reg"
-  answer_all "$name" "$count" 'has been blocked' Ok
   values_gone "$name"
+  answer_all "$name" "$count" 'has been blocked' Ok
   elapsed=$(ms_since "$start")
   sleep 0.5
   pause=$(heartbeat_longest)
