@@ -50,6 +50,21 @@ function(vantrell_test_folder name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vantrell_testsupport ${ARG_LINK} GTest::gtest GTest::gtest_main)
+  # Test files share little beyond GoogleTest and the standard library, and their helpers' names
+  # repeat from file to file: they compile one by one, over one precompiled header a folder.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <chrono> <filesystem> <fstream> <functional>
+                            <map> <string> <thread> <vector>)
+  # The code under test keeps the build's optimisation; the tests' own bodies gain nothing from
+  # it and cost most of the build (instrumented, least at -O0).
+  # Over a precompiled header GCC 12 no longer treats the standard headers as system headers and
+  # reports std::string's own inlined copies as out of bounds; the sanitizer run checks bounds.
+  set(quiet -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+  if(VANTRELL_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0 ${quiet})
+  else()
+    target_compile_options(${name} PRIVATE -O1 ${quiet})
+  endif()
   if(ARG_QT)
     target_link_libraries(${name} PRIVATE vantrell_qttestsupport)
   endif()

@@ -12,10 +12,6 @@ namespace vantrell {
 
 namespace {
 
-struct DigestContextFree {
-    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
-
 // Fetched once: naming the algorithm at every start looks it up again, which costs more than
 // digesting a small file.
 const EVP_MD* Md5Algorithm() {
@@ -48,7 +44,10 @@ std::string MDFile(std::string_view windowsPath) {
 }
 
 struct Md5Digest::Context {
-    std::unique_ptr<EVP_MD_CTX, DigestContextFree> ctx{EVP_MD_CTX_new()};
+    struct Free {
+        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MD_CTX, Free> ctx{EVP_MD_CTX_new()};
 };
 
 Md5Digest::Md5Digest() : context_(std::make_unique<Context>()) {

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <stdexcept>
 #include <string_view>
 
 #include "common/FileVersionInfo.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
+#include "common/modFileFolderReboot.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/Files.h"
 #include "os/registry/Registry.h"
@@ -32,8 +35,76 @@ constexpr std::string_view kUserKeys[] = {
     "eudc"};
 constexpr std::string_view kConfigKeys[] = {"software", "system"};
 
+// The system's own deeper keys below a Software key (the machine's and each profile's) that a
+// definition could name whole; every key above one of them is the system's too, a key below one
+// (a threat's own value holder or subkey) is not.
+constexpr std::string_view kSoftwareKeys[] = {
+    "microsoft\\windows\\currentversion\\run",
+    "microsoft\\windows\\currentversion\\runonce",
+    "microsoft\\windows\\currentversion\\runonceex",
+    "microsoft\\windows\\currentversion\\runservices",
+    "microsoft\\windows\\currentversion\\runservicesonce",
+    "microsoft\\windows\\currentversion\\policies\\explorer\\run",
+    "microsoft\\windows\\currentversion\\policies\\system",
+    "microsoft\\windows\\currentversion\\explorer\\browser helper objects",
+    "microsoft\\windows\\currentversion\\explorer\\shellexecutehooks",
+    "microsoft\\windows\\currentversion\\explorer\\shell folders",
+    "microsoft\\windows\\currentversion\\explorer\\user shell folders",
+    "microsoft\\windows\\currentversion\\shell extensions\\approved",
+    "microsoft\\windows\\currentversion\\app paths",
+    "microsoft\\windows\\currentversion\\uninstall",
+    "microsoft\\windows\\currentversion\\shareddlls",
+    "microsoft\\windows\\currentversion\\moduleusage",
+    "microsoft\\windows\\currentversion\\internet settings",
+    "microsoft\\windows nt\\currentversion\\winlogon",
+    "microsoft\\windows nt\\currentversion\\windows",
+    "microsoft\\windows nt\\currentversion\\image file execution options",
+    "microsoft\\internet explorer\\main",
+    "microsoft\\internet explorer\\toolbar",
+    "microsoft\\internet explorer\\extensions",
+    "microsoft\\internet explorer\\search",
+    "microsoft\\active setup\\installed components",
+    "microsoft\\code store database\\distribution units",
+    "policies\\microsoft",
+};
+// Below HKEY_LOCAL_MACHINE\SYSTEM, and below each control set (the current one too).
+constexpr std::string_view kSystemKeys[] = {"select", "mounteddevices", "setup"};
+constexpr std::string_view kControlSetKeys[] = {
+    "enum",
+    "hardware profiles",
+    "services\\winsock2\\parameters\\protocol_catalog9\\catalog_entries",
+    "services\\winsock2\\parameters\\namespace_catalog5\\catalog_entries",
+    "services\\tcpip\\parameters",
+    "control\\session manager\\environment",
+    "control\\safeboot\\minimal",
+    "control\\safeboot\\network",
+    "control\\lsa",
+    "control\\class",
+    "control\\print\\monitors",
+    "control\\securityproviders",
+    "control\\nls",
+    "control\\computername",
+};
+
+// The system's own files in the Windows folder and in the system folder (the program's
+// registration tool among them), whatever their version texts say.
+constexpr std::string_view kWindowsFiles[] = {
+    "explorer.exe", "regedit.exe", "notepad.exe", "winhelp.exe", "winhlp32.exe", "hh.exe",    "twunk_16.exe",
+    "twunk_32.exe", "taskman.exe", "progman.exe", "winfile.exe", "command.com", "rundll.exe", "rundll32.exe",
+    "win.ini",      "system.ini",  "hosts",       "hosts.sam"};
+constexpr std::string_view kSystemFiles[] = {
+    "regsvr32.exe", "rundll32.exe", "svchost.exe",  "winlogon.exe", "lsass.exe",    "services.exe", "smss.exe",
+    "csrss.exe",    "userinit.exe", "spoolsv.exe",  "ctfmon.exe",   "cmd.exe",      "taskmgr.exe",  "wscript.exe",
+    "cscript.exe",  "mshta.exe",    "msiexec.exe",  "alg.exe",      "wuauclt.exe",  "ntoskrnl.exe", "hal.dll",
+    "kernel32.dll", "user32.dll",   "gdi32.dll",    "ntdll.dll",    "advapi32.dll", "shell32.dll",  "shlwapi.dll",
+    "ole32.dll",    "oleaut32.dll", "comctl32.dll", "comdlg32.dll", "msvcrt.dll",   "msvbvm50.dll", "msvbvm60.dll",
+    "wininet.dll",  "urlmon.dll",   "shdocvw.dll",  "mshtml.dll",   "ws2_32.dll",   "ws2help.dll",  "wsock32.dll",
+    "mswsock.dll",  "winsock.dll",  "rpcrt4.dll",   "secur32.dll",  "crypt32.dll",  "version.dll",  "scrrun.dll",
+    "wshom.ocx",    "krnl386.exe",  "user.exe",     "gdi.exe",      "config.nt",    "autoexec.nt",
+    "drivers\\etc\\hosts"};
+
 template <size_t N>
-bool Holds(const std::string_view (&names)[N], const std::string& name) {
+bool Holds(const std::string_view (&names)[N], std::string_view name) {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
@@ -71,6 +142,31 @@ bool IsAtOrBelow(const std::string& inner, const std::string& outer) {
                               inner[outer.size()] == '\\');
 }
 
+// `key` is one of `table`'s keys or lies above one (all relative, canonical).
+template <size_t N>
+bool AtOrAbove(const std::string_view (&table)[N], const std::string& key) {
+    return std::any_of(std::begin(table), std::end(table),
+                       [&](std::string_view entry) { return IsAtOrBelow(std::string(entry), key); });
+}
+
+// "ControlSet001", "CurrentControlSet": a control set's key below HKEY_LOCAL_MACHINE\SYSTEM.
+bool IsControlSet(const std::string& name) {
+    if (name == "currentcontrolset") return true;
+    constexpr std::string_view kStem = "controlset";
+    return name.size() > kStem.size() && name.starts_with(kStem) &&
+           name.find_first_not_of("0123456789", kStem.size()) == std::string::npos;
+}
+
+// `path` names one of `files` in one of `folders` (all canonical).
+template <size_t N>
+bool IsOneOf(const std::string& path, const std::vector<std::string>& folders, const std::string_view (&files)[N]) {
+    if (path.empty()) return false;
+    return std::any_of(folders.begin(), folders.end(), [&](const std::string& folder) {
+        return IsAtOrBelow(path, folder) && path != folder &&
+               Holds(files, std::string_view(path).substr(folder.size() + 1));
+    });
+}
+
 // A name Windows would trim to nothing: ".", "..", "...", " .".
 bool IsDotName(const std::string& part) { return part.find_first_not_of(". ") == std::string::npos; }
 
@@ -90,7 +186,7 @@ RemovalGuard::RemovalGuard(std::string sProductFolder, std::vector<std::string> 
     }
 }
 
-const std::vector<std::string>& RemovalGuard::SystemFolders() {
+const RemovalGuard::SystemPlaces& RemovalGuard::SystemFolders() {
     if (systemFolders_) return *systemFolders_;
     // A fresh table, so folder lists that shortened the thread's entries change nothing here; the
     // thread's own table is put back as it was.
@@ -104,7 +200,13 @@ const std::vector<std::string>& RemovalGuard::SystemFolders() {
         fresh = modFileFolder::DirPaths();
     }
     modFileFolder::DirPaths() = saved;
-    std::vector<std::string> folders;
+    SystemPlaces places;
+    const auto add = [](std::vector<std::string>& to, const std::string& entry) {
+        if (entry.empty()) return;
+        to.push_back(FolderKey(entry));
+        const std::string shortened = ShortFolderKey(entry);
+        if (!shortened.empty()) to.push_back(shortened);
+    };
     for (const std::string* entry :
          {&fresh.Desktop, &fresh.Programs, &fresh.Personal, &fresh.Favorites, &fresh.UserProfile, &fresh.Startup,
           &fresh.Recent, &fresh.SendTo, &fresh.StartMenu, &fresh.DesktopDirectory, &fresh.NetHood, &fresh.Fonts,
@@ -112,13 +214,11 @@ const std::vector<std::string>& RemovalGuard::SystemFolders() {
           &fresh.CommonDesktopDirectory, &fresh.AppData, &fresh.PrintHood, &fresh.CommonFavorites,
           &fresh.InternetCache, &fresh.Cookies, &fresh.History, &fresh.Windows, &fresh.System, &fresh.Temp,
           &fresh.ProgramFiles, &fresh.CommonFiles, &fresh.DownloadedProgramFiles, &fresh.LocalSettings,
-          &fresh.CommonDocuments}) {
-        if (entry->empty()) continue;
-        folders.push_back(FolderKey(*entry));
-        const std::string shortened = ShortFolderKey(*entry);
-        if (!shortened.empty()) folders.push_back(shortened);
-    }
-    systemFolders_ = std::move(folders);
+          &fresh.CommonDocuments})
+        add(places.folders, *entry);
+    add(places.windows, fresh.Windows);
+    add(places.system, fresh.System);
+    systemFolders_ = std::move(places);
     return *systemFolders_;
 }
 
@@ -151,7 +251,7 @@ std::optional<std::string> RemovalGuard::PathRefusal(const std::string& sPath) {
             IsAtOrBelow(own, shortened))
             return "Refused to remove the product's own folder or files";
     }
-    for (const std::string& system : SystemFolders()) {
+    for (const std::string& system : SystemFolders().folders) {
         if (IsAtOrBelow(system, key) || IsAtOrBelow(system, shortened))
             return "Refused to remove a system folder or a folder holding one";
     }
@@ -160,6 +260,11 @@ std::optional<std::string> RemovalGuard::PathRefusal(const std::string& sPath) {
 
 std::optional<std::string> RemovalGuard::FileRefusal(const std::string& sPath) {
     if (auto refusal = PathRefusal(sPath)) return refusal;
+    const SystemPlaces& places = SystemFolders();
+    for (const std::string& path : {FolderKey(sPath), ShortFolderKey(sPath)}) {
+        if (IsOneOf(path, places.windows, kWindowsFiles) || IsOneOf(path, places.system, kSystemFiles))
+            return "Refused to remove one of the system's own files";
+    }
     const std::string extension = UpperExtension(sPath);
     if (extension == "EXE" || extension == "COM" || extension == "DLL" || extension == "OCX") {
         vantrell::FILE_VERSION_INFO info;
@@ -171,6 +276,23 @@ std::optional<std::string> RemovalGuard::FileRefusal(const std::string& sPath) {
 }
 
 std::optional<std::string> RemovalGuard::FolderRefusal(const std::string& sPath) { return PathRefusal(sPath); }
+
+std::string RemovalGuard::ShortcutProgram(const std::string& sShortcut) {
+    std::string target;
+    try {
+        target = modFileFolder::GetShortcutTarget(sShortcut);
+    } catch (const std::runtime_error&) {
+        // No shortcut that can be read: nothing to follow.
+        return "";
+    }
+    const std::string extension = UpperExtension(target);
+    if (extension != "EXE" && extension != "COM" && extension != "DLL" && extension != "OCX") return "";
+    const win::DWORD attributes = win::GetFileAttributes(target.c_str());
+    if (attributes == win::INVALID_FILE_ATTRIBUTES ||
+        (attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return "";
+    return FileRefusal(target) ? "" : target;
+}
 
 std::string RemovalGuard::CanonicalKey(const std::string& sFullKeyPath) {
     std::vector<std::string> parts = Parts(sFullKeyPath);
@@ -194,7 +316,7 @@ std::string RemovalGuard::CanonicalKey(const std::string& sFullKeyPath) {
     return Join(head, head.size());
 }
 
-std::optional<std::string> RemovalGuard::KeyRefusal(const std::string& sFullKeyPath) const {
+std::optional<std::string> RemovalGuard::ValueRefusal(const std::string& sFullKeyPath) const {
     const std::string key = CanonicalKey(sFullKeyPath);
     if (key.empty()) return "Refused to delete a key of no known root";
     const std::vector<std::string> p = Parts(key);
@@ -225,4 +347,65 @@ std::optional<std::string> RemovalGuard::KeyRefusal(const std::string& sFullKeyP
         if (IsAtOrBelow(key, own) || IsAtOrBelow(own, key)) return "Refused to delete the product's own registration";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> RemovalGuard::KeyRefusal(const std::string& sFullKeyPath) const {
+    if (auto refusal = ValueRefusal(sFullKeyPath)) return refusal;
+    const std::vector<std::string> p = Parts(CanonicalKey(sFullKeyPath));
+    const auto rest = [&](size_t from) {
+        return Join(std::vector<std::string>(p.begin() + static_cast<std::ptrdiff_t>(from), p.end()), p.size() - from);
+    };
+    // A registered file type ".txt" and the class key it names; a class key of no file type (a
+    // threat's ProgID) and every deeper class key (a threat's CLSID) may go.
+    const auto typeClass = [&](size_t rootSize) {
+        if (p.size() != rootSize + 1) return false;
+        const std::string& name = p[rootSize];
+        const std::vector<std::string>& named = FileTypeClasses();
+        return name.starts_with('.') || std::find(named.begin(), named.end(), name) != named.end();
+    };
+    bool system = false;
+    if (p[0] == "hkey_local_machine" && p[1] == "software") {
+        system = p[2] == "classes" ? typeClass(3) : AtOrAbove(kSoftwareKeys, rest(2));
+    } else if (p[0] == "hkey_local_machine" && p[1] == "system") {
+        // A control set itself holds its Services, Control and Enum.
+        system = IsControlSet(p[2]) ? p.size() == 3 || AtOrAbove(kControlSetKeys, rest(3))
+                                    : AtOrAbove(kSystemKeys, rest(2));
+    } else if (p[0] == "hkey_users" && p[1].ends_with("_classes")) {
+        system = typeClass(2);
+    } else if (p[0] == "hkey_users" && p[2] == "software") {
+        system = p.size() >= 4 && p[3] == "classes" ? typeClass(4) : AtOrAbove(kSoftwareKeys, rest(3));
+    }
+    if (system) return "Refused to delete one of the system's own registry keys or a key holding one";
+    return std::nullopt;
+}
+
+const std::vector<std::string>& RemovalGuard::FileTypeClasses() const {
+    if (fileTypeClasses_) return *fileTypeClasses_;
+    std::vector<std::string> named;
+    for (const win::HKEY root : {win::HKEY_LOCAL_MACHINE, win::HKEY_CURRENT_USER}) {
+        win::HKEY classes = nullptr;
+        if (win::RegOpenKeyEx(root, "Software\\Classes", 0, win::KEY_READ, &classes) != 0) continue;
+        char name[256];
+        for (win::DWORD i = 0;; ++i) {
+            win::DWORD size = sizeof name;
+            if (win::RegEnumKeyEx(classes, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
+            if (name[0] != '.') continue;
+            // The default value names the class: "txtfile" for ".txt".
+            char value[256] = {};
+            win::DWORD type = 0;
+            win::DWORD bytes = sizeof value - 1;
+            win::HKEY typeKey = nullptr;
+            if (win::RegOpenKeyEx(classes, name, 0, win::KEY_QUERY_VALUE, &typeKey) != 0) continue;
+            const bool read = win::RegQueryValueEx(typeKey, "", nullptr, &type, reinterpret_cast<win::BYTE*>(value),
+                                                   &bytes) == 0 &&
+                              (type == win::REG_SZ || type == win::REG_EXPAND_SZ);
+            win::RegCloseKey(typeKey);
+            if (!read) continue;
+            const std::string className = win::ToLower(std::string(value, strnlen(value, bytes)));
+            if (!className.empty()) named.push_back(className);
+        }
+        win::RegCloseKey(classes);
+    }
+    fileTypeClasses_ = std::move(named);
+    return *fileTypeClasses_;
 }

@@ -12,6 +12,7 @@ namespace ScanEngineFormat {
 // Between the parts of a found item: the matching value, where it was found, and for memory
 // findings the suspended thread.
 inline constexpr std::string_view kFoundItemSeparator = "|#|";
+inline const std::string kPartMarker{kFoundItemSeparator};
 
 // A language-text lookup: the text under a numeric key, or the English default. The engine passes
 // its GetLangMessage, the program its own variant.

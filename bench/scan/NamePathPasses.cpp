@@ -1,7 +1,7 @@
 // The name and path passes of a deep scan as the program's scan runs them: in the engine, with a
 // listener that takes every event as the scan page does, over the deep folder list of a machine.
 //   bench_scan_NamePathPasses MACHINE DEFINITIONS RUNS
-// Prints "<ms of the fastest run> <current-file events of that run>". The made-up definitions
+// Prints "<median ms of the runs> <current-file events of a run>" (every run must deliver as many). The made-up definitions
 // use eight fields of several kinds each, as bench/support/definitions.sh writes them.
 #include <algorithm>
 #include <chrono>
@@ -51,11 +51,15 @@ int main(int argc, char** argv) {
     modFileFolder::InitDirPaths();
     const long count = std::stol(argv[2]);
     const int runs = std::stoi(argv[3]);
+    if (runs < 1) {
+        std::cerr << "bench_scan_NamePathPasses: RUNS must be 1 or more\n";
+        return 2;
+    }
     auto& threats = ModuleState().DBThreats;
     for (long i = 0; i < count; ++i) threats.Append(Definition(i));
 
-    double best = 1e9;
-    long events = 0;
+    std::vector<double> times;
+    long events = -1;
     for (int run = 0; run < runs; ++run) {
         const auto object = win::MakeComObject<ScanEngineObject>();
         const auto listener = win::MakeComObject<vantrell::bench::PageListener>();
@@ -70,13 +74,15 @@ int main(int argc, char** argv) {
         const auto start = std::chrono::steady_clock::now();
         engine.ConvertDB2DirectDeep(sPaths);
         engine.ScanFilesFolders(Infected, sPaths);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         win::UnadviseSink(source, engine::__ScanEngine::kIid, cookie);
-        if (ms < best) {
-            best = ms;
-            events = listener->scanned;
+        if (events >= 0 && listener->scanned != events) {
+            std::cerr << "run " << run << " delivered " << listener->scanned << " events, not " << events << "\n";
+            return 1;
         }
+        events = listener->scanned;
     }
-    std::printf("%.0f %ld\n", best, events);
+    std::sort(times.begin(), times.end());
+    std::printf("%.0f %ld\n", times[times.size() / 2], events);
     return 0;
 }

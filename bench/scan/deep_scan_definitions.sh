@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
-# bench/scan/deep_scan_definitions.sh [BUILD] [FILES] [RUNS]: one machine holding a tree of FILES
-# files (100,000 by default) under the Windows folder, where a deep scan walks, and made-up
-# definitions built by vdc, each with eight fields of several kinds. Times through enginectl, as a
-# scan runs (its listener prints every event), alternating, RUNS times each (3 by default):
-#   1. a whole deep scan (registry, cookies, files and folders with the content walk) with 10 and
-#      with 32,768 definitions: the ratio 32,768 / 10; once through enginectl, and once in the
-#      engine as the program runs it, the definitions loaded and the scan run through COM with a
-#      listener that takes every event as the scan page does (bench_scan_DeepScan, medians of RUNS);
-#   2. the name and path passes alone (a deep scan of files and folders without the content walk)
-#      with 32,768 definitions, against `find` of the same drive: their ratio; once through
-#      enginectl, whose listener prints every event, and once in the engine as the program runs
-#      them, with a listener that takes every event as the scan page does
-#      (bench_scan_NamePathPasses, the fastest of RUNS).
-# Before it reports, checks that each whole scan walked every file of the tree and that the
-# passes announced every probe ("CurrentScannedFileFolder" events). Measures the build it is given.
+# bench/scan/deep_scan_definitions.sh [BUILD] [FILES] [RUNS]: what 32,768 definitions cost a deep
+# scan against 10. One machine holding a tree of FILES files (100,000 by default; 20,000 makes 200
+# folders of 100) under the Windows folder, where a deep scan walks, and made-up definitions built
+# by vdc, each with eight fields of several kinds. Every figure is a median of RUNS runs (5 by
+# default), the sides of each comparison alternating within each run:
+#   1. a whole deep scan through enginectl (registry, cookies, files and folders with the content
+#      walk), with 10 and with 32,768 definitions: the ratio 32,768 / 10; and its split, from the
+#      same scan without phases (the process, its engine objects and the definitions load) and
+#      without the content walk (adding the passes before the walk): load, passes, walk;
+#   2. the name and path passes (a deep scan of files and folders without the content walk) with
+#      32,768 definitions through enginectl, against `find` of the same drive printing every file's
+#      size (so it reads every entry's attributes, as the passes' listings do), both as processes;
+#      and the passes alone, without the load (passes minus the no-phase scan), against it too;
+#   3. the whole deep scan in the engine as the program runs it, through COM with a listener that
+#      takes every event as the scan page does (bench_scan_DeepScan: 10 and 32,768 alternating).
+# Before it reports, checks that each whole scan walked every file of the tree and that the passes
+# announced every probe ("CurrentScannedFileFolder" events). Prints the load average before and
+# after. Measures the build it is given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 files=${2:-100000}
-runs=${3:-3}
+runs=${3:-5}
 bin=$build/bin
 source "$root/bench/support/built.sh"
-built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_NamePathPasses bench_scan_DeepScan
+built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_DeepScan
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 machine=$work/machine
 "$bin/bench_files_SignatureWalk" tree "$machine" "$files"
 "$bin/machine" install "$machine" >/dev/null
@@ -41,58 +45,73 @@ use() {  # COUNT: the definitions the next scans load
 
 ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
-# A folder written a moment ago is listed again at every probe (its listing may be stale).
+# A folder written a moment ago is listed again at every look (its listing may be stale).
 sleep 2.2
 events=$work/events
 
 # The events of the run before are removed before the clock starts: truncating a file of a hundred
 # megabytes written a moment ago costs tens of milliseconds, which would land in the next run.
-whole() {  # COUNT: sets took to the ms of a whole deep scan; checks the files it walked
+scan() {  # COUNT KIND: sets took to the ms of one deep scan: none (no phase), passes, whole
   use "$1"
-  local start walked
+  local start walked probes
+  local -a phases=()
+  case $2 in
+    passes) phases=(--registry --cookies --files) ;;
+    whole) phases=(--registry --cookies --files --advanced) ;;
+  esac
   rm -f "$events"
   start=$(date +%s%N)
-  "$bin/enginectl" --machine "$machine" scan --mode deep --registry --cookies --files --advanced \
-    > "$events" || true
+  "$bin/enginectl" --machine "$machine" scan --mode deep "${phases[@]}" > "$events" || true
   took=$(ms "$start")
-  walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchTree\\g[0-9]*\\f[0-9]*\\[pd][0-9]*\.\(exe\|dll\|txt\)$' "$events" || true)
-  if [ "$walked" -lt "$files" ]; then
-    echo "deep scan with $1 definitions walked $walked files of the tree, not $files" >&2
+  case $2 in
+    none)
+      if grep -q '^event Current' "$events"; then
+        echo "the scan without phases scanned something" >&2
+        exit 1
+      fi ;;
+    passes)
+      probes=$(grep -c '^event CurrentScannedFileFolder' "$events" || true)
+      if [ "$probes" -lt $(($1 * 3)) ]; then
+        echo "the passes with $1 definitions announced $probes probes" >&2
+        exit 1
+      fi
+      echo "$probes" > "$work/probes$1" ;;
+    whole)
+      walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchTree\\g[0-9]*\\f[0-9]*\\[pd][0-9]*\.\(exe\|dll\|txt\)$' "$events" || true)
+      if [ "$walked" -lt "$files" ]; then
+        echo "deep scan with $1 definitions walked $walked files of the tree, not $files" >&2
+        exit 1
+      fi ;;
+  esac
+}
+find_drive() {  # sets took to the ms of find printing the size of every file of the drive
+  local start count
+  start=$(date +%s%N)
+  count=$(find "$machine/drive_c" -type f -printf '%s\n' | wc -l)
+  took=$(ms "$start")
+  if [ "$count" -lt "$files" ]; then
+    echo "find listed $count files" >&2
     exit 1
   fi
-}
-passes() {  # sets took to the ms of the name and path passes at 32,768 definitions; checks the probes
-  use 32768
-  local start probes
-  rm -f "$events"
-  start=$(date +%s%N)
-  "$bin/enginectl" --machine "$machine" scan --mode deep --files > "$events" || true
-  took=$(ms "$start")
-  probes=$(grep -c '^event CurrentScannedFileFolder' "$events" || true)
-  if [ "$probes" -lt $((32768 * 3)) ]; then
-    echo "the passes announced $probes probes" >&2
-    exit 1
-  fi
-  echo "$probes" > "$work/probes"
-}
-find_drive() {
-  local start
-  start=$(date +%s%N)
-  find "$machine/drive_c" > /dev/null
-  took=$(ms "$start")
 }
 
-inprocess() {  # sets took to the ms of the passes in the engine; checks the events delivered
-  local events
-  read -r took events < <("$bin/bench_scan_NamePathPasses" "$machine" 32768 "$runs")
-  if [ "$events" -lt $((32768 * 3)) ]; then
-    echo "the passes in the engine delivered $events events" >&2
-    exit 1
-  fi
-  echo "$events" > "$work/events_inprocess"
-}
+declare -A t
+for _ in $(seq "$runs"); do
+  for count in 10 32768; do
+    for kind in whole none passes; do
+      scan "$count" "$kind"
+      t[$kind$count]+="$took "
+    done
+  done
+  find_drive
+  t[find]+="$took "
+done
+m() { printf '%s\n' ${t[$1]} | median; }
+for key in whole10 whole32768 none10 none32768 passes10 passes32768 find; do
+  declare "m_$key=$(m "$key")"
+done
 
-wholeinprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; checks the files walked
+inprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; checks the files walked
   local defs=$machine/drive_c/BenchDefinitions f10 fbig line
   mkdir -p "$defs/10" "$defs/32768"
   cp "$work/defs10/"Def*.vd1 "$defs/10/"
@@ -107,34 +126,27 @@ wholeinprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; 
       exit 1
     fi
   done
-  in10=$f10 inbig=$fbig
+  in10=$(echo "$f10" | cut -d' ' -f1-2) inbig=$(echo "$fbig" | cut -d' ' -f1-2)
 }
-
-t10=() tbig=() tpass=() tfind=()
-for _ in $(seq "$runs"); do
-  whole 10; t10+=("$took")
-  whole 32768; tbig+=("$took")
-  passes; tpass+=("$took")
-  find_drive; tfind+=("$took")
-done
-m10=$(printf '%s\n' "${t10[@]}" | median)
-mbig=$(printf '%s\n' "${tbig[@]}" | median)
-mpass=$(printf '%s\n' "${tpass[@]}" | median)
-mfind=$(printf '%s\n' "${tfind[@]}" | median)
 inprocess
-wholeinprocess
-echo "files: $files under the Windows folder, runs: $runs"
-echo "whole deep scan, 10 definitions (median ms): $m10"
-echo "whole deep scan, 32768 definitions (median ms): $mbig"
-awk -v a="$mbig" -v b="$m10" 'BEGIN { printf "ratio 32768 / 10: %.2f\n", a / b }'
-read -r e10 l10 _ <<< "$in10"
-read -r ebig lbig _ <<< "$inbig"
-echo "whole deep scan in the engine, with a page's listener, 10 definitions (median ms): $e10 (loading $l10)"
-echo "whole deep scan in the engine, with a page's listener, 32768 definitions (median ms): $ebig (loading $lbig)"
-awk -v a="$ebig" -v b="$e10" 'BEGIN { printf "ratio in the engine 32768 / 10: %.2f\n", a / b }'
-echo "name and path passes, 32768 definitions, with the listener (median ms): $mpass ($(cat "$work/probes") \"current file\" events)"
-echo "find of the same drive (median ms): $mfind"
-awk -v a="$mpass" -v b="$mfind" 'BEGIN { printf "ratio passes / find: %.2f\n", a / b }'
-echo "name and path passes in the engine, 32768 definitions, with a page's listener (fastest ms): $took ($(cat "$work/events_inprocess") \"current file\" events)"
-awk -v a="$took" -v b="$mfind" 'BEGIN { printf "ratio passes in the engine / find: %.2f\n", a / b }'
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+echo "files: $files under the Windows folder; runs: $runs, sides alternating; medians in ms"
+echo "1. whole deep scan through enginectl, 10 definitions: $m_whole10   runs: ${t[whole10]}"
+echo "   whole deep scan through enginectl, 32768 definitions: $m_whole32768   runs: ${t[whole32768]}"
+echo "   ratio 32768 / 10: $(ratio "$m_whole32768" "$m_whole10")"
+for count in 10 32768; do
+  none=m_none$count passes=m_passes$count whole=m_whole$count
+  echo "   split at $count definitions: process, engine objects and definitions load ${!none}," \
+       "passes before the walk $((${!passes} - ${!none})), content walk $((${!whole} - ${!passes}))" \
+       "  (no phase: ${t[none$count]}; passes: ${t[passes$count]})"
+done
+echo "2. name and path passes through enginectl, 32768 definitions: $m_passes32768 ($(cat "$work/probes32768") \"current file\" events)"
+echo "   find -type f -printf '%s\\n' of the same drive: $m_find   runs: ${t[find]}"
+echo "   ratio passes / find: $(ratio "$m_passes32768" "$m_find")"
+echo "   the passes without the process and the load ($m_passes32768 - $m_none32768): $((m_passes32768 - m_none32768))," \
+     "ratio to find: $(ratio $((m_passes32768 - m_none32768)) "$m_find")"
+echo "3. whole deep scan in the engine with a page's listener, 10 definitions: ${in10% *} (loading ${in10#* })"
+echo "   whole deep scan in the engine with a page's listener, 32768 definitions: ${inbig% *} (loading ${inbig#* })"
+echo "   ratio in the engine 32768 / 10: $(ratio "${inbig% *}" "${in10% *}")"
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"

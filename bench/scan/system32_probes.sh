@@ -1,18 +1,25 @@
 #!/usr/bin/env bash
-# bench/scan/system32_probes.sh [BUILD] [DEFINITIONS] [RUNS]: DEFINITIONS made-up definitions
-# (5,000 by default), each naming one file of the system folder by a file path (%SYS%\...), timed
-# through `enginectl scan --mode deep --files` on one machine in three states, alternating, RUNS
-# times each (3 by default):
-#   small: the system folder as a new machine has it (a few files), none of the named files;
-#   big:   the same folder holding DEFINITIONS other files, none of the named ones;
-#   found: the same folder holding the DEFINITIONS named files, each a finding.
-# Prints the medians, the ratios big/small and found/small, the cost of one finding
-# ((found - big) / DEFINITIONS) and the load average. Measures the build it is given.
+# bench/scan/system32_probes.sh [BUILD] [DEFINITIONS] [RUNS]: the cost of one finding. DEFINITIONS
+# made-up definitions (5,000 by default), each naming one file of the system folder by a file path
+# (%SYS%\probeNNNNN.dll), and a deep scan with every phase (`enginectl scan --mode deep --memory
+# --registry --cookies --files --advanced`), timed as a whole process on one machine in four
+# states, alternating, RUNS times each (5 by default):
+#   empty: the system folder as a new machine has it: nothing found;
+#   none:  the same folder holding DEFINITIONS other files (otherNNNNN.dll): nothing found, and
+#          the same files to list and walk as below;
+#   half:  half of the named files and half of the other files: DEFINITIONS / 2 found;
+#   found: the DEFINITIONS named files: every one found.
+# Each scan is checked first: its findings (events and threats) and the files of the system folder
+# its content walk announced. Prints the medians of each state, the cost of one finding against the
+# same folder with nothing found ((found - none) / DEFINITIONS, and half's), the same against the
+# folder without the files ((found - empty) / DEFINITIONS), and the load average before and after.
+# Measures the build it is given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 count=${2:-5000}
-runs=${3:-3}
+runs=${3:-5}
+half=$((count / 2))
 bin=$build/bin
 source "$root/bench/support/built.sh"
 built "$build" machine vdc enginectl Engine.so
@@ -23,6 +30,8 @@ machine=$work/machine
 "$bin/machine" install "$machine" >/dev/null
 system=$(find "$machine/drive_c" -maxdepth 2 -iname system32 -type d | head -n 1)
 [ -n "$system" ] || { echo "no system folder in the machine" >&2; exit 1; }
+own=$(find "$system" -maxdepth 1 -type f | wc -l)
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
 sed '/^\[threat\]/,$d' "$root/resources/definitions/vantrell.defs" > "$work/defs.src"
 awk -v n="$count" 'BEGIN {
@@ -36,48 +45,72 @@ awk -v n="$count" 'BEGIN {
 cp "$work/defs/"Def*.vd1 "$machine/drive_c/Program Files/Vantrell/"
 [ -f "$work/defs/Def2.vd1" ] || rm -f "$machine/drive_c/Program Files/Vantrell/Def2.vd1"
 
-state() {  # small | big | found: what the system folder holds besides its own files
+state() {  # empty | none | half | found: what the system folder holds besides its own files
   rm -f "$system"/other*.dll "$system"/probe*.dll
   case $1 in
-    big) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs touch) ;;
+    none) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs touch) ;;
+    half) (cd "$system" && seq -f 'probe%05g.dll' 0 $((half - 1)) | xargs touch &&
+           seq -f 'other%05g.dll' "$half" $((count - 1)) | xargs touch) ;;
     found) (cd "$system" && seq -f 'probe%05g.dll' 0 $((count - 1)) | xargs touch) ;;
   esac
-  # A folder changed a moment ago is listed again at every probe (its listing may be stale):
+  # A folder changed a moment ago is listed again at every look (its listing may be stale):
   # measure the folder as a running machine has it.
   sleep 2.2
 }
-scan() {  # prints "<ms> <findings>"
-  local start end found
+expected() {  # STATE: the findings it must give, then the extra files of the system folder it holds
+  case $1 in
+    empty) echo "0 0" ;;
+    none) echo "0 $count" ;;
+    half) echo "$half $count" ;;
+    found) echo "$count $count" ;;
+  esac
+}
+scan() {  # STATE: sets took to the ms of one scan; stops the benchmark when it did not do the work
+  local start found threats walked extra system_files want_found want_extra
   start=$(date +%s%N)
-  found=$("$bin/enginectl" --machine "$machine" scan --mode deep --files | grep -c '^event SpyFileFolderFound' || true)
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000000)) $found"
+  "$bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files --advanced \
+    > "$work/out" || true
+  took=$((($(date +%s%N) - start) / 1000000))
+  found=$(grep -c '^event SpyFileFolderFound	[0-9]*	28	' "$work/out" || true)
+  threats=$(grep -c '^threat .*Probe\.Threat\.' "$work/out" || true)
+  # The direct-path pass announces every named path once, there or not; the content walk each file
+  # it lists.
+  system_files=$(grep -ci '^event CurrentScannedFileFolder	C:\\WINDOWS\\system32\\[^\\]*$' "$work/out" || true)
+  extra=$(grep -ci '^event CurrentScannedFileFolder	C:\\WINDOWS\\system32\\\(other\|probe\)[0-9]*\.dll$' "$work/out" || true)
+  extra=$((extra - count))
+  walked=$((system_files - count))
+  read -r want_found want_extra < <(expected "$1")
+  if [ "$found" -ne "$want_found" ] || [ "$threats" -ne "$want_found" ]; then
+    echo "$1: $found findings and $threats threats, expected $want_found" >&2
+    exit 1
+  fi
+  if [ "$extra" -ne "$want_extra" ] || [ "$walked" -lt $((own + want_extra)) ]; then
+    echo "$1: the content walk announced $walked files of the system folder ($extra added), expected $((own + want_extra)) ($want_extra)" >&2
+    exit 1
+  fi
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
 declare -A times
 for _ in $(seq "$runs"); do
-  for s in small big found; do
+  for s in empty none half found; do
     state "$s"
-    read -r ms found < <(scan)
-    want=0
-    [ "$s" = found ] && want=$count
-    if [ "$found" -ne "$want" ]; then
-      echo "$s: $found findings, expected $want" >&2
-      exit 1
-    fi
-    times[$s]+="$ms "
+    scan "$s"
+    times[$s]+="$took "
   done
 done
-small=$(printf '%s\n' ${times[small]} | median)
-big=$(printf '%s\n' ${times[big]} | median)
-found=$(printf '%s\n' ${times[found]} | median)
-echo "definitions: $count, runs: $runs"
-echo "system folder of its own files only (median ms): $small"
-echo "with $count other files (median ms): $big"
-echo "with the $count named files, all found (median ms): $found"
-awk -v a="$big" -v b="$small" 'BEGIN { printf "ratio big / small: %.2f\n", a / b }'
-awk -v a="$found" -v b="$small" 'BEGIN { printf "ratio found / small: %.2f\n", a / b }'
-awk -v a="$found" -v b="$big" -v n="$count" 'BEGIN { printf "one finding (found - big): %.1f us\n", (a - b) * 1000 / n }'
-awk -v a="$found" -v b="$small" -v n="$count" 'BEGIN { printf "one probe found against one probe of the small folder: %.1f us\n", (a - b) * 1000 / n }'
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+for s in empty none half found; do
+  declare "m_$s=$(printf '%s\n' ${times[$s]} | median)"
+done
+echo "definitions: $count, each naming a file of the system folder; runs: $runs (states alternating)"
+echo "deep scan, every phase, the system folder as made (median ms): $m_empty   runs: ${times[empty]}"
+echo "with $count other files, 0 found (median ms): $m_none   runs: ${times[none]}"
+echo "with $half named and $((count - half)) other files, $half found (median ms): $m_half   runs: ${times[half]}"
+echo "with the $count named files, all found (median ms): $m_found   runs: ${times[found]}"
+awk -v a="$m_found" -v b="$m_none" -v n="$count" \
+  'BEGIN { printf "one finding, %d found against 0 found with the same files ((found - none) / %d): %.1f us\n", n, n, (a - b) * 1000 / n }'
+awk -v a="$m_half" -v b="$m_none" -v n="$half" \
+  'BEGIN { printf "one finding, %d found against 0 found with the same files ((half - none) / %d): %.1f us\n", n, n, (a - b) * 1000 / n }'
+awk -v a="$m_found" -v b="$m_empty" -v n="$count" \
+  'BEGIN { printf "one finding with its file, against the folder without the files ((found - empty) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
+echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -25,9 +25,23 @@ public:
     LoggingScope& operator=(const LoggingScope&) = delete;
 };
 
-bool IsSaveLogs() {
+// "Is Save Logs" as read while held (see LogSettingsHeld).
+struct HeldSetting {
+    int holds = 0;
+    bool read = false;
     bool save = false;
-    return ReadSettingBoolean(modReg::GetRegValue(kGeneralSettingsKey, "Is Save Logs"), save) && save;
+};
+thread_local HeldSetting tHeld;
+
+bool IsSaveLogs() {
+    if (tHeld.holds > 0 && tHeld.read) return tHeld.save;
+    bool save = false;
+    save = ReadSettingBoolean(modReg::GetRegValue(kGeneralSettingsKey, "Is Save Logs"), save) && save;
+    if (tHeld.holds > 0) {
+        tHeld.read = true;
+        tHeld.save = save;
+    }
+    return save;
 }
 
 std::string LogFilesPath() { return modReg::GetRegValue(kGeneralSettingsKey, "Log Files Path"); }
@@ -39,6 +53,12 @@ void AppendLine(const std::string& file, const std::string& line) {
 }
 
 }  // namespace
+
+LogSettingsHeld::LogSettingsHeld() {
+    if (tHeld.holds++ == 0) tHeld.read = false;
+}
+
+LogSettingsHeld::~LogSettingsHeld() { --tHeld.holds; }
 
 bool ReadSettingBoolean(const std::string& text, bool& value) {
     // A missing setting reads as empty, which is no Boolean; most reads find it so.

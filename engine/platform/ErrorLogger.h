@@ -22,7 +22,18 @@ public:
     bool DeleteErrorLog();
 };
 
-// "General Settings" of the user, which the logger reads at every call.
+// While one lives on a thread, the thread's loggers read "Is Save Logs" once, at their first
+// call, instead of at every call: a scan without a session log reports each line of every finding
+// it makes as a failure, and each report read the setting anew.
+class LogSettingsHeld {
+public:
+    LogSettingsHeld();
+    ~LogSettingsHeld();
+    LogSettingsHeld(const LogSettingsHeld&) = delete;
+    LogSettingsHeld& operator=(const LogSettingsHeld&) = delete;
+};
+
+// "General Settings" of the user, which the logger reads at every call (once while held).
 constexpr const char* kGeneralSettingsKey = "HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\General Settings";
 
 // The current local date and time in the system's general date format: the short date, a blank

@@ -55,7 +55,7 @@ private:
     ErrorLogger Logger;
 };
 
-engine::EngineClassEntry entry({engine::kClsidErrorLogger, "ErrorLogger", engine::kProgIdErrorLogger, true,
+engine::EngineClassEntry gErrorLoggerClass({engine::kClsidErrorLogger, "ErrorLogger", engine::kProgIdErrorLogger, true,
                                 [] { return static_cast<win::IUnknown*>(new ErrorLoggerObject()); }});
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include "common/EngineConfig.h"
 #include "common/ErrorTrap.h"
+#include "common/RemovalGuard.h"
 #include "common/SafePathComponent.h"
 #include "common/VBRuntime.h"
 #include "common/modFileFolderLists.h"
 #include "common/modReg.h"
+#include "engine/EngineInterfaces.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/EngineModuleState.h"
 #include "os/files/FileAttributes.h"
@@ -20,7 +22,7 @@ namespace {
 
 namespace bk = vantrell::backupkit;
 
-constexpr const char* kSource = "Engine.BackupEngine";
+constexpr const char* kBackupSource = "Engine.BackupEngine";
 
 bool IsBelow(const std::string& inner, const std::string& outer) {
     return inner.size() > outer.size() + 1 && win::EqualsNoCase(inner.substr(0, outer.size()), outer) &&
@@ -44,8 +46,25 @@ bool ReachedWithoutLink(const std::string& root, const std::string& placed) {
     return true;
 }
 
+// Whether a link stands anywhere on `path`, the path itself included: through it the backup would
+// read what lies outside the machine into the archive.
+bool ThroughLink(const std::string& path) {
+    const auto normal = win::NormalizeWindowsPath(path);
+    if (!normal) return false;
+    std::string way = normal->substr(0, 2);
+    for (const std::string& part : win::Split(normal->substr(3), '\\')) {
+        if (part.empty()) continue;
+        way += "\\" + part;
+        const win::DWORD attributes = win::GetFileAttributes(way.c_str());
+        // What is missing can hold no link further on.
+        if (attributes == win::INVALID_FILE_ATTRIBUTES) return false;
+        if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    }
+    return false;
+}
+
 void Log(long number, const std::string& method, const std::string& description, const std::string& extra) {
-    vantrell::ReportError(win::RuntimeError(number, kSource, description), method, extra);
+    vantrell::ReportError(win::RuntimeError(number, kBackupSource, description), method, extra);
 }
 
 // The error a skipped item is logged with: the thread's last error, or an access error when the
@@ -112,7 +131,7 @@ void BackupEngine::InitRestore() {
 }
 
 bk::Selection& BackupEngine::NeedSelection() {
-    if (!xSelection_) win::Raise(win::vbErrObjectVariableNotSet, kSource, "Object variable or With block variable not set");
+    if (!xSelection_) win::Raise(win::vbErrObjectVariableNotSet, kBackupSource, "Object variable or With block variable not set");
     return *xSelection_;
 }
 
@@ -120,6 +139,17 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
     vantrell::ErrorTrap trap("AddFile_Folder");
     trap.guard(0, [&] {
         bk::Selection& selection = NeedSelection();
+        if (ThroughLink(s))
+            win::Raise(win::vbErrPermissionDenied, kBackupSource, "Refused to back up a path through a link: " + s);
+        // The removal takes the program a shortcut starts with the shortcut: the archive holds it
+        // too, so that a restore brings both back.
+        RemovalGuard guard(EngineFolder(), engine::EngineRegistrationKeys());
+        const auto add = [&](const std::string& file) {
+            selection.AddFiles(file, true);
+            if (!win::EqualsNoCase(FSO().GetExtensionName(file), "lnk")) return;
+            const std::string program = guard.ShortcutProgram(file);
+            if (!program.empty()) selection.AddFiles(program, true);
+        };
         if (FSO().FolderExists(s)) {
             std::string folder = s;
             const std::string list = modFileFolder::GetAllFilesFolders(folder, false, false);
@@ -127,11 +157,11 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
             while (start <= list.size()) {
                 const std::size_t end = std::min(list.find('*', start), list.size());
                 const std::string piece = VBRuntime::Trim(list.substr(start, end - start));
-                if (!piece.empty()) selection.AddFiles(piece, true);
+                if (!piece.empty()) add(piece);
                 start = end + 1;
             }
         } else {
-            selection.AddFiles(s, true);
+            add(s);
         }
         return 0;
     });

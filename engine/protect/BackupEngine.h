@@ -32,8 +32,10 @@ public:
     std::shared_ptr<vantrell::backupkit::BackupKit> xMain() const { return xMain_; }
     void xMain(std::shared_ptr<vantrell::backupkit::BackupKit> main);
 
-    // A folder adds everything below it, entry by entry; anything else is added as a file.
-    // Failures are logged and stop the adding.
+    // A folder adds everything below it, entry by entry; anything else is added as a file. A
+    // shortcut also adds the program it starts, which its removal takes too. A path with a link
+    // anywhere on it is refused: it would read what lies outside the machine. Failures are logged
+    // and stop the adding.
     void AddFile_Folder(const std::string& s);
     // The whole key, with its values and sub-keys. Raise without InitBackup or InitRestore.
     void AddRegKey(const std::string& sKey);

@@ -112,7 +112,7 @@ private:
     BackupEngine engine_;
 };
 
-const engine::EngineClassEntry entry({engine::kClsidBackupEngine, "BackupEngine", engine::kProgIdBackupEngine, true,
+const engine::EngineClassEntry gBackupEngineClass({engine::kClsidBackupEngine, "BackupEngine", engine::kProgIdBackupEngine, true,
                                       [] {
                                           return static_cast<win::IUnknown*>(
                                               static_cast<engine::_BackupEngine*>(new BackupEngineObject));

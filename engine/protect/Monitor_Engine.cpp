@@ -12,7 +12,7 @@ using namespace vantrell;
 
 namespace {
 
-engine::EngineClassEntry entry({engine::kClsidMonitor_Engine, "Monitor_Engine", engine::kProgIdMonitor_Engine, true,
+engine::EngineClassEntry gMonitor_EngineClass({engine::kClsidMonitor_Engine, "Monitor_Engine", engine::kProgIdMonitor_Engine, true,
                                 []() -> win::IUnknown* {
                                     return static_cast<engine::_Monitor_Engine*>(new Monitor_Engine());
                                 }});

@@ -34,7 +34,7 @@ using vantrell::ErrorTrap;
 using win::DWORD;
 using win::LONG;
 
-constexpr const char* kSource = "Engine.RemoveEngine";
+constexpr const char* kRemoveSource = "Engine.RemoveEngine";
 constexpr const char* kSharedDlls = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 constexpr const char* kModuleUsage = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\moduleusage";
 // How long an ended process may take to let go of its image.
@@ -46,7 +46,7 @@ constexpr DWORD kEndWaitMs = 10000;
     const long number = (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND)
                             ? win::vbErrFileNotFound
                             : win::vbErrPermissionDenied;
-    win::Raise(number, kSource, what + " (error " + std::to_string(error) + ")");
+    win::Raise(number, kRemoveSource, what + " (error " + std::to_string(error) + ")");
 }
 
 bool Exists(const std::string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
@@ -116,7 +116,7 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
         const std::string now = modProcess::GetProcessImagePath(lProcessID);
         const std::string wanted = win::ToLower(sPath);
         if (win::ToLower(now) != wanted && win::ToLower(ShortForm(now)) != wanted)
-            win::Raise(win::vbErrPermissionDenied, kSource, "The process no longer runs the file; left alone");
+            win::Raise(win::vbErrPermissionDenied, kRemoveSource, "The process no longer runs the file; left alone");
         modProcess::Kill_Process(lProcessID);
         if (process != nullptr) win::WaitForSingleObject(process, kEndWaitMs);
     });
@@ -128,7 +128,7 @@ RemoveEngine::~RemoveEngine() = default;
 bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) {
     // Checked before anything is done to the file, its process or its registrations.
     if (const auto refusal = guard_->FileRefusal(fPath)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource, *refusal), "RemoveFile", fPath);
+        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", fPath);
         return false;
     }
     ErrorTrap trap("RemoveFile");
@@ -151,13 +151,16 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
         trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kSharedDlls, 2); });
         trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kModuleUsage, 2); });
     } else if (extension == "LNK") {
+        // Only the program a shortcut starts goes with it: a document or a folder it opens is the
+        // user's, and no quarantine archive would hold it.
         std::string target;
-        trap.step([&] { target = modFileFolder::GetShortcutTarget(fPath); });
+        trap.step([&] { target = guard_->ShortcutProgram(fPath); });
         trap.step([&] {
             if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
         });
-        // The shortcut is gone before its target is handled, so chains and loops end.
-        if (!target.empty()) RemoveFile(hWnd, target, bShred);
+        // The shortcut is gone before its target is handled.
+        if (!target.empty() && RemoveFile(hWnd, target, bShred))
+            SaveLogString("Removed " + target + ", the program the shortcut " + fPath + " started");
         deleteIt = false;
     }
 
@@ -191,7 +194,7 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
     if (Path.empty() || Path.back() != '\\') Path += '\\';
 
     if (const auto refusal = guard_->FolderRefusal(Path)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kSource, *refusal), "RemoveFolder", Path);
+        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", Path);
         return false;
     }
     const std::string folder = Path.substr(0, Path.size() - 1);
@@ -248,7 +251,7 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
 
 bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
     if (const auto refusal = guard_->KeyRefusal(sFullKeyPath)) {
-        vantrell::ReportError(win::RuntimeError(cRegistry::kErrRegistry, kSource, *refusal), "RemoveRegKey",
+        vantrell::ReportError(win::RuntimeError(cRegistry::kErrRegistry, kRemoveSource, *refusal), "RemoveRegKey",
                               sFullKeyPath);
         return false;
     }
@@ -258,15 +261,15 @@ bool RemoveEngine::RemoveRegKey(const std::string& sFullKeyPath) {
     win::HKEY open = nullptr;
     if (modReg::RegGetKeyHandle(key, win::KEY_QUERY_VALUE, open) == 0) {
         win::RegCloseKey(open);
-        vantrell::ReportError(win::RuntimeError(cRegistry::kErrRegistry, kSource, "The registry key is still there"),
+        vantrell::ReportError(win::RuntimeError(cRegistry::kErrRegistry, kRemoveSource, "The registry key is still there"),
                               "RemoveRegKey", sFullKeyPath);
     }
     return false;
 }
 
 bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) {
-    if (const auto refusal = guard_->KeyRefusal(sFullKeyPath)) {
-        const win::RuntimeError error(cRegistry::kErrRegistry, kSource, *refusal);
+    if (const auto refusal = guard_->ValueRefusal(sFullKeyPath)) {
+        const win::RuntimeError error(cRegistry::kErrRegistry, kRemoveSource, *refusal);
         vantrell::ReportError(error, "RemoveRegKeyValue", sFullKeyPath + " " + sValueName);
         throw error;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The removal engine: deletes what a scan found. Single files (ending the file's running process,
-// unregistering modules and dropping their shared-use counts, following shortcuts), whole
+// unregistering modules and dropping their shared-use counts, following shortcuts to the programs
+// they start), whole
 // folders, registry keys with everything below them and single registry values; on request a
 // file is overwritten before it goes. A file that cannot be deleted at once is left for the next
 // restart and the call answers False.

@@ -12,13 +12,13 @@ using win::VARIANT_BOOL;
 
 VARIANT_BOOL Vb(bool value) { return value ? win::VARIANT_TRUE : win::VARIANT_FALSE; }
 
-void NeedSlot(const void* slot) {
+void NeedRemoveSlot(const void* slot) {
     if (!slot) win::Raise(win::vbErrInvalidProcedureCall, "Engine.RemoveEngine", "Argument not optional");
 }
 
 template <class T>
-const T& Arg(const T* p) {
-    NeedSlot(p);
+const T& RemoveArg(const T* p) {
+    NeedRemoveSlot(p);
     return *p;
 }
 
@@ -28,43 +28,43 @@ class RemoveEngineObject final : public win::ComObject<engine::_RemoveEngine> {
 public:
     HRESULT RemoveFile(win::LONG* hWnd, std::string* fPath, VARIANT_BOOL* bShred, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
-            NeedSlot(result);
-            *result = Vb(engine_.RemoveFile(hWnd ? *hWnd : 0, Arg(fPath), Optional(bShred)));
+            NeedRemoveSlot(result);
+            *result = Vb(engine_.RemoveFile(hWnd ? *hWnd : 0, RemoveArg(fPath), Optional(bShred)));
             return win::S_OK;
         });
     }
     HRESULT RemoveFolder(win::LONG* hWnd, std::string* Path, VARIANT_BOOL* bShred, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
-            NeedSlot(result);
-            NeedSlot(Path);
+            NeedRemoveSlot(result);
+            NeedRemoveSlot(Path);
             *result = Vb(engine_.RemoveFolder(hWnd ? *hWnd : 0, *Path, Optional(bShred)));
             return win::S_OK;
         });
     }
     HRESULT RemoveRegKey(std::string* sFullKeyPath, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
-            NeedSlot(result);
-            *result = Vb(engine_.RemoveRegKey(Arg(sFullKeyPath)));
+            NeedRemoveSlot(result);
+            *result = Vb(engine_.RemoveRegKey(RemoveArg(sFullKeyPath)));
             return win::S_OK;
         });
     }
     HRESULT RemoveRegKeyValue(std::string* sFullKeyPath, std::string* sValueName, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
-            NeedSlot(result);
-            *result = Vb(engine_.RemoveRegKeyValue(Arg(sFullKeyPath), Arg(sValueName)));
+            NeedRemoveSlot(result);
+            *result = Vb(engine_.RemoveRegKeyValue(RemoveArg(sFullKeyPath), RemoveArg(sValueName)));
             return win::S_OK;
         });
     }
     HRESULT SaveLogString(std::string* s) override {
         return win::ComBoundary([&] {
-            engine_.SaveLogString(Arg(s));
+            engine_.SaveLogString(RemoveArg(s));
             return win::S_OK;
         });
     }
     HRESULT ShredFile(std::string* Path, std::int16_t* Tims, VARIANT_BOOL* result) override {
         return win::ComBoundary([&] {
-            NeedSlot(result);
-            *result = Vb(engine_.ShredFile(Arg(Path), Arg(Tims)));
+            NeedRemoveSlot(result);
+            *result = Vb(engine_.ShredFile(RemoveArg(Path), RemoveArg(Tims)));
             return win::S_OK;
         });
     }
@@ -73,12 +73,12 @@ private:
     RemoveEngine engine_;
 };
 
-const engine::EngineClassEntry entry({engine::kClsidRemoveEngine, "RemoveEngine", engine::kProgIdRemoveEngine, true,
+const engine::EngineClassEntry gRemoveEngineClass({engine::kClsidRemoveEngine, "RemoveEngine", engine::kProgIdRemoveEngine, true,
                                       [] {
                                           return static_cast<win::IUnknown*>(
                                               static_cast<engine::_RemoveEngine*>(new RemoveEngineObject));
                                       }});
-const engine::EngineStartupStep startup(&InstallRegValueRemover);
+const engine::EngineStartupStep gRegValueRemoverStep(&InstallRegValueRemover);
 
 }  // namespace
 

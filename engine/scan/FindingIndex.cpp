@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
+using ScanEngineFormat::kPartMarker;
 
 bool IsPlace(long iField) {
     // A digest match names its file as the path fields do.

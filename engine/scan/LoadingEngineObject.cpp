@@ -68,7 +68,7 @@ private:
     LoadingEngine Loader;
 };
 
-engine::EngineClassEntry entry({engine::kClsidLoadingEngine, "LoadingEngine", engine::kProgIdLoadingEngine, true,
+engine::EngineClassEntry gLoadingEngineClass({engine::kClsidLoadingEngine, "LoadingEngine", engine::kProgIdLoadingEngine, true,
                                 [] { return static_cast<win::IUnknown*>(new LoadingEngineObject()); }});
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "common/ErrorTrap.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/ErrorLogger.h"
 #include "engine/platform/modMain.h"
 #include "os/shell/ShellUi.h"
 #include "os/windows/Windows.h"
@@ -29,6 +30,10 @@ ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
     // A StartScan from an event handler of a running scan would run a second scan inside the first
     // over the same members.
     if (bScanInProgress) return nullptr;
+    // Every finding logs and shows a few language texts: the file is looked at once a scan, and
+    // the logging switch read once (without a session log, each line of a finding is reported).
+    const modMain::LangTextsHeld langTexts;
+    const LogSettingsHeld logSettings;
 
     std::vector<std::string> sPaths;
     bScanInProgress = true;

@@ -195,6 +195,8 @@ private:
                       const std::string& sAction, const std::string& sDesc);
     void AddChildRow(Finding& finding, const std::string& text);
     vantrell::SUB_ITEM* AddSubItem(Finding& finding, Threats& Infected, const std::string& text);
+    // Whether the finding's threat holds the place an entry of its expansion names.
+    bool Holds(Finding& finding, const Threats& Infected, const std::string& text);
     // A found folder, or key, becomes one sub-item per entry below it.
     void ExpandFoundFolder(Finding& finding, Threats& Infected, const std::string& stored);
     void ExpandFoundKey(Finding& finding, Threats& Infected, const std::string& stored, bool bString);

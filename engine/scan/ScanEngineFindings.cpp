@@ -1,5 +1,6 @@
 // The findings recorder: one finding goes into the caller's Infected, the results recordset and the
 // session log together; a found folder or registry key is expanded into its entries as sub-items.
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -21,7 +22,7 @@ using vantrell::SUB_ITEM;
 
 namespace {
 
-const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
+using ScanEngineFormat::kPartMarker;
 
 std::string Shown(const std::string& text) {
     return VBRuntime::Replace(text, std::string(1, vantrell::FIELD_PART_SEPARATOR), "=");
@@ -187,6 +188,10 @@ long ScanEngine::ThreatRecordFor(Threats& Infected, const std::string& sName, bo
         index = 0;
         isNew = true;
     } else if (isNew) {
+        // A threat per definition at most: room for them all at once instead of a copy of every
+        // record found so far at each doubling (memory that is only reserved costs nothing).
+        if (Infected.size() == Infected.capacity())
+            Infected.reserve(std::max(2 * Infected.size(), ModuleState().DBThreats.size() + 1));
         Infected.emplace_back();
         index = static_cast<long>(Infected.size()) - 1;
     }
@@ -215,6 +220,10 @@ void ScanEngine::AddChildRow(Finding& finding, const std::string& text) {
     });
 }
 
+bool ScanEngine::Holds(Finding& finding, const Threats& Infected, const std::string& text) {
+    return findings_.Holds(Infected, static_cast<size_t>(finding.index), FindingIndex::LocationOf(finding.field, text));
+}
+
 SUB_ITEM* ScanEngine::AddSubItem(Finding& finding, Threats& Infected, const std::string& text) {
     DB_THREAT& threat = finding.threat;
     if (!finding.Step([&] { Increment(threat.iNumberOfSubitems); })) return nullptr;
@@ -236,6 +245,9 @@ void ScanEngine::ExpandFoundFolder(Finding& finding, Threats& Infected, const st
     if (list.empty()) return;
     for (const std::string& entry : VBRuntime::Split(list, "*")) {
         if (VBRuntime::Trim(entry).empty()) continue;
+        // A place of the tree this threat was found at already, as an item or through another
+        // folder's expansion, is not listed again.
+        if (Holds(finding, Infected, entry)) continue;
         finding.Step([&] { RaiseSpyFileFolderFound(finding.index, finding.field, finding.item); });
         SUB_ITEM* sub = AddSubItem(finding, Infected, entry);
         LoggString("\t" + entry);
@@ -262,12 +274,13 @@ void ScanEngine::ExpandFoundKey(Finding& finding, Threats& Infected, const std::
     if (entries.empty()) return;
     for (const auto& entry : entries) {
         if (entry.sItem[0].empty()) continue;
-        finding.Step([&] { RaiseSpyRegItemFound(finding.index, finding.field, finding.item); });
         std::string text;
         if (bString)
             text = entry.sItem[0] + "=" + entry.sItem[2];
         else
             text = entry.sItem[1].empty() ? entry.sItem[0] : entry.sItem[0] + "=" + entry.sItem[1];
+        if (Holds(finding, Infected, text)) continue;
+        finding.Step([&] { RaiseSpyRegItemFound(finding.index, finding.field, finding.item); });
         AddSubItem(finding, Infected, text);
         LoggString("\t" + text);
         AddChildRow(finding, text);

@@ -28,7 +28,7 @@ using vantrell::PROCESS_INFO;
 namespace {
 
 constexpr const char* kSystemPath = "SYSTEM";
-const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
+using ScanEngineFormat::kPartMarker;
 
 std::string RecordText(long iRecord) { return "Error while scanning Record#:" + std::to_string(iRecord); }
 

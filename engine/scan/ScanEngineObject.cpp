@@ -11,7 +11,7 @@ namespace {
 bool Flag(const win::VARIANT_BOOL* v) { return v && *v != 0; }
 win::VARIANT_BOOL Bool(bool b) { return b ? win::VARIANT_TRUE : win::VARIANT_FALSE; }
 
-engine::EngineClassEntry entry({engine::kClsidScanEngine, "ScanEngine", engine::kProgIdScanEngine, true, [] {
+engine::EngineClassEntry gScanEngineClass({engine::kClsidScanEngine, "ScanEngine", engine::kProgIdScanEngine, true, [] {
                                     return static_cast<win::IUnknown*>(
                                         static_cast<engine::_ScanEngine*>(new ScanEngineObject()));
                                 }});

@@ -23,7 +23,7 @@ using modMain::GetLangMessage;
 
 namespace {
 
-const std::string kPartMarker{ScanEngineFormat::kFoundItemSeparator};
+using ScanEngineFormat::kPartMarker;
 const std::string kPartSeparator(1, vantrell::FIELD_PART_SEPARATOR);
 // The wildcard result is walked with a 16-bit index; a longer one cannot be counted.
 constexpr size_t kMaxWalkedElements = 32768;

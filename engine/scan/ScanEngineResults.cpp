@@ -14,12 +14,14 @@ const ScanEngineFormat::LangMessageFn& EngineLang() {
 constexpr const char* kResultsConnection = "provider=msdatashape;data provider=none;";
 }  // namespace
 
-// The parent rows of the threats with a chapter "Threat" of their found locations.
+// The parent rows of the threats with a chapter "Threat" of their found locations. A location is
+// kept whole (the widest text a column holds): cut short, it could name another file than the one
+// found and removed.
 const std::string& ResultsShapeCommand() {
     static const std::string command =
         std::string(" SHAPE APPEND new adInteger As ID, new adVarChar(70) As Threat_Name, ") +
         " New adVarChar(25) As Level, New adVarChar(30) As Recommended_Action, " +
-        "((SHAPE APPEND new adInteger As ItemID, new adVarChar(201) As SubItem) " + "RELATE ID TO ItemID) As Threat";
+        "((SHAPE APPEND new adInteger As ItemID, new adVarChar(8000) As SubItem) " + "RELATE ID TO ItemID) As Threat";
     return command;
 }
 

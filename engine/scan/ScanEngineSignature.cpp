@@ -335,9 +335,10 @@ bool ChecksVersion(const win::FileSystemObject& fso, const std::string& sFile) {
 }
 
 // The check of one file. `knownLength` is the length the listing gave, or -1 to measure it;
-// `ahead`, its version texts when they were read ahead.
+// `ahead` and `aheadInfo`, what was read ahead of its version texts, when that still holds.
 bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownLength, ScanEngine::Threats& Infected,
-               const SignatureIndex& index, const WalkFolder::Read* ahead = nullptr) {
+               const SignatureIndex& index, const WalkFolder::Read* ahead = nullptr,
+               const vantrell::FILE_VERSION_INFO* aheadInfo = nullptr) {
     if (!ChecksVersion(FSO(), sFile)) return false;
     vantrell::FILE_VERSION_INFO read;
     if (ahead == nullptr) {
@@ -345,7 +346,7 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     } else if (ahead->error) {
         modFileFolder::ReportFileInformationError(sFile, ahead->error);
     }
-    const vantrell::FILE_VERSION_INFO& info = ahead != nullptr ? ahead->info : read;
+    const vantrell::FILE_VERSION_INFO& info = ahead != nullptr ? *aheadInfo : read;
     if (win::ToLower(info.CompanyName).find("microsoft") != std::string::npos) return false;
     if (engine.StopRequested()) return false;
 
@@ -378,6 +379,8 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     return true;
 }
 
+// The walk lists every folder itself when it comes to it, so that it sees what the folder holds
+// then; what was read ahead saves it only the reads of files that have not changed since.
 void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, bool bSubDirs, bool bCheckFolderSize,
           const SignatureIndex& index, WalkAhead* ahead) {
     if (engine.StopRequested()) return;
@@ -385,38 +388,46 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     trap.SetExtra("a Recursive File/Folder searching has failed at some point");
     if (Path.back() != '\\') Path += '\\';
 
-    std::unique_ptr<WalkFolder> taken = ahead != nullptr ? ahead->Take(Path) : nullptr;
-    const WalkFolder listed = taken ? WalkFolder() : WalkFolder::List(Path);
-    const WalkFolder& folder = taken ? *taken : listed;
+    const std::unique_ptr<WalkFolder> readAhead = ahead != nullptr ? ahead->Take(Path) : nullptr;
+    WalkFolderMatch match(readAhead.get());
     std::vector<std::string> subFolders;
-    for (const WalkFolder::Entry& entry : folder.entries) {
-        const std::string full = Path + entry.name;
-        trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
-        // The listing carries the same attributes a second query by path would give.
-        if (!WalkFolder::IsFolder(entry)) {
-            const WalkFolder::Read* read = entry.read >= 0 ? &folder.reads[static_cast<std::size_t>(entry.read)] : nullptr;
-            trap.step([&] { CheckFile(engine, full, entry.length, Infected, index, read); });
-            continue;
+    {
+        WalkFolder::Listing listing(Path);
+        if (listing.Opened()) {
+            do {
+                const win::WIN32_FIND_DATA& data = listing.Entry();
+                const std::string name = win::StripAtNul(data.cFileName);
+                if (name == ".") {
+                    match.Folder(WalkFolder::WrittenOf(data));
+                    continue;
+                }
+                if (name == "..") continue;
+                const std::string full = Path + name;
+                trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
+                // The listing carries the same attributes a second query by path would give.
+                const std::uint32_t attributes = data.dwFileAttributes;
+                if (!WalkFolder::IsFolder(attributes)) {
+                    const std::int64_t length = WalkFolder::LengthOf(data);
+                    const WalkFolder::Read* read = match.ReadOf(name, length, WalkFolder::WrittenOf(data));
+                    trap.step([&] {
+                        CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr);
+                    });
+                    continue;
+                }
+                // A linked folder is announced but never walked: it may lead anywhere, even to itself.
+                if (!WalkFolder::IsWalkedFolder(attributes)) continue;
+                win::DoEvents();
+                if (engine.StopRequested()) return;
+                subFolders.push_back(name);
+            } while (listing.Next());
         }
-        // A linked folder is announced but never walked: it may lead anywhere, even to itself.
-        if (!WalkFolder::IsWalkedFolder(entry)) continue;
-        win::DoEvents();
-        if (engine.StopRequested()) return;
-        subFolders.push_back(entry.name);
     }
     if (!bSubDirs) return;
-    const bool weighed = folder.weighed && folder.weights.size() == subFolders.size();
-    for (std::size_t k = 0; k < subFolders.size(); ++k) {
-        const std::string& name = subFolders[k];
-        if (bCheckFolderSize) {
+    for (const std::string& name : subFolders) {
+        // A folder weighed ahead small enough is entered: the walk then lists all of it afresh.
+        if (bCheckFolderSize && !match.Small(name)) {
             bool tooBig = true;
-            if (weighed) {
-                const WalkFolder::Weight& weight = folder.weights[k];
-                if (weight.error) trap.fail(vantrell::CurrentError(weight.error));
-                tooBig = weight.tooBig;
-            } else {
-                trap.step([&] { tooBig = WalkAhead::TooBig(modFileFolder::GetFolderSize(Path + name)); });
-            }
+            trap.step([&] { tooBig = WalkAhead::TooBig(modFileFolder::GetFolderSize(Path + name)); });
             if (tooBig) continue;
         }
         Walk(engine, Path + name + "\\", Infected, bSubDirs, bCheckFolderSize, index, ahead);

@@ -50,9 +50,12 @@ void SessionLogStream::Open(const std::string& sPath) {
     opened_ = true;
 }
 
-win::RuntimeError SessionLogStream::NotWritable() const {
-    if (!opened_) return win::RuntimeError(win::vbErrObjectVariableNotSet, "ScanSessionLog", "Object variable or With block variable not set");
-    return win::RuntimeError(win::vbErrBadFileMode, "ScanSessionLog", "Bad file mode");
+const win::RuntimeError& SessionLogStream::NotWritable() const {
+    // Made once: a scan without a session log reports every line of every finding.
+    static const win::RuntimeError kNoStream(win::vbErrObjectVariableNotSet, "ScanSessionLog",
+                                             "Object variable or With block variable not set");
+    static const win::RuntimeError kClosed(win::vbErrBadFileMode, "ScanSessionLog", "Bad file mode");
+    return opened_ ? kClosed : kNoStream;
 }
 
 void SessionLogStream::WriteLine(std::string_view sLine) {

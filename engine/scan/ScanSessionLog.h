@@ -28,7 +28,7 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // WriteLine would write; otherwise NotWritable is the error it raises.
     bool Writable() const { return opened_ && file_ != nullptr; }
-    win::RuntimeError NotWritable() const;
+    const win::RuntimeError& NotWritable() const;
     // A stream was opened (it may be closed since): the member refers to a stream.
     bool HasStream() const { return opened_; }
 

@@ -1,40 +1,85 @@
 #include "engine/scan/WalkAhead.h"
 
+#include <chrono>
 #include <utility>
 
 #include "common/modFileFolderInfo.h"
 #include "os/files/FileAttributes.h"
-#include "os/files/FindFiles.h"
 #include "os/types/Text.h"
 
 namespace {
 
 constexpr std::int64_t kFolderSizeLimit = 5000000;
+// 100-nanosecond ticks of file times: from 1601 to 1970, and two seconds and a little.
+constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;
+constexpr std::uint64_t kSettle = 21000000ULL;
+
+bool Empty(const vantrell::FILE_VERSION_INFO& info) {
+    return info.CompanyName.empty() && info.FileDescription.empty() && info.FileVersion.empty() &&
+           info.InternalName.empty() && info.LegalCopyright.empty() && info.OriginalFileName.empty() &&
+           info.ProductName.empty() && info.ProductVersion.empty();
+}
+
+// In the order listings give names: without regard to case, then by their bytes.
+bool ListedBefore(std::string_view a, std::string_view b) {
+    const int order = win::CompareNoCase(a, b);
+    return order != 0 ? order < 0 : a < b;
+}
 
 }  // namespace
 
-bool WalkFolder::IsFolder(const Entry& entry) {
-    return entry.attributes != win::INVALID_FILE_ATTRIBUTES && (entry.attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
+bool WalkFolder::IsFolder(std::uint32_t attributes) {
+    return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool WalkFolder::IsWalkedFolder(const Entry& entry) {
-    return IsFolder(entry) && (entry.attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+bool WalkFolder::IsWalkedFolder(std::uint32_t attributes) {
+    return IsFolder(attributes) && (attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) == 0;
 }
 
-WalkFolder WalkFolder::List(std::string path) {
-    WalkFolder folder;
-    folder.path = std::move(path);
-    win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFile((folder.path + "*").c_str(), &data);
-    if (find == win::INVALID_HANDLE_VALUE) return folder;
-    do {
-        std::string name = win::StripAtNul(data.cFileName);
-        if (name == "." || name == "..") continue;
-        const std::int64_t length = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        folder.entries.push_back(Entry{std::move(name), data.dwFileAttributes, length, -1});
-    } while (win::FindNextFile(find, &data));
-    win::FindClose(find);
-    return folder;
+std::uint64_t WalkFolder::WrittenOf(const win::WIN32_FIND_DATA& data) {
+    return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+}
+
+std::int64_t WalkFolder::LengthOf(const win::WIN32_FIND_DATA& data) {
+    return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::uint64_t WalkFolder::Now() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return kEpochDifference + static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 100);
+}
+
+bool WalkFolder::Settled(std::uint64_t written, std::uint64_t readAt) {
+    return written != 0 && readAt > written && readAt - written >= kSettle;
+}
+
+void WalkFolderMatch::Folder(std::uint64_t written) {
+    folderHolds_ = ahead_ != nullptr && written == ahead_->written && WalkFolder::Settled(written, ahead_->listedAt);
+}
+
+const WalkFolder::Read* WalkFolderMatch::ReadOf(std::string_view name, std::int64_t length, std::uint64_t written) {
+    if (!folderHolds_) return nullptr;
+    const auto& reads = ahead_->reads;
+    while (read_ < reads.size() && ListedBefore(reads[read_].name, name)) ++read_;
+    if (read_ == reads.size() || reads[read_].name != name) return nullptr;
+    const WalkFolder::Read& read = reads[read_++];
+    if (read.length != length || read.written != written || !WalkFolder::Settled(written, ahead_->listedAt))
+        return nullptr;
+    return &read;
+}
+
+const vantrell::FILE_VERSION_INFO& WalkFolderMatch::Info(const WalkFolder::Read& read) const {
+    static const vantrell::FILE_VERSION_INFO kNone;
+    return read.info >= 0 ? ahead_->infos[static_cast<std::size_t>(read.info)] : kNone;
+}
+
+bool WalkFolderMatch::Small(std::string_view name) {
+    if (ahead_ == nullptr || !ahead_->weighed) return false;
+    const auto& weights = ahead_->weights;
+    while (weight_ < weights.size() && ListedBefore(weights[weight_].name, name)) ++weight_;
+    if (weight_ == weights.size() || weights[weight_].name != name) return false;
+    const WalkFolder::Weight& weight = weights[weight_++];
+    return !weight.tooBig && !weight.failed;
 }
 
 bool WalkAhead::TooBig(std::int64_t bytes) { return bytes > kFolderSizeLimit; }
@@ -61,10 +106,10 @@ std::unique_ptr<WalkFolder> WalkAhead::Take(const std::string& path) {
     if (!stopped_ && !ready_.empty() && ready_.front()->path == path) {
         folder = std::move(ready_.front());
         ready_.pop_front();
-        readyEntries_ -= folder->entries.size();
+        readyEntries_ -= Held(*folder);
     } else {
         // The walk has caught up (it reads on without waiting) or went another way (a handler
-        // changed its folders, or a folder changed size between the two weighings).
+        // changed its folders, or a folder came, went or changed size since it was read ahead).
         stopped_ = true;
         stopping_.store(true, std::memory_order_relaxed);
         ready_.clear();
@@ -78,6 +123,8 @@ std::size_t WalkAhead::Ready() {
     std::lock_guard<std::mutex> lock(mutex_);
     return ready_.size();
 }
+
+std::size_t WalkAhead::Held(const WalkFolder& folder) { return 1 + folder.reads.size() + folder.weights.size(); }
 
 void WalkAhead::Run() {
     try {
@@ -93,34 +140,67 @@ void WalkAhead::Run() {
 }
 
 bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
-    auto folder = std::make_unique<WalkFolder>(WalkFolder::List(std::move(path)));
+    auto folder = std::make_unique<WalkFolder>();
+    folder->path = std::move(path);
+    folder->listedAt = WalkFolder::Now();
     std::vector<std::string> enter;
-    for (WalkFolder::Entry& entry : folder->entries) {
-        if (stopping_.load(std::memory_order_relaxed)) return false;
-        if (WalkFolder::IsWalkedFolder(entry)) {
-            if (subFolders) enter.push_back(entry.name);
-            continue;
+    bool whole = true;
+    {
+        // Only what the walk would read is kept: a folder of many files costs its names while it
+        // is listed, not after.
+        WalkFolder::Listing listing(folder->path);
+        std::size_t listed = 0;
+        if (listing.Opened()) {
+            do {
+                if (stopping_.load(std::memory_order_relaxed)) return false;
+                const win::WIN32_FIND_DATA& data = listing.Entry();
+                std::string name = win::StripAtNul(data.cFileName);
+                if (name == ".") {
+                    folder->written = WalkFolder::WrittenOf(data);
+                    continue;
+                }
+                if (name == "..") continue;
+                // The walk lists every folder again itself: of a folder this large, the read-ahead
+                // gives what it has read so far, and ends there rather than list it all twice.
+                if (++listed > entriesAhead_) {
+                    whole = false;
+                    break;
+                }
+                if (WalkFolder::IsWalkedFolder(data.dwFileAttributes)) {
+                    if (subFolders) enter.push_back(std::move(name));
+                    continue;
+                }
+                if (WalkFolder::IsFolder(data.dwFileAttributes)) continue;  // a linked one
+                const std::string file = folder->path + name;
+                if (!checksVersion_(file)) continue;
+                WalkFolder::Read read{std::move(name), WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data), -1, {}};
+                vantrell::FILE_VERSION_INFO info;
+                read.error = modFileFolder::ReadFileInformation(file, info);
+                if (!Empty(info)) {
+                    read.info = static_cast<std::int32_t>(folder->infos.size());
+                    folder->infos.push_back(std::move(info));
+                }
+                folder->reads.push_back(std::move(read));
+            } while (listing.Next());
         }
-        if (WalkFolder::IsFolder(entry)) continue;  // a linked one
-        const std::string file = folder->path + entry.name;
-        if (!checksVersion_(file)) continue;
-        WalkFolder::Read read;
-        read.error = modFileFolder::ReadFileInformation(file, read.info);
-        entry.read = static_cast<std::int32_t>(folder->reads.size());
-        folder->reads.push_back(std::move(read));
+    }
+    // Its sub-folders past the cut are not known: the walk reads them and all after them itself.
+    if (!whole) {
+        Hand(std::move(folder));
+        return false;
     }
     if (subFolders && weighFolders) {
         folder->weighed = true;
         std::vector<std::string> small;
         for (std::string& name : enter) {
             if (stopping_.load(std::memory_order_relaxed)) return false;
-            WalkFolder::Weight weight;
+            WalkFolder::Weight weight{name, true, false};
             try {
                 weight.tooBig = TooBig(modFileFolder::GetFolderSize(folder->path + name));
             } catch (...) {
-                weight.error = std::current_exception();
+                weight.failed = true;
             }
-            if (!weight.tooBig) small.push_back(std::move(name));
+            if (!weight.tooBig && !weight.failed) small.push_back(std::move(name));
             folder->weights.push_back(std::move(weight));
         }
         enter = std::move(small);
@@ -137,7 +217,7 @@ bool WalkAhead::Hand(std::unique_ptr<WalkFolder> folder) {
     // A folder larger than the bound still goes, alone.
     changed_.wait(lock, [this] { return stopped_ || ready_.empty() || readyEntries_ < entriesAhead_; });
     if (stopped_) return false;
-    readyEntries_ += folder->entries.size();
+    readyEntries_ += Held(*folder);
     ready_.push_back(std::move(folder));
     lock.unlock();
     changed_.notify_all();

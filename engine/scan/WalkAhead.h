@@ -1,9 +1,12 @@
 #pragma once
 // The content walk's read-ahead: while the passes before the walk run, a thread lists the walk's
 // folders, reads the version texts of the files the walk checks and weighs the folders it weighs,
-// in the order the walk comes to them, a bounded way ahead. The walk takes each folder from it in
-// turn. It never waits: once the next folder is not ready (the walk has caught up) or is not the
-// one it expects, the thread stops and the walk reads that folder and all after it itself.
+// in the order the walk comes to them, a bounded way ahead. The walk lists each folder itself when
+// it comes to it and takes from the read-ahead only what still holds: the texts of a file whose
+// stamp (length and time of last change) is the one read ahead, in a folder that has not changed
+// since, and the weights of folders small enough to enter. It never waits: once the next folder
+// is not ready (the walk has caught up) or is not the one it expects, the thread stops and the
+// walk reads that folder and all after it itself.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -14,41 +17,95 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "common/FileVersionInfo.h"
+#include "os/files/FindFiles.h"
 
-// One folder of the walk as listed: its entries in order and, when it was read ahead, what the
-// walk would read of them. A failure of such a read is kept for the walk to report as its own.
+// What was read ahead of one folder of the walk. A failure of a read is kept for the walk to
+// report as its own.
 struct WalkFolder {
-    struct Entry {
-        std::string name;
-        std::uint32_t attributes = 0;
-        std::int64_t length = 0;
-        std::int32_t read = -1;  // its version texts in `reads`, when read ahead
-    };
+    // The version texts of one file the walk checks, with the stamp the file had when listed.
     struct Read {
-        vantrell::FILE_VERSION_INFO info;
+        std::string name;
+        std::int64_t length = 0;
+        std::uint64_t written = 0;
+        std::int32_t info = -1;  // its texts in `infos`; -1 when all are empty
         std::exception_ptr error;
     };
+    // A folder the walk may enter, weighed against the size limit.
     struct Weight {
+        std::string name;
         bool tooBig = true;
-        std::exception_ptr error;
+        bool failed = false;  // the weighing raised an error
     };
 
-    std::string path;  // ending in "\"
-    std::vector<Entry> entries;
-    std::vector<Read> reads;
-    std::vector<Weight> weights;  // of each folder the walk may enter, in order, once `weighed`
+    std::string path;              // ending in "\"
+    std::uint64_t listedAt = 0;    // when its listing began, as a file time
+    std::uint64_t written = 0;     // the folder's own time of last change then; 0 when unknown
+    std::vector<Read> reads;       // in listing order
+    std::vector<vantrell::FILE_VERSION_INFO> infos;
+    std::vector<Weight> weights;   // in listing order, once `weighed`
     bool weighed = false;
 
-    // Whether the entry is a folder, linked or not; anything else is checked as a file.
-    static bool IsFolder(const Entry& entry);
-    // Whether the walk enters the entry when it walks subfolders (a linked folder is never entered).
-    static bool IsWalkedFolder(const Entry& entry);
-    // `path` (ending in "\") listed as the walk lists it: every entry but "." and "..".
-    static WalkFolder List(std::string path);
+    // A folder's listing as the walk and the read-ahead take it, entry by entry ("." and ".."
+    // included), closed when it goes.
+    class Listing {
+    public:
+        explicit Listing(const std::string& path)
+            : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_,
+                                         win::FindExSearchNameMatch, nullptr, 0)) {}
+        ~Listing() {
+            if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
+        }
+        Listing(const Listing&) = delete;
+        Listing& operator=(const Listing&) = delete;
+
+        bool Opened() const { return find_ != win::INVALID_HANDLE_VALUE; }
+        const win::WIN32_FIND_DATA& Entry() const { return data_; }
+        bool Next() { return win::FindNextFile(find_, &data_) != 0; }
+
+    private:
+        win::WIN32_FIND_DATA data_;
+        win::HANDLE find_;
+    };
+
+    // Whether the attributes are a folder's, linked or not; anything else is checked as a file.
+    static bool IsFolder(std::uint32_t attributes);
+    // Whether the walk enters such an entry when it walks subfolders (a linked folder never).
+    static bool IsWalkedFolder(std::uint32_t attributes);
+    static std::uint64_t WrittenOf(const win::WIN32_FIND_DATA& data);
+    static std::int64_t LengthOf(const win::WIN32_FIND_DATA& data);
+    // Now, as a file time.
+    static std::uint64_t Now();
+    // Whether what was read from `readAt` on can be told changed by its stamp: its last change,
+    // at `written`, lies longer before than the coarsest time stamp of a file system (two seconds).
+    static bool Settled(std::uint64_t written, std::uint64_t readAt);
+};
+
+// The walk's way through what was read ahead of the folder it lists, entry by entry in its own
+// listing's order (which is the read-ahead's).
+class WalkFolderMatch {
+public:
+    explicit WalkFolderMatch(const WalkFolder* ahead) : ahead_(ahead) {}
+    // The folder's own time of last change as listed now ("."): the texts read ahead are taken
+    // only from a folder that has not changed since it was read ahead, nor just before.
+    void Folder(std::uint64_t written);
+    // The texts read ahead of the file `name` listed now with this length and time of last change,
+    // when it has not changed since; null when the walk must read them itself.
+    const WalkFolder::Read* ReadOf(std::string_view name, std::int64_t length, std::uint64_t written);
+    const vantrell::FILE_VERSION_INFO& Info(const WalkFolder::Read& read) const;
+    // Whether the folder `name` was weighed ahead and found small enough to enter (a folder that
+    // was over the limit, or could not be weighed, is weighed again); call in listing order.
+    bool Small(std::string_view name);
+
+private:
+    const WalkFolder* ahead_;
+    bool folderHolds_ = false;
+    std::size_t read_ = 0;
+    std::size_t weight_ = 0;
 };
 
 class WalkAhead {
@@ -59,6 +116,8 @@ public:
         bool weighFolders = false;  // subfolders over the size limit are not entered
     };
     // `checksVersion(file)`: whether the walk reads the file's version texts; called on the thread.
+    // `entriesAhead`: what the folders ready hold at most, in folders, reads and weights, beyond one
+    // folder; a folder of more entries is read up to as many and ends the read-ahead.
     // Throws std::system_error when no thread can be had.
     WalkAhead(std::vector<Root> roots, std::function<bool(const std::string&)> checksVersion,
               std::size_t entriesAhead = 32768);
@@ -79,6 +138,8 @@ private:
     void Run();
     bool Visit(std::string path, bool subFolders, bool weighFolders);  // false once told to stop
     bool Hand(std::unique_ptr<WalkFolder> folder);                     // false once told to stop
+    // The reads and weights a folder holds: what the bound counts.
+    static std::size_t Held(const WalkFolder& folder);
 
     const std::vector<Root> roots_;
     const std::function<bool(const std::string&)> checksVersion_;

@@ -1,5 +1,6 @@
 #include "os/files/FileAttributes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -76,12 +77,17 @@ BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes) {
     DWORD error = ERROR_SUCCESS;
     const auto host = ResolveFilePath(machine, fileName, true, error);
     if (!host) return FailWith(error);
+    // Changed by its name in its open folder: a link swapped in on the way leads nowhere else.
+    const FileDescriptor holding(OpenFolderHolding(machine, *host));
+    if (holding.Get() < 0) return FALSE;
+    const std::string name = host->filename().string();
     struct stat st {};
-    if (lstat(host->c_str(), &st) != 0) return FailWith(ErrorFromErrno(errno));
+    if (fstatat(holding.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailWith(ErrorFromErrno(errno));
     const bool folder = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode)) {
         const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
-        if (chmod(host->c_str(), mode & 07777) != 0) return FailWith(ErrorFromErrno(errno));
+        if (fchmodat(holding.Get(), name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
+            return FailWith(ErrorFromErrno(errno));
     }
     StoreAttributes(machine, host->string(), attributes & (folder ? kStoredFolderFlags : kStoredFileFlags));
     return TRUE;

@@ -1,7 +1,14 @@
 #include "os/files/internal/FileCommon.h"
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "os/machine/Paths.h"
@@ -75,6 +82,65 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
     }
     error = ERROR_SUCCESS;
     return host;
+}
+
+std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine) {
+    static std::mutex mutex;
+    static const Machine* held = nullptr;
+    static std::shared_ptr<const FileDescriptor> drive;
+    std::lock_guard lock(mutex);
+    // A machine folder moved while in use is still the one used.
+    if (held != &machine || drive->Get() < 0) {
+        drive =
+            std::make_shared<const FileDescriptor>(open(machine.DriveC().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        held = &machine;
+    }
+    return drive;
+}
+
+int OpenMachineFolder(const Machine& machine, const fs::path& hostFolder) {
+    const fs::path relative = hostFolder.lexically_normal().lexically_relative(machine.DriveC().lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") {
+        errno = EXDEV;
+        return -1;
+    }
+    const auto drive = DriveCDescriptor(machine);
+    if (drive->Get() < 0) return -1;
+    if (relative == ".") return fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0);
+    static std::atomic<bool> unsupported{false};
+    if (!unsupported.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = syscall(SYS_openat2, drive->Get(), relative.c_str(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+        unsupported.store(true, std::memory_order_relaxed);
+    }
+    // A host without openat2: one name at a time, none of them a link.
+    int fd = fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0);
+    for (const fs::path& part : relative) {
+        if (fd < 0) return -1;
+        if (part == "..") {
+            close(fd);
+            errno = EXDEV;
+            return -1;
+        }
+        const int next = openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        close(fd);
+        errno = error;
+        fd = next;
+    }
+    return fd;
+}
+
+int OpenFolderHolding(const Machine& machine, const fs::path& host) {
+    const int folder = OpenMachineFolder(machine, host.parent_path());
+    if (folder < 0) {
+        const bool moved = errno == ELOOP || errno == EXDEV || errno == ENOTDIR;
+        SetLastError(moved ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
+    }
+    return folder;
 }
 
 DWORD ErrorFromErrno(int error) {

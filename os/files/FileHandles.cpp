@@ -52,21 +52,6 @@ bool FileSize(HANDLE file, std::uint64_t& size) {
     return true;
 }
 
-// Drive C: of the machine in use, opened once: every open by path starts from it, and only the
-// names below it are looked up again. Held for the current machine only, so switching machines
-// closes the last one's; a machine folder moved while in use is still the one used.
-std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine) {
-    static std::mutex mutex;
-    static const Machine* held = nullptr;
-    static std::shared_ptr<const FileDescriptor> drive;
-    std::lock_guard lock(mutex);
-    if (held != &machine || drive->Get() < 0) {
-        drive = std::make_shared<const FileDescriptor>(open(machine.DriveC().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        held = &machine;
-    }
-    return drive;
-}
-
 // Opens an existing file of the machine for reading by its path exactly as written, in one host
 // call from drive C: in which the kernel refuses any link on the way. -1 when this road cannot
 // answer - nothing there as written (another case, a short name), a link, a folder, a name
@@ -144,7 +129,11 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     if (creationDisposition == OPEN_ALWAYS) flags |= O_CREAT;
     if (creationDisposition == TRUNCATE_EXISTING) flags |= O_TRUNC;
     if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_WRONLY;
-    const int fd = open(host->c_str(), flags, 0666);
+    // Opened by its name in its open folder: a link swapped in on the way leads nowhere else. A new
+    // file is its owner's alone, whatever the umask.
+    const FileDescriptor folder(OpenFolderHolding(machine, *host));
+    if (folder.Get() < 0) return INVALID_HANDLE_VALUE;
+    const int fd = openat(folder.Get(), host->filename().c_str(), flags, 0600);
     if (fd < 0) return fail(ErrorFromErrno(errno));
     if (!exists) ForgetAttributes(machine, host->string());
     const HANDLE handle = RegisterHandle(std::make_shared<OpenFile>(fd));

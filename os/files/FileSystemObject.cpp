@@ -11,9 +11,13 @@
 #include <optional>
 #include <vector>
 
+#include "os/files/FileDescriptor.h"
+#include "os/files/internal/FileCommon.h"
+#include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
 #include "os/types/RuntimeError.h"
 #include "os/files/SafeWrite.h"
+#include "os/files/internal/DosPattern.h"
 #include "os/types/Text.h"
 #include "os/machine/internal/HostPaths.h"
 
@@ -43,8 +47,6 @@ const char kSource[] = "Microsoft VBScript runtime error";
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool HasWildcards(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 // '*' any run of characters, '?' one character (or none at the end of a name); no case.
 bool MatchPattern(std::string_view pattern, std::string_view name) {
@@ -179,25 +181,61 @@ bool TreeHasReadOnly(const fs::path& host) {
     return readOnly;
 }
 
-// Removes a tree without following links; with `force` read-only folders are opened up first.
-void RemoveTree(const fs::path& host, bool force) {
-    const auto info = LinkStat(host);
-    if (!info) return;
-    if (S_ISDIR(info->st_mode)) {
-        if (force && IsReadOnly(*info)) ::chmod(host.c_str(), (info->st_mode & 07777) | S_IRWXU);
-        DIR* dir = ::opendir(host.c_str());
-        if (dir == nullptr) Fail(vbErrPermissionDenied);
+// A host folder's entries, read and closed whatever happens in between.
+class FolderEntries {
+public:
+    explicit FolderEntries(int fd) : dir_(fd < 0 ? nullptr : ::fdopendir(fd)) {
+        if (fd >= 0 && dir_ == nullptr) ::close(fd);
+    }
+    ~FolderEntries() {
+        if (dir_ != nullptr) ::closedir(dir_);
+    }
+    FolderEntries(const FolderEntries&) = delete;
+    FolderEntries& operator=(const FolderEntries&) = delete;
+    bool Open() const { return dir_ != nullptr; }
+    int Fd() const { return ::dirfd(dir_); }
+    std::vector<std::string> Names() {
         std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir)) {
+        while (const dirent* entry = ::readdir(dir_)) {
             const std::string name = entry->d_name;
             if (name != "." && name != "..") names.push_back(name);
         }
-        ::closedir(dir);
-        for (const auto& name : names) RemoveTree(host / name, force);
-        if (::rmdir(host.c_str()) != 0) Fail(vbErrPermissionDenied);
+        return names;
+    }
+
+private:
+    DIR* dir_;
+};
+
+// Removes `name` of the open folder `parent` with everything below it. Each step names one entry
+// of a folder held open, so no link, whenever it is swapped in, leads the removal anywhere else;
+// with `force` read-only folders are opened up first.
+void RemoveTreeAt(int parent, const std::string& name, bool force) {
+    struct stat info {};
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+    if (S_ISDIR(info.st_mode)) {
+        if (force && IsReadOnly(info))
+            ::fchmodat(parent, name.c_str(), (info.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW);
+        FolderEntries folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folder.Open()) Fail(vbErrPermissionDenied);
+        for (const auto& entry : folder.Names()) RemoveTreeAt(folder.Fd(), entry, force);
+        if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) Fail(vbErrPermissionDenied);
         return;
     }
-    if (::unlink(host.c_str()) != 0) Fail(vbErrPermissionDenied);
+    if (::unlinkat(parent, name.c_str(), 0) != 0) Fail(vbErrPermissionDenied);
+}
+
+// The open folder that holds `host`, reached from drive C: without following a link; the caller
+// closes it.
+int HoldingFolder(const fs::path& host) {
+    const int folder = OpenMachineFolder(CurrentMachine(), host.parent_path());
+    if (folder < 0) Fail(errno == ENOENT ? vbErrPathNotFound : vbErrPermissionDenied);
+    return folder;
+}
+
+void RemoveTree(const fs::path& host, bool force) {
+    const FileDescriptor folder(HoldingFolder(host));
+    RemoveTreeAt(folder.Get(), host.filename().string(), force);
 }
 
 // Copies one file through a temporary file beside the target; the copy keeps the source's
@@ -238,7 +276,7 @@ void CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite) {
         if (!ok) break;
     }
     ::close(in);
-    if (::fchmod(out, info.st_mode & 07777) != 0 || ::close(out) != 0) ok = false;
+    if (::fchmod(out, info.st_mode & 0700) != 0 || ::close(out) != 0) ok = false;
     if (!ok || ::rename(temp.c_str(), to.c_str()) != 0) {
         ::unlink(temp.c_str());
         Fail(vbErrPermissionDenied);
@@ -462,7 +500,8 @@ void FileSystemObject::DeleteFile(const std::string& path, bool force) const {
         }
     }
     for (const auto& file : files) {
-        if (::unlink(file.c_str()) != 0 && errno != ENOENT) Fail(vbErrPermissionDenied);
+        const FileDescriptor folder(HoldingFolder(file));
+        if (::unlinkat(folder.Get(), file.filename().c_str(), 0) != 0 && errno != ENOENT) Fail(vbErrPermissionDenied);
     }
 }
 
@@ -483,7 +522,8 @@ Folder FileSystemObject::CreateFolder(const std::string& path) const {
     const PathParts split = SplitPath(path);
     if (FindEntryNoCase(split.hostFolder, split.name)) Fail(vbErrFileAlreadyExists);
     if (HasWildcards(split.name) || IsForbiddenName(split.name)) Fail(vbErrBadFileNameOrNumber);
-    if (::mkdir((split.hostFolder / split.name).c_str(), 0777) != 0)
+    // The machine's folders are its owner's alone, whatever the umask.
+    if (::mkdir((split.hostFolder / split.name).c_str(), 0700) != 0)
         Fail(errno == EEXIST ? vbErrFileAlreadyExists : vbErrPermissionDenied);
     return Folder(*NormalizeWindowsPath(path));
 }
@@ -512,7 +552,7 @@ TextStream FileSystemObject::OpenTextFile(const std::string& path, int ioMode, b
     if (ioMode == ForWriting) {
         // A rewrite goes to a temporary file that replaces the old one when the stream closes.
         std::error_code ec;
-        const int fd = CreateTempBeside(host, impl->temp, ec);
+        const int fd = CreateTempBeside(host, impl->temp, ec, !info.has_value());
         if (fd < 0) Fail(vbErrPermissionDenied);
         if (info) ::fchmod(fd, info->st_mode & 07777);
         impl->file = ::fdopen(fd, "wb");
@@ -525,7 +565,8 @@ TextStream FileSystemObject::OpenTextFile(const std::string& path, int ioMode, b
         return TextStream(impl);
     }
     const int flags = ioMode == ForReading ? O_RDONLY : (O_WRONLY | O_APPEND);
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC | (create ? O_CREAT : 0), 0666);
+    // A new file is its owner's alone, whatever the umask.
+    const int fd = ::open(host.c_str(), flags | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
     if (fd < 0) Fail(errno == ENOENT ? vbErrFileNotFound : vbErrPermissionDenied);
     impl->file = ::fdopen(fd, ioMode == ForReading ? "rb" : "ab");
     if (impl->file == nullptr) {

@@ -63,7 +63,8 @@ DWORD CopyThroughTemporary(int source, const struct stat& sourceStat, const fs::
         }
     }
     const struct timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
-    if (fchmod(out.Get(), sourceStat.st_mode & 0777) != 0 || futimens(out.Get(), times) != 0) return fail(errno);
+    // The copy keeps the source's read-only state and is its owner's alone, as every file made here.
+    if (fchmod(out.Get(), sourceStat.st_mode & 0700) != 0 || futimens(out.Get(), times) != 0) return fail(errno);
     if (close(out.Release()) != 0) return fail(errno);
     if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
     return ERROR_SUCCESS;
@@ -96,25 +97,39 @@ BOOL MoveNow(LPCSTR existingFileName, LPCSTR newFileName, bool replace) {
     return TRUE;
 }
 
-// A call on one folder of the machine that the host does in one step (`act` on the host path,
-// 0 or -1 with errno).
-BOOL OnFolder(LPCSTR pathName, int (*act)(const char* hostPath)) {
+// A call on one folder of the machine that the host does in one step (`act` on the name in its
+// open holding folder, 0 or -1 with errno).
+BOOL OnFolder(LPCSTR pathName, int (*act)(int folder, const char* name)) {
     if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
+    const Machine& machine = CurrentMachine();
     DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(CurrentMachine(), pathName, false, error);
+    const auto host = ResolveFilePath(machine, pathName, false, error);
     if (!host) return FailWith(error);
-    if (act(host->c_str()) != 0) return FailWith(ErrorFromErrno(errno));
+    // Drive C: is there, and is no name in a folder.
+    if (*host == machine.DriveC()) return FailWith(ERROR_ALREADY_EXISTS);
+    const FileDescriptor folder(OpenFolderHolding(machine, *host));
+    if (folder.Get() < 0) return FALSE;
+    if (act(folder.Get(), host->filename().c_str()) != 0) return FailWith(ErrorFromErrno(errno));
     return TRUE;
 }
 
 }  // namespace
 
 BOOL CreateDirectory(LPCSTR pathName, void*) {
-    return OnFolder(pathName, [](const char* host) { return mkdir(host, 0777); });
+    // The machine's folders are its owner's alone, whatever the umask.
+    return OnFolder(pathName, [](int folder, const char* name) { return mkdirat(folder, name, 0700); });
 }
 
 BOOL RestrictFolderToOwner(LPCSTR pathName) {
-    return OnFolder(pathName, [](const char* host) { return chmod(host, 0700); });
+    return OnFolder(pathName, [](int folder, const char* name) {
+        struct stat st {};
+        if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+        if (!S_ISDIR(st.st_mode)) {
+            errno = ENOTDIR;
+            return -1;
+        }
+        return fchmodat(folder, name, 0700, AT_SYMLINK_NOFOLLOW);
+    });
 }
 
 BOOL RemoveDirectory(LPCSTR pathName) {
@@ -128,9 +143,16 @@ BOOL RemoveDirectory(LPCSTR pathName) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return FailWith(ErrorFromErrno(errno));
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FailWith(ERROR_DIRECTORY);
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return FailWith(ERROR_ACCESS_DENIED);
+    // Removed by its name in its open folder: a link swapped in on the way leads nowhere else.
+    const FileDescriptor folder(OpenFolderHolding(machine, *host));
+    if (folder.Get() < 0) return FALSE;
+    const std::string name = host->filename().string();
+    struct stat st {};
+    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailWith(ErrorFromErrno(errno));
+    if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return FailWith(ERROR_DIRECTORY);
     // A linked folder goes as a link: what it points to is left alone.
-    const int rc = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? unlink(host->c_str()) : rmdir(host->c_str());
-    if (rc != 0) return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
+    if (unlinkat(folder.Get(), name.c_str(), S_ISLNK(st.st_mode) ? 0 : AT_REMOVEDIR) != 0)
+        return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
     ForgetAttributes(machine, host->string());
     return TRUE;
 }
@@ -141,10 +163,14 @@ BOOL DeleteFile(LPCSTR fileName) {
     DWORD error = ERROR_SUCCESS;
     const auto host = ResolveFilePath(machine, fileName, true, error);
     if (!host) return FailWith(error);
+    // Deleted by its name in its open folder: a link swapped in on the way leads nowhere else.
+    const FileDescriptor folder(OpenFolderHolding(machine, *host));
+    if (folder.Get() < 0) return FALSE;
+    const std::string name = host->filename().string();
     struct stat st {};
-    if (lstat(host->c_str(), &st) != 0) return FailWith(ErrorFromErrno(errno));
+    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailWith(ErrorFromErrno(errno));
     if (const DWORD why = ReasonNotToOverwrite(machine, *host, st); why != ERROR_SUCCESS) return FailWith(why);
-    if (unlink(host->c_str()) != 0) return FailWith(ErrorFromErrno(errno));
+    if (unlinkat(folder.Get(), name.c_str(), 0) != 0) return FailWith(ErrorFromErrno(errno));
     ForgetAttributes(machine, host->string());
     return TRUE;
 }

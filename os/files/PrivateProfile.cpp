@@ -333,7 +333,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         out += line;
         out += "\r\n";
     }
-    if (!ReplaceFileContent(*host, out, ec)) {
+    // A new profile file is its owner's alone, as every file of the machine.
+    if (!ReplaceFileContent(*host, out, ec, true)) {
         SetLastError(ec.value() == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -1,5 +1,6 @@
 #include "os/files/RebootOperations.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,10 +33,17 @@ RebootOperationResult Delete(const Machine& machine, const std::string& windowsP
     RebootOperationResult result{windowsPath, "", false, ERROR_SUCCESS};
     const auto host = ResolveFilePath(machine, windowsPath, true, result.error);
     if (!host) return result;
-    std::error_code ec;
-    fs::remove(*host, ec);
-    if (ec) {
-        result.error = ErrorFromErrno(ec.value());
+    // Deleted by its name in its open folder: a link swapped in on the way leads nowhere else.
+    const FileDescriptor folder(OpenFolderHolding(machine, *host));
+    if (folder.Get() < 0) {
+        result.error = GetLastError();
+        return result;
+    }
+    const std::string name = host->filename().string();
+    struct stat st {};
+    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        unlinkat(folder.Get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+        result.error = ErrorFromErrno(errno);
         return result;
     }
     ForgetAttributes(machine, host->string());

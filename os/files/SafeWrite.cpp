@@ -106,9 +106,9 @@ void RemoveStaleTempsBeside(const fs::path& target) {
     }
 }
 
-bool ReplaceFileContent(const fs::path& target, std::string_view content, std::error_code& error) {
+bool ReplaceFileContent(const fs::path& target, std::string_view content, std::error_code& error, bool ownerOnly) {
     fs::path temp;
-    const int fd = CreateTempBeside(target, temp, error);
+    const int fd = CreateTempBeside(target, temp, error, ownerOnly);
     if (fd < 0) return false;
     const char* data = content.data();
     size_t left = content.size();
@@ -150,7 +150,7 @@ bool WriteWholeFile(std::string_view fileName, std::string_view content, std::er
         error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    return ReplaceFileContent(*host, content, error);
+    return ReplaceFileContent(*host, content, error, true);
 }
 
 }  // namespace win

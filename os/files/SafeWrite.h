@@ -33,12 +33,14 @@ bool PutTempInPlace(int fd, const std::filesystem::path& tempPath, const std::fi
 void RemoveStaleTempsBeside(const std::filesystem::path& target);
 
 // Writes `content` as the whole of `target` through a temporary file and a rename. On failure the
-// old file is untouched and the temporary file is removed.
-bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content, std::error_code& error);
+// old file is untouched and the temporary file is removed. A replaced file keeps its mode; a new
+// one gets 0666 through the umask, or exactly 0600 with `ownerOnly`.
+bool ReplaceFileContent(const std::filesystem::path& target, std::string_view content, std::error_code& error,
+                        bool ownerOnly = false);
 
 // ReplaceFileContent of the machine's file `fileName` (a Windows path, found without regard to
-// case; a new file keeps the case given). A path that names no place of the machine fails with
-// std::errc::invalid_argument.
+// case; a new file keeps the case given, and is its owner's alone). A path that names no place of
+// the machine fails with std::errc::invalid_argument.
 bool WriteWholeFile(std::string_view fileName, std::string_view content, std::error_code& error);
 
 }  // namespace win

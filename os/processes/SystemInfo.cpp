@@ -1,5 +1,6 @@
 #include "os/processes/SystemInfo.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,9 @@ constexpr VersionOfKind kVersions[] = {
     {OsKind::Me, 4, 90, 3000, VER_PLATFORM_WIN32_WINDOWS, " "},
 };
 
+std::atomic<bool> gWindowsFolderUnknown{false};
+std::atomic<bool> gSystemFolderUnknown{false};
+
 }  // namespace
 
 BOOL GetVersionEx(OSVERSIONINFO* info) {
@@ -47,11 +51,18 @@ BOOL GetVersionEx(OSVERSIONINFO* info) {
 }
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
+    if (gWindowsFolderUnknown) return 0;
     return CopyToBuffer(LayoutOf(CurrentMachine()).windows, buffer, size);
 }
 
 UINT GetSystemDirectory(LPSTR buffer, UINT size) {
+    if (gSystemFolderUnknown) return 0;
     return CopyToBuffer(LayoutOf(CurrentMachine()).system, buffer, size);
+}
+
+void SetSystemFoldersUnknownForTesting(bool windowsFolder, bool systemFolder) {
+    gWindowsFolderUnknown = windowsFolder;
+    gSystemFolderUnknown = systemFolder;
 }
 
 DWORD GetTempPath(DWORD size, LPSTR buffer) {

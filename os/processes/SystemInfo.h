@@ -29,4 +29,8 @@ UINT GetSystemDirectory(LPSTR buffer, UINT size);
 // backslash.
 DWORD GetTempPath(DWORD size, LPSTR buffer);
 
+// Tests: GetWindowsDirectory, GetSystemDirectory or both answer as a system that cannot tell the
+// folder: 0, the buffer left as it was. A machine always knows them, so only a test can ask this.
+void SetSystemFoldersUnknownForTesting(bool windowsFolder, bool systemFolder);
+
 }  // namespace win

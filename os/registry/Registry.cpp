@@ -541,4 +541,22 @@ LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly) {
     });
 }
 
+bool KeyHoldsRegistryLink(std::string_view keyPath) {
+    HKEY root = nullptr;
+    std::string subKey;
+    if (!SplitRegistryPath(keyPath, root, subKey) || keyPath.find('\0') != std::string_view::npos) return false;
+    try {
+        OpenedKey k;
+        if (reg::ResolveKey(root, k) != ERROR_SUCCESS) return false;
+        std::string path, lpath;
+        if (JoinSubKey(k, subKey.c_str(), path, lpath, false) != ERROR_SUCCESS) return false;
+        const std::string_view link = reg::kControlSetLink;
+        const bool onTheWay = lpath == link || (link.size() > lpath.size() && link.starts_with(lpath) &&
+                                                link[lpath.size()] == '\\');
+        return onTheWay && k.store->IsLink(reg::kControlSetLink);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 }  // namespace win

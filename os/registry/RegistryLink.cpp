@@ -3,7 +3,11 @@
 // so the store holds one tree and a change through either name is a change of that tree.
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 
+#include "os/machine/Machine.h"
 #include "os/registry/Registry.h"
 #include "os/registry/internal/RegistryStore.h"
 #include "os/types/Text.h"
@@ -46,14 +50,51 @@ void Rewrite(DWORD set, std::string& path, std::string& lpath) {
     path = kSystemPath + name + path.substr(n);
 }
 
+// What an open could not merge: a key of the old tree and how much lies in it.
+struct LeftOutTree {
+    std::string path;
+    std::int64_t keys = 0;
+    std::int64_t values = 0;
+};
+
+// Beside the registry's file, one line a problem, only ever appended to.
+constexpr char kErrorLogName[] = "registry-errors.log";
+
+// Every path below "a\b" sorts between "a\b\" and "a\b]" (']' follows '\').
+constexpr char kCountKeys[] = "SELECT count(*) FROM keys WHERE lpath = ?1 OR (lpath >= ?2 AND lpath < ?3)";
+constexpr char kCountValues[] =
+    "SELECT count(*) FROM vals WHERE key IN (SELECT id FROM keys WHERE lpath = ?1 OR (lpath >= ?2 AND lpath < ?3))";
+
+void ReportLeftOut(const std::filesystem::path& log, const std::vector<LeftOutTree>& left) {
+    char stamp[32] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (localtime_r(&now, &local) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    std::string text;
+    for (const LeftOutTree& tree : left) {
+        std::string path = tree.path;
+        // A name may hold any character but NUL: the log keeps one line a key.
+        for (char& c : path)
+            if (static_cast<unsigned char>(c) < 0x20) c = '?';
+        text += std::string(stamp) + " The key " + path + " of the old CurrentControlSet tree (" +
+                std::to_string(tree.keys) + " keys, " + std::to_string(tree.values) +
+                " values) was not merged into the control set: the registry holds no key deeper than " +
+                std::to_string(MAX_KEY_DEPTH) + " levels or with a name it refuses.\r\n";
+    }
+    CreatePrivateStoreFile(log);
+    std::ofstream out(log, std::ios::binary | std::ios::app);
+    out << text;
+}
+
 }  // namespace
 
 bool Store::FollowLink(std::string& path, std::string& lpath) {
-    if (!AtOrBelowLink(lpath)) return false;
+    if (is9x_ || !AtOrBelowLink(lpath)) return false;
     const auto select = FindKey(kSelectLpath);
-    const auto set = select ? SelectedSet(GetValue(*select, "Current")) : std::nullopt;
-    if (!set) return false;
-    Rewrite(*set, path, lpath);
+    if (!select) return false;
+    // A "Current" that selects no set stands for the first, which an open merges into too: a
+    // write through the link lands where a read through it looks.
+    Rewrite(SelectedSet(GetValue(*select, "Current")).value_or(kDefaultControlSet), path, lpath);
     return true;
 }
 
@@ -66,7 +107,9 @@ bool Store::IsLink(const std::string& lpath) {
 void Store::LinkControlSet() {
     // Cheap when there is nothing to do: the usual case, at every start.
     if (FindKey(kSelectLpath) && !FindKey(kControlSetLink)) return;
-    Write([this](Transaction& t) -> DWORD {
+    std::vector<LeftOutTree> left;
+    const DWORD rc = Write([&](Transaction& t) -> DWORD {
+        left.clear();
         bool created = false;
         const std::int64_t select = t.EnsureKey(kSelectPath, created);
         auto set = SelectedSet(t.GetValue(select, "Current"));
@@ -79,13 +122,26 @@ void Store::LinkControlSet() {
         }
         const auto old = t.FindKey(kControlSetLink);
         if (!old) return ERROR_SUCCESS;
-        // Each key of the old tree, parents first, goes into the control set with its values.
+        const auto count = [this](const char* sql, const std::string& path) {
+            const std::string lpath = ToLower(path);
+            auto q = Prepare(sql);
+            q.Bind(1, lpath).Bind(2, lpath + "\\").Bind(3, lpath + "]");
+            q.Step();
+            return q.Int(0);
+        };
+        // Each key of the old tree, parents first, goes into the control set with its values. A key
+        // the registry cannot hold (an older version let trees grow deeper) stays out with its tree,
+        // and the error log names it: the rest opens.
         std::vector<std::pair<std::int64_t, std::string>> pending{{*old, "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet"}};
         while (!pending.empty()) {
             auto [id, path] = std::move(pending.back());
             pending.pop_back();
             std::string target = path, lpath = ToLower(path);
             Rewrite(*set, target, lpath);
+            if (CheckNewKeyPath(target) != ERROR_SUCCESS) {
+                left.push_back(LeftOutTree{path, count(kCountKeys, path), count(kCountValues, path)});
+                continue;
+            }
             bool made = false;
             const std::int64_t into = t.EnsureKey(target, made);
             auto values = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id");
@@ -113,6 +169,7 @@ void Store::LinkControlSet() {
         }
         return ERROR_SUCCESS;
     });
+    if (rc == ERROR_SUCCESS && !left.empty()) ReportLeftOut(file_.parent_path() / kErrorLogName, left);
 }
 
 }  // namespace win::reg

@@ -141,11 +141,11 @@ void Store::WatchLoop(std::int64_t lastSeen, int in) {
 
 namespace {
 
-thread_local HANDLE tStopEvent = nullptr;
+thread_local HANDLE tNotifyStopEvent = nullptr;
 
 }  // namespace
 
-void SetRegNotifyStopEvent(HANDLE stopEvent) { tStopEvent = stopEvent; }
+void SetRegNotifyStopEvent(HANDLE stopEvent) { tNotifyStopEvent = stopEvent; }
 
 LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HANDLE event, BOOL asynchronous) {
     if (asynchronous && event == nullptr) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
@@ -167,8 +167,8 @@ LONG RegNotifyChangeKeyValue(HKEY key, BOOL watchSubtree, DWORD notifyFilter, HA
 
         // Waiting: on the registration's own event, or the caller's, and the thread's stop event.
         const HANDLE wake = event != nullptr ? event : RegisterHandle(signal);
-        HANDLE handles[2] = {wake, tStopEvent};
-        const DWORD count = tStopEvent != nullptr && LookupHandle(tStopEvent) ? 2 : 1;
+        HANDLE handles[2] = {wake, tNotifyStopEvent};
+        const DWORD count = tNotifyStopEvent != nullptr && LookupHandle(tNotifyStopEvent) ? 2 : 1;
         const DWORD waited = WaitForMultipleObjects(count, handles, FALSE, INFINITE);
         if (event == nullptr) CloseHandle(wake);
         if (waited != WAIT_OBJECT_0) {

@@ -30,8 +30,6 @@ constexpr UINT kSuccess = 42;  // any value above 32
 std::mutex gOpenerMutex;
 std::shared_ptr<DocumentOpener> gOpener;
 
-std::string Text(LPCSTR text) { return text == nullptr ? std::string() : std::string(text); }
-
 // "scheme:..." with a scheme of two or more characters ("C:" is a drive).
 bool IsAddress(const std::string& target) {
     const auto colon = target.find(':');
@@ -234,7 +232,8 @@ std::vector<std::string> SplitParameters(std::string_view text) {
 }
 
 HINSTANCE ShellExecute(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCmd) {
-    const UINT result = Execute({Text(verb), Text(file), Text(parameters), Text(directory), showCmd}, nullptr);
+    const UINT result = Execute(
+        {TextOrEmpty(verb), TextOrEmpty(file), TextOrEmpty(parameters), TextOrEmpty(directory), showCmd}, nullptr);
     if (result != 0) {
         SetLastError(result);
         return reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(result));
@@ -250,8 +249,8 @@ BOOL ShellExecuteEx(SHELLEXECUTEINFO* info) {
     info->hProcess = nullptr;
     HANDLE process = nullptr;
     const bool wantProcess = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
-    const UINT result = Execute({Text(info->lpVerb), Text(info->lpFile), Text(info->lpParameters),
-                                 Text(info->lpDirectory), info->nShow},
+    const UINT result = Execute({TextOrEmpty(info->lpVerb), TextOrEmpty(info->lpFile), TextOrEmpty(info->lpParameters),
+                                 TextOrEmpty(info->lpDirectory), info->nShow},
                                 wantProcess ? &process : nullptr);
     info->hInstApp = reinterpret_cast<HINSTANCE>(static_cast<std::uintptr_t>(result == 0 ? kSuccess : result));
     if (result != 0) {

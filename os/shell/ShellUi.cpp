@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "os/machine/Paths.h"
+#include "os/types/Text.h"
 #include "os/types/WinError.h"
 
 namespace win {
@@ -14,8 +15,6 @@ namespace {
 std::mutex gUiMutex;
 std::shared_ptr<UiServices> gUi;
 
-std::string Text(LPCSTR text) { return text == nullptr ? std::string() : std::string(text); }
-
 const char* PathOf(LPCITEMIDLIST list) { return ItemIdListPath(list); }
 
 }  // namespace
@@ -24,7 +23,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
     if (info == nullptr) return nullptr;
     FolderPickerCall call;
     call.owner = info->hwndOwner;
-    call.title = Text(info->lpszTitle);
+    call.title = TextOrEmpty(info->lpszTitle);
     call.root = info->pidlRoot == nullptr ? std::string() : std::string(PathOf(info->pidlRoot));
     call.flags = info->ulFlags;
     call.hasCallback = info->lpfn != nullptr;
@@ -46,7 +45,7 @@ LPITEMIDLIST SHBrowseForFolder(BROWSEINFO* info) {
 INT MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     MessageBoxCall call;
     call.owner = owner;
-    call.text = Text(text);
+    call.text = TextOrEmpty(text);
     call.caption = caption == nullptr ? "Error" : caption;
     call.type = type;
     return GetUiServices()->ShowMessageBox(call);

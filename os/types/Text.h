@@ -20,5 +20,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 std::vector<std::string> Split(std::string_view text, char separator);
 // Cuts a text at its first NUL, as strings coming back from Windows are.
 std::string StripAtNul(std::string_view text);
+// A caller's optional C string: null reads as empty.
+inline std::string TextOrEmpty(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
 }  // namespace win

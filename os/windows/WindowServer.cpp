@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -9,11 +10,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "os/machine/Machine.h"
@@ -82,6 +85,30 @@ fs::path SocketPath(const fs::path& runFolder, long pid) {
     return runFolder / ("wnd-" + std::to_string(pid) + ".sock");
 }
 
+// The process whose window socket `name` ("wnd-PID.sock") is; 0 for any other name.
+long SocketOwner(const std::string& name) {
+    constexpr std::string_view kStem = "wnd-";
+    constexpr std::string_view kEnd = ".sock";
+    if (name.size() <= kStem.size() + kEnd.size() || !name.starts_with(kStem) || !name.ends_with(kEnd)) return 0;
+    const std::string pid = name.substr(kStem.size(), name.size() - kStem.size() - kEnd.size());
+    if (pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stol(pid);
+}
+
+// A process that was killed leaves its socket behind, and nobody answers on it any more: the next
+// process to serve its windows removes what ended processes left, as the backups do with their
+// temporary files.
+void RemoveSocketsOfEndedProcesses(const fs::path& run) {
+    std::error_code ec;
+    for (fs::directory_iterator it(run, ec), end; !ec && it != end; it.increment(ec)) {
+        const long pid = SocketOwner(it->path().filename().string());
+        if (pid <= 0 || pid == static_cast<long>(getpid())) continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        if (fs::is_socket(it->symlink_status(ignored))) ::unlink(it->path().c_str());
+    }
+}
+
 bool FillAddress(const fs::path& path, sockaddr_un& address) {
     const std::string text = path.string();
     if (text.size() >= sizeof address.sun_path) return false;
@@ -144,6 +171,7 @@ public:
         StopLocked();
         std::error_code ec;
         if (!CurrentMachine().MakeRunFolder(ec)) return;
+        RemoveSocketsOfEndedProcesses(run);
         const fs::path path = SocketPath(run, getpid());
         sockaddr_un address;
         if (!FillAddress(path, address)) return;

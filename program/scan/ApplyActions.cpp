@@ -17,6 +17,7 @@
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
 #include "os/files/Files.h"
+#include "os/types/Text.h"
 #include "os/types/WinError.h"
 #include "program/scan/ActionThread.h"
 #include "program/scan/FindingForms.h"
@@ -220,6 +221,11 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             }
             if (trap.guard(false, [&] { return Gone(step); })) continue;
             win::LONG hWnd = static_cast<win::LONG>(host_.Window().Hwnd());
+            // The engine takes the program a shortcut starts with it: the outcome names it.
+            std::string program;
+            const win::FileSystemObject fso;
+            if (step.op == RemovalStep::File && win::EqualsNoCase(fso.GetExtensionName(step.path), "lnk"))
+                trap.step([&] { program = engines_->guard.ShortcutProgram(step.path); });
             const Removal done = trap.guard(Removal::Failed, [&] {
                 return engines_->thread.Get<Removal>([&] {
                     if (!engines_->remove)
@@ -245,6 +251,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                     }
                 });
             });
+            if (!program.empty() && !fso.FileExists(program)) Note(outcome_.removedPrograms, program);
             if (done == Removal::LeftForReboot) {
                 ++outcome_.rebootItems;
                 Note(outcome_.rebootThreats, threat.Name);
@@ -375,6 +382,8 @@ std::string ActionRun::OutcomeMessage() const {
         line(modMain::GetLangMessage(ScanText::QuarantinedThreats) + " " + Joined(outcome_.quarantinedThreats));
     if (!outcome_.removedThreats.empty())
         line(modMain::GetLangMessage(ScanText::RemovedThreats) + " " + Joined(outcome_.removedThreats));
+    if (!outcome_.removedPrograms.empty())
+        line(modMain::GetLangMessage(ScanText::RemovedShortcutPrograms) + " " + Joined(outcome_.removedPrograms));
     if (!outcome_.ignoredThreats.empty())
         line(modMain::GetLangMessage(ScanText::IgnoredThreats) + " " + Joined(outcome_.ignoredThreats));
     if (!outcome_.backupFailedThreats.empty())

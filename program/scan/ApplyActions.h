@@ -3,7 +3,7 @@
 // chose for its ID; Remove removes its findings, Quarantine writes its archive and removes the
 // findings only when the archive was written, Always Ignore puts it on the ignore list. What the
 // removal guard refuses is neither backed up nor removed. The outcome names what was done to
-// each threat and what was not.
+// each threat and what was not, and the programs that went with the shortcuts that start them.
 //
 // The engine's work runs on an ActionThread; the window's thread shows each step as it comes.
 #include <string>
@@ -22,6 +22,8 @@ struct ApplyOutcome {
     std::vector<std::string> failedThreats, rebootThreats, backupFailedThreats, notHandledThreats;
     // Threats whose action was done whole.
     std::vector<std::string> quarantinedThreats, removedThreats, ignoredThreats;
+    // The programs that removed shortcuts started, removed with them.
+    std::vector<std::string> removedPrograms;
     bool Clean() const {
         return failedItems == 0 && rebootItems == 0 && notHandledItems == 0 && backupFailedThreats.empty();
     }

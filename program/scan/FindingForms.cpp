@@ -35,6 +35,7 @@ RemovalStep RemovalStepOf(const std::string& kind, const std::string& item, Remo
     const auto Checked = [&](RemovalStep step) {
         const auto refusal = step.op == RemovalStep::File     ? guard.FileRefusal(step.path)
                              : step.op == RemovalStep::Folder ? guard.FolderRefusal(step.path)
+                             : step.op == RemovalStep::Value  ? guard.ValueRefusal(step.path)
                                                               : guard.KeyRefusal(step.path);
         if (refusal) step.op = RemovalStep::Refused;
         return step;

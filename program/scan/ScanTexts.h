@@ -16,5 +16,6 @@ inline constexpr Text EngineMissing{"155", "The scan engine could not be started
 inline constexpr Text QuarantinedThreats{"166", "Quarantined:"};
 inline constexpr Text RemovedThreats{"167", "Removed:"};
 inline constexpr Text IgnoredThreats{"168", "Ignored:"};
+inline constexpr Text RemovedShortcutPrograms{"169", "Programs removed with the shortcuts that start them:"};
 
 }  // namespace ScanText

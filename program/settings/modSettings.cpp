@@ -69,8 +69,8 @@ void modSettings::SaveSettings() {
 }
 
 void modSettings::SaveStatusCounters() {
-    SaveRows({&SettingByName("Number Of Removed Threats"), &SettingByName("Number Of Quarantined Threats"),
-              &SettingByName("Number Of Ignored Threats")});
+    SaveRows({&SettingByName("Number of detected Threats"), &SettingByName("Number Of Removed Threats"),
+              &SettingByName("Number Of Quarantined Threats"), &SettingByName("Number Of Ignored Threats")});
 }
 
 void modSettings::SaveRows(const std::vector<const SettingRow*>& rows) {

@@ -73,7 +73,7 @@ public:
     void LoadSettings(bool bStartup) override;
     // Writes every value it can; each failure is reported, and the save then throws.
     void SaveSettings() override;
-    // The same for the counters of threats handled alone.
+    // The same for the counters of threats detected and handled alone.
     void SaveStatusCounters() override;
     void SetSettingsIntoFlash() override;
     void LoadPrivacySettings() override {

@@ -90,8 +90,8 @@ public:
     // Throwing members report through the caller's trap.
     virtual void LoadSettings(bool bStartUp) = 0;
     virtual void SaveSettings() = 0;
-    // Saves the counters of threats removed, quarantined and ignored at once, so that a run
-    // that is killed keeps what it counted.
+    // Saves the counters of threats detected, removed, quarantined and ignored at once, so that
+    // a run that is killed keeps what it counted.
     virtual void SaveStatusCounters() { SaveSettings(); }
     virtual void SetSettingsIntoFlash() = 0;
     virtual void LoadPrivacySettings() = 0;

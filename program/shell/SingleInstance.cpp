@@ -16,7 +16,7 @@
 namespace vantrell::shell {
 
 namespace {
-const char kSettingsKey[] = "Software\\Vantrell\\Settings";
+const char kInstanceSettingsKey[] = "Software\\Vantrell\\Settings";
 }
 
 SingleInstance::~SingleInstance() {
@@ -41,11 +41,11 @@ bool SingleInstance::Acquire() {
 }
 
 void SingleInstance::Publish(win::HWND hTextBox) {
-    CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, kSettingsKey, "txtHwnd", std::to_string(hTextBox));
+    CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, kInstanceSettingsKey, "txtHwnd", std::to_string(hTextBox));
 }
 
 win::HWND SingleInstance::ReadTxtHwnd() {
-    const std::string text = CRegister().REGGetSetting(win::HKEY_CURRENT_USER, kSettingsKey, "txtHwnd", "");
+    const std::string text = CRegister().REGGetSetting(win::HKEY_CURRENT_USER, kInstanceSettingsKey, "txtHwnd", "");
     if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
     const unsigned long value = std::stoul(text);
     return value > 0xFFFFFFFFul ? 0 : static_cast<win::HWND>(value);

@@ -11,13 +11,13 @@ namespace vantrell::tools {
 
 namespace {
 
-std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
+std::string Say(const LangText::Text& text) { return modMain::GetLangMessage(text); }
 
 }  // namespace
 
 long frmXPPrivolt::Show(long iNumberOfButtons, long miTYpe, const std::string& text, const std::string& left,
                         const std::string& middle, const std::string& right) {
-    return host_.ShowMessage(iNumberOfButtons, miTYpe, text, L(LangText::ProgramTitle), left, middle, right);
+    return host_.ShowMessage(iNumberOfButtons, miTYpe, text, Say(LangText::ProgramTitle), left, middle, right);
 }
 
 void frmXPPrivolt::LoadPrivacySettings() {
@@ -33,26 +33,26 @@ void frmXPPrivolt::Load() {
 
 void frmXPPrivolt::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand-frmXPPrivolt");
-    trap.SetExtra(L(LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");
+    trap.SetExtra(Say(LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");
     trap.step([&] {
         if (sCommand == shell::movie::command::AccessLogging) {
-            Show(1, 1, L(LangText::AlexaWarning), "", L(LangText::Ok), "");
+            Show(1, 1, Say(LangText::AlexaWarning), "", Say(LangText::Ok), "");
             return;
         }
         if (sCommand != shell::movie::command::Privacy) {
             modPrivacy::PrivacyPrompts prompts;
             prompts.Confirm = [this](const std::string& text) {
-                return Show(2, 3, text, L(LangText::Yes), "", L(LangText::No)) == 6;
+                return Show(2, 3, text, Say(LangText::Yes), "", Say(LangText::No)) == 6;
             };
             prompts.Run = [this](const std::string& command) { return RunCommandLine(host_, command); };
             const modPrivacy::PrivacyOutcome outcome = modPrivacy::ApplyPrivacyCommand(sCommand, sArg, prompts);
             if (outcome.bGroup && outcome.Failures.empty()) {
-                Show(1, 2, L(LangText::Saved), "", L(LangText::Ok), "");
+                Show(1, 2, Say(LangText::Saved), "", Say(LangText::Ok), "");
             } else if (outcome.bGroup) {
                 // One line per setting the user changed and the machine did not take.
                 std::string text = "Not saved:";
                 for (const std::string& failure : outcome.Failures) text += "\n" + failure;
-                Show(1, 0, text, "", L(LangText::Ok), "");
+                Show(1, 0, text, "", Say(LangText::Ok), "");
             }
         }
         LoadPrivacySettings();

@@ -31,21 +31,21 @@ namespace {
 constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 constexpr char kToolbarSubKey[] = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
 
-[[noreturn]] void Fail(long number, const std::string& text) { throw win::RuntimeError(number, "Vantrell", text); }
+[[noreturn]] void FailRemove(long number, const std::string& text) { throw win::RuntimeError(number, "Vantrell", text); }
 
 // A sub-key name taken from a list: one path part, never empty, so a removal stays on that entry.
 void CheckEntryName(const std::string& sName) {
     if (sName.empty() || sName.find('\\') != std::string::npos || sName == "." || sName == "..")
-        Fail(5, "Invalid procedure call or argument: the entry name [" + sName + "]");
+        FailRemove(5, "Invalid procedure call or argument: the entry name [" + sName + "]");
 }
 
 void DeleteStartupFile(const std::string& sPath) {
     // The exact file: wildcards never widen the delete.
-    if (sPath.find_first_of("*?") != std::string::npos) Fail(53, "File not found: " + sPath);
+    if (sPath.find_first_of("*?") != std::string::npos) FailRemove(53, "File not found: " + sPath);
     win::FileSystemObject fso;
-    if (!fso.FileExists(sPath)) Fail(53, "File not found: " + sPath);
+    if (!fso.FileExists(sPath)) FailRemove(53, "File not found: " + sPath);
     win::SetFileAttributes(sPath.c_str(), win::FILE_ATTRIBUTE_NORMAL);
-    if (!win::DeleteFile(sPath.c_str())) Fail(70, "Permission denied: " + sPath);
+    if (!win::DeleteFile(sPath.c_str())) FailRemove(70, "Permission denied: " + sPath);
 }
 
 // Takes program `sToken` out of the "Load" or "Run" key of win.ini; the file it names stays.
@@ -62,9 +62,9 @@ void RemoveWinIniToken(const std::string& sKey, const std::string& sToken) {
         }
         kept += (kept.empty() ? "" : " ") + token;
     }
-    if (!found) Fail(5, "The program " + sToken + " is no longer in win.ini");
+    if (!found) FailRemove(5, "The program " + sToken + " is no longer in win.ini");
     if (!win::WritePrivateProfileString("Windows", sKey.c_str(), kept.c_str(), winIni.c_str()))
-        Fail(70, "Permission denied: " + winIni);
+        FailRemove(70, "Permission denied: " + winIni);
 }
 
 struct RawValue {
@@ -84,7 +84,7 @@ std::vector<RawValue> RawValues(win::HKEY key) {
         RawValue v{std::string(name, nameSize), type, std::vector<win::BYTE>(size)};
         win::DWORD got = size;
         win::DWORD again = sizeof name;
-        if (win::RegEnumValue(key, i, name, &again, nullptr, &type, v.data.data(), &got) != 0) Fail(5, "Cannot read " + v.name);
+        if (win::RegEnumValue(key, i, name, &again, nullptr, &type, v.data.data(), &got) != 0) FailRemove(5, "Cannot read " + v.name);
         v.data.resize(got);
         values.push_back(std::move(v));
     }
@@ -98,7 +98,7 @@ public:
                                     : win::RegOpenKeyEx(root, sub.c_str(), 0, access, &key_);
         if (rc != 0) {
             key_ = nullptr;
-            Fail(rc == 2 ? 53 : 70, "Cannot open the key " + sub + " (" + std::to_string(rc) + ")");
+            FailRemove(rc == 2 ? 53 : 70, "Cannot open the key " + sub + " (" + std::to_string(rc) + ")");
         }
     }
     ~Key() { win::RegCloseKey(key_); }
@@ -140,18 +140,18 @@ void BlankListEntry(const std::string& sListKey, const std::string& sClassId) {
     std::string path = sListKey;
     std::string sub;
     const win::HKEY root = modReg::SplitRegPath(path, sub);
-    if (root == nullptr) Fail(5, "Invalid procedure call or argument: the key " + sListKey);
+    if (root == nullptr) FailRemove(5, "Invalid procedure call or argument: the key " + sListKey);
     Key list(root, sub, win::KEY_QUERY_VALUE | win::KEY_SET_VALUE | win::KEY_ENUMERATE_SUB_KEYS);
     static const win::BYTE kEmpty[1] = {0};
     if (win::RegQueryValueEx(list.get(), sClassId.c_str(), nullptr, nullptr, nullptr, nullptr) == 0) {
         if (win::RegSetValueEx(list.get(), sClassId.c_str(), 0, win::REG_SZ, kEmpty, 1) != 0)
-            Fail(70, "Permission denied: " + sListKey + "\\" + sClassId);
+            FailRemove(70, "Permission denied: " + sListKey + "\\" + sClassId);
         return;
     }
     if (!tools::KeyExists(sListKey + "\\" + sClassId)) return;
     Key entry(root, sub + "\\" + sClassId, win::KEY_SET_VALUE);
     if (win::RegSetValueEx(entry.get(), "", 0, win::REG_SZ, kEmpty, 1) != 0)
-        Fail(70, "Permission denied: " + sListKey + "\\" + sClassId);
+        FailRemove(70, "Permission denied: " + sListKey + "\\" + sClassId);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntr
     const win::HKEY root = modReg::SplitRegPath(path, entriesSub);
     const size_t parentEnd = entriesSub.rfind('\\');
     if (root == nullptr || parentEnd == std::string::npos)
-        Fail(5, "Invalid procedure call or argument: the catalog [" + sEntriesKey + "]");
+        FailRemove(5, "Invalid procedure call or argument: the catalog [" + sEntriesKey + "]");
     const std::string catalogSub = entriesSub.substr(0, parentEnd);
     std::vector<std::string> names = tools::SubKeyNames(sEntriesKey);
     // The numbering follows the names' order, whatever order the registry lists them in.
@@ -180,7 +180,7 @@ void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntr
     size_t at = names.size();
     for (size_t i = 0; i < names.size(); ++i)
         if (win::EqualsNoCase(names[i], sEntry)) at = i;
-    if (at == names.size()) Fail(53, "The catalog entry " + sEntry + " does not exist");
+    if (at == names.size()) FailRemove(53, "The catalog entry " + sEntry + " does not exist");
     // Read everything first, so a failed read changes nothing.
     std::vector<std::vector<RawValue>> moved;
     for (size_t i = at + 1; i < names.size(); ++i) {
@@ -190,23 +190,23 @@ void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntr
     Key catalog(root, catalogSub, win::KEY_QUERY_VALUE | win::KEY_SET_VALUE);
     for (size_t i = at; i + 1 < names.size(); ++i) {
         const std::string sub = entriesSub + "\\" + names[i];
-        if (modReg::DeleteKey(root, sub) != 0) Fail(70, "Permission denied: " + sub);
+        if (modReg::DeleteKey(root, sub) != 0) FailRemove(70, "Permission denied: " + sub);
         Key to(root, sub, win::KEY_SET_VALUE, true);
         for (const RawValue& v : moved[i - at])
             if (win::RegSetValueEx(to.get(), v.name.c_str(), 0, v.type, v.data.data(), static_cast<win::DWORD>(v.data.size())) != 0)
-                Fail(70, "Permission denied: " + sub);
+                FailRemove(70, "Permission denied: " + sub);
     }
     const std::string last = entriesSub + "\\" + names.back();
-    if (modReg::DeleteKey(root, last) != 0) Fail(70, "Permission denied: " + last);
+    if (modReg::DeleteKey(root, last) != 0) FailRemove(70, "Permission denied: " + last);
     const auto count = static_cast<win::DWORD>(names.size() - 1);
     if (win::RegSetValueEx(catalog.get(), "Num_Catalog_Entries", 0, win::REG_DWORD, reinterpret_cast<const win::BYTE*>(&count),
                            sizeof count) != 0)
-        Fail(70, "Permission denied: the entry count of " + catalogSub);
+        FailRemove(70, "Permission denied: the entry count of " + catalogSub);
 }
 
 void DeleteToolItem(const TOOL_LIST& list, long index) {
     if (index < 0 || static_cast<size_t>(index) >= list.Items.size())
-        Fail(9, "Subscript out of range: no item " + std::to_string(index));
+        FailRemove(9, "Subscript out of range: no item " + std::to_string(index));
     const TOOL_ITEM& item = list.Items[static_cast<size_t>(index)];
     switch (list.ToolType) {
     case TOOL_BHO:
@@ -262,7 +262,7 @@ std::string RemoveActiveX(vantrell::engine::ToolEngine& engine, const std::strin
     const long outcome = engine.Backup({"HKEY_CLASSES_ROOT\\CLSID\\" + sClassId}, {file}, quarantine + "\\" + name, name);
     if (outcome != 0) {
         BlankListEntry(sListKey, sClassId);
-        Fail(outcome, "The module " + file + " could not be put into the quarantine; it was kept");
+        FailRemove(outcome, "The module " + file + " could not be put into the quarantine; it was kept");
     }
     engine.RemoveFile(hWnd, file);
     modReg::DeleteKey(win::HKEY_CLASSES_ROOT, "CLSID\\" + sClassId);

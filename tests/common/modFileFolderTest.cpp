@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "os/processes/SystemInfo.h"
 #include "os/registry/Registry.h"
 #include "os/shell/CsidlFolders.h"
 #include "tests/support/TestMachine.h"
@@ -240,6 +241,51 @@ TEST_F(FolderTest, InitDirPathsOnWindows98AndNt) {
         EXPECT_EQ(modFileFolder::CleanDirString("%ROOT%\\x"), "C:\\X");
         EXPECT_EQ(modFileFolder::CleanDirString("%SYS%\\drivers\\etc\\hosts"), "C:\\WINNT\\system32\\DRIVERS\\ETC\\HOSTS");
     }
+}
+
+// A system that cannot tell its Windows folder gives "C:\WINDOWS"; one that cannot tell its system
+// folder gives the table's Windows entry and "\system32", on every system and in both tables.
+TEST_F(FolderTest, TheWindowsAndSystemFoldersFallBack) {
+    struct KnownAgain {
+        ~KnownAgain() { win::SetSystemFoldersUnknownForTesting(false, false); }
+    } knownAgain;
+    const struct {
+        win::OsKind os;
+        bool windowsUnknown, systemUnknown;
+        const char* windows;
+        const char* system;
+    } cases[] = {
+        {win::OsKind::Win2000, false, false, "C:\\WINNT", "C:\\WINNT\\system32"},
+        {win::OsKind::Win2000, true, false, "C:\\WINDOWS", "C:\\WINNT\\system32"},
+        {win::OsKind::Win2000, false, true, "C:\\WINNT", "C:\\WINNT\\system32"},
+        {win::OsKind::Win2000, true, true, "C:\\WINDOWS", "C:\\WINDOWS\\system32"},
+        {win::OsKind::Win98, false, true, "C:\\WINDOWS", "C:\\WINDOWS\\system32"},
+        {win::OsKind::Xp, true, true, "C:\\WINDOWS", "C:\\WINDOWS\\system32"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(win::OsKindName(c.os)) + (c.windowsUnknown ? " windows unknown" : "") +
+                     (c.systemUnknown ? " system unknown" : ""));
+        TestMachine m({c.os, "User"});
+        win::SetSystemFoldersUnknownForTesting(c.windowsUnknown, c.systemUnknown);
+        modFileFolder::InitDirPaths();
+        modFileFolder::Program::InitDirPaths();
+        for (const DIR_PATHS* d : {&modFileFolder::DirPaths(), &modFileFolder::Program::DirPaths()}) {
+            EXPECT_EQ(d->Windows, c.windows);
+            EXPECT_EQ(d->System, c.system);
+        }
+        EXPECT_EQ(modFileFolder::GetWindowsFolder(), c.windows);
+        EXPECT_EQ(modFileFolder::CleanDirString("%SYS%\\x.dll"), std::string(c.system) + "\\X.DLL");
+        EXPECT_EQ(modFileFolder::CleanDirString("%ROOT%\\x"), "C:\\X");
+    }
+    // The system folder falls back on the calling thread's own entry, empty on a new thread.
+    TestMachine m;
+    win::SetSystemFoldersUnknownForTesting(false, true);
+    modFileFolder::InitDirPaths();
+    std::string other;
+    std::thread([&] { other = modFileFolder::GetSystemFolder(); }).join();
+    EXPECT_EQ(other, "\\system32");
+    EXPECT_EQ(modFileFolder::GetSystemFolder(), "C:\\WINDOWS\\system32");
+    EXPECT_TRUE(reported.empty()) << "a fallback is no error";
 }
 
 TEST_F(FolderTest, SpecialFoldersAreCreatedAndUnknownOnesAreEmpty) {

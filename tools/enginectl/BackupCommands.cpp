@@ -15,7 +15,7 @@
 
 namespace {
 
-using Engine = win::ComPtr<engine::_BackupEngine>;
+using BackupEngine = win::ComPtr<engine::_BackupEngine>;
 
 struct Item {
     enum Kind { kFile, kKey, kValue } kind;
@@ -61,14 +61,14 @@ void Call(const char* what, win::HRESULT hr) {
     std::cout << what << "\tOK\n";
 }
 
-int Finish(Engine& e) {
+int Finish(BackupEngine& e) {
     win::LONG outcome = 0;
     win::CheckHResult(e->get_Outcome(&outcome));
     std::cout << "Outcome\t" << outcome << '\n';
     return outcome == 0 ? 0 : 1;
 }
 
-int Backup(Engine& e, Run& run) {
+int Backup(BackupEngine& e, Run& run) {
     Call("InitBackup", e->InitBackup());
     for (Item& item : run.items) {
         switch (item.kind) {
@@ -83,7 +83,7 @@ int Backup(Engine& e, Run& run) {
     return Finish(e);
 }
 
-int Restore(Engine& e, Run& run) {
+int Restore(BackupEngine& e, Run& run) {
     Call("InitRestore", e->InitRestore());
     Call("OutputFolder", e->put_OutputFolder(&run.folder));
     Call("OutputName", e->put_OutputName(&run.name));
@@ -108,7 +108,7 @@ std::optional<int> RunBackupCommand(const std::string& command, const std::vecto
     const bool backup = command == "backup";
     auto run = Parse(args, backup);
     if (!run) return std::nullopt;
-    Engine engine;
+    BackupEngine engine;
     win::CheckHResult(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
                                             engine::_BackupEngine::kIid, engine.Out()));
     return backup ? Backup(engine, *run) : Restore(engine, *run);

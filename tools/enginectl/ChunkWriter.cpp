@@ -11,11 +11,11 @@ ChunkWriter::ChunkWriter(int fd, std::size_t chunkSize, std::size_t inFlight)
     // Whatever went through the streams before goes out first.
     std::cout.flush();
     filling_ = Fresh();
-    thread_ = std::thread([this] { Run(); });
 }
 
 ChunkWriter::~ChunkWriter() {
     Flush();
+    if (!thread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending_ = true;
@@ -26,13 +26,19 @@ ChunkWriter::~ChunkWriter() {
 
 char* ChunkWriter::NewChunkFor(std::size_t size) {
     if (filling_.used != 0) HandOver();
-    if (size > filling_.capacity) filling_ = Chunk{std::make_unique<char[]>(size), size, 0};
+    if (size > filling_.capacity) filling_ = Chunk{std::make_unique_for_overwrite<char[]>(size), size, 0};
     char* const at = filling_.data.get() + filling_.used;
     filling_.used += size;
     return at;
 }
 
 void ChunkWriter::Flush() {
+    // Output that never filled a chunk is written here: a short run starts no thread.
+    if (!thread_.joinable()) {
+        if (filling_.used != 0 && !failed_ && !WriteAll(filling_)) failed_ = true;
+        filling_.used = 0;
+        return;
+    }
     if (filling_.used != 0) HandOver();
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return queue_.empty() && !writing_; });
@@ -52,10 +58,12 @@ ChunkWriter::Chunk ChunkWriter::Fresh() {
             return chunk;
         }
     }
-    return Chunk{std::make_unique<char[]>(chunkSize_), chunkSize_, 0};
+    // Not zero-filled: its pages are touched only as it is written.
+    return Chunk{std::make_unique_for_overwrite<char[]>(chunkSize_), chunkSize_, 0};
 }
 
 void ChunkWriter::HandOver() {
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait(lock, [this] { return queue_.size() < inFlight_; });
@@ -63,6 +71,16 @@ void ChunkWriter::HandOver() {
     }
     changed_.notify_all();
     filling_ = Fresh();
+}
+
+bool ChunkWriter::WriteAll(const Chunk& chunk) const {
+    for (std::size_t done = 0; done < chunk.used;) {
+        const ssize_t wrote = ::write(fd_, chunk.data.get() + done, chunk.used - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
 }
 
 void ChunkWriter::Run() {
@@ -75,12 +93,7 @@ void ChunkWriter::Run() {
         writing_ = true;
         bool failed = failed_;
         lock.unlock();
-        for (std::size_t done = 0; !failed && done < chunk.used;) {
-            const ssize_t wrote = ::write(fd_, chunk.data.get() + done, chunk.used - done);
-            if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) failed = true;
-            else done += static_cast<std::size_t>(wrote);
-        }
+        if (!failed) failed = !WriteAll(chunk);
         lock.lock();
         failed_ = failed;
         writing_ = false;

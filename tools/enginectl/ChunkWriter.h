@@ -40,7 +40,8 @@ private:
     char* NewChunkFor(std::size_t size);  // Room once the chunk being filled is full
     void HandOver();  // the chunk being filled goes to the thread
     Chunk Fresh();    // an empty chunk, reused when one is free
-    void Run();
+    bool WriteAll(const Chunk& chunk) const;  // false when a write failed
+    void Run();  // the thread, started with the first full chunk
 
     const int fd_;
     const std::size_t chunkSize_;
@@ -54,6 +55,6 @@ private:
     std::vector<Chunk> free_;
     bool writing_ = false;
     bool ending_ = false;
-    bool failed_ = false;
+    bool failed_ = false;  // also the scanning thread's alone while there is no thread
     std::thread thread_;
 };

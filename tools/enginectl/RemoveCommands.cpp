@@ -18,19 +18,19 @@
 
 namespace {
 
-using Engine = win::ComPtr<engine::_RemoveEngine>;
+using RemoveEngine = win::ComPtr<engine::_RemoveEngine>;
 
 struct Verb {
     std::size_t minArgs, maxArgs;
     bool shred;  // takes --shred as its last argument
-    std::function<win::VARIANT_BOOL(Engine&, std::vector<std::string>&, win::VARIANT_BOOL*)> call;
+    std::function<win::VARIANT_BOOL(RemoveEngine&, std::vector<std::string>&, win::VARIANT_BOOL*)> call;
 };
 
 const std::map<std::string, Verb>& Verbs() {
     static const std::map<std::string, Verb> verbs = {
         {"remove-file",
          {1, 1, true,
-          [](Engine& e, std::vector<std::string>& a, win::VARIANT_BOOL* shred) {
+          [](RemoveEngine& e, std::vector<std::string>& a, win::VARIANT_BOOL* shred) {
               win::LONG hWnd = 0;
               win::VARIANT_BOOL result = 0;
               win::CheckHResult(e->RemoveFile(&hWnd, &a[0], shred, &result));
@@ -38,7 +38,7 @@ const std::map<std::string, Verb>& Verbs() {
           }}},
         {"remove-folder",
          {1, 1, true,
-          [](Engine& e, std::vector<std::string>& a, win::VARIANT_BOOL* shred) {
+          [](RemoveEngine& e, std::vector<std::string>& a, win::VARIANT_BOOL* shred) {
               win::LONG hWnd = 0;
               win::VARIANT_BOOL result = 0;
               win::CheckHResult(e->RemoveFolder(&hWnd, &a[0], shred, &result));
@@ -47,7 +47,7 @@ const std::map<std::string, Verb>& Verbs() {
           }}},
         {"remove-key",
          {1, 1, false,
-          [](Engine& e, std::vector<std::string>& a, win::VARIANT_BOOL*) {
+          [](RemoveEngine& e, std::vector<std::string>& a, win::VARIANT_BOOL*) {
               win::VARIANT_BOOL result = 0;
               win::CheckHResult(e->RemoveRegKey(&a[0], &result));
               const bool gone = modReg::IsRegKey_ValueExist(a[0]) == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND);
@@ -55,7 +55,7 @@ const std::map<std::string, Verb>& Verbs() {
           }}},
         {"remove-value",
          {2, 2, false,
-          [](Engine& e, std::vector<std::string>& a, win::VARIANT_BOOL*) {
+          [](RemoveEngine& e, std::vector<std::string>& a, win::VARIANT_BOOL*) {
               win::VARIANT_BOOL result = 0;
               win::CheckHResult(e->RemoveRegKeyValue(&a[0], &a[1], &result));
               return result;
@@ -86,7 +86,7 @@ std::optional<int> RunRemoveCommand(const std::string& command, const std::vecto
         args.pop_back();
     }
     if (args.size() < verb.minArgs || args.size() > verb.maxArgs) return std::nullopt;
-    Engine remover;
+    RemoveEngine remover;
     win::CheckHResult(win::CoCreateInstance(engine::kClsidRemoveEngine, nullptr, win::CLSCTX_INPROC_SERVER,
                                             engine::_RemoveEngine::kIid, remover.Out()));
     const win::VARIANT_BOOL result = verb.call(remover, args, &shred);

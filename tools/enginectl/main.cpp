@@ -5,10 +5,13 @@
 //   enginectl [--machine DIR] scan --mode quick|deep|custom [--memory] [--registry] [--cookies]
 //             [--files] [--advanced] [--all-users] [--suspend] [--custom-folder PATH]...
 //   enginectl [--machine DIR] checkmemory
+//   enginectl [--machine DIR] objects
 //   enginectl [--machine DIR] remove-file|remove-folder|remove-key|remove-value ... (RemoveCommands.cpp)
 //   enginectl [--machine DIR] watch SHIELD...   (WatchCommand.cpp)
 //
 // checkmemory prints "true" when a running process bears the name of a known threat, else "false".
+// objects creates the engine objects a scan uses and releases them, doing nothing else: what a scan
+// costs beyond it is the scan's own (bench/scan/scan_fixed_cost.sh).
 // scan prints "event NAME<TAB>args..." per event in the order raised, then per threat
 // "threat ID<TAB>Threat_Name<TAB>Level<TAB>Recommended_Action" and its "item ID<TAB>SubItem" rows.
 // Exit status: 0 nothing found, 1 something found, 2 error.
@@ -44,6 +47,7 @@ int Usage() {
                  "                 [--cookies] [--files] [--advanced] [--all-users] [--suspend]\n"
                  "                 [--custom-folder PATH]...\n"
                  "       enginectl [--machine DIR] checkmemory\n"
+                 "       enginectl [--machine DIR] objects\n"
                  "       enginectl [--machine DIR] watch SHIELD...\n"
               << RemoveUsage() << BackupUsage();
     return 2;
@@ -225,6 +229,12 @@ int RunCheckMemory() {
     return found ? 1 : 0;
 }
 
+int RunObjects() {
+    auto loader = Create<engine::_LoadingEngine>(engine::kClsidLoadingEngine);
+    auto scan = Create<engine::_ScanEngine>(engine::kClsidScanEngine);
+    return 0;
+}
+
 }  // namespace
 
 // The watch verb (WatchCommand.cpp); -1 for bad arguments.
@@ -256,7 +266,7 @@ int main(int argc, char** argv) {
     if (command == "scan") {
         scan = ParseScan(args);
         if (!scan) return Usage();
-    } else if (!remove && !backup && (command != "checkmemory" || !args.empty())) {
+    } else if (!remove && !backup && ((command != "checkmemory" && command != "objects") || !args.empty())) {
         return Usage();
     }
     int status = 2;
@@ -266,7 +276,7 @@ int main(int argc, char** argv) {
             const auto ran = remove ? RunRemoveCommand(command, args) : RunBackupCommand(command, args);
             status = ran ? *ran : Usage();
         } else {
-            status = scan ? RunScan(*scan) : RunCheckMemory();
+            status = scan ? RunScan(*scan) : command == "objects" ? RunObjects() : RunCheckMemory();
         }
     } catch (const win::RuntimeError& e) {
         std::cerr << "enginectl: error " << e.Number << ": " << e.Description << "\n";

@@ -122,9 +122,16 @@ bool Install(const fs::path& from, const std::string& to) {
     return true;
 }
 
+// Makes the product's folder `to`, or takes an existing one back, private: the program loads its
+// movies and definitions from there.
+void MakeProductFolder(const std::string& to) {
+    win::CreateDirectory(to.c_str(), nullptr);
+    win::RestrictFolderToOwner(to.c_str());
+}
+
 bool InstallTree(const fs::path& from, const std::string& to) {
     bool ok = true;
-    win::CreateDirectory(to.c_str(), nullptr);
+    MakeProductFolder(to);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(from, ec)) {
         const std::string target = to + "\\" + entry.path().filename().string();
@@ -167,7 +174,7 @@ int InstallProgram(int argc, char** argv) {
     const fs::path bin = OwnFolder();
     bool ok = true;
     bool any = false;
-    win::CreateDirectory(kInstallFolder, nullptr);
+    MakeProductFolder(kInstallFolder);
     for (const auto& file : kProgramFiles) {
         for (const char* name : file.builtNames) {
             if (!fs::is_regular_file(bin / name)) continue;

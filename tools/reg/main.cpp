@@ -359,6 +359,8 @@ int Delete(const Options& o) {
         }
     } else {
         if (subKey.empty()) return Fail("A root key cannot be deleted.");
+        // The link would stop the delete only after the tree it stands for had gone.
+        if (KeyHoldsRegistryLink(o.positional[0])) return Fail(ErrorText(static_cast<LONG>(ERROR_ACCESS_DENIED)));
         if (!o.force && !Confirm("Permanently delete the registry key " + o.positional[0])) return 0;
         rc = DeleteTree(root, subKey);
     }

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/files/FileDescriptor.h"
 #include "os/machine/Machine.h"
 #include "os/types/WinTypes.h"
 
@@ -28,6 +30,21 @@ std::optional<std::vector<std::string>> MachinePathParts(std::string_view window
 std::optional<std::filesystem::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath,
                                                      bool mustExist, DWORD& error,
                                                      std::optional<struct stat>* lastStat = nullptr);
+
+// Drive C: of `machine` opened once (O_PATH): every open below it starts from it, and only the
+// names below it are looked up again. Held for the current machine only.
+std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine);
+
+// Opens (O_PATH) the folder `hostFolder`, drive C: of `machine` or a real folder below it, in a way
+// that follows no link on the way and cannot leave drive C:; the caller closes it. -1 with errno
+// set otherwise (ELOOP or EXDEV for a link or a place outside, ENOENT, ENOTDIR). Changing the
+// machine below this folder through it (openat, unlinkat, fstatat) then never lands outside,
+// whatever is swapped in on the way meanwhile.
+int OpenMachineFolder(const Machine& machine, const std::filesystem::path& hostFolder);
+
+// OpenMachineFolder of the folder that holds `host`, a path of the machine; on failure the
+// Windows error is set (a link on the way, or a folder gone, reads as ERROR_PATH_NOT_FOUND).
+int OpenFolderHolding(const Machine& machine, const std::filesystem::path& host);
 
 // The Windows code for a failed host call's errno.
 DWORD ErrorFromErrno(int error);

@@ -128,7 +128,8 @@ public:
     // HKEY_LOCAL_MACHINE\SYSTEM\Select "Current" names, as on Windows: a full path at or below it
     // (and its lower-case path) becomes the path of the key it stands for, so one key is stored and
     // every name reaches it. True when it did; every other path is left alone, and so is every path
-    // when no control set is selected (Windows 9x has no control sets).
+    // on Windows 9x, which has no control sets, and while there is no Select key. A "Current" that
+    // names no control set selects ControlSet001.
     bool FollowLink(std::string& path, std::string& lpath);
     // True for the link itself (lower-case path) while it is one.
     bool IsLink(const std::string& lpath);
@@ -161,7 +162,9 @@ private:
     bool CacheValid();
     void MapCommitHeader();
     // A registry made before the link held CurrentControlSet as a tree of its own: it is merged
-    // into the selected control set (its values win, being what every reader saw) and goes.
+    // into the selected control set (its values win, being what every reader saw) and goes. A key
+    // of it that the registry cannot hold is left out with its tree and named in the error log
+    // beside the registry's file.
     void LinkControlSet();
 
     // What the reads have seen since the last commit of any process.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -204,6 +205,36 @@ TEST(EngineFolder, IsTheWindowsFolderOfTheLibraryOrTheProgramFolder) {
     EXPECT_EQ(EngineFolderOf(""), "C:\\Program Files\\Vantrell");
     // These tests run from the build folder, outside the machine.
     EXPECT_EQ(EngineFolder(), "C:\\Program Files\\Vantrell");
+}
+
+// While held (a scan), "Is Save Logs" is read at the first call and kept: switching it either way
+// takes effect once the hold ends.
+TEST_F(ErrorLoggerTest, WhileHeldTheSwitchIsReadOnce) {
+    ErrorLogger logger;
+    const win::RuntimeError error(53, "Engine", "File not found");
+    const struct {
+        const char* before;  // the switch at the first call
+        const char* after;   // and then
+    } cases[] = {{"False", "True"}, {"True", "False"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        fs::remove(m.Host(kLogsLog));
+        SetSetting("Is Save Logs", c.before);
+        size_t lines = 0;
+        {
+            const LogSettingsHeld hold;
+            logger.LoggError(error, "First");
+            SetSetting("Is Save Logs", c.after);
+            logger.LoggError(error, "Second");
+            lines = std::string(c.before) == "True" ? 2 : 0;
+            const std::string log = Exists(kLogsLog) ? m.ReadFile(kLogsLog) : "";
+            EXPECT_EQ(static_cast<size_t>(std::count(log.begin(), log.end(), '\n')), lines);
+        }
+        logger.LoggError(error, "Third");
+        if (std::string(c.after) == "True") ++lines;
+        const std::string log = Exists(kLogsLog) ? m.ReadFile(kLogsLog) : "";
+        EXPECT_EQ(static_cast<size_t>(std::count(log.begin(), log.end(), '\n')), lines);
+    }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,8 +16,10 @@
 #include "components/BackupKitStatus.h"
 #include "engine/platform/EngineFolder.h"
 #include "engine/platform/ErrorLogger.h"
+#include "engine/protect/RemoveEngine.h"
 #include "os/registry/RegFile.h"
 #include "os/types/Text.h"
+#include "tests/support/LinkBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -241,6 +244,89 @@ TEST_F(BackupEngineTest, RestoreOutsideTheArchiveFoldersDeletesNothing) {
     EXPECT_TRUE(There("C:\\Users\\Docs\\Threat"));
     EXPECT_TRUE(There(Entry()));
     EXPECT_FALSE(There("C:\\Bad"));
+}
+
+// A file or folder reached through a link, wherever the link stands on its path, is refused and
+// logged and never read into the archive; the rest of the selection is backed up.
+TEST_F(BackupEngineTest, APathThroughALinkIsNeverReadIntoTheArchive) {
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside / "Dir");
+    std::ofstream(outside / "s.txt") << "secret";
+    std::ofstream(outside / "Dir" / "t.txt") << "secret";
+    fs::create_directory_symlink(outside, m.Host("C:\\QLink"));
+    fs::create_directories(m.Host("C:\\Bad"));
+    fs::create_directory_symlink(outside / "Dir", m.Host("C:\\Bad\\DirLink"));
+    m.WriteFile("C:\\Bad\\lone.exe", "MZ lone");
+    const std::vector<std::string> throughLinks = {"C:\\QLink\\s.txt", "C:\\qlink\\Dir", "C:\\QLink",
+                                                   "C:\\Bad\\DirLink\\t.txt", "C:\\Bad\\DirLink"};
+    {
+        BackupEngine engine;
+        engine.InitBackup();
+        for (const std::string& path : throughLinks) engine.AddFile_Folder(path);
+        engine.AddFile_Folder("C:\\Bad\\lone.exe");
+        engine.OutputFolder(Entry());
+        engine.OutputName(kThreat);
+        engine.StartBackUp();
+        EXPECT_EQ(engine.Outcome(), bk::kStatusOk);
+    }
+    const auto refusals =
+        std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.method == "AddFile_Folder"; });
+    EXPECT_EQ(refusals, static_cast<long>(throughLinks.size()));
+    // With the links gone, whatever the archive held would come back inside the machine.
+    fs::remove(m.Host("C:\\QLink"));
+    fs::remove_all(m.Host("C:\\Bad"));
+    EXPECT_EQ(Restore(), bk::kStatusOk);
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\lone.exe"), "MZ lone");
+    EXPECT_FALSE(There("C:\\QLink"));
+    EXPECT_FALSE(There("C:\\Bad\\DirLink"));
+}
+
+// Quarantining a shortcut archives the program it starts, which its removal takes too, so that a
+// restore brings both back; a document it opens is neither archived nor removed. So for the
+// shortcuts in a quarantined folder.
+TEST_F(BackupEngineTest, AShortcutsArchiveHoldsTheProgramItStarts) {
+    const auto link = [&](const std::string& at, const std::string& target) {
+        vantrell::test::LinkSpec shortcut;
+        shortcut.localBasePath = target;
+        m.WriteFile(at, vantrell::test::BuildLink(shortcut));
+    };
+    const std::string thesis = "C:\\Documents and Settings\\User\\My Documents\\thesis2.doc";
+    m.WriteFile(thesis, "thesis");
+    m.WriteFile("C:\\Bad\\Tools\\payload.exe", "payload");
+    m.WriteFile("C:\\Other\\tool.exe", "tool");
+    link("C:\\Bad\\run.lnk", "C:\\Bad\\Tools\\payload.exe");
+    link("C:\\Bad\\knote.lnk", thesis);
+    link("C:\\Bad\\Dir\\tool.lnk", "C:\\Other\\tool.exe");
+    {
+        BackupEngine engine;
+        engine.InitBackup();
+        engine.AddFile_Folder("C:\\Bad\\run.lnk");
+        engine.AddFile_Folder("C:\\Bad\\knote.lnk");
+        engine.AddFile_Folder("C:\\Bad\\Dir");
+        engine.OutputFolder(Entry());
+        engine.OutputName(kThreat);
+        engine.StartBackUp();
+        ASSERT_EQ(engine.Outcome(), bk::kStatusOk);
+    }
+    {
+        RemoveEngine remover;
+        EXPECT_TRUE(remover.RemoveFile(0, "C:\\Bad\\run.lnk"));
+        EXPECT_TRUE(remover.RemoveFile(0, "C:\\Bad\\knote.lnk"));
+        std::string folder = "C:\\Bad\\Dir";
+        EXPECT_TRUE(remover.RemoveFolder(0, folder));
+    }
+    EXPECT_FALSE(There("C:\\Bad\\Tools\\payload.exe"));
+    EXPECT_FALSE(There("C:\\Other\\tool.exe"));
+    EXPECT_EQ(m.ReadFile(thesis), "thesis");
+    m.WriteFile(thesis, "thesis, chapter two");
+
+    EXPECT_EQ(Restore(), bk::kStatusOk);
+    EXPECT_TRUE(There("C:\\Bad\\run.lnk"));
+    EXPECT_TRUE(There("C:\\Bad\\knote.lnk"));
+    EXPECT_TRUE(There("C:\\Bad\\Dir\\tool.lnk"));
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\Tools\\payload.exe"), "payload");
+    EXPECT_EQ(m.ReadFile("C:\\Other\\tool.exe"), "tool");
+    EXPECT_EQ(m.ReadFile(thesis), "thesis, chapter two") << "the document was never archived";
 }
 
 TEST_F(BackupEngineTest, ArchiveFolderLiesBelowTheQuarantineOrTools) {

@@ -1,5 +1,10 @@
 #include "tests/engine/protect/FileCallLog.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
 #include "os/types/WinTypes.h"
@@ -35,4 +40,37 @@ extern "C" win::BOOL __wrap__ZN3win10DeleteFileEPKc(win::LPCSTR fileName) {
         return win::FALSE;
     }
     return __real__ZN3win10DeleteFileEPKc(fileName);
+}
+
+namespace {
+
+void BeforeUnlink(const char* path) {
+    if (!FileCalls().beforeUnlink || path == nullptr) return;
+    const std::string text = path;
+    FileCalls().beforeUnlink(text.substr(text.find_last_of('/') + 1));
+}
+
+template <class Call>
+Call Next(const char* name) {
+    static_assert(sizeof(Call) == sizeof(void*));
+    void* found = dlsym(RTLD_NEXT, name);
+    Call call;
+    std::memcpy(&call, &found, sizeof call);
+    return call;
+}
+
+}  // namespace
+
+// The host's own unlink calls, the stand-in's included (it is a shared library, which link-time
+// wrappers do not reach): the test's definitions come first.
+extern "C" int unlink(const char* path) noexcept {
+    static const auto next = Next<int (*)(const char*)>("unlink");
+    BeforeUnlink(path);
+    return next(path);
+}
+
+extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
+    static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+    BeforeUnlink(name);
+    return next(folder, name, flags);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What the removal wrote and how often it yielded, seen through link-time wrappers; deletions can
-// be made to fail for one path.
+// be made to fail for one path, and something can be done right before the host deletes a file.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,11 +13,14 @@ struct FileCallLog {
     unsigned yields = 0;
     // DeleteFile of this Windows path (any case) fails with ERROR_ACCESS_DENIED.
     std::string failDeleteOf;
+    // Called with the last name of what the host is about to unlink, by path or in a folder.
+    std::function<void(const std::string& name)> beforeUnlink;
 
     void Clear() {
         writes.clear();
         yields = 0;
         failDeleteOf.clear();
+        beforeUnlink = nullptr;
     }
 };
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <vector>
 
@@ -28,6 +30,7 @@
 #include "tests/engine/protect/FileCallLog.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/LinkBuilder.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
@@ -244,30 +247,51 @@ TEST_F(RemoveEngineTest, ModuleLosesItsSharedUseCounts) {
     EXPECT_TRUE(vantrell::test::ValueThere(shared, "other"));
 }
 
-TEST_F(RemoveEngineTest, ShortcutsAreDeletedBeforeTheirTargets) {
-    auto link = [&](const std::string& at, const std::string& target) {
+// A shortcut goes first, and only the program it starts (a file of the executable kinds that may be
+// removed) goes with it: a document, a folder, another shortcut or a refused program stays, and
+// nothing is left for the restart.
+TEST_F(RemoveEngineTest, AShortcutTakesOnlyTheProgramItStartsWithIt) {
+    const std::string thesis = "C:\\Documents and Settings\\User\\My Documents\\thesis2.doc";
+    m.WriteFile(thesis, "thesis");
+    m.WriteFile("C:\\Bad\\payload.exe", "payload");
+    m.WriteFile("C:\\Bad\\helper.dll", "helper");
+    m.WriteFile("C:\\Bad\\second.exe", "second");
+    m.WriteFile("C:\\Bad\\ms.exe", Pe("Microsoft Corporation"));
+    m.WriteFile("C:\\WINDOWS\\system32\\regsvr32.exe", "system");
+    fs::create_directories(m.Host("C:\\Bad\\Folder.exe"));
+    const auto link = [&](const std::string& at, const std::string& target) {
         vantrell::test::LinkSpec shortcut;
         shortcut.localBasePath = target;
         m.WriteFile(at, BuildLink(shortcut));
     };
-    const std::string target = "C:\\Bad\\payload.exe";
-    m.WriteFile(target, "payload");
-    link("C:\\Bad\\first.lnk", "C:\\Bad\\second.lnk");
-    link("C:\\Bad\\second.lnk", target);
-    link("C:\\Bad\\loopA.lnk", "C:\\Bad\\loopB.lnk");
-    link("C:\\Bad\\loopB.lnk", "C:\\Bad\\loopA.lnk");
-    link("C:\\Bad\\self.lnk", "C:\\Bad\\self.lnk");
-
+    link("C:\\Bad\\second.lnk", "C:\\Bad\\second.exe");
+    const struct {
+        std::string shortcut;
+        std::string target;
+        bool targetGoes;
+    } cases[] = {
+        {"C:\\Bad\\run.lnk", "C:\\Bad\\payload.exe", true},
+        {"C:\\Bad\\module.LNK", "C:\\Bad\\HELPER.DLL", true},
+        {"C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\knote.lnk", thesis, false},
+        {"C:\\Bad\\docs.lnk", "C:\\Documents and Settings\\User\\My Documents", false},
+        {"C:\\Bad\\folder.lnk", "C:\\Bad\\Folder.exe", false},
+        {"C:\\Bad\\chain.lnk", "C:\\Bad\\second.lnk", false},
+        {"C:\\Bad\\self.lnk", "C:\\Bad\\self.lnk", false},
+        {"C:\\Bad\\ms.lnk", "C:\\Bad\\ms.exe", false},
+        {"C:\\Bad\\system.lnk", "C:\\WINDOWS\\system32\\regsvr32.exe", false},
+    };
     RemoveEngine engine;
-    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\first.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\first.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\second.lnk"));
-    EXPECT_FALSE(There(target));
-    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\loopA.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\loopA.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\loopB.lnk"));
-    EXPECT_TRUE(engine.RemoveFile(0, "C:\\Bad\\self.lnk"));
-    EXPECT_FALSE(There("C:\\Bad\\self.lnk"));
+    for (const auto& c : cases) {
+        link(c.shortcut, c.target);
+        EXPECT_TRUE(engine.RemoveFile(0, c.shortcut)) << c.shortcut;
+        EXPECT_FALSE(There(c.shortcut)) << c.shortcut;
+        if (c.target != c.shortcut) {
+            EXPECT_EQ(There(c.target), !c.targetGoes) << c.shortcut;
+        }
+    }
+    EXPECT_EQ(m.ReadFile(thesis), "thesis");
+    EXPECT_TRUE(There("C:\\Bad\\second.exe"));
+    EXPECT_TRUE(Pending().empty());
 }
 
 TEST_F(RemoveEngineTest, FolderWithALockedFileIsLeftForTheRestart) {
@@ -407,6 +431,67 @@ TEST_F(RemoveEngineTest, LinkedFoldersAreNeverFollowed) {
     EXPECT_TRUE(engine.RemoveFolder(0, top));
     EXPECT_FALSE(There("C:\\Bad\\toplink"));
     EXPECT_EQ(m.ReadFile("C:\\Keep\\precious.txt"), "keep");
+}
+
+// Rounds of the race below: fewer under the sanitizers, which are several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSwapRounds = 2;
+constexpr int kSwapFiles = 30;
+#else
+constexpr int kSwapRounds = 8;
+constexpr int kSwapFiles = 60;
+#endif
+
+// A folder being removed whose sub-folder trades places with a link to a folder outside the
+// machine, once right before a delete and then over and over: files are deleted, shredded and
+// opened up only through the folder that is really there, so every file outside stays as it was.
+TEST_F(RemoveEngineTest, ALinkSwappedInDuringAFolderRemovalLeadsNowhereOutside) {
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    const auto name = [](int i) { return "f" + std::to_string(i) + ".txt"; };
+    for (int i = 0; i < kSwapFiles; ++i) std::ofstream(outside / name(i)) << "keep";
+    const auto intact = [&] {
+        size_t kept = 0;
+        for (int i = 0; i < kSwapFiles; ++i) {
+            std::ifstream in(outside / name(i));
+            std::string content;
+            std::getline(in, content);
+            kept += content == "keep" ? 1 : 0;
+        }
+        return kept;
+    };
+    RemoveEngine engine;
+    // The link takes the folder's place right between a file's look-up and its delete.
+    for (int i = 0; i < kSwapFiles; ++i) m.WriteFile("C:\\Evil\\x\\" + name(i), "bad");
+    bool swapped = false;
+    FileCalls().beforeUnlink = [&](const std::string& file) {
+        if (swapped || file != name(0)) return;
+        swapped = true;
+        fs::rename(m.Host("C:\\Evil\\x"), m.Host("C:\\Evil\\held"));
+        fs::create_directory_symlink(outside, m.Host("C:\\Evil\\x"));
+    };
+    std::string evil = "C:\\Evil";
+    engine.RemoveFolder(0, evil);
+    FileCalls().beforeUnlink = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(There("C:\\Evil\\held\\" + name(0))) << "deleted from the folder really there";
+    fs::remove_all(m.Host("C:\\Evil"));
+    ASSERT_EQ(intact(), static_cast<size_t>(kSwapFiles));
+
+    long swaps = 0;
+    for (int round = 0; round < kSwapRounds; ++round) {
+        for (int i = 0; i < kSwapFiles; ++i) m.WriteFile("C:\\Evil\\x\\" + name(i), "bad");
+        vantrell::test::LinkSwapper swapper(m.Host("C:\\Evil\\x"), outside);
+        // Not a race until the swapper runs: on a loaded machine its thread may start late.
+        while (swapper.Swaps() == 0) std::this_thread::yield();
+        std::string folder = "C:\\Evil";
+        engine.RemoveFolder(0, folder, round % 2 == 1);
+        swapper.Stop();
+        swaps += swapper.Swaps();
+        fs::remove_all(m.Host("C:\\Evil"));
+        ASSERT_EQ(intact(), static_cast<size_t>(kSwapFiles)) << "round " << round;
+    }
+    EXPECT_GT(swaps, 0);
 }
 
 // Overwrites: one buffer of at most 1,000,000 bytes, whole blocks then the rest, per pass.

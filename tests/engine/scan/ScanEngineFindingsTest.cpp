@@ -235,6 +235,58 @@ TEST_F(FindingsTest, AFoundKeyIsExpandedIntoItsValuesAndSubKeys) {
     EXPECT_EQ(sink->events, std::vector<std::string>(3, "SpyRegItemFound 0 14 0"));
 }
 
+// A place is recorded once for a threat, whichever comes first: the place itself, or a folder or
+// key above it whose expansion lists it.
+struct OverlapCase {
+    const char* name;
+    std::vector<std::pair<int, std::string>> found;  // field and value of each definition, in order
+    std::vector<std::string> places;                 // every item and sub-item, sorted
+    size_t events;                                   // found events the expansions raised
+};
+
+class OverlapTest : public FindingsTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(OverlapTest, APlaceFoundTwiceIsRecordedOnce) {
+    const OverlapCase& c = GetParam();
+    m.WriteFile("C:\\Outer\\Inner\\c.txt", "c");
+    m.WriteFile("C:\\Outer\\d.txt", "d");
+    vantrell::test::PutText("HKEY_LOCAL_MACHINE\\Software\\Outer", "Opt", "1");
+    vantrell::test::PutText("HKEY_LOCAL_MACHINE\\Software\\Outer\\Inner", "Name", "data");
+    std::vector<DB_THREAT> defs;
+    for (const auto& [field, value] : c.found) defs.push_back(Definition("Bad", "02", field, value));
+    Define(defs);
+    for (size_t r = 0; r < c.found.size(); ++r) Record(static_cast<long>(r), c.found[r].first);
+
+    ASSERT_EQ(Infected.size(), 1u);
+    std::vector<std::string> places;
+    for (const auto& field : Infected[0].Fields)
+        for (const auto& stored : field.sValues) places.push_back(stored);
+    for (const auto& sub : Infected[0].tSubItems) places.push_back(sub.sPath);
+    std::sort(places.begin(), places.end());
+    EXPECT_EQ(places, c.places);
+    EXPECT_EQ(Infected[0].iNumberOfSubitems, static_cast<int>(Infected[0].tSubItems.size()));
+    EXPECT_EQ(ChildrenOf(0).size(), places.size());
+    EXPECT_EQ(sink->events.size(), c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OverlapTest,
+    ::testing::Values(
+        OverlapCase{"InnerFolderThenOuter",
+                    {{29, "C:\\Outer\\Inner"}, {31, "C:\\Outer"}},
+                    {"C:\\Outer", "C:\\Outer\\Inner", "C:\\Outer\\Inner\\c.txt", "C:\\Outer\\d.txt"},
+                    2},
+        OverlapCase{"OuterFolderThenInner",
+                    {{31, "C:\\Outer"}, {29, "C:\\Outer\\Inner"}},
+                    {"C:\\Outer", "C:\\Outer\\Inner", "C:\\Outer\\Inner\\c.txt", "C:\\Outer\\d.txt"},
+                    3},
+        OverlapCase{"InnerKeyThenOuter",
+                    {{14, "HKEY_LOCAL_MACHINE\\Software\\Outer\\Inner"}, {14, "HKEY_LOCAL_MACHINE\\Software\\Outer"}},
+                    {"HKEY_LOCAL_MACHINE\\Software\\Outer", "HKEY_LOCAL_MACHINE\\Software\\Outer=Opt",
+                     "HKEY_LOCAL_MACHINE\\Software\\Outer\\Inner", "HKEY_LOCAL_MACHINE\\Software\\Outer\\Inner=Name"},
+                    2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct StringKeyCase {
     const char* name;
     std::string sPath;

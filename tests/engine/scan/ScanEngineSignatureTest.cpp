@@ -306,6 +306,45 @@ TEST_F(SignatureWalkTest, OnlyADeepScanLimitsTheSizeOfTheProgramFilesSubFolders)
     }
 }
 
+// A whole deep scan walks Program Files with its size limit, the sub-folders weighed while the
+// passes before the walk run: one of exactly 5,000,000 bytes is walked, one over it is not (the
+// files directly in Program Files are checked whatever its size), and one that was over it when
+// weighed ahead but is no longer when the walk comes to it is weighed again and walked.
+TEST_F(SignatureWalkTest, ADeepScanWalksProgramFilesWithItsSizeLimit) {
+    modFileFolder::InitDirPaths();
+    const auto sized = [&](const std::string& folder, const std::string& exe, std::uintmax_t bytes) {
+        Pe(folder + "\\" + exe);
+        m.WriteFile(folder + "\\pad.bin", std::string(bytes - fs::file_size(m.Host(folder + "\\" + exe)), 'x'));
+    };
+    Pe("C:\\Program Files\\root.exe");
+    m.WriteFile("C:\\Program Files\\root.bin", std::string(6000000, 'x'));
+    Pe("C:\\Program Files\\Small\\small.exe");
+    sized("C:\\Program Files\\Exact", "exact.exe", 5000000);
+    sized("C:\\Program Files\\Over", "over.exe", 5000001);
+    sized("C:\\Program Files\\Shrinks", "shrinks.exe", 5000001);
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    e().IsDeepMode = e().IsScanFilesFolders = e().IsAdvanced = true;
+    e().IsCustomScan = false;
+    const auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}); };
+    const auto before = threads();
+    bool shrunk = false;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev != "StartScanningFilesFolders") return;
+        // Once the threads of the scan are done, the read-ahead has weighed every folder.
+        for (int i = 0; i < 1000 && threads() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (threads() != before) return;
+        fs::remove(m.Host("C:\\Program Files\\Shrinks\\pad.bin"));
+        shrunk = true;
+    };
+    EXPECT_NE(e().StartScan(Infected), nullptr);
+    ASSERT_TRUE(shrunk) << "the read-ahead did not end";
+    Texts found = Found();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Texts{"Spy 25 C:\\Program Files\\Exact\\exact.exe", "Spy 25 C:\\Program Files\\Shrinks\\shrinks.exe",
+                            "Spy 25 C:\\Program Files\\Small\\small.exe", "Spy 25 C:\\Program Files\\root.exe"}));
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
 TEST_F(SignatureWalkTest, AStopEndsTheWalkAtTheNextSubFolder) {
     for (const char* f : {"C:\\S\\a.exe", "C:\\S\\b.exe", "C:\\S\\c.exe", "C:\\S\\m\\x.exe", "C:\\S\\n\\y.exe", "C:\\S\\z.exe"})
         Pe(f);
@@ -490,6 +529,58 @@ TEST_F(SignatureWalkTest, AWalkReadAheadGivesWhatAWalkReadingItselfGives) {
         EXPECT_EQ(runs[0].reported, c.reported);
         EXPECT_EQ(runs[1].reported, c.reported);
     }
+}
+
+// The walk sees each folder and file as they are when it comes to them, not as the read-ahead found
+// them while the passes before the walk ran: a file made, renamed, filled or swapped in meanwhile
+// is checked, and a folder made meanwhile is walked.
+TEST_F(SignatureWalkTest, TheWalkSeesWhatChangedSinceItsFoldersWereReadAhead) {
+    PeVersion benign = Acme();
+    benign.CompanyName = "Good Software Co";  // as long as the threat's: the files keep their length
+    ASSERT_EQ(benign.CompanyName.size(), Acme().CompanyName.size());
+    Pe("C:\\T\\filled.exe", benign);
+    Pe("C:\\T\\swap.exe", benign);
+    Pe("C:\\T\\old.txt");
+    Pe("C:\\T\\keep.exe");
+    Pe("C:\\T\\Sub\\deep.exe", benign);
+    Pe("C:\\Elsewhere\\src.exe");
+    ASSERT_EQ(fs::file_size(m.Host("C:\\T\\swap.exe")), fs::file_size(m.Host("C:\\Elsewhere\\src.exe")));
+    // Everything last changed an hour ago, folders included: what was read ahead of it would hold.
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* root : {"C:\\T", "C:\\Elsewhere"}) {
+        std::vector<fs::path> paths{m.Host(root)};
+        for (const auto& entry : fs::recursive_directory_iterator(m.Host(root))) paths.push_back(entry.path());
+        std::sort(paths.rbegin(), paths.rend());  // a folder after what it holds
+        for (const auto& path : paths) fs::last_write_time(path, hourAgo);
+    }
+    ModuleState().DBThreats = {Definition("Spy", {{21, {"Acme Spyware Ltd"}}})};
+    e().RemoveCustomFolderList();
+    e().AddCustomFolderPath("C:\\T");
+    e().IsCustomScan = e().IsScanFilesFolders = e().IsAdvanced = true;
+    const auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}); };
+    const auto before = threads();
+    bool changed = false;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev != "StartScanningFilesFolders") return;
+        // Once the threads of the scan are done, the read-ahead has read the whole tree.
+        for (int i = 0; i < 1000 && threads() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (threads() != before) return;
+        Pe("C:\\T\\filled.exe");
+        Pe("C:\\T\\Sub\\deep.exe");
+        fs::last_write_time(m.Host("C:\\Elsewhere\\src.exe"), fs::last_write_time(m.Host("C:\\T\\swap.exe")));
+        fs::rename(m.Host("C:\\Elsewhere\\src.exe"), m.Host("C:\\T\\swap.exe"));
+        fs::rename(m.Host("C:\\T\\old.txt"), m.Host("C:\\T\\renamed.exe"));
+        Pe("C:\\T\\new.exe");
+        Pe("C:\\T\\NewSub\\x.exe");
+        changed = true;
+    };
+    EXPECT_NE(e().StartScan(Infected), nullptr);
+    ASSERT_TRUE(changed) << "the read-ahead did not end";
+    Texts found = Found();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Texts{"Spy 21 C:\\T\\NewSub\\x.exe", "Spy 21 C:\\T\\Sub\\deep.exe", "Spy 21 C:\\T\\filled.exe",
+                            "Spy 21 C:\\T\\keep.exe", "Spy 21 C:\\T\\new.exe", "Spy 21 C:\\T\\renamed.exe",
+                            "Spy 21 C:\\T\\swap.exe"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using vantrell::test::BuildPe;
 using vantrell::test::PeVersion;
 using vantrell::test::TestMachine;
@@ -27,9 +29,14 @@ protected:
         for (int i = 0; i < 500 && ahead.Ready() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return ahead.Ready() >= count;
     }
-    static Texts Names(const WalkFolder& folder) {
+    static Texts Reads(const WalkFolder& folder) {
         Texts names;
-        for (const auto& e : folder.entries) names.push_back(e.name);
+        for (const auto& r : folder.reads) names.push_back(r.name);
+        return names;
+    }
+    static Texts Weights(const WalkFolder& folder) {
+        Texts names;
+        for (const auto& w : folder.weights) names.push_back(w.name + (w.tooBig ? " big" : " small"));
         return names;
     }
     void Pe(const std::string& path, const std::string& company) {
@@ -41,41 +48,44 @@ protected:
     TestMachine m;
 };
 
-// The folders come in the order the walk enters them, files before the folders below them; the
-// version texts are read for the files the walk checks alone, and a weighed walk's folders over
-// the size limit are weighed but not entered.
+// The folders come in the order the walk enters them, files before the folders below them; only
+// the files the walk checks are kept, with their version texts and stamps; a weighed walk's
+// folders over the size limit are weighed but not entered.
 TEST_F(WalkAheadTest, FoldersComeInTheWalksOrderWithWhatTheWalkWouldRead) {
     Pe("C:\\T\\a.exe", "Acme");
     m.WriteFile("C:\\T\\n.txt", "text");
+    m.WriteFile("C:\\T\\plain.exe", "no version texts");
     Pe("C:\\T\\Small\\s.exe", "Small Co");
     Pe("C:\\T\\Small\\Deeper\\d.exe", "Deep Co");
     m.WriteFile("C:\\T\\Huge\\pad.bin", std::string(5000001, 'x'));
     Pe("C:\\U\\u.exe", "Other");
 
+    const std::uint64_t before = WalkFolder::Now();
     WalkAhead ahead({{"C:\\T", true, true}, {"", true, false}, {"C:\\U\\", false, false}}, EndsWithExe);
     ASSERT_TRUE(WaitReady(ahead, 4));
 
     auto top = ahead.Take("C:\\T\\");
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(Names(*top), (Texts{"a.exe", "Huge", "n.txt", "Small"}));
-    ASSERT_EQ(top->reads.size(), 1u);
-    EXPECT_EQ(top->reads[0].info.CompanyName, "Acme");
-    EXPECT_EQ(top->entries[0].read, 0);
-    EXPECT_EQ(top->entries[2].read, -1);
-    EXPECT_EQ(top->entries[2].length, 4);
+    EXPECT_EQ(Reads(*top), (Texts{"a.exe", "plain.exe"}));
+    ASSERT_EQ(top->infos.size(), 1u);
+    EXPECT_EQ(top->infos[0].CompanyName, "Acme");
+    EXPECT_EQ(top->reads[0].info, 0);
+    EXPECT_EQ(top->reads[1].info, -1);
+    EXPECT_EQ(top->reads[1].length, 16);
+    EXPECT_GE(top->listedAt, before);
+    EXPECT_NE(top->written, 0u);
     ASSERT_TRUE(top->weighed);
-    ASSERT_EQ(top->weights.size(), 2u);
-    EXPECT_TRUE(top->weights[0].tooBig);
-    EXPECT_FALSE(top->weights[1].tooBig);
+    EXPECT_EQ(Weights(*top), (Texts{"Huge big", "Small small"}));
 
     auto small = ahead.Take("C:\\T\\Small\\");
     ASSERT_NE(small, nullptr);
-    EXPECT_EQ(Names(*small), (Texts{"Deeper", "s.exe"}));
+    EXPECT_EQ(Reads(*small), (Texts{"s.exe"}));
+    EXPECT_EQ(Weights(*small), (Texts{"Deeper small"}));
     ASSERT_NE(ahead.Take("C:\\T\\Small\\Deeper\\"), nullptr);
     auto other = ahead.Take("C:\\U\\");
     ASSERT_NE(other, nullptr);
     EXPECT_FALSE(other->weighed);
-    EXPECT_EQ(other->reads.at(0).info.CompanyName, "Other");
+    EXPECT_EQ(other->infos.at(0).CompanyName, "Other");
     // All is taken: the next folder is the walk's own.
     EXPECT_EQ(ahead.Take("C:\\V\\"), nullptr);
 }
@@ -101,31 +111,109 @@ TEST_F(WalkAheadTest, TheFirstFolderTheWalkReadsItselfEndsTheReadAhead) {
     }
 }
 
-// The thread waits once it holds the bound of entries; what the walk takes makes room again.
-// A read that fails is kept for the walk, not reported by the thread.
+// The thread waits once it holds the bound; what the walk takes makes room again. A folder of more
+// entries than the bound is handed with the first of them read, the rest left to the walk, and
+// the read-ahead ends there. A read that fails is kept for the walk, not reported by the thread.
 TEST_F(WalkAheadTest, TheThreadStaysABoundedWayAheadAndKeepsItsFailures) {
     std::vector<std::string> reported;
     vantrell::SetErrorReporter([&](const win::RuntimeError&, const std::string& method, const std::string&) {
         reported.push_back(method);
     });
     m.WriteFile("C:\\T\\F1\\half.exe", vantrell::test::BuildPeWithHalfTranslation(PeVersion{}));
-    for (const char* f : {"C:\\T\\F2\\x.exe", "C:\\T\\F3\\y.exe"}) Pe(f, "Acme");
+    for (const char* f : {"C:\\T\\F2\\x.exe", "C:\\T\\F3\\y.exe", "C:\\T\\F3\\z.exe", "C:\\T\\F3\\zz.exe",
+                          "C:\\T\\F3\\Below\\b.exe"})
+        Pe(f, "Acme");
     {
-        WalkAhead ahead({{"C:\\T", true, false}}, EndsWithExe, 1);
-        ASSERT_TRUE(WaitReady(ahead, 1));
+        WalkAhead ahead({{"C:\\T", true, false}}, EndsWithExe, 3);
+        ASSERT_TRUE(WaitReady(ahead, 2));
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(ahead.Ready(), 1u);
+        EXPECT_EQ(ahead.Ready(), 2u);
         ASSERT_NE(ahead.Take("C:\\T\\"), nullptr);
         ASSERT_TRUE(WaitReady(ahead, 1));
         auto f1 = ahead.Take("C:\\T\\F1\\");
         ASSERT_NE(f1, nullptr);
         ASSERT_EQ(f1->reads.size(), 1u);
         EXPECT_TRUE(f1->reads[0].error);
-        // Dropped with the thread waiting for room.
         ASSERT_TRUE(WaitReady(ahead, 1));
+        ASSERT_NE(ahead.Take("C:\\T\\F2\\"), nullptr);
+        ASSERT_TRUE(WaitReady(ahead, 1));
+        auto f3 = ahead.Take("C:\\T\\F3\\");
+        ASSERT_NE(f3, nullptr);
+        EXPECT_EQ(Reads(*f3), (Texts{"y.exe", "z.exe"}));
+        EXPECT_EQ(ahead.Take("C:\\T\\F3\\Below\\"), nullptr);
     }
     EXPECT_TRUE(reported.empty());
     vantrell::SetErrorReporter(nullptr);
+}
+
+// The walk takes what was read ahead of a file only while neither the folder nor the file has
+// changed since, and only when both last changed well before they were read ahead: a change in the
+// same tick of the clock would leave the same stamp.
+TEST(WalkFolderMatchTest, WhatWasReadAheadHoldsOnlyForAnUnchangedFile) {
+    const std::uint64_t second = 10000000;
+    const std::uint64_t listedAt = 1000 * second;
+    const std::uint64_t old = listedAt - 60 * second;
+    WalkFolder ahead;
+    ahead.listedAt = listedAt;
+    ahead.written = old;
+    ahead.infos.resize(1);
+    ahead.infos[0].CompanyName = "Acme";
+    ahead.reads = {{"a.exe", 10, old, 0, {}}, {"B.exe", 20, old, -1, {}}, {"c.exe", 30, listedAt - second, -1, {}},
+                   {"d.exe", 40, old, -1, {}}};
+    struct Case {
+        const char* what;
+        std::uint64_t folderWritten;
+        const char* name;
+        std::int64_t length;
+        std::uint64_t written;
+        bool holds;
+    } const cases[] = {
+        {"unchanged", old, "a.exe", 10, old, true},
+        {"names compare as listings order them", old, "B.exe", 20, old, true},
+        {"changed just before the listing", old, "c.exe", 30, listedAt - second, false},
+        {"another length", old, "d.exe", 41, old, false},
+        {"written since", old, "d.exe", 40, listedAt + second, false},
+        {"not read ahead", old, "e.exe", 10, old, false},
+        {"in a folder changed since", old + 1, "a.exe", 10, old, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WalkFolderMatch match(&ahead);
+        match.Folder(c.folderWritten);
+        const WalkFolder::Read* read = match.ReadOf(c.name, c.length, c.written);
+        EXPECT_EQ(read != nullptr, c.holds);
+        if (read != nullptr) {
+            EXPECT_EQ(read->name, c.name);
+        }
+    }
+    // In one pass over the listing, in its order, every unchanged file is found.
+    WalkFolderMatch match(&ahead);
+    match.Folder(old);
+    ASSERT_NE(match.ReadOf("a.exe", 10, old), nullptr);
+    EXPECT_EQ(match.Info(*match.ReadOf("B.exe", 20, old)).CompanyName, "");
+    EXPECT_EQ(match.ReadOf("bb.exe", 20, old), nullptr);
+    EXPECT_NE(match.ReadOf("d.exe", 40, old), nullptr);
+    // Nothing read ahead, or a folder whose stamp is not known: the walk reads.
+    WalkFolderMatch none(nullptr);
+    none.Folder(old);
+    EXPECT_EQ(none.ReadOf("a.exe", 10, old), nullptr);
+    ahead.written = 0;
+    WalkFolderMatch unknown(&ahead);
+    unknown.Folder(0);
+    EXPECT_EQ(unknown.ReadOf("a.exe", 10, old), nullptr);
+}
+
+TEST(WalkFolderMatchTest, OnlyAFolderWeighedSmallIsEnteredWithoutWeighingItAgain) {
+    WalkFolder ahead;
+    ahead.weighed = true;
+    ahead.weights = {{"Big", true, false}, {"failed", false, true}, {"Small", false, false}};
+    WalkFolderMatch match(&ahead);
+    EXPECT_FALSE(match.Small("Big"));
+    EXPECT_FALSE(match.Small("failed"));
+    EXPECT_FALSE(match.Small("New"));
+    EXPECT_TRUE(match.Small("Small"));
+    ahead.weighed = false;
+    EXPECT_FALSE(WalkFolderMatch(&ahead).Small("Small"));
 }
 
 }  // namespace

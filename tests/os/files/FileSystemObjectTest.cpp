@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "os/types/RuntimeError.h"
+#include "tests/support/LinkSwapper.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -215,6 +217,62 @@ TEST(FileSystemObject, DeleteFolderWithEverythingInIt) {
     EXPECT_FALSE(fso.FolderExists(std::string(kDir) + "\\Tmp1"));
     EXPECT_FALSE(fso.FolderExists(std::string(kDir) + "\\Tmp2"));
     EXPECT_TRUE(fso.FileExists(std::string(kDir) + "\\Tmpfile"));
+}
+
+// Rounds of the race below: fewer under the sanitizers, which are several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSwapRounds = 2;
+constexpr int kSwapFiles = 50;
+#else
+constexpr int kSwapRounds = 16;
+constexpr int kSwapFiles = 100;
+#endif
+
+size_t FilesIn(const fs::path& folder) {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+// A quarantine entry whose sub-folder keeps trading places with a link to a folder outside the
+// machine while the entry is deleted: the delete may stop at the link, but never reaches a file
+// outside. A folder reached through a link is not deleted at all.
+TEST(FileSystemObject, DeleteFolderNeverFollowsALinkSwappedInMeanwhile) {
+    TestMachine m;
+    const win::FileSystemObject fso;
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    for (int i = 0; i < kSwapFiles; ++i) std::ofstream(outside / ("f" + std::to_string(i))) << "keep";
+    const std::string quarantine = std::string(kDir) + "\\Quarantine";
+    const std::string entry = quarantine + "\\Threat";
+    long swaps = 0;
+    for (int round = 0; round < kSwapRounds; ++round) {
+        for (int i = 0; i < kSwapFiles; ++i) m.WriteFile(entry + "\\Sub\\f" + std::to_string(i), "bad");
+        vantrell::test::LinkSwapper swapper(m.Host(entry + "\\Sub"), outside);
+        // The race is only a race once the swapper is running: a loaded machine may not have
+        // started its thread before a short delete is over.
+        while (swapper.Swaps() == 0) std::this_thread::yield();
+        try {
+            fso.DeleteFolder(entry, true);
+        } catch (const win::RuntimeError&) {
+            // Stopped at the link.
+        }
+        swapper.Stop();
+        swaps += swapper.Swaps();
+        fs::remove_all(m.Host(quarantine));
+        ASSERT_EQ(FilesIn(outside), static_cast<size_t>(kSwapFiles)) << "round " << round;
+    }
+    EXPECT_GT(swaps, 0);
+
+    fs::create_directories(outside / "Sub" / "Deeper");
+    std::ofstream(outside / "Sub" / "Deeper" / "x.txt") << "keep";
+    std::ofstream(outside / "Sub" / "y.txt") << "keep";
+    fs::create_directory_symlink(outside, m.Host("C:\\Link"));
+    EXPECT_NE(ErrorOf([&] { fso.DeleteFolder("C:\\Link\\Sub\\Deeper", true); }), 0);
+    EXPECT_NE(ErrorOf([&] { fso.DeleteFile("C:\\Link\\Sub\\y.txt", true); }), 0);
+    EXPECT_TRUE(fs::exists(outside / "Sub" / "Deeper" / "x.txt"));
+    EXPECT_TRUE(fs::exists(outside / "Sub" / "y.txt"));
+    EXPECT_EQ(FilesIn(outside), static_cast<size_t>(kSwapFiles));
 }
 
 TEST(FileSystemObject, CreateFolderAndFolderSize) {

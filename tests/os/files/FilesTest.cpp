@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "os/files/FileAttributes.h"
+#include "os/files/FileHandles.h"
+#include "os/files/FileSystemObject.h"
+#include "os/files/PrivateProfile.h"
+#include "os/files/SafeWrite.h"
+#include "os/processes/KernelObject.h"
 #include "os/types/WinError.h"
 #include "tests/support/TestMachine.h"
 
@@ -102,6 +108,44 @@ TEST(Folders, CanBeLeftToTheirOwnerAlone) {
     EXPECT_EQ(fs::status(m.Host("C:\\Quarantine\\a.txt")).permissions(), before);
     EXPECT_FALSE(win::RestrictFolderToOwner("C:\\Missing\\Folder"));
     EXPECT_NE(win::GetLastError(), 0u);
+}
+
+// The machine holds its owner's files: whatever the umask, every folder and file made in it (logs,
+// lists, copies, the product's own files) is its owner's alone; a copy keeps read-only.
+TEST(Folders, AndFilesMadeInTheMachineAreItsOwnersAloneWhateverTheUmask) {
+    TestMachine m;
+    m.WriteFile("C:\\Data\\open.txt", "open");
+    fs::permissions(m.Host("C:\\Data\\open.txt"), fs::perms::all);
+    m.WriteFile("C:\\Data\\fixed.txt", "read-only");
+    fs::permissions(m.Host("C:\\Data\\fixed.txt"),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const win::FileSystemObject fso;
+    const mode_t saved = ::umask(0);
+    ASSERT_TRUE(win::CreateDirectory("C:\\Made", nullptr));
+    fso.CreateFolder("C:\\Made\\Folder");
+    const win::HANDLE file = win::CreateFile("C:\\Made\\Scan Session.txt", win::FILE_APPEND_DATA, 0, nullptr,
+                                             win::OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, win::INVALID_HANDLE_VALUE);
+    win::CloseHandle(file);
+    fso.OpenTextFile("C:\\Made\\Errors.txt", win::ForAppending, true).Close();
+    fso.CreateTextFile("C:\\Made\\list.lst").Close();
+    std::error_code ec;
+    ASSERT_TRUE(win::WriteWholeFile("C:\\Made\\whole.txt", "x", ec));
+    ASSERT_TRUE(win::WritePrivateProfileString("Database", "DB_Date", "1", "C:\\Made\\db.ini"));
+    ASSERT_TRUE(win::CopyFile("C:\\Data\\open.txt", "C:\\Made\\copy.txt", win::TRUE));
+    ASSERT_TRUE(win::CopyFile("C:\\Data\\fixed.txt", "C:\\Made\\fixed.txt", win::TRUE));
+    fso.CopyFile("C:\\Data\\open.txt", "C:\\Made\\fso copy.txt");
+    ::umask(saved);
+    const auto mode = [&](const char* path) { return fs::status(m.Host(path)).permissions() & fs::perms::all; };
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    EXPECT_EQ(mode("C:\\Made"), fs::perms::owner_all);
+    EXPECT_EQ(mode("C:\\Made\\Folder"), fs::perms::owner_all);
+    for (const char* made : {"C:\\Made\\Scan Session.txt", "C:\\Made\\Errors.txt", "C:\\Made\\list.lst",
+                             "C:\\Made\\whole.txt", "C:\\Made\\db.ini"})
+        EXPECT_EQ(mode(made), ownerOnly) << made;
+    EXPECT_EQ(mode("C:\\Made\\copy.txt"), fs::perms::owner_all);
+    EXPECT_EQ(mode("C:\\Made\\fso copy.txt"), fs::perms::owner_all);
+    EXPECT_EQ(mode("C:\\Made\\fixed.txt"), fs::perms::owner_read);
 }
 
 TEST(CopyAndMove, KeepOrRefuseAnExistingTarget) {

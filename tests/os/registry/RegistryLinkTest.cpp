@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 
 using namespace win;
 using vantrell::test::DeleteKeyTree;
+using vantrell::test::ExportKey;
 using vantrell::test::KeyThere;
+using vantrell::test::MakeKeyBeyondLimits;
 using vantrell::test::PutText;
 using vantrell::test::PutValue;
 using vantrell::test::TestMachine;
@@ -179,10 +182,118 @@ TEST(RegistryLink, ASeparateTreeOfAnOlderRegistryIsMergedIntoTheSet) {
               static_cast<LONG>(ERROR_ACCESS_DENIED));
 }
 
+// An old tree deeper than keys can now be made: what fits is merged, the rest is named in the
+// error log beside the registry, and the registry opens.
+TEST(RegistryLink, AnOldTreeTooDeepToMergeWholeStillOpens) {
+    TestMachine m;
+    DeleteKeyTree("HKEY_LOCAL_MACHINE\\SYSTEM\\Select");
+    PutText(kLink + std::string("\\Services\\Old"), "ImagePath", "C:\\old.exe");
+    // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Deep lies 4 levels down: 508 of its 600
+    // levels fit.
+    std::string deep = kLink + std::string("\\Services\\Deep");
+    for (int level = 0; level < 600; ++level) deep += "\\d";
+    MakeKeyBeyondLimits(deep);
+
+    const auto opened = Reg(m, "query 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\Old'");
+    ASSERT_EQ(opened.code, 0) << opened.out;
+    EXPECT_NE(opened.out.find("C:\\old.exe"), std::string::npos) << opened.out;
+
+    EXPECT_EQ(TypedValueText(kSet1 + std::string("\\Services\\Old"), "ImagePath"), Sz("C:\\old.exe"));
+    std::string fits = kSet1 + std::string("\\Services\\Deep");
+    for (int level = 0; level < 508; ++level) fits += "\\d";
+    EXPECT_TRUE(KeyThere(fits));
+    EXPECT_FALSE(KeyThere(fits + "\\d"));
+    EXPECT_EQ(SubKeys("HKEY_LOCAL_MACHINE\\SYSTEM"),
+              (std::vector<std::string>{"ControlSet001", "CurrentControlSet", "Select"}));
+
+    std::ifstream in(m.Folder() / "registry-errors.log", std::ios::binary);
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string first = kLink + std::string("\\Services\\Deep");
+    for (int level = 0; level < 509; ++level) first += "\\d";
+    EXPECT_EQ(Count(log, "\r\n"), 1u) << log.substr(0, 300);
+    EXPECT_NE(log.find(" The key " + first + " of the old CurrentControlSet tree (92 keys, 0 values)"), std::string::npos)
+        << log.substr(0, 300);
+
+    // Later opens have nothing left to merge and log nothing more.
+    ASSERT_EQ(Reg(m, "query 'HKLM\\SYSTEM\\Select'").code, 0);
+    std::ifstream again(m.Folder() / "registry-errors.log", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), log);
+}
+
+// A "Current" that names no control set selects the first, for reads and writes alike: a value
+// written through the link reads back by the same name, at once and after the next open.
+TEST(RegistryLink, ACurrentThatNamesNoSetSelectsTheFirst) {
+    TestMachine m;
+    const std::string select = "HKEY_LOCAL_MACHINE\\SYSTEM\\Select";
+    const std::string time = "\\Services\\W32Time\\Parameters";
+    const std::string back = "..\\ControlSet002";
+    const struct {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> data;
+    } cases[] = {
+        {"zero", REG_DWORD, {0, 0, 0, 0}},
+        {"1000", REG_DWORD, {0xe8, 0x03, 0, 0}},
+        {"4294967295", REG_DWORD, {0xff, 0xff, 0xff, 0xff}},
+        {"text", REG_SZ, std::vector<BYTE>(back.c_str(), back.c_str() + back.size() + 1)},
+        {"short", REG_DWORD, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutValue(select, "Current", c.type, c.data);
+        // What the set holds reads through the link.
+        EXPECT_EQ(TypedValueText(kLink + time, "NtpServer"), Sz("time.windows.com,0x1"));
+        PutText(kLink + time, "Type", c.name);
+        EXPECT_EQ(TypedValueText(kLink + time, "Type"), Sz(c.name));
+        EXPECT_EQ(TypedValueText(kSet1 + time, "Type"), Sz(c.name));
+        const std::string added = std::string("Added ") + c.name;
+        ASSERT_EQ(Reg(m, "add 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tool' /v Name /d '" + added + "' /f").code, 0);
+        const auto read = Reg(m, "query 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\Tool' /v Name");
+        EXPECT_EQ(read.code, 0) << read.out;
+        EXPECT_NE(read.out.find(added), std::string::npos) << read.out;
+        EXPECT_EQ(TypedValueText(kLink + std::string("\\Services\\Tool"), "Name"), Sz(added));
+        EXPECT_EQ(TypedValueText(kSet1 + std::string("\\Services\\Tool"), "Name"), Sz(added));
+        EXPECT_EQ(SubKeys("HKEY_LOCAL_MACHINE\\SYSTEM"),
+                  (std::vector<std::string>{"ControlSet001", "CurrentControlSet", "Select"}));
+        // The value is left as it is: nothing had to be merged.
+        EXPECT_EQ(TypedValueText(select, "Current"), std::to_string(c.type) + ":" + std::string(c.data.begin(), c.data.end()));
+    }
+}
+
+// Deleting the link's tree, or a tree that holds the link, is refused before anything goes: the
+// link itself could never be deleted, and only what it stands for would have gone.
+TEST(RegistryLink, ATreeDeleteThatWouldReachTheLinkChangesNothing) {
+    TestMachine m;
+    const std::string before = ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM");
+    ASSERT_NE(before.find("W32Time"), std::string::npos);
+    for (const char* key : {"HKLM\\SYSTEM\\CurrentControlSet", "hklm\\system\\currentcontrolset\\",
+                            "HKEY_LOCAL_MACHINE\\SYSTEM", "HKLM\\\\SYSTEM\\\\CurrentControlSet"}) {
+        SCOPED_TRACE(key);
+        const auto run = Reg(m, std::string("delete '") + key + "' /f");
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.out.find("Access is denied."), std::string::npos) << run.out;
+        EXPECT_EQ(ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM"), before);
+    }
+    EXPECT_FALSE(KeyHoldsRegistryLink("HKLM\\SYSTEM\\CurrentControlSet\\Services"));
+    EXPECT_FALSE(KeyHoldsRegistryLink("HKLM\\SYSTEM\\ControlSet001"));
+    EXPECT_FALSE(KeyHoldsRegistryLink("HKCU\\SYSTEM\\CurrentControlSet"));
+    // A tree below the link still goes through it.
+    PutText(kSet1 + std::string("\\Services\\Evil\\Sub"), "v", "x");
+    ASSERT_EQ(Reg(m, "delete 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\Evil' /f").code, 0);
+    EXPECT_FALSE(KeyThere(kSet1 + std::string("\\Services\\Evil")));
+    EXPECT_TRUE(KeyThere(kSet1 + std::string("\\Services\\W32Time")));
+}
+
 // Windows 9x has no control sets: its CurrentControlSet is a key like any other.
 TEST(RegistryLink, Windows9xHasNoLink) {
     TestMachine m(OsKind::Win98);
     PutText(kLink + std::string("\\Services\\VxD\\Own"), "v", "x");
     EXPECT_FALSE(KeyThere(kSet1 + std::string("\\Services\\VxD")));
     EXPECT_FALSE(KeyThere("HKEY_LOCAL_MACHINE\\SYSTEM\\Select"));
+    // Not even when a Select key turns up.
+    PutValue("HKEY_LOCAL_MACHINE\\SYSTEM\\Select", "Current", REG_DWORD, {1, 0, 0, 0});
+    EXPECT_FALSE(KeyThere(kSet1 + std::string("\\Services\\VxD")));
+    EXPECT_FALSE(KeyHoldsRegistryLink("HKLM\\SYSTEM\\CurrentControlSet"));
+    ASSERT_EQ(Reg(m, "delete 'HKLM\\SYSTEM\\CurrentControlSet' /f").code, 0);
+    EXPECT_FALSE(KeyThere(kLink));
 }

@@ -1,13 +1,16 @@
 #include "os/windows/Windows.h"
 
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -291,6 +294,38 @@ TEST_F(Windows, TheRunFolderAndWhatItHoldsArePrivateWhateverTheUmask) {
     }
     EXPECT_EQ(sockets, 1u);
     EXPECT_GE(files, 2u);
+    DestroyWindow(hwnd);
+}
+
+// A process killed while it served its windows leaves its socket behind; the next process to serve
+// windows on the machine removes it, and leaves the socket of a process that still runs.
+TEST_F(Windows, SocketsOfEndedProcessesGoAtTheNextStart) {
+    const auto run = win::CurrentMachine().RunFolder();
+    std::error_code ec;
+    ASSERT_TRUE(win::CurrentMachine().MakeRunFolder(ec));
+    pid_t ended = 0;
+    char program[] = "/bin/true";
+    char* argv[] = {program, nullptr};
+    ASSERT_EQ(posix_spawn(&ended, program, nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(ended, &status, 0), ended);
+    const auto leaveSocket = [&](long pid) {
+        const std::string path = (run / ("wnd-" + std::to_string(pid) + ".sock")).string();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+        close(fd);
+        return run / ("wnd-" + std::to_string(pid) + ".sock");
+    };
+    const auto left = leaveSocket(ended);
+    const auto running = leaveSocket(1);
+    HWND hwnd = Make();
+    ASSERT_NE(hwnd, 0u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(left)));
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(running)));
+    EXPECT_TRUE(std::filesystem::exists(run / ("wnd-" + std::to_string(getpid()) + ".sock")));
     DestroyWindow(hwnd);
 }
 

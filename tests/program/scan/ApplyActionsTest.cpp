@@ -12,6 +12,7 @@
 #include "os/types/Text.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/program/scan/ScanPagesFixture.h"
+#include "tests/support/LinkBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/FileChecks.h"
 
@@ -164,6 +165,52 @@ DB_THREAT Threat(const std::string& sName, size_t field, std::vector<std::string
     t.Fields.resize(21);
     t.Fields[field].sValues = std::move(items);
     return t;
+}
+
+// A threat's shortcut in the Startup folder: quarantined, it takes the program it starts into its
+// archive and away with it, and the outcome names that program; a document another shortcut opens
+// stays where it is. The archive gives both back.
+TEST_F(ApplyActionsTest, AQuarantinedShortcutTakesTheProgramItStartsAndNamesIt) {
+    Install();
+    const auto link = [&](const std::string& at, const std::string& target) {
+        LinkSpec shortcut;
+        shortcut.localBasePath = target;
+        m.WriteFile(at, BuildLink(shortcut));
+    };
+    const std::string startup = "C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\";
+    const std::string thesis = "C:\\Documents and Settings\\User\\My Documents\\thesis2.doc";
+    const std::string payload = "C:\\Bad\\Tools\\knote.exe";
+    m.WriteFile(thesis, "thesis");
+    m.WriteFile(payload, "payload");
+    link(startup + "knote.lnk", thesis);
+    link(startup + "knoterun.lnk", payload);
+    std::vector<DB_THREAT> infected = {Threat("Startup.Knote", 1,
+                                              {"knote.lnk|#|" + startup + "knote.lnk",
+                                               "knoterun.lnk|#|" + startup + "knoterun.lnk"})};
+    scan::ActionRun run(front, *form);
+    run.ApplyActions(infected, {{0, "1"}});
+
+    EXPECT_FALSE(fs::exists(m.Host(startup + "knote.lnk")));
+    EXPECT_FALSE(fs::exists(m.Host(startup + "knoterun.lnk")));
+    EXPECT_FALSE(fs::exists(m.Host(payload)));
+    EXPECT_EQ(m.ReadFile(thesis), "thesis");
+    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nQuarantined: Startup.Knote\r\n"
+                                    "Programs removed with the shortcuts that start them: " + payload);
+
+    win::ComPtr<::engine::_BackupEngine> restore;
+    win::CheckHResult(win::CoCreateInstance(::engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                            win::IidOf<::engine::_BackupEngine>(), restore.Out()));
+    std::string folder = std::string(kAppFolder) + "\\Quarantine\\Startup.Knote";
+    std::string name = "Startup.Knote";
+    win::CheckHResult(restore->InitRestore());
+    win::CheckHResult(restore->put_OutputFolder(&folder));
+    win::CheckHResult(restore->put_OutputName(&name));
+    win::LONG ignored = 0;
+    win::CheckHResult(restore->UnBackUp(&ignored));
+    EXPECT_TRUE(fs::exists(m.Host(startup + "knote.lnk")));
+    EXPECT_TRUE(fs::exists(m.Host(startup + "knoterun.lnk")));
+    EXPECT_EQ(m.ReadFile(payload), "payload");
+    EXPECT_EQ(m.ReadFile(thesis), "thesis");
 }
 
 constexpr const char* kHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";

@@ -383,5 +383,25 @@ TEST_F(frmResultsTest, DefinitionsWithControlCharactersAndDotsAreShownAndRemoved
     EXPECT_EQ(Active(), "frmMain");
 }
 
+// A found location is shown whole: cut short, it would name the innocent file that lies at the
+// shortened path beside the one found (and removed).
+TEST_F(frmResultsTest, FoundLocationsAreShownWhole) {
+    const std::string found = "C:\\" + std::string(190, 'L') + "\\evil-component-data.bin";
+    const std::string innocent = found.substr(0, 201);
+    InstallDefinitions("[threat]\nname = Long.Path\ntype = 01 Spyware\nlevel = 01 Severe\naction = 1\n28 = " + found +
+                       "\n");
+    if (HasFatalFailure()) return;
+    m.WriteFile(found, "evil");
+    m.WriteFile(innocent, "innocent");
+
+    form->Flash_FSCommand("IDC_FS_Scan", "");
+    form->Flash_FSCommand("IDC_FS_ScanDeep", "");
+    form->Flash2_FSCommand("IDC_FS_Abort", "");
+    ASSERT_EQ(Active(), "frmResults");
+    ASSERT_TRUE(Row("Long.Path"));
+    EXPECT_EQ(front.Grid.Lines([](const std::string& c) { return c; }),
+              (std::vector<std::string>{"row 0\tLong.Path\tSevere\t0\tshown", "item " + found}));
+}
+
 }  // namespace
 }  // namespace vantrell::test

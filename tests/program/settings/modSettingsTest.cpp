@@ -190,9 +190,11 @@ TEST_F(SettingsTest, TheUpdaterStartsOnlyAtStartUpAndTheScheduleTimerOnlyWhenSom
     EXPECT_TRUE(priorities.back());
 }
 
-// The counters of threats handled are saved alone, as a run of actions goes; the rest waits.
+// The counters of threats detected and handled are saved alone, as a run of actions goes; the
+// rest waits.
 TEST_F(SettingsTest, TheCountersOfThreatsHandledAreSavedAlone) {
     Model().LoadSettings(true);
+    Model().Settings().NumberOfDetectedThreats = 7;
     Model().Settings().NumberOfRemovedThreats = 3;
     Model().Settings().NumberOfQuarantinedThreats = 2;
     Model().Settings().NumberOfIgnoredThreats = 1;
@@ -200,6 +202,7 @@ TEST_F(SettingsTest, TheCountersOfThreatsHandledAreSavedAlone) {
     Model().Settings().IsSaveLogs = !Model().Settings().IsSaveLogs;
     const std::string logsBefore = Stored("\\General Settings", "Is Save Logs");
     Model().SaveStatusCounters();
+    EXPECT_EQ(Stored("\\Status", "Number of detected Threats"), "7");
     EXPECT_EQ(Stored("\\Status", "Number Of Removed Threats"), "3");
     EXPECT_EQ(Stored("\\Status", "Number Of Quarantined Threats"), "2");
     EXPECT_EQ(Stored("\\Status", "Number Of Ignored Threats"), "1");

@@ -85,9 +85,11 @@ TEST(ChunkWriterTest, AFlushWritesAllPutSoFarAndTheWriterGoesOnAfterIt) {
 TEST(ChunkWriterTest, AWriteThatFailsIsReportedAndTheRestDroppedWithoutHanging) {
     const int readOnly = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(readOnly, 0);
-    {
+    // Many chunks, written by the thread; or less than one, written by the flush itself.
+    for (const size_t lines : {100, 1}) {
+        SCOPED_TRACE(lines);
         ChunkWriter out(readOnly, 16, 1);
-        Put(out, std::vector<size_t>(100, 9));
+        Put(out, std::vector<size_t>(lines, 9));
         out.Flush();
         EXPECT_TRUE(out.Failed());
     }

@@ -36,6 +36,10 @@ TEST_F(EnginectlRemoveTest, FilesAndFolders) {
     EXPECT_EQ(Enginectl({"remove-file", "C:\\Program Files\\Vantrell\\Engine.dll"}).code, 1);
     EXPECT_EQ(Enginectl({"remove-folder", "C:\\Program Files\\Vantrell"}).code, 1);
     EXPECT_TRUE(fs::exists(m.Host("C:\\Program Files\\Vantrell\\Engine.dll")));
+    // So is a system file the product itself starts.
+    run = Enginectl({"remove-file", "C:\\WINDOWS\\system32\\regsvr32.exe"});
+    EXPECT_EQ(run.out, "remove-file\tFalse\n");
+    EXPECT_TRUE(fs::exists(m.Host("C:\\WINDOWS\\system32\\regsvr32.exe")));
     EXPECT_EQ(Enginectl({"remove-file"}).code, 2);
     EXPECT_EQ(Enginectl({"remove-key", "a", "b"}).code, 2);
 }
@@ -72,6 +76,14 @@ TEST_F(EnginectlRemoveTest, KeysAndValues) {
     EXPECT_EQ(run.out, "remove-key\tFalse\n");
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(Reg({"query", "HKCR\\CLSID"}).code, 0);
+
+    // The system's own deeper keys stay whole; a threat's value in one of them goes.
+    const std::string runKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+    ASSERT_EQ(Reg({"add", "HKLM\\" + runKey, "/v", "Bad", "/d", "evil", "/f"}).code, 0);
+    EXPECT_EQ(Enginectl({"remove-key", "HKEY_LOCAL_MACHINE\\" + runKey}).out, "remove-key\tFalse\n");
+    Enginectl({"remove-value", "HKEY_LOCAL_MACHINE\\" + runKey, "Bad"});
+    EXPECT_NE(Reg({"query", "HKLM\\" + runKey, "/v", "Bad"}).code, 0);
+    EXPECT_EQ(Reg({"query", "HKLM\\" + runKey}).code, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The machine tool: carrying out a restart and installing the built program.
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,6 +87,40 @@ TEST(MachineTool, InstallCopiesTheBuiltFilesAndRegistersTheEngine) {
     std::getline(registered, line);
     EXPECT_EQ(line, "C:\\Program Files\\Vantrell\\Engine.dll " + fs::absolute(m.Folder()).string());
     EXPECT_NE(out.find("installed C:\\Program Files\\Vantrell\\Engine.dll"), std::string::npos) << out;
+}
+
+// Under a permissive umask, and over an older install that left its folder open, the product's
+// folders and files are their owner's alone: the program loads its movies and definitions there.
+TEST(MachineTool, InstalledFoldersAndFilesArePrivateWhateverTheUmask) {
+    TestMachine m;
+    const fs::path bin = m.Folder() / "build-bin";
+    fs::create_directories(bin);
+    fs::copy_file(vantrell::test::BuiltProgram("machine"), bin / "machine");
+    std::ofstream(bin / "Vantrell") << "program";
+    const fs::path product = m.Host("C:\\Program Files\\Vantrell");
+    fs::create_directories(product / "pages");
+    fs::permissions(product, fs::perms::all);
+    fs::permissions(product / "pages", fs::perms::all);
+
+    const mode_t saved = ::umask(0);
+    int code = 0;
+    const std::string out = RunProgram({(bin / "machine").string(), "install", m.Folder().string()}, code);
+    ::umask(saved);
+    EXPECT_EQ(code, 0) << out;
+    const auto open = [](const fs::path& p) {
+        return fs::status(p).permissions() & (fs::perms::group_all | fs::perms::others_all);
+    };
+    EXPECT_EQ(open(product), fs::perms::none);
+    for (const char* folder : {"definitions", "pages", "ui"}) {
+        ASSERT_TRUE(fs::is_directory(product / folder)) << folder;
+        EXPECT_EQ(open(product / folder), fs::perms::none) << folder;
+    }
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(product)) {
+        EXPECT_EQ(open(entry.path()), fs::perms::none) << entry.path();
+        files += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_GT(files, 5u);
 }
 
 TEST(MachineTool, UsageNamesEveryCommand) {
