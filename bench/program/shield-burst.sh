@@ -2,12 +2,13 @@
 # bench/program/shield-burst.sh [CHANGES] [RUNS] [BUILD...]: the start-up shield of the installed
 # program (Qt's offscreen platform) takes a burst of CHANGES new values (1,000 by default) in
 # HKLM Run, written by one `reg import`, every one of them on the blocked list: each must be undone
-# and get its own blocked notice, in the order of the values. Timed from the import to the last
-# value gone and the last notice shown; the UI thread's longest pause meanwhile (`uictl
-# heartbeat`). The baseline is a burst of 10 in the same program. RUNS bursts of each (3 by
-# default). Each BUILD folder (BUILD_DIR or build/ by default) is measured as it is, several (an
-# older one first) in turns. Checks the notices (count and order) and that no value is left.
-# Prints medians, the ratio and the load average.
+# and get its own blocked notice, in the order of the values, answered Ok once every value is undone.
+# Then a burst nobody listed: each value its own approval, answered Block as it shows. Timed from
+# the import to the last alert answered and the last value gone; the UI thread's longest pause
+# meanwhile (`uictl heartbeat`). The baseline is a burst of 10 in the same program. RUNS bursts of
+# each (3 by default). Each BUILD folder (BUILD_DIR or build/ by default) is measured as it is,
+# several (an older one first) in turns. Checks the alerts (count and order) and that no value is
+# left. Prints every run, the medians, the ratios and the load average.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 small=10
@@ -31,75 +32,80 @@ with open(blist if len(sys.argv) < 6 else "/dev/null", "a", newline="") as out:
 PY
 }
 
-# Blocked notices on screen for burst $1, in the order they were shown (popup ids grow).
+# Blocked notices on screen for burst $1.
 notices() { ctl popups | grep 'has been blocked' | grep -o "b$1_[0-9]*\.exe" || true; }
 
-# One burst of $2 values named after $1: prints "<ms> <longest pause ms>".
+# Answers, one by one in the order they were shown (popup ids grow), every alert of burst $1 that
+# says $3 with the button $4, until $2 have been answered: the screen may hold fewer than a burst
+# and show the next as one is answered. Checks that they come in the order of the values.
+answer_all() {
+  local name=$1 count=$2 text=$3 button=$4 seen=0 last=-1 id n line candidate first
+  declare -A answered=()
+  for _ in $(seq 60000); do
+    # An answered alert stays listed until it is unloaded. Parsed with the shell's own means: the
+    # loop runs once an alert.
+    line=""
+    while IFS=$'\t' read -r first candidate; do
+      [[ "$candidate" == *"$text"* && "$candidate" =~ b${name}_([0-9]+)\.exe ]] || continue
+      id=${first#popup }
+      [ -z "${answered[$id]:-}" ] && { line=$candidate; n=${BASH_REMATCH[1]}; break; }
+    done < <(ctl popups)
+    if [ -n "$line" ]; then
+      answered[$id]=1
+      [ $((10#$n)) -gt "$last" ] || { echo "burst $name: alert $n after $last" >&2; exit 1; }
+      last=$((10#$n)); seen=$((seen + 1))
+      ctl click "$id" "$button" >/dev/null || true
+      [ "$seen" -ge "$count" ] && break
+    else
+      sleep 0.005
+    fi
+  done
+  [ "$seen" -eq "$count" ] || { echo "burst $name: $seen alerts answered, not $count" >&2; exit 1; }
+}
+
+# Waits until no value of burst $1 is left in the Run key; exits when some stay.
+values_gone() {
+  local left
+  for _ in $(seq 6000); do
+    left=$("$bin/reg" --machine "$machine" query "$run_key" | grep -c "B${1}_" || true)
+    [ "$left" -eq 0 ] && return
+    sleep 0.01
+  done
+  echo "burst $1: $left values left" >&2; exit 1
+}
+
+# One burst of $2 values named after $1, every one on the blocked list: each is undone with its
+# blocked notice while nobody answers; once all are undone, the notices are answered Ok one by one
+# as they show. Prints "<ms> <longest pause ms>".
 burst() {
-  local name=$1 count=$2 start left shown elapsed pause
+  local name=$1 count=$2 start elapsed pause
   write_burst "$name" "$count"
   ctl heartbeat start >/dev/null
   sleep 0.3
   start=$(date +%s%N)
   reg import "$bench_work/burst$name.reg"
-  for _ in $(seq 6000); do
-    left=$("$bin/reg" --machine "$machine" query "$run_key" | grep -c "B${name}_" || true)
-    if [ "$left" -eq 0 ]; then
-      shown=$(notices "$name" | wc -l)
-      [ "$shown" -ge "$count" ] && break
-    fi
-    sleep 0.01
-  done
+  values_gone "$name"
+  answer_all "$name" "$count" 'has been blocked' Ok
   elapsed=$(ms_since "$start")
   sleep 0.5
   pause=$(heartbeat_longest)
-  [ "$left" -eq 0 ] || { echo "burst $name: $left values left" >&2; exit 1; }
-  notices "$name" >"$bench_work/shown$name"
-  [ "$(wc -l <"$bench_work/shown$name")" -eq "$count" ] || { echo "burst $name: $(wc -l <"$bench_work/shown$name") notices, not $count" >&2; exit 1; }
-  sort -c "$bench_work/shown$name" || { echo "burst $name: notices out of order" >&2; exit 1; }
-  # The notices are closed before the next burst.
-  ctl popups | grep 'has been blocked' | cut -f1 | cut -d' ' -f2 | while read -r id; do ctl click "$id" Ok >/dev/null || true; done
   echo "$elapsed $pause"
 }
 
 # One burst of $2 values named after $1 that nobody listed: each comes as its own approval, answered
 # Block as it shows. Prints "<ms> <longest pause ms>".
 approvals() {
-  local name=$1 count=$2 start seen=0 last=-1 id n elapsed pause left line candidate
-  declare -A answered=()
+  local name=$1 count=$2 start elapsed pause
   write_burst "$name" "$count" nolist
   ctl heartbeat start >/dev/null
   sleep 0.3
   start=$(date +%s%N)
   reg import "$bench_work/burst$name.reg"
-  for _ in $(seq 60000); do
-    # A closed alert stays listed until it is unloaded.
-    line=""
-    while IFS= read -r candidate; do
-      id=$(echo "$candidate" | cut -f1 | cut -d' ' -f2)
-      [ -z "${answered[$id]:-}" ] && { line=$candidate; break; }
-    done < <(ctl popups | grep 'needs your approval' | grep -o "^popup [0-9]*.*b${name}_[0-9]*\.exe" || true)
-    if [ -n "$line" ]; then
-      answered[$id]=1
-      n=$(echo "$line" | grep -o "b${name}_[0-9]*" | cut -d_ -f2)
-      [ $((10#$n)) -gt "$last" ] || { echo "burst $name: approval $n after $last" >&2; exit 1; }
-      last=$((10#$n)); seen=$((seen + 1))
-      ctl click "$id" Block >/dev/null || true
-      [ "$seen" -ge "$count" ] && break
-    else
-      sleep 0.005
-    fi
-  done
-  for _ in $(seq 500); do
-    left=$("$bin/reg" --machine "$machine" query "$run_key" | grep -c "B${name}_" || true)
-    [ "$left" -eq 0 ] && break
-    sleep 0.01
-  done
+  answer_all "$name" "$count" 'needs your approval' Block
+  values_gone "$name"
   elapsed=$(ms_since "$start")
   sleep 0.5
   pause=$(heartbeat_longest)
-  [ "$seen" -eq "$count" ] || { echo "burst $name: $seen approvals, not $count" >&2; exit 1; }
-  [ "$left" -eq 0 ] || { echo "burst $name: $left values left" >&2; exit 1; }
   echo "$elapsed $pause"
 }
 
@@ -129,8 +135,8 @@ for build in "${builds[@]}"; do
   bt=$(printf '%s\n' "${base_t[@]}" | median); bp=$(printf '%s\n' "${base_p[@]}" | median)
   gt=$(printf '%s\n' "${big_t[@]}" | median); gp=$(printf '%s\n' "${big_p[@]}" | median)
   echo "build $build"
-  echo "  burst of $small: all undone and shown after median ${bt} ms (${base_t[*]}); longest pause median ${bp} ms (${base_p[*]})"
-  echo "  burst of $changes: all undone and shown after median ${gt} ms (${big_t[*]}); longest pause median ${gp} ms (${big_p[*]})"
+  echo "  burst of $small: all undone and answered after median ${bt} ms (${base_t[*]}); longest pause median ${bp} ms (${base_p[*]})"
+  echo "  burst of $changes: all undone and answered after median ${gt} ms (${big_t[*]}); longest pause median ${gp} ms (${big_p[*]})"
   awk -v a="$gp" -v b="$bp" 'BEGIN { printf "  longest pause, ratio to the baseline: %.2f\n", a / (b > 0 ? b : 1) }'
   bt=$(printf '%s\n' "${abase_t[@]}" | median); bp=$(printf '%s\n' "${abase_p[@]}" | median)
   gt=$(printf '%s\n' "${abig_t[@]}" | median); gp=$(printf '%s\n' "${abig_p[@]}" | median)

@@ -36,6 +36,7 @@ void ResultsGrid::Bind(const ADODB::RecordsetPtr& rs,
     items_.assign(rows_.size(), {});
     itemsRead_.assign(rows_.size(), false);
     bound_ = true;
+    ++binding_;
     Changed();
 }
 
@@ -59,6 +60,7 @@ void ResultsGrid::Unbind() {
     itemsRead_.clear();
     rs_.reset();
     bound_ = false;
+    ++binding_;
     Changed();
 }
 

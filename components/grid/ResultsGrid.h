@@ -37,6 +37,9 @@ public:
     void Bind(const ADODB::RecordsetPtr& rs, const std::function<std::string(const std::string&)>& initialAction);
     void Unbind();
     bool Bound() const { return bound_; }
+    // Counts the binds and unbinds: a view whose rows were made at the same count keeps them (and
+    // the user's place and editor) through any other change.
+    unsigned long Binding() const { return binding_; }
 
     // Band 1 under a row, read from the recordset when first asked for (a tree view asks when
     // the row is expanded), so filling the grid does not walk every found item.
@@ -78,6 +81,7 @@ public:
 private:
     bool bound_ = false;
     bool visible_ = false;
+    unsigned long binding_ = 0;
     std::vector<GridRow> rows_;
     ADODB::RecordsetPtr rs_;
     long chapter_ = -1;

@@ -33,6 +33,7 @@ int NextId() {
 constexpr int kGap = 6;
 // How often a modal box puts itself above the windows of the screen again.
 constexpr int kKeepOnTopMs = 200;
+constexpr QSize kAlertSize(231, 233);
 
 // The popups' QML engines, each shared by up to kPopupsPerEngine popups: a burst of alerts
 // compiles their movie once an engine, and closing hundreds of them does not take each one's
@@ -156,9 +157,12 @@ void PopupWindow::Retire(PopupWindow* window) {
 
 PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     : kind_(kind), id_(NextId()), folder_(programFolder) {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
+    // An alert shows without taking the keyboard from what the user does, and takes it when clicked:
+    // several may wait on screen, each for its own answer.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                   (kind == PopupKind::Alert ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    const QSize size = kind == PopupKind::Message ? QSize(335, 140) : QSize(231, 233);
+    const QSize size = kind == PopupKind::Message ? QSize(335, 140) : kAlertSize;
     resize(size);
     const std::string title = kind == PopupKind::Alert ? "Alerts" : "";
     hosted_ = std::make_unique<ui::HostedWindow>(this, kind == PopupKind::Alert ? "VantrellAlert" : "VantrellMessage", 0, title);
@@ -167,6 +171,7 @@ PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     flash_->Widget()->setGeometry(0, 0, size.width(), size.height());
     // Keys that reach the popup go to its movie, which knows its buttons.
     flash_->Widget()->setFocus();
+    if (kind == PopupKind::Alert) flash_->Widget()->installEventFilter(this);
     slide_.setInterval(10);
     connect(&slide_, &QTimer::timeout, this, &PopupWindow::SlideStep);
     OpenList().push_back(this);
@@ -177,6 +182,11 @@ PopupWindow::~PopupWindow() {
     flash_.reset();
     hosted_.reset();
     LeaveEngine(engine_);
+}
+
+bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) activateWindow();
+    return QWidget::eventFilter(watched, event);
 }
 
 bool PopupWindow::LoadMovie() {
@@ -258,6 +268,20 @@ void PopupWindow::PlaceBottomRight() {
     rest_ = Within(rest_, screen);
     stacked_ = true;
     move(rest_.topLeft());
+}
+
+int PopupWindow::AlertPlaces() {
+    const QRect screen = Screen();
+    int floor = std::min(screen.bottom() + 1, win::GetSystemMetrics(win::SM_CYFULLSCREEN) + 29);
+    const QRect tray = TrayFallbackWindow::ShownArea();
+    if (!tray.isEmpty()) floor = std::min(floor, tray.top() - kGap);
+    // The places PlaceBottomRight takes when none is taken: columns from the right, each filled
+    // upwards from the floor.
+    const QSize alert = kAlertSize;
+    int places = 0;
+    for (int right = screen.right() + 1; right - alert.width() >= screen.left(); right -= alert.width() + kGap)
+        for (int top = floor - alert.height(); top >= screen.top(); top -= alert.height() + kGap) ++places;
+    return std::max(1, places);
 }
 
 void PopupWindow::StartSlideIn() {

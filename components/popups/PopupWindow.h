@@ -47,6 +47,8 @@ public:
     // than 30 pixels below the full-screen area and above the tray stand-in, the next alert above
     // it, a new column to the left when a column is full.
     void PlaceBottomRight();
+    // How many alerts the stack at the screen's right edge holds side by side (at least one).
+    static int AlertPlaces();
     // Slides in from the screen's right edge, 20 pixels every 20 ms, until it stands at its place.
     void StartSlideIn();
     // Where the popup comes to rest (its place in the stack, or where it was put).
@@ -71,6 +73,10 @@ public:
     static std::vector<PopupWindow*> Open();
     // The newest open popup of a kind, or nullptr.
     static PopupWindow* Topmost(PopupKind kind);
+
+protected:
+    // A click on an alert gives it the keyboard: several alerts may wait, each for its own answer.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void SlideStep();

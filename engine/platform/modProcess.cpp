@@ -173,11 +173,14 @@ bool Function_Exist(const std::string& sLibrary, const std::string& sFunction) {
 
 namespace {
 
-void BuildProcessEntriesNT(std::vector<PROCESS_INFO>& Processes, bool bPaths) {
-    std::vector<PROCESSENTRY32>& entries = ModuleState().ProcessEntries;
-    const LONG last = Process32_Enum(entries);
+void BuildProcessEntriesNT(std::vector<PROCESS_INFO>& Processes, bool bPaths, const std::function<void()>& between) {
+    const LONG last = Process32_Enum(ModuleState().ProcessEntries);
+    // A list taken while `between` runs refills the shared entries: this one reads its own copy.
+    const std::vector<PROCESSENTRY32> entries = between ? ModuleState().ProcessEntries : std::vector<PROCESSENTRY32>{};
+    const std::vector<PROCESSENTRY32>& read = between ? entries : ModuleState().ProcessEntries;
     for (LONG i = 0; i <= last; ++i) {
-        const PROCESSENTRY32 entry = entries[static_cast<std::size_t>(i)];
+        if (i > 0 && between) between();
+        const PROCESSENTRY32 entry = read[static_cast<std::size_t>(i)];
         Processes.resize(static_cast<std::size_t>(i) + 1);
         // A reused list must not lend this process another one's modules, threads or version.
         PROCESS_INFO& process = Processes[static_cast<std::size_t>(i)] = PROCESS_INFO{};
@@ -189,9 +192,11 @@ void BuildProcessEntriesNT(std::vector<PROCESS_INFO>& Processes, bool bPaths) {
 
 }  // namespace
 
-void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes) { BuildProcessEntriesNT(Processes, true); }
+void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between) {
+    BuildProcessEntriesNT(Processes, true, between);
+}
 
-void BuildProcessNamesNT(std::vector<PROCESS_INFO>& Processes) { BuildProcessEntriesNT(Processes, false); }
+void BuildProcessNamesNT(std::vector<PROCESS_INFO>& Processes) { BuildProcessEntriesNT(Processes, false, {}); }
 
 void BuildProcessList9x(std::vector<PROCESS_INFO>& Processes) {
     auto skipping = [](auto&& step) {
@@ -218,10 +223,13 @@ void BuildProcessList9x(std::vector<PROCESS_INFO>& Processes) {
     }
 }
 
-void FillProcessModules(std::vector<PROCESS_INFO>& Processes) {
+void FillProcessModules(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between) {
     if (Processes.empty()) RaiseSubscriptOutOfRange();
     std::vector<MODULEENTRY32>& entries = ModuleState().ModuleEntries;
-    for (PROCESS_INFO& process : Processes) {
+    for (std::size_t i = 0; i < Processes.size(); ++i) {
+        // Between two processes, never while one's entries are being read.
+        if (i > 0 && between) between();
+        PROCESS_INFO& process = Processes[i];
         const LONG read = Module32_Enum(entries, process.lProcessID);
         const LONG last = std::min<LONG>(read, static_cast<LONG>(entries.size()) - 1);
         if (last < 0) {

@@ -5,6 +5,7 @@
 //
 // A snapshot is built in this order: BuildProcessList9x on Windows 9x (GetOSPlatform 0),
 // BuildProcessListNT otherwise; then FillProcessModules; then FillProcessThreads.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,9 @@ win::LONG Thread32_Enum(std::vector<win::THREADENTRY32>& list, win::LONG lProces
 bool Function_Exist(const std::string& sLibrary, const std::string& sFunction);
 
 // One entry per process of the snapshot, filled in place; a snapshot that cannot be read leaves
-// the list as it was. No error trap: errors reach the caller.
-void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes);
+// the list as it was. No error trap: errors reach the caller. `between` runs after each process
+// (a scan lets the window's loop run there: a list of hundreds of processes takes a while).
+void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between = {});
 // The same with every sPath left empty, for a caller that looks up only the few it needs
 // (GetProcessImagePath): reading a path is the dear part of the list.
 void BuildProcessNamesNT(std::vector<PROCESS_INFO>& Processes);
@@ -37,7 +39,7 @@ void BuildProcessList9x(std::vector<PROCESS_INFO>& Processes);
 
 // Both raise "Subscript out of range" (9) for an empty list. FillProcessModules also gives a
 // process the path of its module named exactly like it.
-void FillProcessModules(std::vector<PROCESS_INFO>& Processes);
+void FillProcessModules(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between = {});
 void FillProcessThreads(std::vector<PROCESS_INFO>& Processes);
 
 // The full path of the process's file, or "SYSTEM" when it cannot be read.

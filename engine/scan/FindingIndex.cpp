@@ -47,6 +47,18 @@ void FindingIndex::Named(const Threats& Infected, size_t iThreat) {
 std::string FindingIndex::LocationOf(long iField, const std::string& sText) {
     if (!IsPlace(iField)) return "";
     std::string text = sText;
+    // A registry value is its key and its name, whichever field found it: the text its data holds
+    // (17) and a matched entry's marker (12) name no other place.
+    if (iField == vantrell::FIELD_REG_VALUE_DATA) {
+        const size_t name = text.find(vantrell::FIELD_PART_SEPARATOR);
+        if (name != std::string::npos) text = text.substr(0, text.find(vantrell::FIELD_PART_SEPARATOR, name + 1));
+    } else if (iField == vantrell::FIELD_REG_STRING) {
+        const size_t marker = text.find(kPartMarker);
+        if (marker != std::string::npos) {
+            const std::string name = text.substr(marker + kPartMarker.size());
+            text = name.empty() ? text.substr(0, marker) : text.substr(0, marker) + "=" + name;
+        }
+    }
     for (char& c : text)
         if (c == vantrell::FIELD_PART_SEPARATOR) c = '=';
     text = win::ToUpper(modFileFolder::CleanDirString(text));

@@ -1,5 +1,6 @@
 // The memory phase of a scan and the start-up memory check: running processes against the process
 // definitions (name, version texts, size and checksum, name fragments).
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -32,11 +33,12 @@ using ScanEngineFormat::kPartMarker;
 std::string RecordText(long iRecord) { return "Error while scanning Record#:" + std::to_string(iRecord); }
 
 // The list the way each Windows family gives it; a list that cannot be taken stays empty.
-void BuildProcessList(std::vector<PROCESS_INFO>& Processes) {
+// `between` runs between two processes whose paths are read.
+void BuildProcessList(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between) {
     if (modMain::GetOSPlatform() == 0)
         modProcess::BuildProcessList9x(Processes);
     else
-        modProcess::BuildProcessListNT(Processes);
+        modProcess::BuildProcessListNT(Processes, between);
 }
 
 // The memory tables of the loaded definitions, made once for them.
@@ -84,14 +86,17 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     };
     auto yield = [&] { step([] { win::DoEvents(); }); };
 
+    // Reading every process of the system takes a while: the window's loop runs between two.
     Processes.clear();
-    step([&] { BuildProcessList(Processes); });
+    step([&] { BuildProcessList(Processes, yield); });
     if (!Processes.empty()) {
-        step([&] { modProcess::FillProcessModules(Processes); });
+        step([&] { modProcess::FillProcessModules(Processes, yield); });
         step([&] { modProcess::FillProcessThreads(Processes); });
     }
-    for (PROCESS_INFO& process : Processes)
+    for (PROCESS_INFO& process : Processes) {
         if (process.sPath != kSystemPath) step([&] { modFileFolder::GetFileInformation(process.sPath, process.FileInfo); });
+        yield();
+    }
 
     const std::shared_ptr<const MemoryMatcher> matcherOfLoad = MatcherOf(ModuleState().DBThreats);
     const MemoryMatcher& matcher = *matcherOfLoad;

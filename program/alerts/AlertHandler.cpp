@@ -1,5 +1,7 @@
 #include "program/alerts/AlertHandler.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -37,6 +39,10 @@ private:
 
 }  // namespace
 
+AlertHandler::AlertHandler(AlertHandlerHost host) : host_(std::move(host)) {}
+
+AlertHandler::~AlertHandler() = default;
+
 std::int16_t ShieldPathIdOf(const std::string& sText) {
     size_t at = 0;
     while (at < sText.size() && sText[at] == ' ') ++at;
@@ -71,8 +77,13 @@ void AlertHandler::txtMonitor_Change(const std::string& sText) {
             return;
         }
         modSheilds::FilterAlerts(*changes);
+        bool first = true;
         for (const ALERT_INFO& change : *changes) {
             if (change.Path_ID == -1) continue;
+            // A burst brings a thousand changes in one report: the window's loop runs between
+            // two, as it does inside an undo.
+            if (!first) modMain::PumpMessages();
+            first = false;
             alertText.clear();
             HandleChange(change, alertText);
         }
@@ -103,27 +114,77 @@ void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertTex
         }
     } else if (!onScreen) {
         // The browser stays still while an ActiveX control waits for the answer.
-        std::unique_ptr<IESuspension> suspension;
-        if (record.Shield_type == vantrell::ACTIVEX) suspension = std::make_unique<IESuspension>();
-        Show(1, record, 2, 0, Lang(LangText::ChangeNeedsApproval), Lang(LangText::Allow), "", Lang(LangText::Block),
-             sAlertText, key);
+        std::shared_ptr<IESuspension> suspension;
+        if (record.Shield_type == vantrell::ACTIVEX) suspension = std::make_shared<IESuspension>();
+        Show(0, record, 2, 0, Lang(LangText::ChangeNeedsApproval), Lang(LangText::Allow), "", Lang(LangText::Block),
+             sAlertText, key, std::move(suspension));
     }
 }
 
 void AlertHandler::Show(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
                         const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
-                        const std::string& sRight, const std::string& sAlertText, const std::string& sKey) {
+                        const std::string& sRight, const std::string& sAlertText, const std::string& sKey,
+                        std::shared_ptr<IESuspension> suspension) {
     if (!host_.ShowAlert) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
-    const size_t slot = modSheilds::Add2ShownAlerts(sAlertText);
+    Alert shown{++nextId_, ShowType, iNumberOfButtons, miTYpe, alert, sLabel + sAlertText, sLeft, sMiddle, sRight,
+                sAlertText, sKey, 0, std::move(suspension)};
+    shown.slot = modSheilds::Add2ShownAlerts(sAlertText);
+    // After those that wait already: the user's order holds.
+    if (!waiting_.empty() || open_.size() >= Room()) {
+        waiting_.push_back(std::move(shown));
+        TellWaiting();
+        return;
+    }
+    Open(std::move(shown));
+    TellWaiting();
+}
+
+void AlertHandler::Open(Alert alert) {
+    const std::uint64_t id = alert.id;
+    const size_t slot = alert.slot;
+    const std::string text = alert.sAlertText;
+    // Counted on screen before the window shows: its answer may come before ShowAlert returns.
+    open_.push_back(alert);
+    const auto forget = [&] {
+        std::erase_if(open_, [&](const Alert& a) { return a.id == id; });
+        modSheilds::FreeShownAlertSlot(slot, text);
+    };
     bool shown = false;
     try {
-        shown = host_.ShowAlert(ShowType, alert, iNumberOfButtons, miTYpe, sLabel + sAlertText,
-                                Lang(LangText::MonitoringAlertTitle), sLeft, sMiddle, sRight, sAlertText, sKey);
+        shown = host_.ShowAlert(alert.ShowType, alert.alert, alert.iNumberOfButtons, alert.miTYpe, alert.sMessage,
+                                Lang(LangText::MonitoringAlertTitle), alert.sLeft, alert.sMiddle, alert.sRight, text,
+                                alert.sKey);
     } catch (...) {
-        modSheilds::FreeShownAlertSlot(slot, sAlertText);
+        forget();
         throw;
     }
-    if (!shown) modSheilds::FreeShownAlertSlot(slot, sAlertText);
+    if (!shown) forget();
+}
+
+void AlertHandler::AlertAnswered(const std::string& sAlertText) {
+    const auto it = std::find_if(open_.begin(), open_.end(), [&](const Alert& a) { return a.sAlertText == sAlertText; });
+    if (it == open_.end()) return;
+    open_.erase(it);
+    OpenWaiting();
+    TellWaiting();
+}
+
+void AlertHandler::OpenWaiting() {
+    while (!waiting_.empty() && open_.size() < Room()) {
+        Alert next = std::move(waiting_.front());
+        waiting_.pop_front();
+        // One window that fails to open does not hold up those behind it.
+        vantrell::ErrorTrap("txtMonitor_Change").step([&] { Open(std::move(next)); });
+    }
+}
+
+size_t AlertHandler::Room() const {
+    if (!host_.AlertRoom) return SIZE_MAX;
+    return std::max<size_t>(1, host_.AlertRoom());
+}
+
+void AlertHandler::TellWaiting() {
+    if (host_.ShowWaiting) host_.ShowWaiting(waiting_.size());
 }
 
 }  // namespace vantrell::alerts

@@ -1,9 +1,17 @@
 #pragma once
 // The change handler of the hidden text box for a shield's report: the changes of the reported
-// location become a silent acceptance, a silent undo, a notice or a modal Allow/Block alert, by
-// the allowed and blocked lists and the alerts already on screen. It runs on the user-interface
-// thread, also nested inside an open alert, a scan or any other modal loop.
+// location become a silent acceptance, a silent undo, a notice or an Allow/Block alert, by the
+// allowed and blocked lists and the alerts already on screen. It runs on the user-interface
+// thread, also nested inside a scan or any modal loop.
+//
+// The alert windows are shown without a loop of their own, so each one on screen takes its own
+// answer, in any order, while the reporting watcher goes on. The screen holds only so many: the
+// alerts beyond them wait, in the order they came, and each takes the place of one answered; the
+// windows on screen tell how many wait.
+#include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,11 +35,20 @@ struct AlertHandlerHost {
         ShowAlert;
     // Sets the text box's text to the empty text.
     std::function<void()> ClearTextBox;
+    // How many alert windows the screen holds side by side; empty: no limit.
+    std::function<size_t()> AlertRoom;
+    // Tells the alert windows on screen how many alerts wait for a place (0: none).
+    std::function<void(size_t waiting)> ShowWaiting;
 };
+
+class IESuspension;
 
 class AlertHandler {
 public:
-    explicit AlertHandler(AlertHandlerHost host) : host_(std::move(host)) {}
+    explicit AlertHandler(AlertHandlerHost host);
+    ~AlertHandler();
+    AlertHandler(const AlertHandler&) = delete;
+    AlertHandler& operator=(const AlertHandler&) = delete;
 
     // One text written into the box: "" does nothing; otherwise the decimal ShieldPathId of the
     // location that changed. Every change of the location is handled; one whose text is empty is
@@ -39,17 +56,44 @@ public:
     // "txtMonitor_Change" and ends the handler.
     void txtMonitor_Change(const std::string& sText);
 
+    // An alert window was answered and its text left the screen: the alert that waited longest
+    // takes its place.
+    void AlertAnswered(const std::string& sAlertText);
+    // The alerts waiting for a place on the screen.
+    size_t Waiting() const { return waiting_.size(); }
+
     AlertHandlerHost& Host() { return host_; }
 
 private:
+    // One alert window to show, or shown: what it is made of, its place in the alerts on screen,
+    // and the browser held still until it is answered (ActiveX approvals).
+    struct Alert {
+        std::uint64_t id = 0;
+        long ShowType = 0, iNumberOfButtons = 0, miTYpe = 0;
+        vantrell::ALERT_INFO alert;
+        std::string sMessage, sLeft, sMiddle, sRight, sAlertText, sKey;
+        size_t slot = 0;
+        std::shared_ptr<IESuspension> suspension;
+    };
+
     void HandleChange(const vantrell::ALERT_INFO& change, std::string& sAlertText);
-    // Adds the text to the alerts on screen for as long as the window lives; a window that does
-    // not come to exist leaves nothing behind.
+    // Adds the text to the alerts on screen for as long as the window lives (or waits to be
+    // shown); a window that does not come to exist leaves nothing behind.
     void Show(long ShowType, const vantrell::ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
               const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
-              const std::string& sRight, const std::string& sAlertText, const std::string& sKey);
+              const std::string& sRight, const std::string& sAlertText, const std::string& sKey,
+              std::shared_ptr<IESuspension> suspension = nullptr);
+    // Opens the window of an alert now.
+    void Open(Alert alert);
+    // Opens waiting alerts while the screen has room.
+    void OpenWaiting();
+    size_t Room() const;
+    void TellWaiting();
 
     AlertHandlerHost host_;
+    std::uint64_t nextId_ = 0;
+    std::vector<Alert> open_;
+    std::deque<Alert> waiting_;
 };
 
 // The text as a 16-bit number: raises 13 when it is none, 6 when it does not fit.

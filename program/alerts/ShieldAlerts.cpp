@@ -17,7 +17,10 @@ ShieldAlerts::ShieldAlerts(settings::modSettings& settings, std::function<::engi
         modSheilds::BlockAlert(alert, bNoRefresh, {&monitor_, handler_.Host().RemoveActiveX});
     };
     ext.AddToShieldData = [this](const ALERT_INFO& alert) { modSheilds::AddToShieldData(monitor_, alert); };
-    ext.RemoveFromShownAlerts = [](const std::string& sAlert) { modSheilds::RemoveFromShownAlerts(sAlert); };
+    ext.RemoveFromShownAlerts = [this](const std::string& sAlert) {
+        modSheilds::RemoveFromShownAlerts(sAlert);
+        handler_.AlertAnswered(sAlert);
+    };
     ext.Thread_Resume = [](long lThreadId) { modTools::Thread_Resume(static_cast<win::DWORD>(lThreadId)); };
     ext.ShieldChanged = [this](const std::string& sText) { handler_.txtMonitor_Change(sText); };
 }
@@ -26,6 +29,11 @@ void ShieldAlerts::SetAlertWindows(decltype(AlertHandlerHost::ShowAlert) showAle
                                    std::function<void()> clear) {
     handler_.Host().ShowAlert = std::move(showAlert);
     handler_.Host().ClearTextBox = std::move(clear);
+}
+
+void ShieldAlerts::SetAlertRoom(std::function<size_t()> room, std::function<void(size_t waiting)> showWaiting) {
+    handler_.Host().AlertRoom = std::move(room);
+    handler_.Host().ShowWaiting = std::move(showWaiting);
 }
 
 }  // namespace vantrell::alerts

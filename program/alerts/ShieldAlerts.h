@@ -24,6 +24,9 @@ public:
     // The windows of the alerts (the shell's ShowAlert) and the clearing of the text box; set once
     // the shell exists.
     void SetAlertWindows(decltype(AlertHandlerHost::ShowAlert) showAlert, std::function<void()> clear);
+    // How many alert windows the screen holds, and how the windows on screen are told how many
+    // wait for a place.
+    void SetAlertRoom(std::function<size_t()> room, std::function<void(size_t waiting)> showWaiting);
 
     AlertHandler& Handler() { return handler_; }
 

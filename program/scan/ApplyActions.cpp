@@ -172,6 +172,14 @@ Removal RegistryOutcome(const std::string& key, const std::string* valueName) {
     return there == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND) ? Removal::Removed : Removal::Failed;
 }
 
+// A key or value already gone when its turn comes (an earlier item took its key with it, or named
+// it too) is done: the engine is not asked, so it logs no failure for it.
+bool Gone(const RemovalStep& step) {
+    if (step.op == RemovalStep::Key) return RegistryOutcome(step.path, nullptr) == Removal::Removed;
+    if (step.op == RemovalStep::Value) return RegistryOutcome(step.path, &step.name) == Removal::Removed;
+    return false;
+}
+
 }  // namespace
 
 void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
@@ -211,6 +219,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 }
                 continue;
             }
+            if (trap.guard(false, [&] { return Gone(step); })) continue;
             win::LONG hWnd = static_cast<win::LONG>(host_.Window().Hwnd());
             // The engine takes the program a shortcut starts with it: the outcome names it.
             std::string program;

@@ -198,8 +198,9 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
         trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
         if (alert_.Path_ID == 120) trap.step([&] { settings.Thread_Resume(std::stol(alert_.sOriginalItem)); });
     }
+    // Answered, the alert leaves the screen at once: the next alert waiting takes its place.
+    Close(true);
     trap.step([&] { settings.RemoveFromShownAlerts(alertText_); });
-    Close(false);
 }
 
 }  // namespace vantrell::shell

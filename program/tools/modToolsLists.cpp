@@ -65,7 +65,8 @@ void AddWinIniEntries(const char* key, const char* label, std::vector<STARTUP_IT
 
 TOOL_ITEM ItemOf(TOOL_TYPE t, const ACTIVEX_INFO& r) {
     (void)t;
-    return {r.Name, r.Path + "   :" + r.Description, r.Path, "", r.CLSID};
+    // Without a description (a catalog entry never has one) nothing follows the module.
+    return {r.Name, r.Description.empty() ? r.Path : r.Path + "   :" + r.Description, r.Path, "", r.CLSID};
 }
 
 }  // namespace

@@ -5,17 +5,19 @@ import "ui"
 // A shield alert: 231 x 233, rising from the bottom right corner. Three kinds, told by the clips
 // the program sets: the approval (two buttons, Allow and Block), the blocked notice (one button,
 // warning sign) and the allowed notice (one button, information sign). The message is a headline
-// followed by the change's lines, each after a CR. Return and Enter press the focused button or
-// else the first (Allow, or the only one), Escape the last (Block, or the only one).
+// followed by the change's lines, each after a CR. The default button is the one that changes
+// nothing: Block, or the only one. Return and Enter press the focused button or else the default,
+// Escape the last (Block, or the only one). "_root.waiting" counts the alerts that wait for a
+// place on the screen.
 Movie {
     id: root
     width: 231; height: 233
     focus: true
-    Keys.onReturnPressed: root.press(0)
-    Keys.onEnterPressed: root.press(0)
+    Keys.onReturnPressed: root.press(buttonRow.defaultIndex)
+    Keys.onEnterPressed: root.press(buttonRow.defaultIndex)
     Keys.onEscapePressed: root.press(buttonRow.captions.length - 1)
     function press(index) { buttonRow.press(index) }
-    variables: ({ "title": "", "message": "", "Left": "", "Right": "", "Middle": "" })
+    variables: ({ "title": "", "message": "", "Left": "", "Right": "", "Middle": "", "waiting": "" })
 
     Clip { id: msg; name: "msg"; frames: 2 }
     Clip { id: sign; name: "sign"; frames: 5; frame: 2 }
@@ -27,7 +29,11 @@ Movie {
     // A message that starts with a line break (an entry's details) takes its first line as headline.
     readonly property var lines: String(movie.vars.message || "").replace(/^[\r\n]+/, "").split(/\r\n|\r|\n/)
     readonly property string headline: lines.length > 0 ? lines[0] : ""
+    // A long path or key breaks after a "\" (an invisible break chance follows each) and at blanks,
+    // not in the middle of a name.
     readonly property string details: lines.slice(1).filter(function (l) { return l.length > 0 }).join("\n")
+                                      .replace(/\\/g, "\\\u200B")
+    readonly property int waiting: parseInt(movie.vars.waiting) || 0
     // A message of one line has no change lines: it takes the whole text area.
     readonly property bool single: details.length === 0
 
@@ -38,10 +44,18 @@ Movie {
         Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 6; color: Theme.frameDark }
         Label {
             x: 12; anchors.verticalCenter: parent.verticalCenter
-            width: parent.width - 24
+            width: parent.width - 24 - (waitingLabel.visible ? waitingLabel.implicitWidth + 6 : 0)
             text: movie.vars.title || ""
             elide: Text.ElideRight
             color: Theme.frameText; font.pixelSize: Theme.body; font.bold: true
+        }
+        Label {
+            id: waitingLabel
+            objectName: "waiting"
+            anchors.right: parent.right; anchors.rightMargin: 10; anchors.verticalCenter: parent.verticalCenter
+            visible: root.waiting > 0
+            text: "+" + root.waiting + " waiting"
+            color: Theme.frameText; font.pixelSize: Theme.small
         }
         MouseArea { anchors.fill: parent; onPressed: movie.fscommand(contract.command.PopupDrag, "") }
     }
@@ -92,5 +106,7 @@ Movie {
         anchors.right: parent.right; anchors.bottom: parent.bottom; anchors.margins: 10
         frame: buttons.frame
         room: root.width - 20
+        // Of Allow and Block, Block: the change is undone unless the user chooses to keep it.
+        defaultIndex: root.approval ? 1 : 0
     }
 }

@@ -60,6 +60,12 @@ Movie {
         ? Qt.rect(largForm.x + pageLoader.item.gridSlot.x, largForm.y + pageLoader.item.gridSlot.y,
                   pageLoader.item.gridSlot.width, pageLoader.item.gridSlot.height)
         : Qt.rect(0, 0, 0, 0)
+    // The results grid's place in the page's keyboard order: true while it has the keyboard, which
+    // the program then hands to the grid and tells the page (`gridTaken`); Tab and Shift+Tab in the
+    // grid go on in the page from that place (`leaveGrid`).
+    readonly property bool gridFocus: pageLoader.item !== null && pageLoader.item.gridFocus === true
+    function gridTaken() { if (pageLoader.item && pageLoader.item.gridTaken) pageLoader.item.gridTaken() }
+    function leaveGrid(next) { if (pageLoader.item && pageLoader.item.leaveGrid) pageLoader.item.leaveGrid(next) }
     // While the scan panel covers the work area the navigation stays where it is: the scan (or
     // its outcome, behind "Proceed") is what the page shows until the user proceeds.
     readonly property bool scanPanel: movie.vars.ScanPanel === "1"

@@ -124,7 +124,12 @@ QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
     : QTreeView(parent), grid_(grid), model_(new ResultsGridModel(grid, this)) {
     setModel(model_);
     setItemDelegateForColumn(kAction, new ActionDelegate(grid, this));
-    setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Up and Down go from row to row; the list opens on a key (keyPressEvent) or a click, never
+    // because the current row moved onto it.
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked);
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && index.internalId() == 0 && index.column() == kAction && state() != EditingState) edit(index);
+    });
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -153,6 +158,18 @@ QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
 }
 
 void QtResultsGrid::Refresh() {
+    const int rows = static_cast<int>(grid_.Rows().size());
+    if (binding_ == grid_.Binding() && model_->rowCount() == rows) {
+        // The same rows with other actions or other hidden ones: a reset would drop the editor the
+        // user is closing, the current row and the keyboard with them.
+        if (rows > 0) emit model_->dataChanged(model_->index(0, kName), model_->index(rows - 1, kAction));
+        for (int r = 0; r < rows; ++r)
+            if (grid_.Rows()[static_cast<size_t>(r)].Hidden != isRowHidden(r, QModelIndex()))
+                setRowHidden(r, QModelIndex(), grid_.Rows()[static_cast<size_t>(r)].Hidden);
+        FollowPage();
+        return;
+    }
+    binding_ = grid_.Binding();
     model_->Reset();
     setColumnHidden(kId, true);
     setColumnWidth(kName, kNameWidth);
@@ -171,15 +188,30 @@ void QtResultsGrid::FollowPage() {
 
 void QtResultsGrid::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
-    const bool opens = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
-                       event->key() == Qt::Key_Space || event->key() == Qt::Key_F2;
-    if (opens && state() != EditingState && current.isValid() && current.internalId() == 0) {
-        const QModelIndex action = model_->index(current.row(), kAction);
-        setCurrentIndex(action);
-        edit(action);
-        return;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool opens = enter || event->key() == Qt::Key_Space || event->key() == Qt::Key_F2;
+    if (opens && state() != EditingState) {
+        if (current.isValid()) {
+            // A found item opens the action of its threat.
+            const int row = current.internalId() == 0 ? current.row() : static_cast<int>(current.internalId() - 1);
+            const QModelIndex action = model_->index(row, kAction);
+            setCurrentIndex(action);
+            edit(action);
+            return;
+        }
+        // Nothing chosen: the key stays with the grid, never with the page beneath it.
+        if (enter) {
+            event->accept();
+            return;
+        }
     }
     QTreeView::keyPressEvent(event);
+}
+
+bool QtResultsGrid::focusNextPrevChild(bool next) {
+    if (!leave || state() == EditingState) return QTreeView::focusNextPrevChild(next);
+    leave(next);
+    return true;
 }
 
 }  // namespace vantrell::grid

@@ -3,7 +3,9 @@
 // row, the ID columns hidden, hidden rows left out, and a list of the "Action" values as the editor
 // of the action column only. Found items are read when a row is expanded; a found item takes the
 // whole width of its row, so that a long path can be read. From the keyboard, Return, Space or F2
-// on a threat opens its action's list; Up and Down choose in it and Return takes the choice.
+// on a threat (or on one of its found items) opens its action's list; Up and Down choose in it and
+// Return takes the choice, and the grid keeps the keyboard for the next row. Return never leaves
+// the grid.
 #include <QAbstractItemModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -48,6 +50,9 @@ public:
     void Refresh();
     // Whether the page the grid belongs to is on screen; the grid shows only with it. Empty: always.
     std::function<bool()> pageShown;
+    // Where Tab (true) and Shift+Tab (false) lead out of the grid when it stands in a page's own
+    // keyboard order. Empty: the window's order of widgets.
+    std::function<void(bool next)> leave;
 
 public slots:
     // Shows or hides the grid as its page comes and goes.
@@ -55,10 +60,13 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     ResultsGrid& grid_;
     ResultsGridModel* model_;
+    // The grid's bind the rows were made from.
+    unsigned long binding_ = ~0UL;
 };
 
 }  // namespace vantrell::grid

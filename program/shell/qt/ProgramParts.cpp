@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "common/ErrorTrap.h"
+#include "components/popups/PopupWindow.h"
 #include "components/qtui/LoadPicture.h"
 #include "components/qtui/UiLoop.h"
 #include "os/com/ComApartment.h"
@@ -135,6 +136,12 @@ void ProgramParts::Attach(frmMain& shell) {
             return shell.Popups().LiveCount() > before;
         },
         [this] { win::SetWindowText(form_.txtMonitor(), ""); });
+    shieldAlerts_.SetAlertRoom([] { return static_cast<size_t>(popups::PopupWindow::AlertPlaces()); },
+                               [](size_t waiting) {
+                                   for (popups::PopupWindow* popup : popups::PopupWindow::Open())
+                                       if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
+                                           popup->Flash()->SetVariable("_root.waiting", std::to_string(waiting));
+                               });
 
     form_.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });

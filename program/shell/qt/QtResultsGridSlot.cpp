@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QQuickWidget>
+#include <QTimer>
 
 #include "program/scan/ResultsTables.h"
 #include "program/shell/LanguageTexts.h"
@@ -41,10 +43,29 @@ void QtResultsGridSlot::Changed() {
             };
             QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(view_.get(), SLOT(FollowPage()));
             QQmlProperty(movie, QStringLiteral("gridSlot")).connectNotifySignal(this, SLOT(Place()));
+            // Taken from the loop: the movie is in the middle of moving its focus.
+            QQmlProperty(movie, QStringLiteral("gridFocus")).connectNotifySignal(this, SLOT(TakeKeyboard()));
+            // Tab and Shift+Tab go on in the movie from the grid's place.
+            view_->leave = [this, movie = QPointer<QQuickItem>(movie)](bool next) {
+                if (!movie) return;
+                QMetaObject::invokeMethod(movie, "leaveGrid", Q_ARG(QVariant, next));
+                // Not as a Tab: the movie keeps the control it was just given.
+                form_.Flash()->Widget()->setFocus(Qt::OtherFocusReason);
+            };
         }
         Place();
     }
     view_->Refresh();
+}
+
+void QtResultsGridSlot::TakeKeyboard() {
+    QTimer::singleShot(0, this, [this] {
+        QQuickItem* movie = form_.Flash()->Widget()->rootObject();
+        if (!view_ || movie == nullptr || !movie->property("gridFocus").toBool() || !view_->isVisible()) return;
+        view_->setFocus(Qt::TabFocusReason);
+        // The movie lets its place go, so that a click on the movie keeps the keyboard there.
+        QMetaObject::invokeMethod(movie, "gridTaken");
+    });
 }
 
 void QtResultsGridSlot::Place() {

@@ -1,7 +1,8 @@
 #pragma once
 // The results grid's view over the main movie's results page, and the grid offered to the
 // automation socket. The view is made when the grid first shows: the first widget of its kind
-// costs the start-up several milliseconds. It lies where the main movie says (`gridSlot`).
+// costs the start-up several milliseconds. It lies where the main movie says (`gridSlot`) and
+// stands at the movie's place for it in the page's keyboard order (`gridFocus`, `leaveGrid`).
 #include <QObject>
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
 private slots:
     // The movie moved its slot (or a page that shows none came).
     void Place();
+    // The keyboard reached the grid's place in the page's order.
+    void TakeKeyboard();
 
 private:
     void Changed();

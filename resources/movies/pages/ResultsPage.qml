@@ -33,12 +33,24 @@ Item {
                     text: modelData[0]; color: Theme.text; font.pixelSize: Theme.small
                 }
                 FocusRing { inset: -2; radius: 13 }
-                MouseArea { id: area; anchors.fill: parent; onClicked: movie.fscommand(contract.command.SelectAll, modelData[1]) }
+                MouseArea {
+                    id: area; anchors.fill: parent
+                    onPressed: parent.forceActiveFocus()
+                    onClicked: movie.fscommand(contract.command.SelectAll, modelData[1])
+                }
             }
         }
     }
 
-    // The grid's place.
+    // The grid's place, and its place in the keyboard's order: between every action at once and
+    // the page's commands. Reached by Tab, it has the keyboard until the program hands it to the
+    // grid; Tab and Shift+Tab in the grid go on from here.
+    readonly property bool gridFocus: gridStop.activeFocus
+    function gridTaken() { gridStop.focus = false }
+    function leaveGrid(next) {
+        const item = gridStop.nextItemInFocusChain(next)
+        if (item) item.forceActiveFocus(next ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
     Rectangle {
         id: slot
         x: 73; y: 98; width: 368; height: 165
@@ -48,6 +60,7 @@ Item {
             text: "No results to show"
             color: Theme.muted; font.pixelSize: Theme.small
         }
+        Item { id: gridStop; anchors.fill: parent; activeFocusOnTab: true }
     }
 
     // The description of the threat chosen in the grid.

@@ -290,7 +290,8 @@ Item {
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
-                    label: "Remove all"; onClicked: movie.fscommand(contract.command.RemoveAllQuarantined, "")
+                    label: "Remove all"; enabled: quarantined.items.length > 0
+                    onClicked: movie.fscommand(contract.command.RemoveAllQuarantined, "")
                 }
                 PushButton {
                     label: "Remove"; enabled: quarantined.current >= 0
@@ -318,7 +319,8 @@ Item {
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
                 PushButton {
-                    label: "Remove all"; onClicked: movie.fscommand(contract.command.RemoveAllIgnored, "")
+                    label: "Remove all"; enabled: ignored.items.length > 0
+                    onClicked: movie.fscommand(contract.command.RemoveAllIgnored, "")
                 }
                 PushButton {
                     label: "Remove"; primary: true; enabled: ignored.current >= 0

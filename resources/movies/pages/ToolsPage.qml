@@ -78,7 +78,6 @@ Item {
         width: page.width - 2 * Theme.margin; height: page.height - y - 16 - Theme.buttonHeight - 12
         items: page.items
         twoLines: true
-        emptyText: "Nothing is listed here."
         current: page.selected
         onChosen: function(index) { page.selected = index }
         onActivated: function(index) { movie.fscommand(contract.command.ShowToolTip, String(index)) }

@@ -10,7 +10,8 @@ Rectangle {
     property var details: []
     property int current: -1
     property bool twoLines: false
-    property string emptyText: "The list is empty."
+    // Every list says the same when it is empty.
+    readonly property string emptyText: "The list is empty."
     property int elide: Text.ElideRight
     signal chosen(int index)
     signal activated(int index)

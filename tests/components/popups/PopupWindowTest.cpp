@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
+#include <QTextOption>
 #include <QTest>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -283,6 +285,51 @@ TEST_F(PopupWindowTest, FilledPopupsArePictured) {
     }
 }
 
+// An alert's long key or path wraps after a backslash or at a blank, never inside a name.
+TEST_F(PopupWindowTest, AnAlertsPathBreaksAfterABackslashOrABlank) {
+    PopupWindow popup(PopupKind::Alert, test::kProgramFolder);
+    ASSERT_TRUE(popup.LoadMovie());
+    player::QuickPlayer* flash = popup.Flash();
+    flash->TGotoFrame("_root.NumberOfButtons", 1);
+    flash->SetVariable("_root.message", "\rThe following change needs your approval:\rType:Startup Program.\r"
+                                        "Path:C:\\Program Files\\Common Files\\Helper\\helper.exe\r"
+                                        "Location:HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
+    flash->Flush();
+    popup.ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+    QQuickItem* details = nullptr;
+    std::vector<QQuickItem*> items{popup.Flash()->Widget()->rootObject()};
+    while (!items.empty() && details == nullptr) {
+        QQuickItem* item = items.back();
+        items.pop_back();
+        if (item->inherits("QQuickText") && item->property("text").toString().contains(QLatin1String("Location:")))
+            details = item;
+        for (QQuickItem* child : item->childItems()) items.push_back(child);
+    }
+    ASSERT_NE(details, nullptr);
+    // Laid out as the label lays it out: its text, font, width and wrapping.
+    const QString text = details->property("text").toString();
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, details->property("font").value<QFont>());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(details->width());
+            ++lines;
+            const int end = line.textStart() + line.textLength();
+            if (end >= paragraph.size()) continue;
+            const QString shown = paragraph.left(end).remove(QChar(0x200B));
+            EXPECT_TRUE(shown.endsWith(QLatin1Char('\\')) || shown.endsWith(QLatin1Char(' ')) || shown.endsWith(QLatin1Char(':')))
+                << shown.toStdString() << " | " << paragraph.mid(end).toStdString();
+        }
+        layout.endLayout();
+    }
+    EXPECT_GT(lines, 4) << "the paths wrap";
+}
+
 TEST_F(PopupWindowTest, OpenListAndTopmostOfKind) {
     PopupWindow first(PopupKind::Message, test::kProgramFolder);
     PopupWindow alert(PopupKind::Alert, test::kProgramFolder);
@@ -296,9 +343,9 @@ TEST_F(PopupWindowTest, OpenListAndTopmostOfKind) {
     EXPECT_EQ(PopupWindow::Topmost(PopupKind::Alert), &alert);
 }
 
-// A message box and an alert answer the keyboard: the first button (the default) has it when the
-// box opens, Return presses it or the one Tab moved to, Escape the last one (Cancel, No, Block,
-// or the only one).
+// A message box and an alert answer the keyboard: the default button (a box's first, an alert's
+// Block) has it when the box opens, Return presses it or the one Tab moved to, Escape the last one
+// (Cancel, No, Block, or the only one).
 TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBetweenThem) {
     const struct {
         PopupKind kind;
@@ -314,9 +361,11 @@ TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBet
         {PopupKind::Message, 0, {Qt::Key_Return}, "OK"},
         {PopupKind::Message, 0, {Qt::Key_Escape}, "OK"},
         {PopupKind::Message, 2, {Qt::Key_Escape}, "No"},
-        {PopupKind::Alert, 1, {Qt::Key_Return}, "Yes"},
+        // An alert's two buttons are Allow and Block: the default is the one that changes nothing.
+        {PopupKind::Alert, 1, {Qt::Key_Return}, "No"},
         {PopupKind::Alert, 1, {Qt::Key_Escape}, "No"},
-        {PopupKind::Alert, 1, {Qt::Key_Tab, Qt::Key_Return}, "No"},
+        {PopupKind::Alert, 1, {Qt::Key_Backtab, Qt::Key_Return}, "Yes"},
+        {PopupKind::Alert, 0, {Qt::Key_Return}, "OK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.kind == PopupKind::Alert ? "alert " : "message ") + std::to_string(c.buttons) + " " +

@@ -265,7 +265,8 @@ TEST(modProcess, AnUnreadableSnapshotLeavesTheListAndTheEnumeratorsTrapTheMissin
     EXPECT_EQ(Thread32_Enum(threads, 0), -1);
 
     const std::vector<PROCESS_INFO> sentinel{{"keep.exe", "C:\\keep.exe", 77, {}, {7}, {}}};
-    for (auto build : {BuildProcessListNT, BuildProcessList9x}) {
+    using Build = void (*)(std::vector<PROCESS_INFO>&);
+    for (Build build : {Build([](std::vector<PROCESS_INFO>& l) { BuildProcessListNT(l); }), Build(BuildProcessList9x)}) {
         auto list = sentinel;
         build(list);
         ASSERT_EQ(list.size(), 1u);

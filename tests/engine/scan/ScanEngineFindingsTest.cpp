@@ -311,4 +311,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, RegistryStringTest,
                                            StringKeyCase{"TwoParts", "HKEY_LOCAL_MACHINE\\Software\\Bad", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One registry value named by two fields of a threat (its name, the text its data holds, or an
+// entry whose text matched) is one place: recorded once, by the field that found it first.
+TEST_F(FindingsTest, ARegistryValueFoundByTwoFieldsIsRecordedOnce) {
+    const std::string key = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    const struct {
+        const char* name;
+        int first, second;
+        std::string firstPath, secondPath;  // the found entry of field 12
+    } cases[] = {
+        {"NameThenData", 13, 17, "", ""},
+        {"DataThenName", 17, 13, "", ""},
+        {"EntryThenName", 12, 13, key + "|#|BPal", ""},
+        {"NameThenEntry", 13, 12, "", key + "|#|bpal"},
+    };
+    const auto valueOf = [&](int field) {
+        return field == 13 ? key + kSep + "BPal" : field == 17 ? key + kSep + "BPal" + kSep + "bpal.exe" : std::string("bpal.exe");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Infected.clear();
+        iThreat = -1;
+        DB_THREAT def = Definition("BPal", "02", c.first, valueOf(c.first));
+        def.Fields[static_cast<size_t>(c.second)].sValues.push_back(valueOf(c.second));
+        Define({def});
+        EXPECT_TRUE(e().AddItem2InfectedList(0, c.first, 1, Infected, iThreat, iItem, c.firstPath));
+        EXPECT_FALSE(e().AddItem2InfectedList(0, c.second, 1, Infected, iThreat, iItem, c.secondPath));
+        ASSERT_EQ(Infected.size(), 1u);
+        EXPECT_EQ(Infected[0].Fields[static_cast<size_t>(c.first)].sValues.size(), 1u);
+        EXPECT_TRUE(Infected[0].Fields[static_cast<size_t>(c.second)].sValues.empty());
+        EXPECT_EQ(Infected[0].iInfectedLocations, 1);
+    }
+    // Another value of the same key is another place.
+    Infected.clear();
+    iThreat = -1;
+    DB_THREAT def = Definition("BPal", "02", 13, key + kSep + "BPal");
+    def.Fields[17].sValues.push_back(key + kSep + "Other" + kSep + "bpal.exe");
+    Define({def});
+    EXPECT_TRUE(e().AddItem2InfectedList(0, 13, 1, Infected, iThreat, iItem, ""));
+    EXPECT_TRUE(e().AddItem2InfectedList(0, 17, 1, Infected, iThreat, iItem, ""));
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "os/registry/Registry.h"
 #include "os/processes/Threads.h"
 #include "os/processes/ToolHelp.h"
+#include "os/windows/Windows.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
 #include "tests/os/ChildProcess.h"
@@ -221,6 +222,29 @@ TEST_F(ScanEngineMemoryScripted, VersionTextsAndOriginalFileNameFindAProcessOfAn
 
     // The start-up check reads names only.
     EXPECT_FALSE(engine().CheckMemory());
+}
+
+// Taking the list of every process, its modules and its files lets the window's loop run between
+// two processes: on a busy system the list alone held it still for hundreds of milliseconds.
+TEST_F(ScanEngineMemoryScripted, TheLoopRunsBetweenTheProcessesWhileTheListIsTaken) {
+    std::vector<win::ProcessRecord> processes;
+    for (win::DWORD pid = 600; pid < 610; pid += 2) {
+        m.WriteFile("C:\\A\\p" + std::to_string(pid) + ".exe", "p");
+        processes.push_back(Process(pid, "p" + std::to_string(pid) + ".exe", "C:\\A\\p" + std::to_string(pid) + ".exe"));
+    }
+    win::SetProcessSourceForTesting([processes] { return processes; });
+    ModuleState().DBThreats = {Def("Nothing", {{15, {"none.exe"}}})};
+    int pumps = 0;
+    int beforeFirstProcess = -1;
+    win::SetThreadEventPump([&] { ++pumps; });
+    sink->onEvent = [&](const std::string& e) {
+        if (e == "StartScanningMemory") pumps = 0;
+        if (beforeFirstProcess < 0 && e.rfind("CurrentScannedProcess", 0) == 0) beforeFirstProcess = pumps;
+    };
+    Scan();
+    win::SetThreadEventPump({});
+    // Between two processes while their paths, their modules and their files are read.
+    EXPECT_GE(beforeFirstProcess, 3 * static_cast<int>(processes.size() - 1));
 }
 
 TEST_F(ScanEngineMemoryScripted, NeverSuspendsItsOwnProcessNorOneWhoseImageChangedSinceTheList) {

@@ -129,11 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"HKLM\\SOFTWARE\\Evil" + S + "Run" + S + "EVIL\\BAR", "HKLM\\SOFTWARE\\Evil" + S + "Run" + S,
                   "HKLM\\SOFTWARE\\Evil" + S + "Missing" + S, "HKLM\\SOFTWARE\\Evil" + S + "Empty" + S,
                   "HKLM\\SOFTWARE\\Evil" + S + "Run"},
+                 // The second text names the same value Run: one place, recorded by the first.
                  {"SpyRegItemFound 0 17 0", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run",
-                  "SpyRegItemFound 0 17 1", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run",
+                  "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run",
                   "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Missing",
                   "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Empty"},
-                 {"HKLM\\SOFTWARE\\Evil" + S + "Run" + S + "EVIL\\BAR", "HKLM\\SOFTWARE\\Evil" + S + "Run" + S}}),
+                 {"HKLM\\SOFTWARE\\Evil" + S + "Run" + S + "EVIL\\BAR"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScanPhaseTest, AShortRootInAKeyValueIsWrittenInFullIntoTheLoadedDefinition) {
@@ -163,7 +164,8 @@ TEST_F(ScanPhaseTest, EveryDefinitionReportsItsEmptyPlaceholderAndThePassesRunIn
                   "SpyRegItemFound 1 13 0", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run",
                   // B's key Xab, found by its key value already, is not found again by the pattern.
                   "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Xa*:",
-                  "SpyRegItemFound 1 17 0", "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run"}));
+                  // A's value Run, found by its name already, is not found again by the text of its data.
+                  "CurrentScannedRegItem HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil:Run"}));
     ASSERT_EQ(Infected.size(), 2u);
     EXPECT_EQ(Infected[0].Name, "B");
     EXPECT_EQ(Infected[1].Name, "A");

@@ -9,6 +9,8 @@
 #include "common/ErrorTrap.h"
 #include "program/alerts/ExtractAlert.h"
 #include "program/alerts/ShownAlerts.h"
+#include "os/windows/Windows.h"
+#include "program/shell/modMain.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -75,6 +77,8 @@ struct Rig {
             return windowsExist;
         };
         host.ClearTextBox = [this] { ++clears; };
+        host.AlertRoom = [this] { return room; };
+        host.ShowWaiting = [this](size_t n) { waiting.push_back(n); };
         handler = std::make_unique<vantrell::alerts::AlertHandler>(std::move(host));
     }
     ~Rig() {
@@ -86,11 +90,14 @@ struct Rig {
     std::vector<std::string> allowed, blocked, windows, messages, errors;
     std::function<void(const ALERT_INFO&)> onShow;
     bool windowsExist = true;
+    size_t room = 100;
+    std::vector<size_t> waiting;
     int clears = 0;
     std::unique_ptr<vantrell::alerts::AlertHandler> handler;
 };
 
-const std::string kApproval = "1|2|0|Allow||Block|";
+// Every window shows without a loop of its own: an approval waits on screen for its answer.
+const std::string kApproval = "0|2|0|Allow||Block|";
 const std::string kAllowedNotice = "0|1|2||Ok||";
 const std::string kBlockedNotice = "0|1|0||Ok||";
 
@@ -214,6 +221,87 @@ TEST(AlertHandler, NestedReportWhileAnApprovalIsOpen) {
               (std::vector<std::string>{kApproval + "2|C:\\new.exe", kBlockedNotice + "2|C:\\evil.exe"}));
     EXPECT_FALSE(ValueThere(kRunLM, "Evil"));
     EXPECT_EQ(rig.clears, 2);
+}
+
+// A burst larger than the screen: as many windows as it holds open, the rest wait in the order
+// they came and each takes the place of one answered, in whatever order the user answers; the
+// windows are told how many wait.
+TEST(AlertHandler, TheScreenHoldsSoManyAndTheRestWaitInTheirOrder) {
+    TestMachine m;
+    Rig rig;
+    rig.room = 2;
+    std::vector<ALERT_INFO> burst;
+    for (const char* name : {"A", "B", "C", "D", "E"}) burst.push_back(RunValue(name, std::string("C:\\") + name + ".exe"));
+    rig.monitor.changes[2] = burst;
+    rig.handler->txtMonitor_Change("2");
+    const auto shown = [&] {
+        std::vector<std::string> keys;
+        for (const std::string& w : rig.windows) keys.push_back(w.substr(w.rfind('|') + 1));
+        return keys;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{"C:\\A.exe", "C:\\B.exe"}));
+    EXPECT_EQ(rig.handler->Waiting(), 3u);
+    EXPECT_EQ(rig.waiting.back(), 3u);
+    // Waiting alerts count as on screen: the same report again shows nothing twice.
+    rig.handler->txtMonitor_Change("2");
+    EXPECT_EQ(rig.windows.size(), 2u);
+    EXPECT_EQ(rig.handler->Waiting(), 3u);
+
+    // The newer one answered first: the oldest waiting takes its place.
+    const auto answer = [&](size_t i) {
+        const std::string text = modSheilds::ExtractAlert({burst[i]});
+        modSheilds::RemoveFromShownAlerts(text);
+        rig.handler->AlertAnswered(text);
+    };
+    answer(1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"C:\\A.exe", "C:\\B.exe", "C:\\C.exe"}));
+    EXPECT_EQ(rig.waiting.back(), 2u);
+    answer(0);
+    answer(2);
+    answer(3);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"C:\\A.exe", "C:\\B.exe", "C:\\C.exe", "C:\\D.exe", "C:\\E.exe"}));
+    EXPECT_EQ(rig.handler->Waiting(), 0u);
+    EXPECT_EQ(rig.waiting.back(), 0u);
+    // An answer for a window the pipeline does not hold opens nothing.
+    rig.handler->AlertAnswered("not an alert");
+    EXPECT_EQ(rig.windows.size(), 5u);
+    EXPECT_TRUE(rig.errors.empty());
+}
+
+// A waiting alert whose window fails to open leaves its place to the next one.
+TEST(AlertHandler, AWaitingWindowThatFailsGivesItsPlaceOn) {
+    TestMachine m;
+    Rig rig;
+    rig.room = 1;
+    rig.monitor.changes[2] = {RunValue("A", "C:\\a.exe"), RunValue("B", "C:\\b.exe"), RunValue("C", "C:\\c.exe")};
+    rig.handler->txtMonitor_Change("2");
+    ASSERT_EQ(rig.windows.size(), 1u);
+    rig.onShow = [&](const ALERT_INFO& a) { rig.windowsExist = a.sAlertItemReg.RegValueName != "B"; };
+    const std::string first = modSheilds::ExtractAlert({rig.monitor.changes[2][0]});
+    modSheilds::RemoveFromShownAlerts(first);
+    rig.handler->AlertAnswered(first);
+    EXPECT_EQ(rig.windows.size(), 3u) << "B failed, C took the place";
+    EXPECT_EQ(rig.windows.back().substr(rig.windows.back().rfind('|') + 1), "C:\\c.exe");
+    EXPECT_FALSE(modSheilds::IsInShownAlerts(modSheilds::ExtractAlert({rig.monitor.changes[2][1]})));
+    EXPECT_EQ(rig.handler->Waiting(), 0u);
+}
+
+// A report of many changes lets the window's loop run between two of them.
+TEST(AlertHandler, TheLoopRunsBetweenTheChangesOfOneReport) {
+    TestMachine m;
+    Rig rig;
+    static int pumps = 0;
+    pumps = 0;
+    modMain::SetMessagePump({[] {
+                                 ++pumps;
+                                 win::DoEvents();
+                             },
+                             nullptr});
+    for (int i = 0; i < 5; ++i) rig.monitor.changes[2].push_back(RunValue("V" + std::to_string(i), "C:\\v" + std::to_string(i) + ".exe"));
+    rig.handler->txtMonitor_Change("2");
+    modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr});
+    EXPECT_EQ(rig.windows.size(), 5u);
+    EXPECT_GE(pumps, 4);
 }
 
 }  // namespace

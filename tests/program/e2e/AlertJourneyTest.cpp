@@ -1,5 +1,6 @@
-// The shields' alerts as a person answers them: Enter takes the default answer, a click closes a
-// notice; the allowed change is then listed on the alerts page.
+// The shields' alerts as a person answers them: Enter takes the default answer, the one that
+// changes nothing (Block), Shift+Tab reaches Allow, a click closes a notice; the changes are then
+// listed on the alerts page.
 #include <gtest/gtest.h>
 
 #include "tests/program/e2e/UserRoad.h"
@@ -30,19 +31,27 @@ e2e::Popup ChangeUntilAlert(e2e::User& user, const std::string& name, const std:
 
 class AlertJourney : public e2e::Journey {};
 
-TEST_F(AlertJourney, EnterAllowsAndAClickClosesTheNotice) {
+TEST_F(AlertJourney, EnterBlocksShiftTabAllowsAndAClickClosesTheNotice) {
     PutText("HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\System Shields", "Is StartUp Shield Enabled", "True");
     ASSERT_TRUE(Start());
 
+    // Enter presses the default button, Block: the change is undone and listed as blocked.
+    const e2e::Popup bad = ChangeUntilAlert(user, "Bad", "C:\\bad.exe", "needs your approval");
+    ASSERT_FALSE(bad.id.empty());
+    ASSERT_TRUE(user.Key(bad.id, "Return"));
+    ASSERT_TRUE(user.WaitClosed(bad));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRun, "Bad"); }, "the change undone"));
+
+    // Shift+Tab from Block reaches Allow: the change stays and is listed as allowed.
     const e2e::Popup approval = ChangeUntilAlert(user, "Good", "C:\\Program Files\\Good\\good.exe", "needs your approval");
     ASSERT_FALSE(approval.id.empty());
     user.Snap("alert-approval");
-    // Enter presses the default button, Allow: the change stays and is listed as allowed.
-    ASSERT_TRUE(user.Key(approval.id, "Return"));
+    ASSERT_TRUE(user.Key(approval.id, "Shift+Tab Return"));
     ASSERT_TRUE(user.WaitClosed(approval));
     EXPECT_TRUE(ValueThere(kRun, "Good"));
     ASSERT_TRUE(user.Press("main", "Alerts"));
     EXPECT_TRUE(user.Until([&] { return user.Shows("main", "Allowed changes  (1)"); }, "the allowed change listed"));
+    EXPECT_TRUE(user.Shows("main", "Blocked changes  (1)"));
 
     // The same change again is allowed by the list, with a notice; its Ok closes it (on a screen a
     // notice, shown without taking the focus, gets no keys).

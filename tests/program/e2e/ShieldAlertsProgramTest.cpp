@@ -87,7 +87,8 @@ TEST_F(ShieldAlertsProgram, BlockUndoesAndTheBlockedListDecidesTheSameChangeAgai
     ASSERT_TRUE(program.Ready());
     const std::string approval = AddUntilPopup(program, "Evil", "C:\\evil.exe", "needs your approval");
     ASSERT_NE(approval, "") << program.Ctl("popups").out;
-    EXPECT_NE(approval.find("modal"), std::string::npos);
+    // It waits for its answer without a loop of its own: other alerts on screen take theirs.
+    EXPECT_NE(approval.find("\tmodeless\t"), std::string::npos);
     EXPECT_NE(approval.find("Path:C:\\\\evil.exe"), std::string::npos) << approval;
     Snap(program, "alert-approval.png");
 

@@ -238,5 +238,53 @@ TEST_F(MainMovieStateTest, TheQuarantineAndIgnoreListsGiveUpTheChoiceOnRemove) {
     }
 }
 
+// An empty list offers nothing to remove ("Remove all" off, as the alerts page's "Clear all"), and
+// every page's empty list says so in the same words.
+TEST_F(MainMovieStateTest, EmptyListsSayTheSameAndOfferNoRemoveAll) {
+    player::QuickPlayer& main = Load("Main.swf");
+    const auto shows = [&](const QString& text) {
+        bool found = false;
+        Walk(player->Widget()->rootObject(), [&](QQuickItem* item) {
+            if (item->isVisible() && item->inherits("QQuickText") && item->property("text").toString() == text) {
+                // Shown only when every parent is.
+                bool seen = true;
+                for (QQuickItem* p = item; p != nullptr; p = p->parentItem()) seen = seen && p->isVisible();
+                found = found || seen;
+            }
+        });
+        return found;
+    };
+    const QString empty = QStringLiteral("The list is empty.");
+    main.TGotoFrame("_root.largForm", 110);
+    ASSERT_TRUE(SettleUntil([&] { return shows(empty); })) << "the tools page";
+    EXPECT_FALSE(shows(QStringLiteral("Nothing is listed here.")));
+    main.TGotoFrame("_root.largForm", 94);
+    ASSERT_TRUE(SettleUntil([&] { return shows(empty); })) << "the alerts page";
+
+    main.TGotoFrame("_root", 1);
+    Settle();
+    QQuickItem* settings = player->Widget()->rootObject()->findChild<QQuickItem*>("settingsPage");
+    ASSERT_NE(settings, nullptr);
+    const struct {
+        int tab;
+        const char* count;
+        const char* name;
+    } lists[] = {{5, "_root.NumberOfQuarantinedItems", "_root.NamesOfQuarantinedItems0"},
+                 {6, "_root.NumberOfIgnoredItems", "_root.NamesOfIgnoredItems0"}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.tab);
+        main.SetVariable(list.count, "0");
+        settings->setProperty("tab", list.tab);
+        Settle();
+        EXPECT_TRUE(shows(empty));
+        EXPECT_FALSE(Enabled("Remove all"));
+        main.SetVariable(list.name, "Trojan.Agent");
+        main.SetVariable(list.count, "1");
+        Settle();
+        EXPECT_FALSE(shows(empty));
+        EXPECT_TRUE(Enabled("Remove all"));
+    }
+}
+
 }  // namespace
 }  // namespace vantrell::test

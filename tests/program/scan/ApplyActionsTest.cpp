@@ -388,16 +388,19 @@ TEST_F(ApplyActionsTest, WhatRemovalRefusesIsNeverQuarantined) {
     EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
 }
 
-// A location recorded twice, in another letter case, is gone after the first removal: the second
-// finds nothing left, and the outcome names the threat as quarantined.
+// A location recorded twice, in another letter case or by another field, is gone after the first
+// removal: the second finds nothing left and asks the engine nothing (no failure is logged), and
+// the outcome names the threat as quarantined.
 TEST_F(ApplyActionsTest, ALocationFoundTwiceInAnotherCaseIsToldAsDone) {
     Install();
+    TurnOnLogs(m);
     m.WriteFile("C:\\Junk\\bpal.dat", "x");
     ASSERT_TRUE(CRegister().REGSaveSetting(win::HKEY_CURRENT_USER, "Software\\BPal", "Offers", "1"));
     DB_THREAT twice = Threat("Twice.Found", 1, {"a|#|C:\\Junk\\BPAL.DAT", "a|#|C:\\Junk\\bpal.dat"});
     twice.Fields[13].sValues = {"HKEY_CURRENT_USER\\Software\\BPal\x0eOffers",
                                 "HKEY_CURRENT_USER\\SOFTWARE\\BPAL\x0eOffers"};
-    twice.iInfectedLocations = 4;
+    twice.Fields[17].sValues = {"HKEY_CURRENT_USER\\Software\\BPal\x0eOffers\x0e1"};
+    twice.iInfectedLocations = 5;
     std::vector<DB_THREAT> infected = {twice};
     scan::ActionRun run(front, *form);
     run.ApplyActions(infected, {{0, "1"}});
@@ -406,6 +409,8 @@ TEST_F(ApplyActionsTest, ALocationFoundTwiceInAnotherCaseIsToldAsDone) {
     EXPECT_TRUE(run.Outcome().Clean());
     EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nQuarantined: Twice.Found");
     EXPECT_EQ(settings.s.NumberOfQuarantinedThreats, 1);
+    const std::string errors = fs::exists(m.Host("C:\\Logs\\Errors.txt")) ? m.ReadFile("C:\\Logs\\Errors.txt") : "";
+    EXPECT_EQ(errors.find("Offers"), std::string::npos) << errors;
 }
 
 TEST_F(ApplyActionsTest, QuarantineEntriesAreOneSafeUniqueFolderName) {

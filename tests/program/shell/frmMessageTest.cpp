@@ -175,6 +175,8 @@ TEST_F(frmMessageTest, TheAlertsButtonsActOnTheChangeAndTheLists) {
             }
             EXPECT_EQ(settings.calls, c.calls);
             EXPECT_EQ(mainVars, c.mainVars);
+            // Answered, it leaves the screen at once: an alert waiting for its place takes it.
+            EXPECT_TRUE(log.alive[0]->hidden);
             EXPECT_TRUE(timers.Fire(ShellTimer::Unload));
             EXPECT_TRUE(log.alive.empty());
         }

@@ -97,7 +97,7 @@ TEST_F(ToolListsTest, HelperObjectsAndToolbarsShowTheirRegistration) {
 
     EXPECT_EQ(Items(modTools::GetToolInfo(modTools::TOOL_BHO)),
               (std::vector<std::string>{
-                  "Acme Helper | C:\\Program Files\\Acme\\helper.dll   : | C:\\Program Files\\Acme\\helper.dll |  | " +
+                  "Acme Helper | C:\\Program Files\\Acme\\helper.dll | C:\\Program Files\\Acme\\helper.dll |  | " +
                       std::string(kHelper),
                   "No Name |    :Module is not Registred |  |  | " + std::string(kLost),
               }));
@@ -107,14 +107,15 @@ TEST_F(ToolListsTest, HelperObjectsAndToolbarsShowTheirRegistration) {
                                         std::string(kBar)}));
 }
 
+// A provider shows its module alone: no description follows it.
 TEST_F(ToolListsTest, CatalogEntriesShowTheirProviderFile) {
     const TOOL_LIST list = modTools::GetToolInfo(modTools::TOOL_LSP);
     ASSERT_EQ(list.Count, 4);
-    EXPECT_EQ(Item(list.Items[0]), "000000000001 | mswsock.dll   : | mswsock.dll |  | 000000000001");
-    EXPECT_EQ(Item(list.Items[3]), "000000000004 | rsvpsp.dll   : | rsvpsp.dll |  | 000000000004");
+    EXPECT_EQ(Item(list.Items[0]), "000000000001 | mswsock.dll | mswsock.dll |  | 000000000001");
+    EXPECT_EQ(Item(list.Items[3]), "000000000004 | rsvpsp.dll | rsvpsp.dll |  | 000000000004");
     PutValue(std::string(modTools::kCatalogEntriesKey) + "\\000000000002", "PackedCatalogItem", win::REG_BINARY, {'x', 0});
     EXPECT_EQ(Item(modTools::GetToolInfo(modTools::TOOL_LSP).Items[1]),
-              "000000000002 | x   : | x |  | 000000000002");
+              "000000000002 | x | x |  | 000000000002");
 }
 
 TEST_F(ToolListsTest, AnEmptyKindIsAnEmptyListWithoutALogLine) {

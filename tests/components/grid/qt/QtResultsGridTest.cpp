@@ -103,6 +103,62 @@ TEST_F(QtResultsGridTest, ReturnOpensTheActionListUpAndDownChooseAndReturnTakesT
     EXPECT_EQ(grid.Rows()[1].Action, "1");
 }
 
+// As the program wires it: every change of the grid refreshes the view. One row's action after
+// another from the keyboard; the grid keeps its row, its editor's end and the keyboard; Return never
+// goes past it.
+TEST_F(QtResultsGridTest, EveryRowChangesInTurnWhileTheViewFollowsEachChange) {
+    grid.onChanged = [this] { view->Refresh(); };
+    int keysPastTheGrid = 0;
+    struct Watcher : QObject {
+        int* count;
+        explicit Watcher(int* c) : count(c) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++*count;
+            return false;
+        }
+    } watcher(&keysPastTheGrid);
+    window->installEventFilter(&watcher);
+    view->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(view->hasFocus());
+    view->setCurrentIndex(view->Model().index(0, 0));
+    const struct {
+        std::vector<int> keys;
+        std::string actions;  // of both rows after the keys
+    } steps[] = {
+        {{Qt::Key_F2, Qt::Key_Down, Qt::Key_Return}, "10"},
+        {{Qt::Key_Down, Qt::Key_F2, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, "12"},
+        {{Qt::Key_Return, Qt::Key_Up, Qt::Key_Return}, "11"},
+        {{Qt::Key_Up, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return}, "21"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.actions);
+        for (int key : step.keys) Key(key);
+        QTest::qWait(20);
+        EXPECT_EQ(grid.Rows()[0].Action + grid.Rows()[1].Action, step.actions);
+        EXPECT_TRUE(view->hasFocus()) << "the keyboard stays with the grid";
+        EXPECT_TRUE(view->currentIndex().isValid());
+    }
+    // Return on a found item opens its threat's list; none goes past the grid.
+    view->expand(view->Model().index(0, 0));
+    view->setCurrentIndex(view->Model().index(0, 0, view->Model().index(0, 0)));
+    Key(Qt::Key_Return);
+    EXPECT_NE(qobject_cast<QComboBox*>(QApplication::focusWidget()), nullptr);
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(keysPastTheGrid, 0);
+}
+
+// In a page's own keyboard order, Tab and Shift+Tab leave the grid where the page says.
+TEST_F(QtResultsGridTest, TabAndShiftTabLeaveWhereThePageSays) {
+    std::vector<bool> left;
+    view->leave = [&](bool next) { left.push_back(next); };
+    view->setFocus();
+    QApplication::processEvents();
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_Backtab);
+    EXPECT_EQ(left, (std::vector<bool>{true, false}));
+}
+
 std::string Same(const std::string& s) { return s; }
 
 TEST(QtResultsGridRows, HiddenRowsAreLeftOutAndShownAgainWhenTheGridShowsThem) {

@@ -1,5 +1,7 @@
-// Filling the results grid with 5,000 threats of 10 found items each, from the results recordset:
-// the bind the results page does, and the bind with every row expanded (all items read).
+// Binding the results grid's rows to the results recordset, 5,000 threats of 10 found items each:
+// the bind the results page does, and the bind with every row's items read (as if every row were
+// expanded). No view, no window and no loop take part: what the window's loop stands still for
+// while a grid fills on screen is bench/program/results-grid.sh's.
 #include <benchmark/benchmark.h>
 
 #include "components/grid/ResultsGrid.h"
