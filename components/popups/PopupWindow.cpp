@@ -185,7 +185,8 @@ PopupWindow::~PopupWindow() {
 }
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonPress && !isActiveWindow()) activateWindow();
+    // Not isActiveWindow(): a free-standing tool window always counts as active there.
+    if (event->type() == QEvent::MouseButtonPress && QApplication::activeWindow() != this) activateWindow();
     return QWidget::eventFilter(watched, event);
 }
 

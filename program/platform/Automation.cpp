@@ -184,12 +184,17 @@ AutomationAnswer Keys(const AutomationHooks& hooks, const std::vector<std::strin
     if (movie == nullptr || movie->Widget() == nullptr) return Error("no movie " + words[1]);
     const auto keys = ParseKeys(std::vector<std::string>(words.begin() + 2, words.end()));
     if (!keys) return Error("bad keys");
-    // One key at a time from the loop: a key may open a modal box.
+    // The window takes the keyboard first: its keys must not come while it waits to become
+    // active. Then one key at a time from the loop: a key may open a modal box.
     QPointer<QQuickWidget> widget(movie->Widget());
-    for (const KeyStroke& key : *keys)
-        QTimer::singleShot(0, qApp, [widget, key] {
-            if (widget) SendKeys(widget, {key});
-        });
+    QTimer::singleShot(0, qApp, [widget, keys = *keys] {
+        if (!widget) return;
+        ActivateWindowOf(widget);
+        for (const KeyStroke& key : keys)
+            QTimer::singleShot(0, qApp, [widget, key] {
+                if (widget) SendKeys(widget, {key});
+            });
+    });
     return {0, ""};
 }
 

@@ -138,17 +138,19 @@ std::vector<ShownControl> ShownControls(QQuickWidget* movie) {
 
 void ActivateWindowOf(QWidget* widget) {
     QWidget* top = widget->window();
-    if (top->isActiveWindow() || !top->isVisible() || top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
+    // Not isActiveWindow(): it counts every free-standing tool window (an alert) as active.
+    const auto active = [](const QWidget* w) { return QApplication::activeWindow() == w; };
+    if (active(top) || !top->isVisible() || top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal != nullptr && modal != top) return;
     QPointer<QWidget> target(top);
     QEventLoop loop;
     const auto activated = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &loop, [&] {
-        if (target.isNull() || target->isActiveWindow()) loop.quit();
+        if (target.isNull() || active(target.data())) loop.quit();
     });
     QTimer::singleShot(kActivationWaitMs, &loop, &QEventLoop::quit);
     top->activateWindow();
-    if (!top->isActiveWindow()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!active(top)) loop.exec(QEventLoop::ExcludeUserInputEvents);
     QObject::disconnect(activated);
 }
 

@@ -60,7 +60,10 @@ Item {
             text: "No results to show"
             color: Theme.muted; font.pixelSize: Theme.small
         }
-        Item { id: gridStop; anchors.fill: parent; activeFocusOnTab: true }
+        Item {
+            id: gridStop; anchors.fill: parent; activeFocusOnTab: true
+            FocusRing { inset: -2; radius: 3 }
+        }
     }
 
     // The description of the threat chosen in the grid.

@@ -92,8 +92,8 @@ TEST_F(AlertsOnScreenJourney, ABurstShowsWhatTheScreenHoldsAndTheRestInTheirTurn
     Answer(warm, "Block");
     ASSERT_TRUE(user.WaitClosed(warm));
 
-    // Twelve new values at once: one report, twelve approvals.
-    constexpr int kBurst = 12;
+    // Thirty new values at once: one report, thirty approvals, more than a 1280 x 900 screen holds.
+    constexpr int kBurst = 30;
     const std::string file = (machine.Folder() / "burst.reg").string();
     {
         std::ofstream out(file, std::ios::binary);
