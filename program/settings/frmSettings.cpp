@@ -149,7 +149,13 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             s.IsUpdatePM = Boolean(v, 6);
             SaveAndApply(&LangText::Saved);
         } else if (c == command::UpdateNow) {
-            host_.Run(modMain::AppPath() + "\\update.exe", "0", "c:\\", win::SW_SHOWNORMAL);
+            // No updater ships with the product: without one the user is told, not left waiting.
+            const std::string updater = modMain::AppPath() + "\\update.exe";
+            if (win::FileSystemObject().FileExists(updater)) {
+                host_.Run(updater, "0", "c:\\", win::SW_SHOWNORMAL);
+            } else {
+                Tell(modMain::GetLangMessage(LangText::NoUpdater), modMain::GetLangMessage(LangText::ProgramTitle));
+            }
         } else if (c == command::Restore) {
             model.RestoreQuarantinedItem(tools_, FirstValue(sArg));
             Refresh();

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "program/settings/modLists.h"
 #include "tests/program/settings/SettingsFixture.h"
@@ -92,7 +93,8 @@ TEST_F(PageTest, EveryCommandChangesItsSettingsShowsItsBoxAndSaves) {
         {"IDC_FS_SaveScheduleOptions", ",Monday,1,1,1,false,true", {"Saved."}, 0, true,
          [](const R& s) { return s.ScheduleType == 0; }},
         {"IDC_FS_SaveScheduleOptions", "daily,Monday", {}, 1, false, [](const R& s) { return s.ScheduleType == 0; }},
-        {"IDC_FS_UpdateNow", "", {}, 0, false, [](const R&) { return true; }},
+        {"IDC_FS_UpdateNow", "", {"No updater is installed, so Vantrell cannot update itself."}, 0, false,
+         [](const R&) { return true; }},
         {"IDC_ManageLists", "", {}, 0, false, [](const R&) { return true; }},
         {"IDC_FS_Quarantined", "", {}, 0, false, [](const R&) { return true; }},
         {"IDC_FS_IgnoreList", "", {}, 0, false, [](const R&) { return true; }},
@@ -113,10 +115,17 @@ TEST_F(PageTest, EveryCommandChangesItsSettingsShowsItsBoxAndSaves) {
         EXPECT_EQ(Stored("\\Status", "Number Of Scans") == std::to_string(marker), c.saved);
         EXPECT_TRUE(c.check(Model().Settings()));
     }
-    EXPECT_EQ(runs, std::vector<std::string>{kApp + "\\update.exe|0|c:\\|1"});
+    EXPECT_TRUE(runs.empty());
     EXPECT_EQ(titles[0], "Vantrell");
     EXPECT_EQ(titles[1], "Vantrell");
     EXPECT_EQ(titles[2], "Vantrell.");
+}
+
+TEST_F(PageTest, UpdateNowStartsAnInstalledUpdater) {
+    std::ofstream(m.Host(kApp + "\\update.exe")) << "updater";
+    page->ParseFSCommand("IDC_FS_UpdateNow", "");
+    EXPECT_EQ(runs, std::vector<std::string>{kApp + "\\update.exe|0|c:\\|1"});
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(PageTest, ApplyingASavedShieldSwitchStopsTheShield) {
