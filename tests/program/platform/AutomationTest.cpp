@@ -166,7 +166,13 @@ TEST(Automation, ManyConnectionsAreServedAndLeaveNothingBehind) {
         ASSERT_TRUE(server.Listening());
         path = AutomationServer::SocketPath();
 
+        // Under the sanitizers, several times slower and watching every allocation themselves, a
+        // quarter of the connections.
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int kClients = 4, kEach = 2500;
+#else
         constexpr int kClients = 4, kEach = 10000;
+#endif
         std::atomic<int> answered = 0, finished = 0;
         std::vector<std::thread> clients;
         QElapsedTimer clock;
