@@ -88,6 +88,8 @@ Movie {
         text: root.details
         wrapMode: Text.WrapAtWordBoundaryOrAnywhere
         elide: Text.ElideRight
+        // A long path and key take a smaller type before their end is cut.
+        fontSizeMode: Text.Fit; minimumPixelSize: 9
         color: Theme.text; font.pixelSize: Theme.small
         lineHeight: 1.1
     }
