@@ -35,6 +35,29 @@ function(vantrell_add_child_folders)
   endforeach()
 endfunction()
 
+# Test files that keep a translation unit of their own (see vantrell_test_folder).
+set(VANTRELL_TEST_FILES_ALONE
+  tests/common/modFileFolderTest.cpp
+  tests/engine/platform/ThreadOlePumpTest.cpp
+  tests/engine/protect/RemoveEngineTest.cpp
+  tests/engine/protect/ShieldRefreshLocationTest.cpp
+  tests/engine/protect/ShieldSnapshotsTest.cpp
+  tests/engine/scan/ScanEngineFolderWalkTest.cpp
+  tests/engine/scan/ScanEngineMemoryTest.cpp
+  tests/engine/scan/ScanEngineRegistryTest.cpp
+  tests/engine/scan/ScanEngineSignatureTest.cpp
+  tests/engine/scan/ScanEngineTest.cpp
+  tests/engine/scan/ScanSessionLogTest.cpp
+  tests/engine/scan/WalkAheadTest.cpp
+  tests/os/files/ChangeNotifyTest.cpp
+  tests/os/processes/ToolHelpTest.cpp
+  tests/os/registry/RegistryNotifyTest.cpp
+  tests/os/windows/MessagesTest.cpp
+  tests/program/alerts/BlockAlertTest.cpp
+  tests/program/alerts/ExtractAlertTest.cpp
+  tests/program/e2e/ListsJourneyTest.cpp
+  tests/program/settings/modListsTest.cpp)
+
 # One GoogleTest executable per tests/ folder.
 # QT: the tests run Qt (tests/support/QtTestApp.h).
 # SUBDIRS: sub-folders whose tests join this executable, so mirroring a folder's rooms adds no link.
@@ -50,9 +73,16 @@ function(vantrell_test_folder name)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE vantrell_testsupport ${ARG_LINK} GTest::gtest GTest::gtest_main)
-  # Test files share little beyond GoogleTest and the standard library, and their helpers' names
-  # repeat from file to file: they compile one by one, over one precompiled header a folder.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
+  # Test files compile in batches of eight over one precompiled header a folder: each file alone
+  # would load GoogleTest and instantiate its templates anew. A file whose helpers share a name
+  # with another's, or that defines what another must not see, keeps a unit of its own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${CMAKE_UNITY_BUILD} UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source ${sources})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    if(relative IN_LIST VANTRELL_TEST_FILES_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
   target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <chrono> <filesystem> <fstream> <functional>
                             <map> <string> <thread> <vector>)
   # The code under test keeps the build's optimisation; the tests' own bodies gain nothing from
