@@ -16,6 +16,7 @@
 #include "os/files/FileDescriptor.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/processes/KernelObject.h"
+#include "os/processes/LargeBlocks.h"
 #include "os/machine/Machine.h"
 #include "os/machine/internal/MachineDatabase.h"
 #include "os/processes/RunningImages.h"
@@ -234,6 +235,7 @@ BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
     content.clear();
     const long long read = ReadWhole(fileName, maxSize, [&](std::size_t size) {
         content.resize(size);
+        AdviseLargeBlock(content.data(), size);
         return content.data();
     });
     if (read < 0) {
@@ -249,6 +251,7 @@ BOOL ReadWholeFile(LPCSTR fileName, std::unique_ptr<char[]>& bytes, std::size_t&
     size = 0;
     const long long read = ReadWhole(fileName, maxSize, [&](std::size_t length) {
         bytes = std::make_unique_for_overwrite<char[]>(length);
+        AdviseLargeBlock(bytes.get(), length);
         return bytes.get();
     });
     if (read < 0) {
