@@ -5,8 +5,6 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "os/processes/LargeBlocks.h"
-
 namespace vantrell {
 
 std::vector<std::string> Definitions::ValueList::Copy() const {
@@ -53,11 +51,6 @@ void Definitions::Reserve(const Room& more) {
     fields_.reserve(fields_.size() + more.fields);
     values_.reserve(values_.size() + more.values);
     texts_.reserve(texts_.size() + more.textBytes);
-    // A load fills these in one go.
-    win::AdviseLargeBlock(records_.data(), records_.capacity() * sizeof(Entry));
-    win::AdviseLargeBlock(fields_.data(), fields_.capacity() * sizeof(Field));
-    win::AdviseLargeBlock(values_.data(), values_.capacity() * sizeof(Text));
-    win::AdviseLargeBlock(texts_.data(), texts_.capacity());
 }
 
 Definitions::Text Definitions::AddText(std::string_view text) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/DefinitionRecords.h"
+#include "os/processes/LargeBlocks.h"
 
 namespace vantrell {
 
@@ -201,11 +202,14 @@ private:
     void ListField(Entry& entry, std::uint32_t first, std::uint32_t count, std::uint16_t number, bool seeded);
 
     // First, so that an assignment or a move stops the build before the storage it reads changes.
+    // A load fills these tables in one go: they are large blocks.
+    template <class T>
+    using Table = std::vector<T, win::LargeBlockAllocator<T>>;
     mutable Ahead ahead_;
-    std::string texts_;
-    std::vector<Text> values_;
-    std::vector<Field> fields_;
-    std::vector<Entry> records_;
+    std::basic_string<char, std::char_traits<char>, win::LargeBlockAllocator<char>> texts_;
+    Table<Text> values_;
+    Table<Field> fields_;
+    Table<Entry> records_;
     mutable std::vector<std::pair<std::type_index, std::shared_ptr<const void>>> indexes_;
 };
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/DefinitionRecords.h"
+#include "os/processes/LargeBlocks.h"
 #include "components/DefinitionsCipher.h"
 
 // Raised (and logged under "IntializeDB") when the first definitions file is missing.
@@ -42,7 +43,7 @@ private:
     // A definitions file's bytes and, once deciphered, the plain text among them. The buffer is not
     // zero-filled first, as the read overwrites it whole; it is wiped before it is freed.
     struct FileText {
-        std::unique_ptr<char[]> bytes;
+        win::LargeBytes bytes;
         std::size_t size = 0;
         std::string_view plain;
         FileText() = default;

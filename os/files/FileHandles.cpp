@@ -235,7 +235,6 @@ BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
     content.clear();
     const long long read = ReadWhole(fileName, maxSize, [&](std::size_t size) {
         content.resize(size);
-        AdviseLargeBlock(content.data(), size);
         return content.data();
     });
     if (read < 0) {
@@ -246,12 +245,11 @@ BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize) {
     return TRUE;
 }
 
-BOOL ReadWholeFile(LPCSTR fileName, std::unique_ptr<char[]>& bytes, std::size_t& size, ULONGLONG maxSize) {
+BOOL ReadWholeFile(LPCSTR fileName, LargeBytes& bytes, std::size_t& size, ULONGLONG maxSize) {
     bytes.reset();
     size = 0;
     const long long read = ReadWhole(fileName, maxSize, [&](std::size_t length) {
-        bytes = std::make_unique_for_overwrite<char[]>(length);
-        AdviseLargeBlock(bytes.get(), length);
+        bytes = MakeLargeBytes(length);
         return bytes.get();
     });
     if (read < 0) {

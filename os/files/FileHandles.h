@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "os/processes/LargeBlocks.h"
 #include "os/types/WinTypes.h"
 
 namespace win {
@@ -39,7 +40,8 @@ BOOL GetFileSizeEx(HANDLE file, LARGE_INTEGER* size);
 // machine refuses is refused here too. A file larger than `maxSize` is not read
 // (ERROR_NOT_ENOUGH_MEMORY); `content` is empty on failure.
 BOOL ReadWholeFile(LPCSTR fileName, std::string& content, ULONGLONG maxSize);
-// The same into a buffer that is not zero-filled first: `size` bytes of `bytes`; none on failure.
-BOOL ReadWholeFile(LPCSTR fileName, std::unique_ptr<char[]>& bytes, std::size_t& size, ULONGLONG maxSize);
+// The same into a large block that is not zero-filled first: `size` bytes of `bytes`; none on
+// failure.
+BOOL ReadWholeFile(LPCSTR fileName, LargeBytes& bytes, std::size_t& size, ULONGLONG maxSize);
 
 }  // namespace win
