@@ -106,7 +106,7 @@ FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_v
 void FolderNameIndex::Grow() { Rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
 
 void FolderNameIndex::Rehash(std::size_t size) {
-    std::vector<Slot> old(size);
+    Table<Slot> old(size);
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {

@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/processes/LargeBlocks.h"
+
 class FolderNameIndex {
 public:
     // What a listing holds under a name. None: nothing; Ambiguous: ask the file system.
@@ -122,10 +124,13 @@ private:
 
     ByPath<std::uint32_t> listings_;
     std::vector<bool> usable_;
-    std::string texts_;        // the upper-case names, one after the other
-    std::vector<Slot> slots_;  // power-of-two size, at most three quarters full
+    // Filled in one go for tens of thousands of names: large blocks.
+    template <class T>
+    using Table = std::vector<T, win::LargeBlockAllocator<T>>;
+    std::basic_string<char, std::char_traits<char>, win::LargeBlockAllocator<char>> texts_;  // the upper-case names
+    Table<Slot> slots_;  // power-of-two size, at most three quarters full
     std::size_t names_ = 0;
-    std::vector<Entry> entries_;
+    Table<Entry> entries_;
     std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
     // Names expected only after that (by their place in texts_): the first listing keeping each.
     std::unordered_map<std::uint32_t, std::uint32_t> expectedLate_;

@@ -26,7 +26,7 @@ ChunkWriter::~ChunkWriter() {
 
 char* ChunkWriter::NewChunkFor(std::size_t size) {
     if (filling_.used != 0) HandOver();
-    if (size > filling_.capacity) filling_ = Chunk{std::make_unique_for_overwrite<char[]>(size), size, 0};
+    if (size > filling_.capacity) filling_ = Chunk{win::MakeLargeBytes(size), size, 0};
     char* const at = filling_.data.get() + filling_.used;
     filling_.used += size;
     return at;
@@ -59,7 +59,7 @@ ChunkWriter::Chunk ChunkWriter::Fresh() {
         }
     }
     // Not zero-filled: its pages are touched only as it is written.
-    return Chunk{std::make_unique_for_overwrite<char[]>(chunkSize_), chunkSize_, 0};
+    return Chunk{win::MakeLargeBytes(chunkSize_), chunkSize_, 0};
 }
 
 void ChunkWriter::HandOver() {

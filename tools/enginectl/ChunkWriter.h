@@ -10,10 +10,13 @@
 #include <thread>
 #include <vector>
 
+#include "os/processes/LargeBlocks.h"
+
 class ChunkWriter {
 public:
     // Writes to `fd`; at most `inFlight` full chunks of `chunkSize` bytes wait for the thread.
-    explicit ChunkWriter(int fd, std::size_t chunkSize = std::size_t{1} << 20, std::size_t inFlight = 4);
+    // Chunks of a large page each: their pages are written once, in a hurry.
+    explicit ChunkWriter(int fd, std::size_t chunkSize = std::size_t{2} << 20, std::size_t inFlight = 2);
     ~ChunkWriter();  // Flush, then the thread ends
     ChunkWriter(const ChunkWriter&) = delete;
     ChunkWriter& operator=(const ChunkWriter&) = delete;
@@ -33,7 +36,7 @@ public:
 
 private:
     struct Chunk {
-        std::unique_ptr<char[]> data;
+        win::LargeBytes data;
         std::size_t capacity = 0;
         std::size_t used = 0;
     };
