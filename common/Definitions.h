@@ -201,10 +201,10 @@ private:
     // back before its members are written, which stalls every field.
     void ListField(Entry& entry, std::uint32_t first, std::uint32_t count, std::uint16_t number, bool seeded);
 
-    // First, so that an assignment or a move stops the build before the storage it reads changes.
     // A load fills these tables in one go: they are large blocks.
     template <class T>
     using Table = std::vector<T, win::LargeBlockAllocator<T>>;
+    // First, so that an assignment or a move stops the build before the storage it reads changes.
     mutable Ahead ahead_;
     std::basic_string<char, std::char_traits<char>, win::LargeBlockAllocator<char>> texts_;
     Table<Text> values_;
