@@ -37,6 +37,11 @@ constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x2;
 // (ERROR_INVALID_PARAMETER). `findData` points to a WIN32_FIND_DATA.
 HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
                        LPVOID searchFilter, DWORD additionalFlags);
+// Our own, for a reader that takes the first entries of a folder and stops there: as
+// FindFirstFileEx with FindExInfoBasic of every name ("*" or "*.*"), but the search holds and hands
+// out only the first `count` entries after "." and "..", so a folder of many files costs only those.
+// Any other pattern fails with ERROR_INVALID_PARAMETER.
+HANDLE FindFirstFileFirstEntries(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
