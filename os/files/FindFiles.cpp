@@ -131,8 +131,10 @@ WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
 // A pattern every name matches: its search needs no short names.
 bool MatchesEveryName(const std::string& pattern) { return pattern == "*" || pattern == "*.*"; }
 
-// `limit`: the names kept at most (FolderNames::kAll for all); only for a basic search of every name.
-HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t limit = FolderNames::kAll) {
+// `limit`: the names kept at most (FolderNames::kAll for all), of those `wanted` accepts when given;
+// either only for a basic search of every name.
+HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t limit = FolderNames::kAll,
+                   const std::function<bool(std::string_view)>& wanted = nullptr) {
     if (fileName == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -145,7 +147,8 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
         return INVALID_HANDLE_VALUE;
     }
     const bool everyName = MatchesEveryName(pattern);
-    if (limit != FolderNames::kAll && (!basic || !everyName)) {
+    const bool some = limit != FolderNames::kAll || wanted;
+    if (some && (!basic || !everyName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -168,8 +171,10 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
         if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
     }
     // Short names are ranked over every name of the folder, picked or not.
-    // A limited listing leaves out the names no search hands out before it counts them.
-    search->names = FolderNames(*host, limit, limit != FolderNames::kAll ? &IsForbiddenName : nullptr);
+    // Such a search leaves out the names it does not hand out as it reads them.
+    FolderNames::LeftOut leftOut;
+    if (some) leftOut = [&wanted](std::string_view name) { return IsForbiddenName(name) || (wanted && !wanted(name)); };
+    search->names = FolderNames(*host, limit, leftOut);
     const bool shortNames = !basic || !everyName;
     ShortNameRanks ranks;
     for (size_t i = 0; i < search->names.size(); ++i) {
@@ -218,6 +223,10 @@ HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID fin
 
 HANDLE FindFirstFileFirstEntries(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count) {
     return StartSearch(fileName, data, true, count);
+}
+
+HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::function<bool(std::string_view)>& wanted) {
+    return StartSearch(fileName, data, true, FolderNames::kAll, wanted);
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {

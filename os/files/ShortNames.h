@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,11 +21,13 @@ class FolderNames {
 public:
     FolderNames() = default;
     static constexpr std::size_t kAll = SIZE_MAX;
+    // Names `leftOut` holds are not kept, nor counted against a limit: for a reader that ranks no
+    // short names, which are ranked over every name of the folder.
+    using LeftOut = std::function<bool(std::string_view)>;
     // Reads the folder once; no names when it cannot be read. With a `limit`, only the first that
-    // many names in sorted order that `leftOut` (when given) does not hold, and never many more
-    // held while the folder is read.
+    // many names in sorted order, and never many more held while the folder is read.
     explicit FolderNames(const std::filesystem::path& hostFolder, std::size_t limit = kAll,
-                         bool (*leftOut)(std::string_view) = nullptr);
+                         const LeftOut& leftOut = nullptr);
 
     std::size_t size() const { return starts_.size(); }
     // The name; its data() is followed by a NUL.
