@@ -123,9 +123,11 @@ WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
     const std::string_view name = search.names[search.PlaceOf(index)];
     const std::string alternate = search.ranks.empty() ? std::string(name) : ShortNameWithRank(name, search.ranks[index]);
     const int folderFd = search.folderHandle.Get();
-    // The name is stored with a NUL after it.
-    return folderFd >= 0 ? EntryData(folderFd, name.data(), name, alternate, search.stored)
-                         : EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
+    if (folderFd < 0) return EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
+    char statName[256];  // names are stored without a NUL after them
+    std::memcpy(statName, name.data(), name.size());
+    statName[name.size()] = '\0';
+    return EntryData(folderFd, statName, name, alternate, search.stored);
 }
 
 // A pattern every name matches: its search needs no short names.

@@ -102,8 +102,10 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
     static_assert(sizeof(dirent::d_name) + 1 <= kBlock, "a name must fit in one block");
     static_assert(sizeof(dirent::d_name) <= 256, "a name's length must fit in its length byte");
     const bool limited = limit != kAll;
-    // A limited listing places its names as it reads them and, at twice the limit, keeps the first.
-    if (limited) starts_.reserve(2 * limit);
+    // A limited listing places its names as it reads them and, at a quarter over the limit, keeps
+    // the first: it holds little more than it hands out.
+    const std::size_t room = limit + limit / 4 + 1;
+    if (limited) starts_.reserve(room);
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
@@ -112,16 +114,16 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
         if (start == kFull) break;
         if (!limited) continue;
         starts_.push_back(start);
-        if (starts_.size() == 2 * limit) KeepFirst(limit);
+        if (starts_.size() == room) KeepFirst(limit);
     }
     ::closedir(dir);
     if (!limited) {
         std::size_t count = 0;
         for (std::size_t block = 0; block < blocks_.size(); ++block)
-            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 2u) ++count;
+            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 1u) ++count;
         starts_.reserve(count);
         for (std::size_t block = 0; block < blocks_.size(); ++block)
-            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 2u)
+            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 1u)
                 starts_.push_back(static_cast<std::uint32_t>(block << kBlockBits) | at);
     } else if (starts_.size() > limit) {
         KeepFirst(limit);
@@ -130,7 +132,7 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
 }
 
 std::uint32_t FolderNames::Append(std::string_view name) {
-    if (blocks_.empty() || used_.back() + name.size() + 2 > kBlock) {
+    if (blocks_.empty() || used_.back() + name.size() + 1 > kBlock) {
         // Places are 32-bit: a folder whose names alone pass 4 GB is listed in part.
         if (blocks_.size() == (std::size_t{1} << (32 - kBlockBits))) return kFull;
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
@@ -140,8 +142,7 @@ std::uint32_t FolderNames::Append(std::string_view name) {
     char* at = blocks_.back().get() + offset;
     at[0] = static_cast<char>(name.size());
     std::memcpy(at + 1, name.data(), name.size());
-    at[name.size() + 1] = '\0';
-    used_.back() += static_cast<std::uint32_t>(name.size() + 2);
+    used_.back() += static_cast<std::uint32_t>(name.size() + 1);
     return static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits) | offset;
 }
 

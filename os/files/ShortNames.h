@@ -30,7 +30,6 @@ public:
                          const LeftOut& leftOut = nullptr);
 
     std::size_t size() const { return starts_.size(); }
-    // The name; its data() is followed by a NUL.
     std::string_view operator[](std::size_t index) const { return At(starts_[index]); }
 
 private:
@@ -47,7 +46,7 @@ private:
     // Keeps the first `limit` names of `starts_` in sorted order, and their text alone.
     void KeepFirst(std::size_t limit);
 
-    // The names, each after a byte of its length and before a NUL; a name never spans two blocks.
+    // The names, each after a byte of its length; a name never spans two blocks.
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::uint32_t> used_;    // the bytes used of each block
     std::vector<std::uint32_t> starts_;  // block << kBlockBits | offset of each name, in sorted order
