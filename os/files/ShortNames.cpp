@@ -104,7 +104,7 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
     const bool limited = limit != kAll;
     // A limited listing places its names as it reads them and, at a quarter over the limit, keeps
     // the first: it holds little more than it hands out.
-    const std::size_t room = limit + limit / 4 + 1;
+    const std::size_t room = limited ? limit + limit / 4 + 1 : 0;
     if (limited) starts_.reserve(room);
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
