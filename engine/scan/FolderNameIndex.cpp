@@ -211,14 +211,31 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     usable_.push_back(false);
     if (sFolder.find_first_of("*?") != std::string::npos) return listing;
     win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFileEx((sFolder + "\\*").c_str(), win::FindExInfoBasic, &data,
-                                                  win::FindExSearchNameMatch, nullptr, win::FIND_FIRST_EX_LARGE_FETCH);
+    std::string upper;
+    // Once names are expected, only those are looked up: a folder of many files costs a look-up
+    // of each of the few the pass probes, not of every entry.
+    const bool expecting = listing >= expectedFrom_;
+    const auto wanted = [this, &upper](std::string_view name) {
+        upper.assign(name);
+        for (char& c : upper) c = win::ToUpperAscii(c);
+        const Slot* slot = Locate(Hash(upper), upper);
+        return slot != nullptr && slot->length != 0;
+    };
+    const std::string pattern = sFolder + "\\*";
+    const win::HANDLE find = expecting ? win::FindFirstFileWanted(pattern.c_str(), &data, wanted)
+                                       : win::FindFirstFileEx(pattern.c_str(), win::FindExInfoBasic, &data,
+                                                              win::FindExSearchNameMatch, nullptr,
+                                                              win::FIND_FIRST_EX_LARGE_FETCH);
     if (find == win::INVALID_HANDLE_VALUE) {
+        // Of a folder that is there, none of the names expected.
+        if (expecting && win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {
+            usable_[listing] = true;
+            return listing;
+        }
         // A folder that is not there holds nothing; anything else is asked probe by probe.
         usable_[listing] = win::GetLastError() != win::ERROR_INVALID_NAME && NothingThere(sFolder);
         return listing;
     }
-    std::string upper;
     do {
         const char* name = data.cFileName;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;

@@ -1,5 +1,6 @@
 #include "engine/scan/WalkAhead.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -147,8 +148,9 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
     bool whole = true;
     {
         // Only what the walk would read is kept: a folder of many files costs its names while it
-        // is listed, not after.
-        WalkFolder::Listing listing(folder->path);
+        // is listed, not after, and no more of them than the read-ahead takes.
+        const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(entriesAhead_ + 1, UINT32_MAX));
+        WalkFolder::Listing listing(folder->path, count);
         std::size_t listed = 0;
         if (listing.Opened()) {
             do {

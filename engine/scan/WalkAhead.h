@@ -57,6 +57,9 @@ struct WalkFolder {
         explicit Listing(const std::string& path)
             : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_,
                                          win::FindExSearchNameMatch, nullptr, 0)) {}
+        // Only the first `count` entries after "." and "..": a reader that stops there holds no more.
+        Listing(const std::string& path, std::uint32_t count)
+            : find_(win::FindFirstFileFirstEntries((path + "*").c_str(), &data_, count)) {}
         ~Listing() {
             if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
         }

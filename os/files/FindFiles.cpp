@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A search keeps the folder's names in one block and the places of those it picked, and fills
+// A search keeps the folder's names in blocks and the places of those it picked, and fills
 // each entry's data when it is handed out, so a folder of many files costs little more than its
 // names while it is listed.
 class FileSearch : public KernelObject {
@@ -37,14 +37,17 @@ public:
     explicit FileSearch(int folder) : folderHandle(folder) {}
     std::vector<WIN32_FIND_DATA> dotEntries;
     FolderNames names;
-    std::vector<std::uint32_t> picked;  // places in `names`, in order
+    bool pickedAll = true;              // every name is picked: `picked` is not kept
+    std::vector<std::uint32_t> picked;  // places in `names`, in order, unless `pickedAll`
     std::vector<std::uint32_t> ranks;   // the short-name rank of each picked name (not kept by basic searches)
     std::unordered_map<std::string, std::uint32_t> stored;
     fs::path host;
     FileDescriptor folderHandle;  // entries are looked up relative to it
     size_t next = 0;
 
-    size_t Count() const { return dotEntries.size() + picked.size(); }
+    size_t Count() const { return dotEntries.size() + Picked(); }
+    size_t Picked() const { return pickedAll ? names.size() : picked.size(); }
+    std::uint32_t PlaceOf(size_t index) const { return pickedAll ? static_cast<std::uint32_t>(index) : picked[index]; }
 };
 
 void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
@@ -117,18 +120,23 @@ WIN32_FIND_DATA EntryData(int folder, const char* statPath, std::string_view nam
 WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
     if (index < search.dotEntries.size()) return search.dotEntries[index];
     index -= search.dotEntries.size();
-    const std::string_view name = search.names[search.picked[index]];
+    const std::string_view name = search.names[search.PlaceOf(index)];
     const std::string alternate = search.ranks.empty() ? std::string(name) : ShortNameWithRank(name, search.ranks[index]);
     const int folderFd = search.folderHandle.Get();
-    // The name is stored with a NUL after it.
-    return folderFd >= 0 ? EntryData(folderFd, name.data(), name, alternate, search.stored)
-                         : EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
+    if (folderFd < 0) return EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
+    char statName[256];  // names are stored without a NUL after them
+    std::memcpy(statName, name.data(), name.size());
+    statName[name.size()] = '\0';
+    return EntryData(folderFd, statName, name, alternate, search.stored);
 }
 
 // A pattern every name matches: its search needs no short names.
 bool MatchesEveryName(const std::string& pattern) { return pattern == "*" || pattern == "*.*"; }
 
-HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic) {
+// `limit`: the names kept at most (FolderNames::kAll for all), of those `wanted` accepts when given;
+// either only for a basic search of every name.
+HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t limit = FolderNames::kAll,
+                   const std::function<bool(std::string_view)>& wanted = nullptr) {
     if (fileName == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -138,6 +146,12 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic) {
     const std::string pattern = cut == std::string::npos ? "" : path.substr(cut + 1);
     if (cut == std::string::npos || pattern.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    const bool everyName = MatchesEveryName(pattern);
+    const bool some = limit != FolderNames::kAll || wanted;
+    if (some && (!basic || !everyName)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
     const Machine& machine = CurrentMachine();
@@ -159,20 +173,29 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic) {
         if (MatchDosPattern(pattern, "..")) dots.emplace_back(host->parent_path(), "..");
     }
     // Short names are ranked over every name of the folder, picked or not.
-    search->names = FolderNames(*host);
-    const bool everyName = MatchesEveryName(pattern);
+    // Such a search leaves out the names it does not hand out as it reads them.
+    FolderNames::LeftOut leftOut;
+    if (some) leftOut = [&wanted](std::string_view name) { return IsForbiddenName(name) || (wanted && !wanted(name)); };
+    search->names = FolderNames(*host, limit, leftOut);
     const bool shortNames = !basic || !everyName;
     ShortNameRanks ranks;
     for (size_t i = 0; i < search->names.size(); ++i) {
         const std::string_view name = search->names[i];
         const std::uint32_t rank = shortNames ? ranks.Next(name) : 0;
-        if (IsForbiddenName(name)) continue;
-        if (!everyName && !MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, ShortNameWithRank(name, rank)))
+        if (IsForbiddenName(name) ||
+            (!everyName && !MatchDosPattern(pattern, name) && !MatchDosPattern(pattern, ShortNameWithRank(name, rank)))) {
+            if (search->pickedAll) {
+                // The first name left out: those before it were all picked.
+                search->pickedAll = false;
+                search->picked.reserve(i);
+                for (size_t before = 0; before < i; ++before) search->picked.push_back(static_cast<std::uint32_t>(before));
+            }
             continue;
-        search->picked.push_back(static_cast<std::uint32_t>(i));
+        }
+        if (!search->pickedAll) search->picked.push_back(static_cast<std::uint32_t>(i));
         if (!basic) search->ranks.push_back(rank);
     }
-    if (dots.empty() && search->picked.empty()) {
+    if (dots.empty() && search->Picked() == 0) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
@@ -198,6 +221,14 @@ HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID fin
         return INVALID_HANDLE_VALUE;
     }
     return StartSearch(fileName, static_cast<WIN32_FIND_DATA*>(findData), infoLevel == FindExInfoBasic);
+}
+
+HANDLE FindFirstFileFirstEntries(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count) {
+    return StartSearch(fileName, data, true, count);
+}
+
+HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::function<bool(std::string_view)>& wanted) {
+    return StartSearch(fileName, data, true, FolderNames::kAll, wanted);
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {

@@ -1,5 +1,8 @@
 #pragma once
 // Directory searches: FindFirstFile / FindNextFile / FindClose.
+#include <functional>
+#include <string_view>
+
 #include "os/types/WinTypes.h"
 
 namespace win {
@@ -37,6 +40,13 @@ constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x2;
 // (ERROR_INVALID_PARAMETER). `findData` points to a WIN32_FIND_DATA.
 HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
                        LPVOID searchFilter, DWORD additionalFlags);
+// Our own, for readers that need some entries of a folder only: as FindFirstFileEx with
+// FindExInfoBasic of every name ("*" or "*.*"), but the search holds, looks up and hands out only
+// the entries (after "." and "..") whose names `wanted` accepts when given, and of those only the
+// first `count` in name order, so a folder of many files costs only those. ERROR_FILE_NOT_FOUND when
+// none is there (and no "." and ".."); ERROR_INVALID_PARAMETER for any other pattern.
+HANDLE FindFirstFileFirstEntries(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count);
+HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::function<bool(std::string_view)>& wanted);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);

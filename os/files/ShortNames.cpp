@@ -75,39 +75,87 @@ ShortParts PartsOf(std::string_view name) {
     return parts;
 }
 
+// In the order listings give names: without regard to case, then (names differing in case only)
+// by their bytes, so every listing ranks them alike. One pass over the two names: bytes alike need
+// no change of case, and a sort of a large folder makes millions of these comparisons.
+bool ListedBefore(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    int bytes = 0;  // the first difference of bytes that is one of case only
+    for (std::size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        const auto ua = static_cast<unsigned char>(ToUpperAscii(a[i]));
+        const auto ub = static_cast<unsigned char>(ToUpperAscii(b[i]));
+        if (ua != ub) return ua < ub;
+        if (bytes == 0) bytes = static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return bytes < 0;
+}
+
 }  // namespace
 
 // Read with readdir itself: a directory_iterator builds a full path object for every entry, which
 // cost more than the listing in folders of many files.
-FolderNames::FolderNames(const fs::path& hostFolder) {
+FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const LeftOut& leftOut) {
     DIR* dir = ::opendir(hostFolder.c_str());
     if (dir == nullptr) return;
+    static_assert(sizeof(dirent::d_name) + 1 <= kBlock, "a name must fit in one block");
     static_assert(sizeof(dirent::d_name) <= 256, "a name's length must fit in its length byte");
+    const bool limited = limit != kAll;
+    // A limited listing places its names as it reads them and, at a quarter over the limit, keeps
+    // the first: it holds little more than it hands out.
+    const std::size_t room = limited ? limit + limit / 4 + 1 : 0;
+    if (limited) starts_.reserve(room);
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        const std::size_t length = std::strlen(name);
-        // Offsets are 32-bit: a folder whose names alone pass 4 GB is listed in part.
-        if (text_.size() + length + 2 > 0xFFFFFFFFu) break;
-        starts_.push_back(static_cast<std::uint32_t>(text_.size()));
-        text_ += static_cast<char>(length);
-        text_.append(name, length + 1);
+        if (leftOut && leftOut(name)) continue;
+        const std::uint32_t start = Append(name);
+        if (start == kFull) break;
+        if (!limited) continue;
+        starts_.push_back(start);
+        if (starts_.size() == room) KeepFirst(limit);
     }
     ::closedir(dir);
-    // Names differing in case only come in byte order, so every listing ranks them alike.
-    std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) {
-        const std::string_view left = At(a), right = At(b);
-        const int order = CompareNoCase(left, right);
-        return order != 0 ? order < 0 : left < right;
-    });
-    text_.shrink_to_fit();
-    starts_.shrink_to_fit();
+    if (!limited) {
+        std::size_t count = 0;
+        for (std::size_t block = 0; block < blocks_.size(); ++block)
+            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 1u) ++count;
+        starts_.reserve(count);
+        for (std::size_t block = 0; block < blocks_.size(); ++block)
+            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 1u)
+                starts_.push_back(static_cast<std::uint32_t>(block << kBlockBits) | at);
+    } else if (starts_.size() > limit) {
+        KeepFirst(limit);
+    }
+    std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); });
 }
 
-std::string_view FolderNames::operator[](std::size_t index) const { return At(starts_[index]); }
+std::uint32_t FolderNames::Append(std::string_view name) {
+    if (blocks_.empty() || used_.back() + name.size() + 1 > kBlock) {
+        // Places are 32-bit: a folder whose names alone pass 4 GB is listed in part.
+        if (blocks_.size() == (std::size_t{1} << (32 - kBlockBits))) return kFull;
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
+        used_.push_back(0);
+    }
+    const std::uint32_t offset = used_.back();
+    char* at = blocks_.back().get() + offset;
+    at[0] = static_cast<char>(name.size());
+    std::memcpy(at + 1, name.data(), name.size());
+    used_.back() += static_cast<std::uint32_t>(name.size() + 1);
+    return static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits) | offset;
+}
 
-std::string_view FolderNames::At(std::uint32_t start) const {
-    return std::string_view(text_.data() + start + 1, static_cast<unsigned char>(text_[start]));
+void FolderNames::KeepFirst(std::size_t limit) {
+    const auto before = [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); };
+    if (starts_.size() > limit) std::nth_element(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(limit), starts_.end(), before);
+    starts_.resize(std::min(starts_.size(), limit));
+    FolderNames kept;
+    kept.starts_.reserve(starts_.capacity());
+    for (const std::uint32_t start : starts_) kept.starts_.push_back(kept.Append(At(start)));
+    blocks_ = std::move(kept.blocks_);
+    used_ = std::move(kept.used_);
+    starts_.swap(kept.starts_);
 }
 
 std::uint32_t ShortNameRanks::Next(std::string_view name) {

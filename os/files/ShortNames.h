@@ -1,7 +1,10 @@
 #pragma once
 // 8.3 short names, derived deterministically from the folder's long names.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,23 +14,42 @@
 namespace win {
 
 // The entries of a host folder ("." and ".." left out), sorted without regard to case: the order
-// short names are ranked in and listings hand names out in. Held in one block of text, so a
-// folder of many files costs little more than its names.
+// short names are ranked in and listings hand names out in. Held in blocks of text of a fixed size,
+// filled as the folder is read: a folder of many files costs little more than its names, and never
+// a second copy of them while it is read.
 class FolderNames {
 public:
     FolderNames() = default;
-    // Reads the folder once; no names when it cannot be read.
-    explicit FolderNames(const std::filesystem::path& hostFolder);
+    static constexpr std::size_t kAll = SIZE_MAX;
+    // Names `leftOut` holds are not kept, nor counted against a limit: for a reader that ranks no
+    // short names, which are ranked over every name of the folder.
+    using LeftOut = std::function<bool(std::string_view)>;
+    // Reads the folder once; no names when it cannot be read. With a `limit`, only the first that
+    // many names in sorted order, and never many more held while the folder is read.
+    explicit FolderNames(const std::filesystem::path& hostFolder, std::size_t limit = kAll,
+                         const LeftOut& leftOut = nullptr);
 
     std::size_t size() const { return starts_.size(); }
-    // The name; its data() is followed by a NUL.
-    std::string_view operator[](std::size_t index) const;
+    std::string_view operator[](std::size_t index) const { return At(starts_[index]); }
 
 private:
-    std::string_view At(std::uint32_t start) const;
+    static constexpr unsigned kBlockBits = 16;
+    static constexpr std::size_t kBlock = std::size_t{1} << kBlockBits;
+    static constexpr std::uint32_t kFull = UINT32_MAX;
+    std::string_view At(std::uint32_t start) const {
+        const char* at = blocks_[start >> kBlockBits].get() + (start & ((1u << kBlockBits) - 1));
+        return std::string_view(at + 1, static_cast<unsigned char>(*at));
+    }
 
-    std::string text_;                   // the names, each after a byte of its length and before a NUL
-    std::vector<std::uint32_t> starts_;  // where each name starts in text_, in sorted order
+    // Stores a name; its place, or kFull when no more names can be placed.
+    std::uint32_t Append(std::string_view name);
+    // Keeps the first `limit` names of `starts_` in sorted order, and their text alone.
+    void KeepFirst(std::size_t limit);
+
+    // The names, each after a byte of its length; a name never spans two blocks.
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::uint32_t> used_;    // the bytes used of each block
+    std::vector<std::uint32_t> starts_;  // block << kBlockBits | offset of each name, in sorted order
 };
 
 // Ranks the names of a folder, taken in FolderNames' order, for their short names: a name's rank

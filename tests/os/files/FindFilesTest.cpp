@@ -287,4 +287,49 @@ TEST_F(FindFilesTest, FindFirstFileExListsWhatFindFirstFileLists) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
 }
 
+// A search of some entries hands out, of those, just what the whole basic listing hands out: the
+// same entries in the same order with the same flags, the dots as ever. A count below the folder's
+// names is kept while the folder is read, however the names come.
+TEST_F(FindFilesTest, ASearchOfSomeEntriesListsWhatTheWholeListingListsOfThem) {
+    std::ofstream(tree / "what?.txt") << "x";
+    std::ofstream(tree / "readme.txt") << "differs in case only";
+    fs::create_directory_symlink(tree, tree / "Sub" / "Loop");
+    for (int i = 0; i < 60; ++i) std::ofstream(tree / "Sub" / ("Entry" + std::to_string((i * 37) % 60) + (i % 2 ? ".A" : ".b"))) << "";
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Tree\\notes.txt.bak", win::FILE_ATTRIBUTE_HIDDEN));
+    const auto dots = [](const std::vector<Found>& found) {
+        return static_cast<size_t>(std::count_if(found.begin(), found.end(), [](const Found& f) { return f.name == "." || f.name == ".."; }));
+    };
+    const auto wantedOf = [](const std::string& name) { return name.size() > 5 && (name[5] == '1' || name[0] == 'r' || name[0] == 'R'); };
+    for (const std::string pattern : {"C:\\Tree\\*", "C:\\Tree\\Sub\\*.*", "C:\\*", "C:\\NoSuchFolder\\*"}) {
+        win::DWORD wholeError = 0;
+        const auto whole = Search(pattern, wholeError, win::FindExInfoBasic);
+        for (const win::DWORD count : {0u, 1u, 2u, 7u, 1000u}) {
+            std::vector<Found> expected(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(std::min(whole.size(), dots(whole) + count)));
+            win::WIN32_FIND_DATA data;
+            const win::HANDLE find = win::FindFirstFileFirstEntries(pattern.c_str(), &data, count);
+            const win::DWORD error = find == win::INVALID_HANDLE_VALUE ? win::GetLastError() : 0;
+            EXPECT_EQ(error, expected.empty() ? (wholeError != 0 ? wholeError : win::ERROR_FILE_NOT_FOUND) : 0) << pattern << " " << count;
+            const auto got = Drain(find, data);
+            ASSERT_EQ(Names(got), Names(expected)) << pattern << " " << count;
+            for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].attributes, expected[i].attributes) << pattern << " " << got[i].name;
+        }
+        std::vector<Found> expected;
+        for (const Found& f : whole)
+            if (f.name == "." || f.name == ".." || wantedOf(f.name)) expected.push_back(f);
+        win::WIN32_FIND_DATA data;
+        const win::HANDLE find = win::FindFirstFileWanted(pattern.c_str(), &data, [&](std::string_view name) { return wantedOf(std::string(name)); });
+        EXPECT_EQ(find == win::INVALID_HANDLE_VALUE ? win::GetLastError() : 0,
+                  expected.empty() ? (wholeError != 0 ? wholeError : win::ERROR_FILE_NOT_FOUND) : 0) << pattern;
+        const auto got = Drain(find, data);
+        ASSERT_EQ(Names(got), Names(expected)) << pattern;
+        for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i].attributes, expected[i].attributes) << pattern << " " << got[i].name;
+    }
+    // Only a search of every name can be cut so.
+    win::WIN32_FIND_DATA data;
+    EXPECT_EQ(win::FindFirstFileFirstEntries("C:\\Tree\\*.txt", &data, 5), win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(win::FindFirstFileWanted("C:\\Tree\\README.TXT", &data, [](std::string_view) { return true; }), win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+}
+
 }  // namespace
