@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,6 +48,7 @@ public:
         }
         const std::string exe = machine.Host("C:\\Program Files\\Vantrell\\Vantrell.exe").string();
         const std::string log = (machine.Folder() / (install ? "program.log" : "second.log")).string();
+        log_ = log;
         pid_ = fork();
         if (pid_ == 0) {
             if (display != nullptr) display->UseInChild();
@@ -90,14 +93,19 @@ public:
         }
         return false;
     }
-    // Waits until the program answers on its socket.
+    // Waits until the program answers on its socket; a program that ends or never answers is
+    // told with the end of what it wrote.
     bool Ready() {
         const auto deadline = std::chrono::steady_clock::now() + 90s;
         while (std::chrono::steady_clock::now() < deadline) {
             if (Ctl("windows").code == 0) return true;
-            if (Ended()) return false;
+            if (Ended()) {
+                ADD_FAILURE() << "the program ended at start-up (status " << status_ << "); it wrote:\n" << LogTail();
+                return false;
+            }
             std::this_thread::sleep_for(200ms);
         }
+        ADD_FAILURE() << "the program did not answer on its socket in 90 s; it wrote:\n" << LogTail();
         return false;
     }
     bool Ended() {
@@ -113,7 +121,14 @@ public:
     }
 
 private:
+    std::string LogTail() const {
+        std::ifstream in(log_, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+    }
+
     const TestMachine& machine_;
+    std::string log_;
     pid_t pid_ = -1;
     int status_ = 0;
     bool exited_ = false;
