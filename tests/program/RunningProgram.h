@@ -25,6 +25,10 @@ namespace program_test {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// How long a test waits for the program before it calls a step failed. Generous: a loaded CI
+// machine runs a journey ten times slower than a quiet one, and only a failure waits it out.
+inline constexpr auto kPatience = 120s;
+
 inline fs::path SnapFolder() {
     const char* build = std::getenv("VANTRELL_BUILD");
     fs::path folder = fs::path(build != nullptr ? build : ".") / "snaps";
@@ -72,11 +76,11 @@ public:
     ProgramRun Ctl(const std::string& args) {
         return RunBuiltCommand("uictl", "--machine '" + machine_.Folder().string() + "' " + args, true);
     }
-    // A user's click on the control of `movie` showing `label`, once one shows (up to 30 s): the
+    // A user's click on the control of `movie` showing `label`, once one shows: the
     // exit code of the last `uictl press`.
     int Press(const std::string& movie, const std::string& label, int nth = 1) {
         const std::string args = "press " + movie + " '" + label + "'" + (nth > 1 ? " --nth " + std::to_string(nth) : "");
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         int code = Ctl(args).code;
         while (code == 1 && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(50ms);
@@ -84,9 +88,9 @@ public:
         }
         return code;
     }
-    // Waits up to 30 s until `uictl ARGS` prints exactly `out` plus a line end.
+    // Waits until `uictl ARGS` prints exactly `out` plus a line end.
     bool WaitOut(const std::string& args, const std::string& out) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             if (Ctl(args).out == out + "\n") return true;
             std::this_thread::sleep_for(50ms);
@@ -96,7 +100,7 @@ public:
     // Waits until the program answers on its socket; a program that ends or never answers is
     // told with the end of what it wrote.
     bool Ready() {
-        const auto deadline = std::chrono::steady_clock::now() + 90s;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             if (Ctl("windows").code == 0) return true;
             if (Ended()) {
@@ -105,7 +109,7 @@ public:
             }
             std::this_thread::sleep_for(200ms);
         }
-        ADD_FAILURE() << "the program did not answer on its socket in 90 s; it wrote:\n" << LogTail();
+        ADD_FAILURE() << "the program did not answer on its socket in " << kPatience.count() << " s; it wrote:\n" << LogTail();
         return false;
     }
     bool Ended() {
@@ -115,7 +119,7 @@ public:
     }
     // The exit code once it ended within the time, else -1.
     int WaitEnd() {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!Ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
         return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
@@ -136,6 +140,7 @@ private:
 
 }  // namespace program_test
 
+using program_test::kPatience;
 using program_test::RunningProgram;
 using program_test::SnapFolder;
 

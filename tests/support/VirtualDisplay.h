@@ -71,7 +71,7 @@ public:
     bool Up() {
         if (ready_ < 0) return !name_.empty();
         std::string number;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (pid_ > 0 && std::chrono::steady_clock::now() < deadline) {
             pollfd p{ready_, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) {

@@ -199,6 +199,8 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
     // not take clicks yet when its window first shows).
     std::string under;
     const bool ended = user.Until([&] {
+        // The box may be gone already while the second start is still ending.
+        if (second.Ended()) return true;
         under = XDo("getmouselocation --shell");
         if (under.find("WINDOW=" + box + "\n") == std::string::npos) return false;
         XDo("click 1");

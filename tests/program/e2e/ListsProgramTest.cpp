@@ -17,10 +17,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The first open popup's line ("popup ID<TAB>kind<TAB>modal<TAB>title<TAB>message..."), waiting up
-// to 30 s for one.
+// The first open popup's line ("popup ID<TAB>kind<TAB>modal<TAB>title<TAB>message..."), waiting for
+// one.
 std::string WaitPopup(RunningProgram& program) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string out = program.Ctl("popups").out;
         if (out.rfind("popup ", 0) == 0) return out.substr(0, out.find('\n'));
@@ -30,7 +30,7 @@ std::string WaitPopup(RunningProgram& program) {
 }
 
 bool WaitNoPopup(RunningProgram& program) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (program.Ctl("popups").out.empty()) return true;
         std::this_thread::sleep_for(50ms);

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// `uictl page` prints `want` ("page NAME<TAB>grid visible|hidden") within 30 s.
+// `uictl page` prints `want` ("page NAME<TAB>grid visible|hidden") in time.
 bool WaitPage(RunningProgram& program, const std::string& want) { return program.WaitOut("page", want); }
 
 // The scan has ended and waits for Proceed, whichever road started it (the title is emptied when

@@ -31,7 +31,7 @@ TEST(Program, DrivenByUictlFromStartToQuit) {
 
     // The automation answers during the start-up; the window shows once the start-up is done.
     ProgramRun windows = program.Ctl("windows");
-    for (auto end = std::chrono::steady_clock::now() + 30s;
+    for (auto end = std::chrono::steady_clock::now() + kPatience;
          windows.out.find("\tVantrellMainForm\tVantrell\tvisible\n") == std::string::npos &&
          std::chrono::steady_clock::now() < end;
          windows = program.Ctl("windows"))

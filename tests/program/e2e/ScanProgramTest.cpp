@@ -33,9 +33,9 @@ std::string IdOf(const std::vector<std::string>& rows, const std::string& name) 
     return "";
 }
 
-// Clicks the first popup's button, waiting up to 30 s for one.
+// Clicks the first popup's button, waiting for one.
 bool ClickPopup(RunningProgram& program, const std::string& caption) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string out = program.Ctl("popups").out;
         if (out.rfind("popup ", 0) == 0) {
@@ -48,7 +48,7 @@ bool ClickPopup(RunningProgram& program, const std::string& caption) {
 }
 
 bool WaitResults(RunningProgram& program) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (!ThreatRows(program).empty()) return true;
         std::this_thread::sleep_for(100ms);
@@ -106,7 +106,7 @@ TEST(ScanProgram, ScanChooseApplyAndScanAgainOnARealMachine) {
     // The outcome is a box of its own, answered before the window takes anything else.
     EXPECT_NE(program.Ctl("popups").out.find("\tmessage\tmodal\tDone\t"), std::string::npos) << program.Ctl("popups").out;
     ASSERT_TRUE(ClickPopup(program, "Ok"));
-    for (const auto end = std::chrono::steady_clock::now() + 30s;
+    for (const auto end = std::chrono::steady_clock::now() + kPatience;
          !program.Ctl("popups").out.empty() && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(50ms);
     ASSERT_EQ(program.Ctl("popups").out, "");

@@ -11,7 +11,7 @@ using namespace std::chrono_literals;
 
 // Waits for `what` to show in uictl's answer to `args`.
 bool WaitFor(RunningProgram& program, const std::string& args, const std::string& what) {
-    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < end;) {
         if (program.Ctl(args).out.find(what) != std::string::npos) return true;
         std::this_thread::sleep_for(200ms);
     }

@@ -21,9 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The first popup line's ID and title, waiting up to 30 s for one to be open.
+// The first popup line's ID and title, waiting for one to be open.
 bool WaitPopup(RunningProgram& program, std::string& id, std::string& title) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         const std::string out = program.Ctl("popups").out;
         if (out.rfind("popup ", 0) == 0) {
@@ -41,7 +41,7 @@ bool WaitPopup(RunningProgram& program, std::string& id, std::string& title) {
 }
 
 bool WaitWindows(RunningProgram& program, const std::string& needle) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         if (program.Ctl("windows").out.find(needle) != std::string::npos) return true;
         std::this_thread::sleep_for(100ms);
@@ -103,7 +103,7 @@ TEST(ShellProgram, StartsAtHomeHandsOverASecondStartAndEndsInOrder) {
 
     // The tray menu switches the start-up shield on through the engine and saves the settings.
     EXPECT_EQ(program.Ctl("menu mnuEnableStartupSheild").code, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (Setting("\\System Shields", "Is StartUp Shield Enabled") != "True" && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(100ms);
     EXPECT_EQ(Setting("\\System Shields", "Is StartUp Shield Enabled"), "True");

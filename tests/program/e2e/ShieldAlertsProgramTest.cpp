@@ -65,7 +65,7 @@ protected:
     }
     // Whether the list file comes to hold `entry` (the answer is carried out after the click).
     bool ListGets(const char* name, const std::string& entry) {
-        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             std::ifstream in(machine.Host(std::string("C:\\Program Files\\Vantrell\\") + name));
             std::stringstream s;
@@ -93,7 +93,7 @@ TEST_F(ShieldAlertsProgram, BlockUndoesAndTheBlockedListDecidesTheSameChangeAgai
     Snap(program, "alert-approval.png");
 
     EXPECT_EQ(program.Ctl("click " + PopupId(approval) + " Block").code, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (ValueThere(kRunFull, "Evil") && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
     EXPECT_FALSE(ValueThere(kRunFull, "Evil"));
     EXPECT_TRUE(ListGets("BList.lst", "2|C:\\evil.exe"));
@@ -152,7 +152,7 @@ TEST_F(ShieldAlertsProgram, BlockingAChangedValuePutsBackItsDataAndType) {
     const std::string changed = WaitPopup(program, "Path:C:\\\\evil.exe");
     ASSERT_NE(changed, "") << program.Ctl("popups").out;
     EXPECT_EQ(program.Ctl("click " + PopupId(changed) + " Block").code, 0);
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::string data;
     while (std::chrono::steady_clock::now() < deadline) {
         data = Reg(std::string("query '") + kRun + "' /v Keep").out;

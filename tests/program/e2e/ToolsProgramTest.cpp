@@ -16,10 +16,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Answers the open popup titled `title` with `caption` (waiting up to 30 s for it) and waits
+// Answers the open popup titled `title` with `caption` (waiting for it) and waits
 // until it has closed.
 bool Answer(RunningProgram& program, const std::string& title, const std::string& caption) {
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
     std::string id;
     while (id.empty() && std::chrono::steady_clock::now() < deadline) {
         std::istringstream lines(program.Ctl("popups").out);

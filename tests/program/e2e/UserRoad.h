@@ -27,7 +27,6 @@ namespace e2e {
 
 using namespace std::chrono_literals;
 
-inline constexpr auto kPatience = 30s;
 inline constexpr const char* kDesktopThreat = "C:\\Documents and Settings\\User\\Desktop\\vantrell-test-threat.txt";
 inline constexpr const char* kThreatText = "VANTRELL-HARMLESS-SPYWARE-TEST-FILE!";
 
