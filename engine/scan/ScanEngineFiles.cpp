@@ -14,6 +14,7 @@
 #include "common/modFileFolderInfo.h"
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/platform/modMain.h"
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
@@ -57,6 +58,8 @@ void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
     const auto& DBThreats = ModuleState().DBThreats;
     const auto eachName = [&](auto&& use) {
         for (size_t r = 0; r < DBThreats.size(); ++r) {
+            // Between two definitions: a reload while it yields is read by position, as the pass reads.
+            vantrell::PacedYield();
             const std::uint64_t listed = DBThreats.ListedFields(r);
             for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
                 if ((listed >> f & 1) == 0) continue;

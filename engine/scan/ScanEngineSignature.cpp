@@ -22,6 +22,7 @@
 #include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
 #include "engine/scan/WalkAhead.h"
@@ -412,6 +413,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                     trap.step([&] {
                         CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr);
                     });
+                    vantrell::PacedYield();
                     continue;
                 }
                 // A linked folder is announced but never walked: it may lead anywhere, even to itself.
@@ -424,6 +426,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     }
     if (!bSubDirs) return;
     for (const std::string& name : subFolders) {
+        vantrell::PacedYield();
         // A folder weighed ahead small enough is entered: the walk then lists all of it afresh.
         if (bCheckFolderSize && !match.Small(name)) {
             bool tooBig = true;

@@ -13,6 +13,7 @@
 #include "common/modFileFolder.h"
 #include "common/modFileFolderInfo.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScanEngineObject.h"
 #include "os/com/ComEvents.h"
@@ -378,6 +379,24 @@ TEST_F(SignatureWalkTest, AnEmptyPathWalksNothingAndALinkedFolderIsNotFollowed) 
     EXPECT_EQ(sink->events, (Texts{"CurrentScannedFileFolder C:\\S\\Link", "CurrentScannedFileFolder C:\\S\\Real",
                                    "CurrentScannedFileFolder C:\\S\\Real\\r.exe", "SpyFileFolderFound 0 25 0",
                                    "CurrentScannedFileFolder C:\\S\\Real\\Up"}));
+}
+
+// Files that need no check of their own (no version to read) gave the loop no turn: a folder of
+// thousands of them held the window still. Each such file now lets it run once its time has come.
+TEST_F(SignatureWalkTest, TheLoopRunsBetweenFilesThatNeedNoCheck) {
+    for (const char* f : {"C:\\Q\\a.txt", "C:\\Q\\b.txt", "C:\\Q\\Sub\\c.txt", "C:\\Q\\Sub\\d.txt"})
+        m.WriteFile(f, "x");
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    Texts seen;  // the newest event handed over when the loop ran
+    win::SetThreadEventPump([&] { seen.push_back(sink->events.empty() ? "" : sink->events.back()); });
+    const auto pace = vantrell::tYieldEvery;
+    vantrell::tYieldEvery = {};  // every place that may yield does
+    Walk("C:\\Q");
+    vantrell::tYieldEvery = pace;
+    win::SetThreadEventPump({});
+    for (const char* f : {"C:\\Q\\a.txt", "C:\\Q\\b.txt", "C:\\Q\\Sub\\c.txt", "C:\\Q\\Sub\\d.txt"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), std::string("CurrentScannedFileFolder ") + f), seen.end()) << f;
+    EXPECT_EQ(sink->events.size(), 5u);  // the four files and the sub folder, each once
 }
 
 TEST_F(SignatureWalkTest, CheckThreatFileAloneRecordsTheFirstMatch) {
