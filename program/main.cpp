@@ -5,7 +5,6 @@
 #include "os/com/ComApartment.h"
 #include "program/platform/ProgramPlatform.h"
 #include "program/platform/StartupWarmUp.h"
-#include "program/shell/frmMain.h"
 #include "program/shell/qt/ProgramParts.h"
 
 namespace {
@@ -36,7 +35,5 @@ int main(int argc, char** argv) {
     win::CoInitialize(nullptr);
 
     shell::ProgramParts parts(app, platform);
-    shell::frmMain shell(parts.ForShell());
-    parts.Attach(shell);
-    return parts.Run(shell, CommandLine(argc, argv));
+    return parts.Run(CommandLine(argc, argv));
 }

@@ -1,32 +1,32 @@
 #pragma once
-// The shields' alert pipeline put into the settings front end: the hidden text box's shield
-// reports go to the change handler, and the alert window's answers to the undo and accept
-// routines.
+// The shields' alert pipeline: the hidden text box's shield reports go to the change handler, and
+// the alert boxes' answers to the undo and accept routines.
 #include <functional>
+#include <string>
 
 #include "program/alerts/AlertHandler.h"
 #include "program/alerts/BlockAlert.h"
 #include "program/engine/ComShieldMonitor.h"
-#include "program/settings/modSettings.h"
+#include "program/shell/AlertAnswers.h"
 
 namespace vantrell::alerts {
 
-class ShieldAlerts {
+class ShieldAlerts : public shell::AlertAnswers {
 public:
-    // `monitor` gives the program's Monitor_Engine when it is asked for; a blocked helper object's
-    // or toolbar's module goes through `removeActiveX`. The settings front end must outlive this
-    // object's use.
-    ShieldAlerts(settings::modSettings& settings, std::function<::engine::_Monitor_Engine*()> monitor,
-                 RemoveActiveXRoutine removeActiveX);
+    // `monitor` gives the program's Monitor_Engine when it is asked for; `host` gives the rest
+    // (its own monitor member is set here): the lists, the removal of a blocked helper object's
+    // or toolbar's module, the alert windows and their room on the screen.
+    ShieldAlerts(std::function<::engine::_Monitor_Engine*()> monitor, AlertHandlerHost host);
     ShieldAlerts(const ShieldAlerts&) = delete;
     ShieldAlerts& operator=(const ShieldAlerts&) = delete;
 
-    // The windows of the alerts (the shell's ShowAlert) and the clearing of the text box; set once
-    // the shell exists.
-    void SetAlertWindows(decltype(AlertHandlerHost::ShowAlert) showAlert, std::function<void()> clear);
-    // How many alert windows the screen holds, and how the windows on screen are told how many
-    // wait for a place.
-    void SetAlertRoom(std::function<size_t()> room, std::function<void(size_t waiting)> showWaiting);
+    // A text written into the hidden text box by a shield.
+    void ShieldChanged(const std::string& sText) { handler_.txtMonitor_Change(sText); }
+
+    void BlockAlert(const ALERT_INFO& alert, bool bKeepSnapshot) override;
+    void AddToShieldData(const ALERT_INFO& alert) override;
+    void Thread_Resume(long lThreadId) override;
+    void RemoveFromShownAlerts(const std::string& sAlert) override;
 
     AlertHandler& Handler() { return handler_; }
 

@@ -95,7 +95,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
         lTotal_ += Infected[i].iInfectedLocations;
     }
     shell::PageHost& main = host_;
-    shell::ShellSettings& settings = main.Settings().ProgramSettings();
+    ProgramSettingsRecord& settings = main.Settings().ProgramSettings();
     shred_ = settings.ShredMalware;
     ErrorTrap trap("ApplyActions");
     main.StopHook();
@@ -280,7 +280,7 @@ std::string ActionRun::EntryName(const std::string& sName, const std::string& sB
 
 bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     ErrorTrap trap("QuarantineThreat");
-    shell::ShellSettings& settings = host_.Settings().ProgramSettings();
+    ProgramSettingsRecord& settings = host_.Settings().ProgramSettings();
     trap.step([&] {
         if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::QuarantiningThreat) + threat.Name);
     });
@@ -368,7 +368,7 @@ void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
                 std::string id = item.substr(second + separator.size());
                 id = id.substr(0, id.find(separator));
                 if (id.empty() || id.size() > 10 || id.find_first_not_of("0123456789") != std::string::npos) continue;
-                trap.step([&] { host_.Settings().Thread_Resume(std::stol(id)); });
+                trap.step([&] { host_.Thread_Resume(std::stol(id)); });
             }
         }
     }

@@ -6,7 +6,7 @@
 
 namespace vantrell::scan {
 
-bool ParseCustomFlags(const std::string& sArgs, shell::ShellSettings& s) {
+bool ParseCustomFlags(const std::string& sArgs, ProgramSettingsRecord& s) {
     if (sArgs.size() > 1000) return false;
     if (std::any_of(sArgs.begin(), sArgs.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
         return false;
@@ -33,7 +33,7 @@ bool ParseCustomFlags(const std::string& sArgs, shell::ShellSettings& s) {
     return true;
 }
 
-std::vector<EngineOption> ModeOptions(long rMode, const shell::ShellSettings& s, const std::string& sWindowsFolder) {
+std::vector<EngineOption> ModeOptions(long rMode, const ProgramSettingsRecord& s, const std::string& sWindowsFolder) {
     const auto b = [](const char* name, bool v) { return EngineOption{name, v, ""}; };
     switch (rMode) {
     case 0:

@@ -10,7 +10,7 @@ namespace vantrell::scan {
 
 // Takes the custom switches from the movie's list "m,md,x,r,rd,y,f". False, and nothing changed,
 // when the list has fewer than seven items or an item holds a control character.
-bool ParseCustomFlags(const std::string& sArgs, shell::ShellSettings& s);
+bool ParseCustomFlags(const std::string& sArgs, ProgramSettingsRecord& s);
 
 // One engine option set: a Boolean property by name, or "AddCustomFolderPath" with a text.
 struct EngineOption {
@@ -21,6 +21,6 @@ struct EngineOption {
 };
 // The options of mode 0 quick, 1 deep, 2 custom, in the order they are set; nothing for another
 // mode. `sWindowsFolder` gives the deep scan its drive root.
-std::vector<EngineOption> ModeOptions(long rMode, const shell::ShellSettings& s, const std::string& sWindowsFolder);
+std::vector<EngineOption> ModeOptions(long rMode, const ProgramSettingsRecord& s, const std::string& sWindowsFolder);
 
 }  // namespace vantrell::scan

@@ -165,7 +165,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
                           EscapeControlCharacters(sCommand, kPrintableMax));
                 return;
             }
-            shell::ShellSettings check;
+            ProgramSettingsRecord check;
             if (mode == 2 && !ParseCustomFlags(sArg, check)) {
                 host_.Log("The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kPrintableMax) + "]");
                 return;
@@ -207,14 +207,14 @@ void frmScan::ResetScanCounters() {
     main.SetScanVar("_root.filesPath", "");
     currentItem_.clear();
     pending_ = false;
-    shell::ShellSettings& s = main.Settings().ProgramSettings();
+    ProgramSettingsRecord& s = main.Settings().ProgramSettings();
     if (s.NumberOfScans < 32767) ++s.NumberOfScans;
     s.LastSystemScan = LastScanText();
 }
 
 void frmScan::StartScan(long rMode, const std::string& sArgs) {
     shell::PageHost& main = host_;
-    shell::ShellSettings& settings = main.Settings().ProgramSettings();
+    ProgramSettingsRecord& settings = main.Settings().ProgramSettings();
     // The list was checked before anything was reset; a refused list changes nothing.
     if (rMode == 2 && !ParseCustomFlags(sArgs, settings)) return;
     ResetScanCounters();
@@ -248,7 +248,7 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
 }
 
 void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
-    shell::ShellSettings& settings = host_.Settings().ProgramSettings();
+    ProgramSettingsRecord& settings = host_.Settings().ProgramSettings();
     if (!ScanEng) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     std::string folder = modMain::AppPath() + "\\";
     win::CheckHResult(ScanEng->put_SetDBParentFolder(&folder));

@@ -66,30 +66,6 @@ double RoundHalfEven(double value) { return std::nearbyint(value); }
 
 }  // namespace
 
-ProgramSettingsRecord::ProgramSettingsRecord() {
-    IsStartMinimized = false;
-    Language.clear();
-    LogFilesPath.clear();
-    QurantinePath.clear();
-    ScheduleType = 0;
-    Day = 0;
-    DayName.clear();
-    Hour = Minute = 0;
-    Am = PM = false;
-    IsUpdateManual = IsUpdateUpdateAtStartUp = IsUpdateAtTime = false;
-    UpdateTimeHour = UpdateTimeMinutes = 0;
-    IsUpdateAM = IsUpdatePM = false;
-    IsStartUpShieldEnabled = IsHijackShieldEnabled = IsFavoritesShieldEnabled = IsMemoryShieldEnabled = false;
-    NumberOfScans = 0;
-    LastSystemScan.clear();
-    NumberOfDetectedThreats = NumberOfIgnoredThreats = NumberOfQuarantinedThreats = NumberOfRemovedThreats = 0;
-    ScanMode = 0;
-    IsScanMemory = IsScanMemoryCustom = IsScanCustomMemoryDeep = false;
-    IsScanRegistry = IsScanRegistryCustom = IsScanCustomRegistryDeep = false;
-    IsScanFilesFolders = IsScanFilesFoldersCustom = IsScanAllUsers = IsScanCookies = false;
-    IsAdvancedScan = IsSuspendMemoryProcess = ShredMalware = false;
-}
-
 std::string TrimBlanks(std::string_view sText) { return std::string(Trim(sText)); }
 
 const std::vector<SettingRow>& SettingsTable() {

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "program/settings/SettingsRecord.h"
+#include "program/modules/ProgramSettings.h"
 
 namespace vantrell::settings {
 

@@ -26,7 +26,6 @@ namespace vantrell::settings {
 
 namespace {
 
-using shell::RewriteFile;
 using shell::WaitForRewrites;
 
 std::string FirstField(const std::string& entry) { return entry.substr(0, entry.find(kFieldMark)); }
@@ -67,7 +66,7 @@ std::optional<std::vector<std::string>> ReadLines(LIST_TYPE iList) {
     return lines;
 }
 
-void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items) {
+void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items, const shell::FileRewriter& write = {}) {
     std::string content;
     for (const std::string& item : items) {
         const std::string line = EscapeListEntry(item);
@@ -76,7 +75,7 @@ void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items) {
     // A rewrite started meanwhile by a nested message comes first, this one after it.
     WaitForRewrites();
     std::error_code error;
-    if (!RewriteFile(ListFilePath(iList), std::move(content), error)) {
+    if (!shell::RewriteFileWith(write, ListFilePath(iList), std::move(content), error)) {
         if (error == std::errc::invalid_argument) throw win::RuntimeError(win::vbErrPathNotFound, "Vantrell", "Path not found");
         throw win::RuntimeError(win::vbErrPathFileAccess, "Vantrell", "Path/File access error: " + error.message());
     }
@@ -173,7 +172,7 @@ void SaveList(LIST_TYPE iList, const std::vector<std::string>& items) {
     ErrorTrap("SaveList").step([&] { WriteLines(iList, items); });
 }
 
-void AddItemToList(LIST_TYPE iList, const std::string& sItem) {
+void AddItemToList(LIST_TYPE iList, const std::string& sItem, const shell::FileRewriter& write) {
     if (ListFileName(iList).empty()) return;
     ErrorTrap trap("AddItemToList");
     trap.step([&] {
@@ -186,7 +185,7 @@ void AddItemToList(LIST_TYPE iList, const std::string& sItem) {
         if (lines.size() >= kListMax)
             throw win::RuntimeError(win::vbErrOverflow, "Vantrell", "Overflow: the list is full; the entry is not added");
         lines.push_back(item);
-        WriteLines(iList, lines);
+        WriteLines(iList, lines, write);
     });
 }
 

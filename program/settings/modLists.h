@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "program/engine/ToolEngine.h"
+#include "program/shell/BackgroundRewrite.h"
 #include "program/shell/SettingsFront.h"
 
 namespace vantrell::settings {
@@ -45,8 +46,9 @@ std::vector<std::string> ReadList(LIST_TYPE iList, std::string& sQurantinePath);
 // failure is reported under "SaveList" and leaves the old file as it was.
 void SaveList(LIST_TYPE iList, const std::vector<std::string>& items);
 // Appends one entry (trimmed and escaped); nothing for the quarantine list, for an empty entry
-// or for a full list (reported).
-void AddItemToList(LIST_TYPE iList, const std::string& sItem);
+// or for a full list (reported). The file is written by `write` on another thread
+// (win::WriteWholeFile when empty).
+void AddItemToList(LIST_TYPE iList, const std::string& sItem, const shell::FileRewriter& write = {});
 // Removes every entry whose first field has the key of `sItem`; for the quarantine list deletes
 // the entry folder named `sItem` (only a name that is one of the entries).
 void RemoveItemFromList(LIST_TYPE iList, const std::string& sItem, std::string& sQurantinePath);

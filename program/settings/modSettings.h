@@ -2,15 +2,14 @@
 // The settings model: `ProgramSettings` and `ShieldRunning`, their load from and save to the
 // registry, the application of what was loaded (priority, run value, schedule timer, updater,
 // shields), the movie's settings and list variables, the language list, and the lists. It is
-// the program's settings front end; the privacy read-back and the alert helpers come in as
-// extensions.
+// the program's settings front end.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "common/ShieldRecords.h"
+#include "program/modules/ProgramSettings.h"
 #include "os/types/WinTypes.h"
-#include "program/settings/SettingsRecord.h"
 #include "program/settings/SettingsTable.h"
 #include "program/shell/SettingsFront.h"
 #include "program/engine/ShellEngine.h"
@@ -30,17 +29,6 @@ struct SettingsHost {
     std::function<void(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow)> Run;
     // The program's priority: high (true) or normal; the default is modMain's.
     std::function<void(bool bHigh)> Priority;
-};
-
-// What other parts of the program put into the settings front end: the privacy read-back and
-// the alert pipeline's helpers. An empty member does nothing.
-struct SettingsExtensions {
-    std::function<void()> LoadPrivacySettings;
-    std::function<void(const ALERT_INFO& alert, bool bKeepSnapshot)> BlockAlert;
-    std::function<void(const ALERT_INFO& alert)> AddToShieldData;
-    std::function<void(const std::string& sAlert)> RemoveFromShownAlerts;
-    std::function<void(long lThreadId)> Thread_Resume;
-    std::function<void(const std::string& sText)> ShieldChanged;
 };
 
 // The shields in the order LoadSettings applies them, with their switches and flags.
@@ -67,8 +55,8 @@ public:
 
     ProgramSettingsRecord& Settings() { return s_; }
     ShieldRunningRecord& Running() { return running_; }
-    shell::ShellSettings& ProgramSettings() override { return s_; }
-    shell::ShieldRunningFlags& ShieldRunning() override { return running_; }
+    ProgramSettingsRecord& ProgramSettings() override { return s_; }
+    ShieldRunningRecord& ShieldRunning() override { return running_; }
 
     void LoadSettings(bool bStartup) override;
     // Writes every value it can; each failure is reported, and the save then throws.
@@ -76,9 +64,6 @@ public:
     // The same for the counters of threats detected and handled alone.
     void SaveStatusCounters() override;
     void SetSettingsIntoFlash() override;
-    void LoadPrivacySettings() override {
-        if (ext_.LoadPrivacySettings) ext_.LoadPrivacySettings();
-    }
     void LoadLanguages() override;
 
     std::vector<std::string> ReadList(shell::LIST_TYPE iList) override;
@@ -88,24 +73,6 @@ public:
     std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
     void ClearList(shell::LIST_TYPE iList) override;
     void RestoreQuarantinedItem(engine::ToolEngine& engine, const std::string& sName);
-
-    // The alert pipeline's helpers, as the pipeline puts them in.
-    SettingsExtensions& Extensions() { return ext_; }
-    void BlockAlert(const ALERT_INFO& alert, bool bKeepSnapshot) override {
-        if (ext_.BlockAlert) ext_.BlockAlert(alert, bKeepSnapshot);
-    }
-    void AddToShieldData(const ALERT_INFO& alert) override {
-        if (ext_.AddToShieldData) ext_.AddToShieldData(alert);
-    }
-    void RemoveFromShownAlerts(const std::string& sAlert) override {
-        if (ext_.RemoveFromShownAlerts) ext_.RemoveFromShownAlerts(sAlert);
-    }
-    void Thread_Resume(long lThreadId) override {
-        if (ext_.Thread_Resume) ext_.Thread_Resume(lThreadId);
-    }
-    void ShieldChanged(const std::string& sText) override {
-        if (ext_.ShieldChanged) ext_.ShieldChanged(sText);
-    }
 
     // The one way a shield is started or stopped: a shield that runs is not started again, one
     // that does not run is not stopped; the flag follows only a call that succeeded.
@@ -131,7 +98,6 @@ private:
     bool windows9x_;
     ProgramSettingsRecord s_;
     ShieldRunningRecord running_;
-    SettingsExtensions ext_;
 };
 
 }  // namespace vantrell::settings

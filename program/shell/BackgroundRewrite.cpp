@@ -22,27 +22,25 @@ struct Rewrite {
     std::atomic<bool> done{false};
 };
 
-FileRewriter& Rewriter() {
-    static FileRewriter rewriter;
-    return rewriter;
-}
-
 // Between looks at the writing thread, the loop sleeps until input comes or this time is up.
 constexpr win::LONG kLookMs = 2;
 
 }  // namespace
-
-void SetFileRewriter(FileRewriter rewriter) { Rewriter() = std::move(rewriter); }
 
 void WaitForRewrites() {
     while (gUnderWay.load() > 0) modMain::WaitMs(kLookMs);
 }
 
 bool RewriteFile(const std::string& fileName, std::string content, std::error_code& error) {
+    return RewriteFileWith({}, fileName, std::move(content), error);
+}
+
+bool RewriteFileWith(const FileRewriter& rewriter, const std::string& fileName, std::string content,
+                     std::error_code& error) {
     auto rewrite = std::make_shared<Rewrite>();
     rewrite->fileName = fileName;
     rewrite->content = std::move(content);
-    FileRewriter write = Rewriter() ? Rewriter() : FileRewriter(win::WriteWholeFile);
+    FileRewriter write = rewriter ? rewriter : FileRewriter(win::WriteWholeFile);
     ++gUnderWay;
     std::thread writer;
     try {

@@ -18,13 +18,14 @@ namespace vantrell::shell {
 // Returns once no rewrite is under way, dispatching the thread's messages meanwhile.
 void WaitForRewrites();
 
-// win::WriteWholeFile of the machine's file `fileName` with `content` on another thread; dispatches
-// the calling thread's messages until it is done and gives its result.
-bool RewriteFile(const std::string& fileName, std::string content, std::error_code& error);
-
-// What the other thread calls to write; tests put in their own (called on that thread). An empty
-// function goes back to win::WriteWholeFile.
+// What the other thread calls to write the file.
 using FileRewriter = std::function<bool(const std::string& fileName, std::string_view content, std::error_code& error)>;
-void SetFileRewriter(FileRewriter rewriter);
+
+// `write` (win::WriteWholeFile when empty) of the machine's file `fileName` with `content` on
+// another thread; dispatches the calling thread's messages until it is done and gives its result.
+bool RewriteFileWith(const FileRewriter& write, const std::string& fileName, std::string content,
+                     std::error_code& error);
+// The same with win::WriteWholeFile.
+bool RewriteFile(const std::string& fileName, std::string content, std::error_code& error);
 
 }  // namespace vantrell::shell

@@ -48,7 +48,7 @@ void RefreshStatus(SettingsFront& settings, player::MoviePlayer& flash, const st
         flash.SetVariable("_root.DefFile_N", date ? FormatLongDate(*date) : "");
         if (!date) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     });
-    const ShellSettings& s = settings.ProgramSettings();
+    const ProgramSettingsRecord& s = settings.ProgramSettings();
     trap.step([&] { flash.SetVariable("_root.NumOfScans_N", std::to_string(s.NumberOfScans)); });
     trap.step([&] { flash.SetVariable("_root.LastScan_D", s.LastSystemScan); });
     trap.step([&] { flash.SetVariable("_root.NumOfInfItems_N", std::to_string(s.NumberOfDetectedThreats)); });
@@ -58,7 +58,7 @@ void RefreshStatus(SettingsFront& settings, player::MoviePlayer& flash, const st
 }
 
 void ResetStatus(SettingsFront& settings, player::MoviePlayer& flash, const std::string& sFolder) {
-    ShellSettings& s = settings.ProgramSettings();
+    ProgramSettingsRecord& s = settings.ProgramSettings();
     s.NumberOfScans = 0;
     s.LastSystemScan = "Not Yet!.";
     s.NumberOfDetectedThreats = 0;

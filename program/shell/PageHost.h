@@ -42,6 +42,8 @@ public:
     virtual SettingsFront& Settings() = 0;
     virtual bool IsShieldRunning(SHEILD_TYPE iSheild) = 0;
     virtual void SwitchShield(SHEILD_TYPE iSheild, bool bOn) = 0;
+    // Lets a thread the scan held still go on.
+    virtual void Thread_Resume(long lThreadId) = 0;
 
     // The tooltip beside the mouse.
     virtual void ShowTip(const std::string& sText) = 0;

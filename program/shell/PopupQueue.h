@@ -1,6 +1,7 @@
 #pragma once
 // The popups' side of the main window: making a popup window, the `PendingUnload` queue with
-// `tmrUnload`, and what an alert's buttons call back (the settings front end, the main movie).
+// `tmrUnload`, and what an alert's buttons call back (the lists, the shields' alerts, the main
+// movie).
 // `ShowMessage` and `ShowAlert` are the only way in.
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
+#include "program/shell/AlertAnswers.h"
 #include "program/shell/PopupView.h"
 #include "program/shell/SettingsFront.h"
 #include "program/shell/TimerService.h"
@@ -24,8 +26,13 @@ public:
         // The alert's manage link: the main movie to the alerts page, then the home page active.
         std::function<void()> ManageAlerts;
     };
-    PopupQueue(PopupFactory factory, TimerService& timers, SettingsFront& settings, Callbacks callbacks)
-        : factory_(std::move(factory)), timers_(timers), settings_(settings), callbacks_(std::move(callbacks)) {}
+    PopupQueue(PopupFactory factory, TimerService& timers, SettingsFront& settings, AlertAnswers& answers,
+               Callbacks callbacks)
+        : factory_(std::move(factory)),
+          timers_(timers),
+          settings_(settings),
+          answers_(answers),
+          callbacks_(std::move(callbacks)) {}
     ~PopupQueue();
 
     long ShowMessage(long ShowType, long mType, long iNumberOfButtons, long miTYpe, const std::string& sMessageContent,
@@ -49,12 +56,14 @@ public:
     void UnloadAll();
 
     SettingsFront& Settings() { return settings_; }
+    AlertAnswers& Answers() { return answers_; }
     const Callbacks& Calls() const { return callbacks_; }
 
 private:
     PopupFactory factory_;
     TimerService& timers_;
     SettingsFront& settings_;
+    AlertAnswers& answers_;
     Callbacks callbacks_;
     std::vector<std::shared_ptr<frmPopup>> pending_;
     std::vector<std::shared_ptr<frmPopup>> shown_;

@@ -15,6 +15,20 @@ namespace vantrell::shell {
 
 namespace {
 
+// The answers of a shell that was given no alerts: the lists alone change.
+class NoAlertAnswers : public AlertAnswers {
+public:
+    void BlockAlert(const ALERT_INFO&, bool) override {}
+    void AddToShieldData(const ALERT_INFO&) override {}
+    void Thread_Resume(long) override {}
+    void RemoveFromShownAlerts(const std::string&) override {}
+};
+
+AlertAnswers& AnswersOf(AlertAnswers* answers) {
+    static NoAlertAnswers none;
+    return answers != nullptr ? *answers : none;
+}
+
 win::SYSTEMTIME SystemNow() {
     win::SYSTEMTIME t;
     win::GetLocalTime(&t);
@@ -38,7 +52,7 @@ void frmMain::StopHook() {
 frmMain::frmMain(ShellParts parts)
     : parts_(std::move(parts)),
       pages_(std::move(parts_.pages), *this),
-      popups_(parts_.popups, *parts_.timers, *parts_.settings,
+      popups_(parts_.popups, *parts_.timers, *parts_.settings, AnswersOf(parts_.alerts),
               PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { SetMainVar(n, v); },
                                     [this] {
                                         MainWindow& w = *parts_.window;
@@ -173,7 +187,9 @@ void frmMain::txtMonitor_Change(const std::string& sText) {
         else
             parts_.timers->SetEnabled(ShellTimer::Command, true);
     } else if (sText.size() <= 3 && sText.find_first_not_of("-0123456789") == std::string::npos) {
-        ErrorTrap("txtMonitor_Change").step([&] { parts_.settings->ShieldChanged(sText); });
+        ErrorTrap("txtMonitor_Change").step([&] {
+            if (parts_.shieldChanged) parts_.shieldChanged(sText);
+        });
     } else {
         Log("txtMonitor: refused the text [" + EscapeControlCharacters(sText, kLoggedTextMax, true) + "]");
     }
@@ -214,7 +230,7 @@ void frmMain::Tick(ShellTimer timer) {
     if (timer != ShellTimer::Schedule) parts_.timers->SetEnabled(timer, false);
     switch (timer) {
     case ShellTimer::Schedule: {
-        const ShellSettings& s = parts_.settings->ProgramSettings();
+        const ProgramSettingsRecord& s = parts_.settings->ProgramSettings();
         if (s.ScheduleType == 0 && !s.IsUpdateAtTime) parts_.timers->SetEnabled(ShellTimer::Schedule, false);
         const auto due = clock_.Tick(s, parts_.now());
         if (due.scan) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/ShieldRecords.h"
+#include "program/shell/AlertAnswers.h"
 #include "program/shell/MainWindow.h"
 #include "program/shell/PageForm.h"
 #include "program/shell/PageHost.h"
@@ -30,6 +31,14 @@ struct ShellParts {
     PopupFactory popups;
     engine::ShellEngine* engine = nullptr;
     SettingsFront* settings = nullptr;
+    // What the shields' alert boxes answer; null: the answers change only the lists.
+    AlertAnswers* alerts = nullptr;
+    // A text in `txtMonitor` other than the instance commands: a shield's change.
+    std::function<void(const std::string& sText)> shieldChanged;
+    // Reads the privacy boxes back into the main movie; the default does nothing.
+    std::function<void()> loadPrivacySettings;
+    // Lets a thread the scan held still go on; the default does nothing.
+    std::function<void(long lThreadId)> resumeThread;
     TrayView* tray = nullptr;
     // Ends the process (after the unload); the default does nothing.
     std::function<void(int iExitCode)> endProcess;
@@ -97,6 +106,9 @@ public:
     win::HWND Hwnd() override { return parts_.window->Hwnd(); }
     bool IsShieldRunning(SHEILD_TYPE iSheild) override { return parts_.settings->IsShieldRunning(iSheild); }
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override { parts_.settings->SwitchShield(iSheild, bOn); }
+    void Thread_Resume(long lThreadId) override {
+        if (parts_.resumeThread) parts_.resumeThread(lThreadId);
+    }
     void ShowTip(const std::string& sText) override;
     void HideTip() override;
     void StartHook() override;

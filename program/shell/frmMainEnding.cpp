@@ -59,7 +59,7 @@ void frmMain::ReleaseEngine() {
     trap.step([&] { parts_.tray->SetInTray(false); });
     trap.step([&] { parts_.engine->ReleaseLoaders(); });
     trap.step([&] { pages_.UnloadActive(); });
-    ShieldRunningFlags& running = parts_.settings->ShieldRunning();
+    ShieldRunningRecord& running = parts_.settings->ShieldRunning();
     const win::HWND box = parts_.window->txtMonitor();
     if (running.StartUp) trap.step([&] { parts_.engine->StopPreDefiendSheild(STARTUP_MONITOR, box); });
     if (running.Hijack) trap.step([&] { parts_.engine->StopPreDefiendSheild(IEHIJACK, box); });

@@ -82,7 +82,9 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
     } else if (command == movie::command::ToolsSection) {
         trap.step([&] { pages_.ShowPage("frmTools"); });
     } else if (command == movie::command::Privacy) {
-        trap.step([&] { settings.LoadPrivacySettings(); });
+        trap.step([&] {
+            if (parts_.loadPrivacySettings) parts_.loadPrivacySettings();
+        });
         trap.step([&] { pages_.ShowPage("frmXPPrivolt"); });
     } else if (command == movie::command::AboutUs) {
         trap.step([&] { ShowAboutFigures(window.Flash(), modMain::AppPath()); });

@@ -89,10 +89,12 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
             parts_.timers->SetEnabled(ShellTimer::Schedule, true);
         }
     });
-    trap.step([&] { settings.LoadPrivacySettings(); });
+    trap.step([&] {
+        if (parts_.loadPrivacySettings) parts_.loadPrivacySettings();
+    });
     trap.step([&] { settings.LoadLanguages(); });
 
-    const ShellSettings& s = settings.ProgramSettings();
+    const ProgramSettingsRecord& s = settings.ProgramSettings();
     trap.step([&] {
         const std::pair<const char*, bool> flags[] = {
             {"_root.CurrentAm", s.Am},         {"_root.CurrentPm", s.PM},

@@ -32,7 +32,7 @@ void frmMenu::SysTray_RestoreClick(int iButton) {
 }
 
 void frmMenu::SetCheckMarks() {
-    const ShellSettings& s = settings_.ProgramSettings();
+    const ProgramSettingsRecord& s = settings_.ProgramSettings();
     tray_.SetChecked("mnuEnableMemoryShield", s.IsMemoryShieldEnabled);
     tray_.SetChecked("mnuEnableStartupSheild", s.IsStartUpShieldEnabled);
     tray_.SetChecked("mnuEnableHijackShield", s.IsHijackShieldEnabled);
@@ -65,20 +65,20 @@ bool frmMenu::Click(const std::string& sItem) {
     } else if (sItem == "mnuExit") {
         calls_.ArmEnd();
     } else if (sItem == "mnuEnableStartupSheild") {
-        ToggleShield(&ShellSettings::IsStartUpShieldEnabled, STARTUP_MONITOR, sItem);
+        ToggleShield(&ProgramSettingsRecord::IsStartUpShieldEnabled, STARTUP_MONITOR, sItem);
     } else if (sItem == "mnuEnableHijackShield") {
         if (!hijackEnabled_) return false;
-        ToggleShield(&ShellSettings::IsHijackShieldEnabled, IEHIJACK, sItem);
+        ToggleShield(&ProgramSettingsRecord::IsHijackShieldEnabled, IEHIJACK, sItem);
     } else if (sItem == "mnuEnableIEFavShield") {
-        ToggleShield(&ShellSettings::IsFavoritesShieldEnabled, FAVORITES_MONITOR, sItem);
+        ToggleShield(&ProgramSettingsRecord::IsFavoritesShieldEnabled, FAVORITES_MONITOR, sItem);
     } else {
         return false;
     }
     return true;
 }
 
-void frmMenu::ToggleShield(bool ShellSettings::*setting, SHEILD_TYPE iSheild, const std::string& sItem) {
-    ShellSettings& s = settings_.ProgramSettings();
+void frmMenu::ToggleShield(bool ProgramSettingsRecord::*setting, SHEILD_TYPE iSheild, const std::string& sItem) {
+    ProgramSettingsRecord& s = settings_.ProgramSettings();
     s.*setting = !(s.*setting);
     ErrorTrap trap(sItem + " Click");
     if (!trap.step([&] { settings_.SwitchShield(iSheild, s.*setting); })) {

@@ -36,7 +36,7 @@ public:
     void SetCheckMarks();
 
 private:
-    void ToggleShield(bool ShellSettings::*setting, SHEILD_TYPE iSheild, const std::string& sItem);
+    void ToggleShield(bool ProgramSettingsRecord::*setting, SHEILD_TYPE iSheild, const std::string& sItem);
 
     TrayView& tray_;
     SettingsFront& settings_;

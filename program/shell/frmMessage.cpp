@@ -170,6 +170,7 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
         return;
     }
     SettingsFront& settings = queue_.Settings();
+    AlertAnswers& answers = queue_.Answers();
     const auto& calls = queue_.Calls();
     if (upper == movie::command::PopupManage) {
         ErrorTrap("Alert FSCommand").step([&] { if (calls.ManageAlerts) calls.ManageAlerts(); });
@@ -187,20 +188,20 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
     } else if (upper == Lang(LangText::NoButton)) {
         trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
     } else if (upper == Lang(LangText::BlockButton)) {
-        trap.step([&] { settings.BlockAlert(alert_, true); });
+        trap.step([&] { answers.BlockAlert(alert_, true); });
         trap.step([&] { settings.AddItemToList(BLOCKED_LIST, sAlertItem); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
         trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
     } else if (upper == Lang(LangText::AllowButton)) {
-        trap.step([&] { settings.AddToShieldData(alert_); });
+        trap.step([&] { answers.AddToShieldData(alert_); });
         trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
         trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
-        if (alert_.Path_ID == 120) trap.step([&] { settings.Thread_Resume(std::stol(alert_.sOriginalItem)); });
+        if (alert_.Path_ID == 120) trap.step([&] { answers.Thread_Resume(std::stol(alert_.sOriginalItem)); });
     }
     // Answered, the alert leaves the screen at once: the next alert waiting takes its place.
     Close(true);
-    trap.step([&] { settings.RemoveFromShownAlerts(alertText_); });
+    trap.step([&] { answers.RemoveFromShownAlerts(alertText_); });
 }
 
 }  // namespace vantrell::shell

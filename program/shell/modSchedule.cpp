@@ -78,7 +78,7 @@ win::SYSTEMTIME LocalMinute::ToTime() const {
     return t;
 }
 
-bool IsScanDue(const ShellSettings& s, const win::SYSTEMTIME& t) {
+bool IsScanDue(const ProgramSettingsRecord& s, const win::SYSTEMTIME& t) {
     bool dateOk = false;
     switch (s.ScheduleType) {
     case 1: dateOk = true; break;
@@ -93,12 +93,12 @@ bool IsScanDue(const ShellSettings& s, const win::SYSTEMTIME& t) {
     return dateOk && ScheduleHour(s.Hour, s.PM) == t.wHour && s.Minute == t.wMinute;
 }
 
-bool IsUpdateDue(const ShellSettings& s, const win::SYSTEMTIME& t) {
+bool IsUpdateDue(const ProgramSettingsRecord& s, const win::SYSTEMTIME& t) {
     return s.IsUpdateAtTime && ScheduleHour(s.UpdateTimeHour, s.IsUpdatePM) == t.wHour &&
            s.UpdateTimeMinutes == t.wMinute;
 }
 
-ScheduleClock::Due ScheduleClock::Tick(const ShellSettings& s, const win::SYSTEMTIME& now) {
+ScheduleClock::Due ScheduleClock::Tick(const ProgramSettingsRecord& s, const win::SYSTEMTIME& now) {
     Due due;
     const LocalMinute current = LocalMinute::From(now);
     if (!started_) Start(now);

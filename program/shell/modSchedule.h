@@ -29,8 +29,8 @@ struct LocalMinute {
     friend bool operator==(const LocalMinute& a, const LocalMinute& b) { return a.index == b.index; }
 };
 
-bool IsScanDue(const ShellSettings& s, const win::SYSTEMTIME& t);
-bool IsUpdateDue(const ShellSettings& s, const win::SYSTEMTIME& t);
+bool IsScanDue(const ProgramSettingsRecord& s, const win::SYSTEMTIME& t);
+bool IsUpdateDue(const ProgramSettingsRecord& s, const win::SYSTEMTIME& t);
 
 class ScheduleClock {
 public:
@@ -47,7 +47,7 @@ public:
     bool Started() const { return started_; }
     // Looks at every minute after the last one looked at, up to `now` (at most 31 days back);
     // the current minute also on the first tick. A clock set back looks at `now` only once.
-    Due Tick(const ShellSettings& s, const win::SYSTEMTIME& now);
+    Due Tick(const ProgramSettingsRecord& s, const win::SYSTEMTIME& now);
 
 private:
     LocalMinute last_;

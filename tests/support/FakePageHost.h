@@ -58,6 +58,7 @@ public:
         calls.push_back((on ? "Start " : "Stop ") + std::to_string(s));
         if (!on && failStop) throw win::RuntimeError(5, "Engine", "Access denied");
     }
+    void Thread_Resume(long id) override { calls.push_back("Thread_Resume " + std::to_string(id)); }
     void ShowTip(const std::string& t) override { tips.push_back(t); }
     void HideTip() override { ++hides; }
     void StartHook() override { hooks.push_back(true); }

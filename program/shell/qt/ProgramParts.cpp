@@ -21,6 +21,7 @@
 #include "program/shell/qt/QtProgressView.h"
 #include "program/tools/modPrivacy.h"
 #include "program/tools/modToolsRemove.h"
+#include "program/tools/modToolsThreads.h"
 
 namespace vantrell::shell {
 
@@ -65,12 +66,10 @@ ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platfor
       form_(folder_),
       window_(form_),
       settings_(engine_, SettingsHostOf(window_, form_, timers_), modMain::GetOSPlatform() == 0),
-      shieldAlerts_(settings_, [this] { return engine_.MonitorEng(); },
-                    [this](std::string& key, const std::string& id) {
-                        modTools::RemoveActiveX(toolEngine_, key, id, form_.Hwnd());
-                    }),
+      shieldAlerts_([this] { return engine_.MonitorEng(); }, ForAlerts()),
       tray_(trayIcon_, trayMenu_),
-      gridSlot_(scanFront_, form_, platform.Hooks()) {
+      gridSlot_(scanFront_, form_, platform.Hooks()),
+      shell_(ForShell()) {
     window_.show = [this] { platform_.Show(form_); };
     window_.showSplash = [this] {
         splash_ = std::make_unique<platform::SplashWindow>(folder_);
@@ -80,16 +79,35 @@ ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platfor
         if (splash_) splash_->deleteLater();
         splash_.release();
     };
-    // The privacy boxes live only in the registry; the start-up reads them back into the movie.
-    settings_.Extensions().LoadPrivacySettings = [this] {
-        modPrivacy::LoadPrivacySettings(
-            [this](const std::string& name, const std::string& value) { window_.Flash().SetVariable(name, value); });
-    };
     trayIcon_.SetIcon(QIcon(ui::LoadPicture(folder_ + "\\Tray.png")));
     SetErrorReporter([this](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
         engine_.LoggError(error, method, extra);
     });
     scanFront_.progress = [this] { return std::make_unique<QtProgressView>(form_.Hwnd()); };
+    Attach();
+}
+
+alerts::AlertHandlerHost ProgramParts::ForAlerts() {
+    alerts::AlertHandlerHost host;
+    host.RemoveActiveX = [this](std::string& key, const std::string& id) {
+        modTools::RemoveActiveX(toolEngine_, key, id, form_.Hwnd());
+    };
+    host.ReadList = [this](LIST_TYPE iList) { return settings_.ReadList(iList); };
+    host.ShowAlert = [this](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
+                            const std::string& title, const std::string& left, const std::string& middle,
+                            const std::string& right, const std::string& text, const std::string& key) {
+        const size_t before = shell_.Popups().LiveCount();
+        shell_.ShowAlert(type, alert, buttons, icon, message, title, left, middle, right, text, key);
+        return shell_.Popups().LiveCount() > before;
+    };
+    host.ClearTextBox = [this] { win::SetWindowText(form_.txtMonitor(), ""); };
+    host.AlertRoom = [] { return static_cast<size_t>(popups::PopupWindow::AlertPlaces()); };
+    host.ShowWaiting = [](size_t waiting) {
+        for (popups::PopupWindow* popup : popups::PopupWindow::Open())
+            if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
+                popup->Flash()->SetVariable("_root.waiting", std::to_string(waiting));
+    };
+    return host;
 }
 
 ShellParts ProgramParts::ForShell() {
@@ -111,6 +129,14 @@ ShellParts ProgramParts::ForShell() {
     parts.popups = QtPopupView::Factory(folder_, [this] { return platform_.Answerable(); });
     parts.engine = &engine_;
     parts.settings = &settings_;
+    parts.alerts = &shieldAlerts_;
+    parts.shieldChanged = [this](const std::string& text) { shieldAlerts_.ShieldChanged(text); };
+    // The privacy boxes live only in the registry; the start-up reads them back into the movie.
+    parts.loadPrivacySettings = [this] {
+        modPrivacy::LoadPrivacySettings(
+            [this](const std::string& name, const std::string& value) { window_.Flash().SetVariable(name, value); });
+    };
+    parts.resumeThread = [](long id) { modTools::Thread_Resume(static_cast<win::DWORD>(id)); };
     parts.tray = &tray_;
     parts.instance = &instance_;
     parts.windows9x = modMain::GetOSPlatform() == 0;
@@ -125,24 +151,8 @@ ShellParts ProgramParts::ForShell() {
     return parts;
 }
 
-void ProgramParts::Attach(frmMain& shell) {
-    // The shields' alerts: their windows are the shell's.
-    shieldAlerts_.SetAlertWindows(
-        [&shell](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
-                 const std::string& title, const std::string& left, const std::string& middle,
-                 const std::string& right, const std::string& text, const std::string& key) {
-            const size_t before = shell.Popups().LiveCount();
-            shell.ShowAlert(type, alert, buttons, icon, message, title, left, middle, right, text, key);
-            return shell.Popups().LiveCount() > before;
-        },
-        [this] { win::SetWindowText(form_.txtMonitor(), ""); });
-    shieldAlerts_.SetAlertRoom([] { return static_cast<size_t>(popups::PopupWindow::AlertPlaces()); },
-                               [](size_t waiting) {
-                                   for (popups::PopupWindow* popup : popups::PopupWindow::Open())
-                                       if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
-                                           popup->Flash()->SetVariable("_root.waiting", std::to_string(waiting));
-                               });
-
+void ProgramParts::Attach() {
+    frmMain& shell = shell_;
     form_.Flash()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash_FSCommand(command, args); });
     form_.Flash2()->SetFSCommandHandler(
@@ -160,7 +170,8 @@ void ProgramParts::Attach(frmMain& shell) {
     platform_.Hooks().quit = [&shell] { shell.Menu().Click("mnuExit"); };
 }
 
-int ProgramParts::Run(frmMain& shell, const std::string& sCommandLine) {
+int ProgramParts::Run(const std::string& sCommandLine) {
+    frmMain& shell = shell_;
     // A second start hands over and ends before it opens anything of its own.
     if (!shell.SettleInstance(sCommandLine)) {
         win::CoUninitialize();

@@ -1,9 +1,9 @@
 #pragma once
 // The program's parts on Qt, made in the order they need each other: the main form with its
-// movies, the timers, the engine client, the settings and the shields' alerts, the tray, the
-// single instance, the scan pages' findings, the tools' engine and the results grid. The shell
-// (frmMain, the page host) is made over them and then attached; Run carries the start-up through
-// to the end of the program.
+// movies, the timers, the engine client, the settings, the tools' engine and the shields' alerts,
+// the tray, the single instance, the scan pages' findings, the results grid, and last the shell
+// (frmMain, the page host) over them. Each part is handed what it uses when it is made; Run
+// carries the start-up through to the end of the program.
 #include <QApplication>
 #include <memory>
 #include <string>
@@ -34,14 +34,18 @@ public:
     ProgramParts(const ProgramParts&) = delete;
     ProgramParts& operator=(const ProgramParts&) = delete;
 
-    // What the shell is made from.
-    ShellParts ForShell();
-    // The shell's windows of the alerts, the movies' commands, the window's close, the tray.
-    void Attach(frmMain& shell);
     // The single instance, the automation, the start-up, the loop; the program's exit code.
-    int Run(frmMain& shell, const std::string& sCommandLine);
+    int Run(const std::string& sCommandLine);
 
 private:
+    // What the shell is made from.
+    ShellParts ForShell();
+    // What the shields' alerts are made from. Their windows are the shell's, made after them:
+    // no alert is shown before the shell has started the shields.
+    alerts::AlertHandlerHost ForAlerts();
+    // The movies' commands, the window's close, the tray: to the shell.
+    void Attach();
+
     QApplication& app_;
     platform::ProgramPlatform& platform_;
     std::string folder_;
@@ -64,6 +68,7 @@ private:
     QtResultsGridSlot gridSlot_;
     int exitCode_ = 0;
     bool ended_ = false;
+    frmMain shell_;
 };
 
 }  // namespace vantrell::shell

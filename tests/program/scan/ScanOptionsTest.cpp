@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/ShellDefaults.h"
+
 namespace {
 
 using namespace vantrell::scan;
 
 TEST(ScanOptionsTest, EachModeSetsItsOptionsInTheirOrder) {
-    vantrell::shell::ShellSettings s;
+    vantrell::ProgramSettingsRecord s = vantrell::test::ShellDefaults();
     s.IsScanMemory = true;
     s.IsScanRegistry = false;
     s.IsScanCookies = true;
@@ -53,7 +55,7 @@ TEST(ScanOptionsTest, TheCustomFlagsReadItemsZeroOneThreeFourAndSix) {
         {"true,false,x,1,TRUE,y,fal\x01se", false, false, false, false, false, false},
     };
     for (const auto& c : cases) {
-        vantrell::shell::ShellSettings s;
+        vantrell::ProgramSettingsRecord s = vantrell::test::ShellDefaults();
         s.IsScanMemoryCustom = false;
         s.IsScanCustomMemoryDeep = false;
         s.IsScanRegistryCustom = false;

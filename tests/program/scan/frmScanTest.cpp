@@ -85,7 +85,7 @@ TEST_F(ScanPagesTest, ACustomListIsCheckedBeforeAnythingIsResetAndTheFlagsAreSto
     Scan("IDC_FS_CustomScan ", "false,false,x,true,TRUE,y,false");
     EXPECT_EQ(ScanVar("_root.AbortScan"), "Proceed");
     EXPECT_EQ(settings.s.NumberOfScans, 1);
-    const shell::ShellSettings& stored = settings.s;
+    const ProgramSettingsRecord& stored = settings.s;
     EXPECT_EQ(stored.ScanMode, 2);
     EXPECT_FALSE(stored.IsScanMemoryCustom);
     EXPECT_TRUE(stored.IsScanRegistryCustom);

@@ -19,7 +19,6 @@ namespace vantrell::test {
 namespace {
 
 using namespace settings;
-using shell::SetFileRewriter;
 using namespace std::chrono_literals;
 
 // Waits (at most a generous time) until `flag` holds.
@@ -32,13 +31,12 @@ bool WaitFor(const std::atomic<bool>& flag) {
 class BackgroundRewriteTest : public SettingsTest {
 protected:
     void TearDown() override {
-        SetFileRewriter(nullptr);
         modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr});
         SettingsTest::TearDown();
     }
     std::string List(LIST_TYPE list) { return m.ReadFile(std::string(kAppFolder) + ListFileName(list)); }
-    // The first write is held until `nested`, run from the loop the write lets run, is under way
-    // and waits in its turn; `writes` counts the writes.
+    // The first write through `writer` is held until `nested`, run from the loop the write lets
+    // run, is under way and waits in its turn; `writes` counts the writes.
     void NestInTheFirstWrite(std::function<void()> nested) {
         modMain::SetMessagePump({[this, nested] {
                                      if (!nestedStarted_) {
@@ -49,12 +47,13 @@ protected:
                                      }
                                  },
                                  nullptr});
-        SetFileRewriter([this](const std::string& fileName, std::string_view content, std::error_code& error) {
+        writer = [this](const std::string& fileName, std::string_view content, std::error_code& error) {
             if (writes++ == 0) WaitFor(nestedWaits_);
             return win::WriteWholeFile(fileName, content, error);
-        });
+        };
     }
     std::atomic<int> writes = 0;
+    shell::FileRewriter writer;
 
 private:
     bool nestedStarted_ = false;
@@ -66,11 +65,11 @@ TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
     std::atomic<bool> dispatchedFirst = false;
     modMain::SetMessagePump({[&] { dispatched = true; }, nullptr});
     // The write ends only once the caller's loop has run (or the wait gives up).
-    SetFileRewriter([&](const std::string& fileName, std::string_view content, std::error_code& error) {
+    const shell::FileRewriter write = [&](const std::string& fileName, std::string_view content, std::error_code& error) {
         dispatchedFirst = WaitFor(dispatched);
         return win::WriteWholeFile(fileName, content, error);
-    });
-    AddItemToList(BLOCKED_LIST, "2|C:\\evil.exe");
+    };
+    AddItemToList(BLOCKED_LIST, "2|C:\\evil.exe", write);
     EXPECT_TRUE(dispatchedFirst);
     EXPECT_EQ(List(BLOCKED_LIST), "2|C:\\evil.exe\r\n");
     EXPECT_TRUE(errors.empty());
@@ -79,17 +78,16 @@ TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
 TEST_F(BackgroundRewriteTest, AListChangeNestedInTheLoopComesAfterTheOneUnderWay) {
     m.WriteFile(std::string(kAppFolder) + ListFileName(BLOCKED_LIST), "0|C:\\old.exe\r\n");
     // A second answer handled while the first one's file is written.
-    NestInTheFirstWrite([this] { AddItemToList(BLOCKED_LIST, "2|C:\\second.exe"); });
-    AddItemToList(BLOCKED_LIST, "2|C:\\first.exe");
+    NestInTheFirstWrite([this] { AddItemToList(BLOCKED_LIST, "2|C:\\second.exe", writer); });
+    AddItemToList(BLOCKED_LIST, "2|C:\\first.exe", writer);
     EXPECT_EQ(writes, 2);
     EXPECT_EQ(List(BLOCKED_LIST), "0|C:\\old.exe\r\n2|C:\\first.exe\r\n2|C:\\second.exe\r\n");
 
     // A failed write keeps the old file and is reported as before.
-    SetFileRewriter([](const std::string&, std::string_view, std::error_code& error) {
+    AddItemToList(ALLOWED_LIST, "2|C:\\good.exe", [](const std::string&, std::string_view, std::error_code& error) {
         error = std::make_error_code(std::errc::no_space_on_device);
         return false;
     });
-    AddItemToList(ALLOWED_LIST, "2|C:\\good.exe");
     EXPECT_EQ(ErrorsOf("AddItemToList"), 1u);
     EXPECT_FALSE(std::filesystem::exists(m.Host(std::string(kAppFolder) + ListFileName(ALLOWED_LIST))));
 }
@@ -102,7 +100,9 @@ TEST_F(BackgroundRewriteTest, AHostsEntryRemovedInTheLoopComesAfterTheAnswerUnde
         modFileFolder::Program::RemoveHostsLines([](const std::string& line) { return line == "127.0.0.1 track.example"; });
     });
     modFileFolder::Program::RemoveHostsLines([](const std::string& line) { return line == "127.0.0.1 ads.example"; },
-                                            shell::RewriteFile);
+                                            [this](const std::string& fileName, std::string content, std::error_code& error) {
+                                                return shell::RewriteFileWith(writer, fileName, std::move(content), error);
+                                            });
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(m.ReadFile(hosts), "127.0.0.1 localhost\r\n");
 }

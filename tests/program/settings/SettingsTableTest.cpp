@@ -10,6 +10,8 @@
 namespace {
 
 using namespace vantrell::settings;
+using vantrell::AddToCounter;
+using vantrell::ProgramSettingsRecord;
 
 TEST(SettingsTable, HoldsTheFiftyFourValuesOnceEachInTheirSections) {
     const auto& table = SettingsTable();

@@ -21,6 +21,7 @@
 #include "program/shell/frmMain.h"
 #include "program/shell/modMain.h"
 #include "tests/support/FakeMainWindow.h"
+#include "tests/support/ShellDefaults.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {
@@ -162,10 +163,11 @@ public:
     std::vector<std::string> calls, errors, lines;
 };
 
-class FakeSettings : public shell::SettingsFront {
+// The settings and the alert boxes' answers in one log, so that the order across both shows.
+class FakeSettings : public shell::SettingsFront, public shell::AlertAnswers {
 public:
-    shell::ShellSettings& ProgramSettings() override { return s; }
-    shell::ShieldRunningFlags& ShieldRunning() override { return running; }
+    ProgramSettingsRecord& ProgramSettings() override { return s; }
+    ShieldRunningRecord& ShieldRunning() override { return running; }
     void LoadSettings(bool b) override {
         Call(std::string("LoadSettings ") + (b ? "True" : "False"));
         if (onLoad) onLoad();
@@ -182,7 +184,7 @@ public:
         Call("SetSettingsIntoFlash");
         if (failIntoFlash) throw win::RuntimeError(5, "Vantrell", "Access denied");
     }
-    void LoadPrivacySettings() override { Call("LoadPrivacySettings"); }
+    void LoadPrivacySettings() { Call("LoadPrivacySettings"); }
     void LoadLanguages() override { Call("LoadLanguages"); }
     std::vector<std::string> ReadList(shell::LIST_TYPE l) override { return lists[l]; }
     void AddItemToList(shell::LIST_TYPE l, const std::string& i) override {
@@ -212,12 +214,19 @@ public:
     void RemoveFromShownAlerts(const std::string& t) override { Call("RemoveFromShownAlerts " + t); }
     void Thread_Resume(long id) override { Call("Thread_Resume " + std::to_string(id)); }
     void SwitchShield(SHEILD_TYPE sh, bool on) override { Call("SwitchShield " + std::to_string(sh) + (on ? " on" : " off")); }
-    void ShieldChanged(const std::string& t) override { Call("ShieldChanged " + t); }
-    bool IsShieldRunning(SHEILD_TYPE sh) const override { return shell::ShieldFlag(running, sh); }
+    void ShieldChanged(const std::string& t) { Call("ShieldChanged " + t); }
+    bool IsShieldRunning(SHEILD_TYPE sh) const override {
+        switch (sh) {
+        case STARTUP_MONITOR: return running.StartUp;
+        case IEHIJACK: return running.Hijack;
+        case FAVORITES_MONITOR: return running.Favorites;
+        default: return false;
+        }
+    }
 
     void Call(const std::string& c) { calls.push_back(c); }
-    shell::ShellSettings s;
-    shell::ShieldRunningFlags running;
+    ProgramSettingsRecord s = ShellDefaults();
+    ShieldRunningRecord running;
     std::map<int, std::vector<std::string>> lists;
     bool failSave = false, failIntoFlash = false;
     std::vector<std::string> calls;
@@ -282,6 +291,10 @@ protected:
         parts.popups = FakePopups(popups);
         parts.engine = &engine;
         parts.settings = &settings;
+        parts.alerts = &settings;
+        parts.shieldChanged = [this](const std::string& text) { settings.ShieldChanged(text); };
+        parts.loadPrivacySettings = [this] { settings.LoadPrivacySettings(); };
+        parts.resumeThread = [this](long id) { settings.Thread_Resume(id); };
         parts.tray = &tray;
         parts.endProcess = [this](int code) { exitCodes.push_back(code); };
         parts.now = [this] { return now; };

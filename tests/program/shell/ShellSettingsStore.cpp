@@ -54,7 +54,7 @@ const char* Bool(bool b) { return b ? "True" : "False"; }
 }  // namespace
 
 void ShellSettingsStore::LoadSettings(bool) {
-    ShellSettings& s = settings_;
+    ProgramSettingsRecord& s = settings_;
     const char* gen = "\\General Settings";
     const char* sch = "\\Schedule Settings";
     const char* upd = "\\Live Update";
@@ -92,7 +92,7 @@ void ShellSettingsStore::LoadSettings(bool) {
 }
 
 void ShellSettingsStore::SaveSettings() {
-    const ShellSettings& s = settings_;
+    const ProgramSettingsRecord& s = settings_;
     const char* gen = "\\General Settings";
     const char* sch = "\\Schedule Settings";
     const char* upd = "\\Live Update";

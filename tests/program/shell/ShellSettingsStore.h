@@ -7,6 +7,7 @@
 #include "program/shell/SettingsFront.h"
 #include "program/engine/ShellEngine.h"
 #include "os/types/WinTypes.h"
+#include "tests/support/ShellDefaults.h"
 
 namespace vantrell::shell {
 
@@ -15,13 +16,12 @@ public:
     // `hTextBox` is the window the shields report to.
     ShellSettingsStore(engine::ShellEngine& engine, win::HWND hTextBox) : engine_(engine), hTextBox_(hTextBox) {}
 
-    ShellSettings& ProgramSettings() override { return settings_; }
-    ShieldRunningFlags& ShieldRunning() override { return running_; }
+    ProgramSettingsRecord& ProgramSettings() override { return settings_; }
+    ShieldRunningRecord& ShieldRunning() override { return running_; }
 
     void LoadSettings(bool bStartUp) override;
     void SaveSettings() override;
     void SetSettingsIntoFlash() override {}
-    void LoadPrivacySettings() override {}
     void LoadLanguages() override {}
 
     std::vector<std::string> ReadList(LIST_TYPE iList) override;
@@ -31,13 +31,15 @@ public:
     std::string GetFullItemByIndex(const std::string& sIndex, LIST_TYPE iList) override;
     void ClearList(LIST_TYPE iList) override;
 
-    void BlockAlert(const ALERT_INFO&, bool) override {}
-    void AddToShieldData(const ALERT_INFO&) override {}
-    void RemoveFromShownAlerts(const std::string&) override {}
-    void Thread_Resume(long) override {}
-
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override;
-    bool IsShieldRunning(SHEILD_TYPE iSheild) const override { return ShieldFlag(running_, iSheild); }
+    bool IsShieldRunning(SHEILD_TYPE iSheild) const override {
+        switch (iSheild) {
+        case STARTUP_MONITOR: return running_.StartUp;
+        case IEHIJACK: return running_.Hijack;
+        case FAVORITES_MONITOR: return running_.Favorites;
+        default: return false;
+        }
+    }
 
     // "\AList.lst" or "\BList.lst" of the program folder; "" for the other lists.
     static std::string ListFile(LIST_TYPE iList);
@@ -47,8 +49,8 @@ private:
 
     engine::ShellEngine& engine_;
     win::HWND hTextBox_;
-    ShellSettings settings_;
-    ShieldRunningFlags running_;
+    ProgramSettingsRecord settings_ = test::ShellDefaults();
+    ShieldRunningRecord running_;
 };
 
 }  // namespace vantrell::shell

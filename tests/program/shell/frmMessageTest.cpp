@@ -39,7 +39,7 @@ protected:
     FakeSettings settings;
     std::vector<std::string> mainVars;
     int manages = 0;
-    shell::PopupQueue queue{FakePopups(log), timers, settings,
+    shell::PopupQueue queue{FakePopups(log), timers, settings, settings,
                             shell::PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { mainVars.push_back(n + "=" + v); },
                                                          [this] { ++manages; }}};
 };

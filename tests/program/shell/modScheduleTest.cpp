@@ -8,7 +8,6 @@ namespace vantrell::test {
 namespace {
 
 using shell::ScheduleClock;
-using shell::ShellSettings;
 
 win::SYSTEMTIME At(int y, int mo, int d, int h, int mi) { return LocalTime(y, mo, d, h, mi); }
 
@@ -54,7 +53,7 @@ TEST(modScheduleTest, ScheduledScansFireOnTheirMinuteAndCatchUpAMissedMinuteOnce
     };
     for (const ScheduleCase& c : cases) {
         SCOPED_TRACE(c.what);
-        ShellSettings s;
+        ProgramSettingsRecord s = ShellDefaults();
         s.ScheduleType = c.type;
         s.Day = c.day;
         s.DayName = c.dayName;
@@ -75,7 +74,7 @@ TEST(modScheduleTest, AWeeklyScanFiresOnEachDayOfTheWeek) {
     const char* names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     for (int i = 0; i < 7; ++i) {
         SCOPED_TRACE(names[i]);
-        ShellSettings s;
+        ProgramSettingsRecord s = ShellDefaults();
         s.ScheduleType = 3;
         s.DayName = names[i];
         s.Hour = 8;
@@ -94,7 +93,7 @@ TEST(modScheduleTest, AWeeklyScanFiresOnEachDayOfTheWeek) {
 }
 
 TEST(modScheduleTest, TheTimedUpdateIsTestedApartFromTheScan) {
-    ShellSettings s;
+    ProgramSettingsRecord s = ShellDefaults();
     s.ScheduleType = 1;
     s.Hour = 2;
     s.Minute = 0;
@@ -114,7 +113,7 @@ TEST(modScheduleTest, TheTimedUpdateIsTestedApartFromTheScan) {
 }
 
 TEST(modScheduleTest, AClockSetBackLooksAtTheCurrentMinuteOnly) {
-    ShellSettings s;
+    ProgramSettingsRecord s = ShellDefaults();
     s.ScheduleType = 1;
     s.Hour = 9;
     s.Minute = 0;
@@ -126,7 +125,7 @@ TEST(modScheduleTest, AClockSetBackLooksAtTheCurrentMinuteOnly) {
 }
 
 TEST(modScheduleTest, ALongSleepIsCaughtUpOnceAtMostAMonthBack) {
-    ShellSettings s;
+    ProgramSettingsRecord s = ShellDefaults();
     s.ScheduleType = 1;
     s.Hour = 9;
     s.Minute = 0;

@@ -127,7 +127,7 @@ TEST_F(SettingsMovieTest, EverySectionShowsTheSettingsAndSavesWhatItShows) {
         const char* button;
         const char* variable;  // switched off in the movie first
         const char* command;
-        std::function<bool(const settings::ProgramSettingsRecord&)> check;
+        std::function<bool(const ProgramSettingsRecord&)> check;
     } saves[] = {
         {"saveScan", "SC", "IDC_FS_VantrellOptions|false,false,true,false,true,true,false,true",
          [](const auto& s) { return !s.IsScanCookies && s.IsScanMemory; }},
