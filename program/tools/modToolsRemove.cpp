@@ -28,7 +28,6 @@ namespace tools = vantrell::tools;
 
 namespace {
 
-constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 constexpr char kToolbarSubKey[] = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
 
 [[noreturn]] void FailRemove(long number, const std::string& text) { throw win::RuntimeError(number, "Vantrell", text); }
