@@ -147,7 +147,7 @@ void frmScan::Unload() {
 
 void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeControlCharacters(sCommand, kPrintableMax) +
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeControlCharacters(sCommand, kLoggedTextMax) +
                   "]");
     trap.step([&] {
         long mode = -1;
@@ -156,18 +156,18 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
         else if (sCommand == shell::movie::command::CustomScan) mode = 2;
         if (ending_) {
             host_.Log("The scan page is ending; the command is refused: " +
-                      EscapeControlCharacters(sCommand, kPrintableMax));
+                      EscapeControlCharacters(sCommand, kLoggedTextMax));
             return;
         }
         if (mode >= 0) {
             if (insideStartScan_ || front_.bScanning) {
                 host_.Log("A scan command arrived while a scan runs; it is refused: " +
-                          EscapeControlCharacters(sCommand, kPrintableMax));
+                          EscapeControlCharacters(sCommand, kLoggedTextMax));
                 return;
             }
             shell::ShellSettings check;
             if (mode == 2 && !ParseCustomFlags(sArg, check)) {
-                host_.Log("The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kPrintableMax) + "]");
+                host_.Log("The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kLoggedTextMax) + "]");
                 return;
             }
             if (!EngineReady()) return;
