@@ -74,7 +74,7 @@ bool frmResults::FillList(std::vector<DB_THREAT>& inf, bool bManageInfected) {
             if (grid::GridRow* row = front_.Grid.RowById(static_cast<long>(i))) row->Hidden = true;
         }
         front_.Grid.SetVisible(true);
-        main.ShowPage("frmResults");
+        main.ShowPage(shell::page::Results);
         return true;
     });
 }
@@ -245,7 +245,7 @@ void frmResults::CloseResults() {
     front_.Grid.Unbind();
     front_.Grid.SetVisible(false);
     trap.step([&] { main.Settings().SetSettingsIntoFlash(); });
-    trap.step([&] { main.ShowPage("frmMain"); });
+    trap.step([&] { main.ShowPage(shell::page::Home); });
 }
 
 }  // namespace vantrell::scan

@@ -418,7 +418,7 @@ void frmScan::ShowWaitingResults() {
     // The grid as it was left, its rows and chosen actions; the description panel still tells of
     // the threat last chosen.
     front_.Grid.SetVisible(true);
-    host_.ShowPage("frmResults");
+    host_.ShowPage(shell::page::Results);
     MovieToResults();
 }
 
@@ -437,7 +437,7 @@ void frmScan::GoHome() {
     flash.TPlay("_root.largForm");
     flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
     flash.TPlay("_root.smallForm");
-    main.ShowPage("frmMain");
+    main.ShowPage(shell::page::Home);
 }
 
 }  // namespace vantrell::scan
