@@ -46,26 +46,20 @@ std::atomic<bool> shapeProviderInstalled{true};
     win::Raise(number, kSource, description);
 }
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // Only the data-shaping provider without a data source exists here.
 void CheckConnection(const std::string& connection) {
-    if (Trim(connection).empty()) Fail(adErrInvalidConnection);
+    if (win::TrimBlanks(connection).empty()) Fail(adErrInvalidConnection);
     std::string provider;
     std::string dataProvider;
     for (const auto& part : win::Split(connection, ';')) {
         const auto equals = part.find('=');
         if (equals == std::string::npos) {
-            if (Trim(part).empty()) continue;
+            if (win::TrimBlanks(part).empty()) continue;
             Fail(adErrInvalidConnection);
         }
-        const std::string key = Trim(part.substr(0, equals));
-        if (win::EqualsNoCase(key, "provider")) provider = Trim(part.substr(equals + 1));
-        if (win::EqualsNoCase(key, "data provider")) dataProvider = Trim(part.substr(equals + 1));
+        const std::string key(win::TrimBlanks(part.substr(0, equals)));
+        if (win::EqualsNoCase(key, "provider")) provider = win::TrimBlanks(part.substr(equals + 1));
+        if (win::EqualsNoCase(key, "data provider")) dataProvider = win::TrimBlanks(part.substr(equals + 1));
     }
     if (!win::EqualsNoCase(provider, "msdatashape") || !win::EqualsNoCase(dataProvider, "none") ||
         !shapeProviderInstalled) {

@@ -6,21 +6,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "os/types/Text.h"
+
 namespace vantrell::popups {
 
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
+// A skin file may come with CR LF line ends.
+constexpr std::string_view kSkinBlanks = " \t\r";
 
 // Comma-separated integers within a sane range; nullopt otherwise.
 std::optional<std::vector<int>> Numbers(const std::string& text, std::size_t count) {
@@ -28,7 +21,7 @@ std::optional<std::vector<int>> Numbers(const std::string& text, std::size_t cou
     std::stringstream in(text);
     std::string part;
     while (std::getline(in, part, ',')) {
-        part = Trim(part);
+        part = std::string(win::TrimBlanks(part, kSkinBlanks));
         if (part.empty() || part.size() > 6) return std::nullopt;
         for (char c : part)
             if (!std::isdigit(static_cast<unsigned char>(c)) && c != '-') return std::nullopt;
@@ -69,7 +62,7 @@ Skin Skin::Parse(const std::string& text) {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        line = Trim(line);
+        line = std::string(win::TrimBlanks(line, kSkinBlanks));
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         const auto problem = [&](const std::string& what) {
             skin.problems_.push_back("line " + std::to_string(number) + ": " + what);
@@ -80,7 +73,7 @@ Skin Skin::Parse(const std::string& text) {
                 section.clear();
                 continue;
             }
-            section = Lower(Trim(line.substr(1, line.size() - 2)));
+            section = win::ToLower(win::TrimBlanks(line.substr(1, line.size() - 2), kSkinBlanks));
             continue;
         }
         const auto eq = line.find('=');
@@ -88,7 +81,7 @@ Skin Skin::Parse(const std::string& text) {
             problem("a shape outside a region");
             continue;
         }
-        const std::string key = Lower(Trim(line.substr(0, eq)));
+        const std::string key = win::ToLower(win::TrimBlanks(line.substr(0, eq), kSkinBlanks));
         const std::string value = line.substr(eq + 1);
         QRegion shape;
         if (key == "rect" || key == "ellipse") {
@@ -115,7 +108,7 @@ Skin Skin::Parse(const std::string& text) {
 }
 
 std::optional<QRegion> Skin::Region(const std::string& name) const {
-    const auto it = regions_.find(Lower(name));
+    const auto it = regions_.find(win::ToLower(name));
     if (it == regions_.end() || it->second.isEmpty()) return std::nullopt;
     return it->second;
 }

@@ -2,10 +2,7 @@
 
 #include <cstdlib>
 
-#include "common/modFileFolder.h"
-#include "common/modMain.h"
 #include "engine/platform/EngineFolder.h"
-#include "os/shell/CsidlFolders.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
 
@@ -15,106 +12,31 @@ using namespace vantrell;
 
 namespace {
 
-
-// What a location's path starts from: a registry key is written whole in the table; a folder is
-// resolved at every call and the table's text appended.
-enum class Base { Key, SpecialFolder, WindowsFolder, SystemFolder };
-enum class Platform { Any, Windows9x, OtherWindows };
-
-struct LocationRow {
-    SHEILD_TYPE Shield;
-    Base base;
-    win::LONG csidl;    // SpecialFolder only
-    const char* sText;  // the key path, or what follows the resolved folder (ending in "\")
-    bool bSubtree;
-    Platform only;
-    const char* sFileName;
-};
-
-constexpr LocationRow Key(SHEILD_TYPE s, const char* path) { return {s, Base::Key, 0, path, false, Platform::Any, ""}; }
-constexpr LocationRow Special(SHEILD_TYPE s, win::LONG csidl) {
-    return {s, Base::SpecialFolder, csidl, "\\", true, Platform::Any, ""};
-}
-constexpr LocationRow Under(SHEILD_TYPE s, Base base, const char* rest, Platform only = Platform::Any,
-                            const char* file = "") {
-    return {s, base, 0, rest, false, only, file};
-}
-
-const LocationRow kLocations[kShieldPathCount] = {
-    Key(STARTUP_MONITOR, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run"),
-    Key(STARTUP_MONITOR, "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce"),
-    Key(STARTUP_MONITOR, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\Run"),
-    Key(STARTUP_MONITOR, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce"),
-    Key(STARTUP_MONITOR, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx"),
-    Key(STARTUP_MONITOR, "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\RunServices"),
-    Special(STARTUP_MONITOR, win::CSIDL_STARTUP),
-    Special(STARTUP_MONITOR, win::CSIDL_COMMON_STARTUP),
-    Special(FAVORITES_MONITOR, win::CSIDL_COMMON_FAVORITES),
-    Special(FAVORITES_MONITOR, win::CSIDL_FAVORITES),
-    Key(IEHIJACK, "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main"),
-    Under(ACTIVEX, Base::WindowsFolder, "\\Downloaded Program Files\\"),
-    Under(Hosts, Base::WindowsFolder, "\\", Platform::Windows9x, "hosts.sam"),
-    Under(Hosts, Base::SystemFolder, "\\drivers\\etc\\", Platform::OtherWindows, "hosts"),
-    Key(BHO, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects"),
-    Key(IE_TOOLBAR, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar"),
-    Key(LSP,
-        "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9\\Catalog_"
-        "Entries"),
-    Key(SERVICES, "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services"),
-};
-
-bool IsWindows9x() { return modMain::GetOSPlatform() == 0; }
-
-bool OnThisPlatform(const LocationRow& row) {
-    switch (row.only) {
-        case Platform::Windows9x: return IsWindows9x();
-        case Platform::OtherWindows: return !IsWindows9x();
-        default: return true;
-    }
-}
-
-std::string PathOf(const LocationRow& row) {
-    switch (row.base) {
-        case Base::SpecialFolder: return modFileFolder::getFolderIDLocation(row.csidl) + row.sText;
-        case Base::WindowsFolder: return modFileFolder::GetWindowsFolder() + row.sText;
-        case Base::SystemFolder: return modFileFolder::GetSystemFolder() + row.sText;
-        default: return row.sText;
-    }
-}
-
 // The Hosts shield's one location on this platform.
 ShieldLocation HostsLocation() { return LocationOf(LocationsOfShield(Hosts).front()); }
 
 }  // namespace
 
-bool IsShieldPathId(int iShieldPathId) { return iShieldPathId >= 0 && iShieldPathId < kShieldPathCount; }
-
-SHEILD_TYPE ShieldOfPath(int iShieldPathId) {
-    return IsShieldPathId(iShieldPathId) ? kLocations[iShieldPathId].Shield : ALL_MONITOR;
-}
-
-bool IsFolderPath(int iShieldPathId) {
-    return IsShieldPathId(iShieldPathId) && kLocations[iShieldPathId].base != Base::Key;
-}
-
 ShieldLocation LocationOf(int iShieldPathId) {
-    if (!IsShieldPathId(iShieldPathId)) win::Raise(win::vbErrSubscriptOutOfRange, "Engine", "Subscript out of range");
-    const LocationRow& row = kLocations[iShieldPathId];
+    const ShieldLocationRow* row = ShieldLocationRowOf(iShieldPathId);
+    if (row == nullptr) win::Raise(win::vbErrSubscriptOutOfRange, "Engine", "Subscript out of range");
     ShieldLocation location;
     location.ShieldPathId = static_cast<std::int16_t>(iShieldPathId);
-    location.Shield = row.Shield;
-    location.bFolder = row.base != Base::Key;
-    location.sPath = PathOf(row);
-    location.bSubtree = row.bSubtree;
-    location.sFileName = row.sFileName;
+    location.Shield = row->Shield;
+    location.bFolder = row->Base != ShieldBase::Key;
+    location.sPath = ShieldLocationPath(iShieldPathId);
+    location.bSubtree = row->bSubtree;
+    location.sFileName = row->sFileName;
     return location;
 }
 
 std::vector<std::int16_t> LocationsOfShield(SHEILD_TYPE s) {
     std::vector<std::int16_t> ids;
     if (s == ALL_MONITOR) return ids;
-    for (int id = 0; id < kShieldPathCount; ++id)
-        if (kLocations[id].Shield == s && OnThisPlatform(kLocations[id])) ids.push_back(static_cast<std::int16_t>(id));
+    for (int id = 0; id < kShieldPathCount; ++id) {
+        const ShieldLocationRow& row = *ShieldLocationRowOf(id);
+        if (row.Shield == s && IsOnThisPlatform(row)) ids.push_back(static_cast<std::int16_t>(id));
+    }
     return ids;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ShieldLocationTable.h"
 #include "common/ShieldRecords.h"
 #include "os/types/WinTypes.h"
 
@@ -13,7 +14,7 @@ namespace shields {
 
 using vantrell::SHEILD_TYPE;
 
-constexpr int kShieldPathCount = 18;
+constexpr int kShieldPathCount = vantrell::ShieldPath::kCount;
 
 struct ShieldLocation {
     std::int16_t ShieldPathId = 0;
@@ -26,11 +27,10 @@ struct ShieldLocation {
     std::string sFileName;
 };
 
-bool IsShieldPathId(int iShieldPathId);
-// The shield of a location 0 to 17; ALL_MONITOR for any other number.
-SHEILD_TYPE ShieldOfPath(int iShieldPathId);
-// Whether a location 0 to 17 is a folder (false for any other number); resolves nothing.
-bool IsFolderPath(int iShieldPathId);
+// The table of locations is common to the engine and the program.
+using vantrell::IsFolderPath;
+using vantrell::IsShieldPathId;
+using vantrell::ShieldOfPath;
 // The location 0 to 17, its folder resolved at the call. Raises error 9 for any other number.
 ShieldLocation LocationOf(int iShieldPathId);
 // The locations of a shield on this platform, in ShieldPathId order; Hosts has 12 on Windows 9x,

@@ -85,15 +85,8 @@ std::vector<std::string> ReadLines(const fs::path& file) {
     return lines;
 }
 
-std::string Trim(const std::string& text) {
-    const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return "";
-    const size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 bool IsSectionLine(const std::string& line) {
-    const std::string trimmed = Trim(line);
+    const std::string trimmed(TrimBlanks(line));
     return !trimmed.empty() && trimmed.front() == '[';
 }
 
@@ -119,13 +112,13 @@ std::vector<std::string> WinInitDeletes(const Machine& machine) {
     bool inRename = false;
     for (const auto& line : ReadLines(*file)) {
         if (IsSectionLine(line)) {
-            inRename = EqualsNoCase(Trim(line), "[Rename]");
+            inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
             continue;
         }
         const size_t eq = line.find('=');
         if (!inRename || eq == std::string::npos) continue;
-        const std::string key = Trim(line.substr(0, eq));
-        if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) paths.push_back(Trim(line.substr(eq + 1)));
+        const std::string key(TrimBlanks(line.substr(0, eq)));
+        if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) paths.emplace_back(TrimBlanks(line.substr(eq + 1)));
     }
     return paths;
 }
@@ -141,14 +134,14 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
     bool changed = false;
     for (const auto& line : lines) {
         if (IsSectionLine(line)) {
-            inRename = EqualsNoCase(Trim(line), "[Rename]");
+            inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
         } else if (inRename) {
             changed = true;
             const size_t eq = line.find('=');
-            const std::string trimmed = Trim(line);
+            const std::string trimmed(TrimBlanks(line));
             if (eq == std::string::npos || trimmed.empty() || trimmed[0] == ';') continue;
-            const std::string key = Trim(line.substr(0, eq));
-            const std::string value = Trim(line.substr(eq + 1));
+            const std::string key(TrimBlanks(line.substr(0, eq)));
+            const std::string value(TrimBlanks(line.substr(eq + 1)));
             if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) {
                 results.push_back(Delete(machine, value));
             } else {

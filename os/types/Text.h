@@ -18,6 +18,9 @@ int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 std::vector<std::string> Split(std::string_view text, char separator);
+// The text without the `blanks` it begins and ends with (blanks and tabs unless told otherwise);
+// a view into `text`.
+std::string_view TrimBlanks(std::string_view text, std::string_view blanks = " \t");
 // Cuts a text at its first NUL, as strings coming back from Windows are.
 std::string StripAtNul(std::string_view text);
 // A caller's optional C string: null reads as empty.

@@ -459,7 +459,7 @@ BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* init) {
     }
     if ((init->dwICC & (ICC_BAR_CLASSES | ICC_TAB_CLASSES)) != 0) {
         std::lock_guard lock(gWindowsMutex);
-        gClasses.try_emplace(LowerName(TOOLTIPS_CLASS), WindowClass{TOOLTIPS_CLASS, &ToolTipWndProc});
+        gClasses.try_emplace(ToLower(TOOLTIPS_CLASS), WindowClass{TOOLTIPS_CLASS, &ToolTipWndProc});
     }
     return TRUE;
 }

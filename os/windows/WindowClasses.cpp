@@ -15,7 +15,7 @@ ATOM RegisterClassEx(const WNDCLASSEX* wc) {
     }
     std::lock_guard lock(gWindowsMutex);
     EnsureBuiltInClasses();
-    const std::string key = LowerName(wc->lpszClassName);
+    const std::string key = ToLower(wc->lpszClassName);
     if (gClasses.count(key) != 0) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -40,7 +40,7 @@ ATOM RegisterClass(const WNDCLASS* wc) {
 BOOL UnregisterClass(LPCSTR className, HINSTANCE) {
     if (className == nullptr) return FALSE;
     std::lock_guard lock(gWindowsMutex);
-    const std::string key = LowerName(className);
+    const std::string key = ToLower(className);
     if (key == "edit" || gClasses.erase(key) == 0) {
         SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
         return FALSE;

@@ -1,7 +1,5 @@
 #include "os/windows/internal/WindowTable.h"
 
-#include <cctype>
-
 #include "os/types/WinError.h"
 #include "os/windows/WindowServer.h"
 
@@ -11,11 +9,6 @@ std::mutex gWindowsMutex;
 std::unordered_map<HWND, std::shared_ptr<Window>> gWindows;
 std::vector<HWND> gTopLevel;  // creation order
 std::map<std::string, WindowClass> gClasses;  // by lower-case name
-
-std::string LowerName(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
 
 std::shared_ptr<Window> FindWindowRecord(HWND hwnd) {
     std::lock_guard lock(gWindowsMutex);

@@ -50,7 +50,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     {
         std::lock_guard lock(gWindowsMutex);
         EnsureBuiltInClasses();
-        const auto cls = gClasses.find(LowerName(className));
+        const auto cls = gClasses.find(ToLower(className));
         if (cls == gClasses.end()) {
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return 0;
@@ -185,7 +185,7 @@ HWND FindWindowEx(HWND parent, HWND childAfter, LPCSTR className, LPCSTR windowN
     }
     for (; pos != list->end(); ++pos) {
         const Window& w = *gWindows.at(*pos);
-        if (className != nullptr && LowerName(w.className) != LowerName(className)) continue;
+        if (className != nullptr && ToLower(w.className) != ToLower(className)) continue;
         if (windowName != nullptr && w.title != windowName) continue;
         return *pos;
     }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/ErrorTrap.h"
+#include "common/ShieldLocationTable.h"
 #include "os/types/RuntimeError.h"
 #include "program/alerts/BlockAlert.h"
 #include "program/alerts/ExtractAlert.h"
@@ -79,7 +80,7 @@ void AlertHandler::txtMonitor_Change(const std::string& sText) {
         modSheilds::FilterAlerts(*changes);
         bool first = true;
         for (const ALERT_INFO& change : *changes) {
-            if (change.Path_ID == -1) continue;
+            if (change.Path_ID == ShieldPath::Dropped) continue;
             // A burst brings a thousand changes in one report: the window's loop runs between
             // two, as it does inside an undo.
             if (!first) modMain::PumpMessages();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/ShieldLocationTable.h"
 #include "common/VBRuntime.h"
 #include "os/files/FileSystemObject.h"
 #include "os/registry/Registry.h"
@@ -29,8 +30,7 @@ namespace {
 
 using vantrell::ALERT_INFO;
 using vantrell::alerts::BlockTools;
-
-constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects\\";
+namespace ShieldPath = vantrell::ShieldPath;
 
 void RemoveActiveX(const BlockTools& tools, std::string& sListKey, const std::string& sClassId) {
     if (tools.removeActiveX) tools.removeActiveX(sListKey, sClassId);
@@ -176,11 +176,12 @@ void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/, const BlockTools& 
     trap.SetExtra("Unable to block an alert");
     trap.step([&] {
         switch (alert.Path_ID) {
-            case 0: case 1: case 2: case 3: case 4: case 5:
+            case ShieldPath::UserRun: case ShieldPath::UserRunOnce: case ShieldPath::MachineRun:
+            case ShieldPath::MachineRunOnce: case ShieldPath::MachineRunOnceEx: case ShieldPath::MachineRunServices:
                 BlockValue(alert, true, tools.snapshots);
                 PumpFourTimes();
                 break;
-            case 15: {
+            case ShieldPath::BrowserToolbars: {
                 if (alert.sAlertItemReg.RegValueName.empty()) Fail("A toolbar without a class");
                 // The module first: removing it blanks the toolbar's value, which then goes, so no
                 // entry is left behind to be reported again.
@@ -190,26 +191,28 @@ void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/, const BlockTools& 
                 PumpFourTimes();
                 break;
             }
-            case 6: case 7: case 8: case 9: case 11:
+            case ShieldPath::UserStartupFolder: case ShieldPath::CommonStartupFolder: case ShieldPath::CommonFavorites:
+            case ShieldPath::UserFavorites: case ShieldPath::DownloadedProgramFiles:
                 BlockPath(alert);
                 break;
-            case 10:
+            case ShieldPath::BrowserMain:
                 BlockValue(alert, true, tools.snapshots);
                 break;
-            case 12: case 13:
+            case ShieldPath::HostsWindows9x: case ShieldPath::HostsFolder:
                 BlockHostsLine(alert);
                 break;
-            case 14: {
+            case ShieldPath::BrowserHelperObjects: {
                 RequireKeyName(alert.sAlertItemReg.RegKeyName);
                 std::string listKey = alert.Shield_Path;
                 RemoveActiveX(tools, listKey, alert.sAlertItemReg.RegKeyName);
-                CRegister().REGDeleteSetting(win::HKEY_LOCAL_MACHINE, kBhoSubKey + alert.sAlertItemReg.RegKeyName, "");
+                CRegister().REGDeleteSetting(win::HKEY_LOCAL_MACHINE,
+                                             std::string(vantrell::kBhoSubKey) + "\\" + alert.sAlertItemReg.RegKeyName, "");
                 break;
             }
-            case 16:
+            case ShieldPath::WinsockProviders:
                 BlockProvider(alert);
                 break;
-            case 17:
+            case ShieldPath::Services:
                 BlockSubKey(alert);
                 break;
             default:

@@ -4,6 +4,7 @@
 
 #include "common/ErrorTrap.h"
 #include "common/LogText.h"
+#include "common/ShieldLocationTable.h"
 #include "os/types/Text.h"
 #include "program/shell/LanguageTexts.h"
 #include "program/shell/modMain.h"
@@ -14,6 +15,7 @@
 namespace modSheilds {
 
 using vantrell::EscapeControlCharacters;
+namespace ShieldPath = vantrell::ShieldPath;
 
 namespace {
 
@@ -42,26 +44,27 @@ std::string ValueLines(const ALERT_INFO& alert, const LangText::Text& kind, cons
 
 std::string FormatAlertItem(const ALERT_INFO& alert, const std::string& sItemText) {
     switch (alert.Path_ID) {
-        case 0: case 1: case 2: case 3: case 4: case 5:
+        case ShieldPath::UserRun: case ShieldPath::UserRunOnce: case ShieldPath::MachineRun:
+        case ShieldPath::MachineRunOnce: case ShieldPath::MachineRunOnceEx: case ShieldPath::MachineRunServices:
             return ValueLines(alert, LangText::StartupProgram, sItemText);
-        case 6: case 7:
+        case ShieldPath::UserStartupFolder: case ShieldPath::CommonStartupFolder:
             return CR + Lang(LangText::TypeStartupProgram) + CR + Lang(LangText::PathLabel) +
                    EscapeControlCharacters(sItemText) + CR + Lang(LangText::LocationLabel) +
                    EscapeControlCharacters(alert.Shield_Path);
-        case 8: case 9:
+        case ShieldPath::CommonFavorites: case ShieldPath::UserFavorites:
             return ValueLines(alert, LangText::FavoritesHijack, sItemText);
-        case 10:
+        case ShieldPath::BrowserMain:
             return ValueLines(alert, LangText::IEHijackEntry, sItemText);
-        case 11:
+        case ShieldPath::DownloadedProgramFiles:
             return ValueLines(alert, LangText::ActiveXInstalling, sItemText);
-        case 14:
+        case ShieldPath::BrowserHelperObjects:
             return ClassLines(LangText::BrowserHelperObject, alert.sAlertItemReg.RegKeyName);
-        case 15:
+        case ShieldPath::BrowserToolbars:
             return ClassLines(LangText::NewToolbar, alert.sAlertItemReg.RegValueName);
-        case 16:
+        case ShieldPath::WinsockProviders:
             return CR + Lang(LangText::Type) + ":" + Lang(LangText::NewWinsockLsp) + CR + Lang(LangText::NameLabel) +
                    EscapeControlCharacters(GetLSPName(alert, ""));
-        case 17:
+        case ShieldPath::Services:
             return CR + Lang(LangText::Type) + ":" + Lang(LangText::NewService) + CR + Lang(LangText::NameLabel) +
                    EscapeControlCharacters(alert.sAlertItemReg.RegKeyName) +
                    Line(LangText::Location, alert.Shield_Path);
@@ -77,14 +80,16 @@ std::string ExtractAlert(const std::vector<ALERT_INFO>& alerts) {
         for (const ALERT_INFO& alert : alerts) {
             if (alert.SAlertItemType == "REG") {
                 std::string item = alert.sAlertItemReg.RegValueValue;
-                if (alert.Path_ID == 14 || alert.Path_ID == 16 || alert.Path_ID == 17) {
+                const std::int16_t id = alert.Path_ID;
+                if (id == ShieldPath::BrowserHelperObjects || id == ShieldPath::WinsockProviders ||
+                    id == ShieldPath::Services) {
                     item = alert.sAlertItemReg.RegKeyName;
-                } else if (alert.Path_ID == 15) {
+                } else if (id == ShieldPath::BrowserToolbars) {
                     item = alert.sAlertItemReg.RegValueName;
                 }
                 text += FormatAlertItem(alert, item) + CRLF;
-                if (alert.Path_ID == 14) note = Lang(LangText::Note) + ":" + Lang(LangText::BhoNote);
-                if (alert.Path_ID == 16) note = Lang(LangText::Note) + ":" + Lang(LangText::LspNote);
+                if (id == ShieldPath::BrowserHelperObjects) note = Lang(LangText::Note) + ":" + Lang(LangText::BhoNote);
+                if (id == ShieldPath::WinsockProviders) note = Lang(LangText::Note) + ":" + Lang(LangText::LspNote);
             } else if (alert.SAlertItemType == "FOLDER") {
                 text += FormatAlertItem(alert, alert.sAlertItem) + CRLF;
             } else if (alert.SAlertItemType == "HOST") {
@@ -105,20 +110,7 @@ ALERT_INFO GetLastAlert(const std::vector<ALERT_INFO>& alerts) {
     return ALERT_INFO{};
 }
 
-SHEILD_TYPE ShieldTypeOfPath(int iPathID) {
-    if (iPathID >= 0 && iPathID <= 7) return vantrell::STARTUP_MONITOR;
-    switch (iPathID) {
-        case 8: case 9: return vantrell::FAVORITES_MONITOR;
-        case 10: return vantrell::IEHIJACK;
-        case 11: return vantrell::ACTIVEX;
-        case 12: case 13: return vantrell::Hosts;
-        case 14: return vantrell::BHO;
-        case 15: return vantrell::IE_TOOLBAR;
-        case 16: return vantrell::LSP;
-        case 17: return vantrell::SERVICES;
-        default: return vantrell::ALL_MONITOR;
-    }
-}
+SHEILD_TYPE ShieldTypeOfPath(int iPathID) { return vantrell::ShieldOfPath(iPathID); }
 
 std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry) {
     return modTools::CatalogProviderName(sCatalogEntry.empty()

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/ErrorTrap.h"
+#include "common/ShieldLocationTable.h"
 #include "os/files/FileSystemObject.h"
 #include "os/types/Text.h"
 
@@ -11,8 +12,9 @@ namespace modSheilds {
 
 namespace {
 
+// The folders a new file or folder appears in; the hosts file's folder is watched for one file only.
 bool IsFolderLocation(int iPathID) {
-    return iPathID == 6 || iPathID == 7 || iPathID == 8 || iPathID == 9 || iPathID == 11;
+    return vantrell::IsFolderPath(iPathID) && vantrell::ShieldOfPath(iPathID) != vantrell::Hosts;
 }
 
 }  // namespace
@@ -33,18 +35,18 @@ void FilterAlerts(std::vector<vantrell::ALERT_INFO>& alerts) {
             trap.step([&] {
                 if (IsFolderLocation(alert.Path_ID) && fso.FileExists(alert.sAlertItem) &&
                     folders.count(win::ToUpper(fso.GetParentFolderName(alert.sAlertItem))) != 0) {
-                    alert.Path_ID = -1;
+                    alert.Path_ID = vantrell::ShieldPath::Dropped;
                 }
             });
         }
     }
     for (auto& alert : alerts) {
         const vantrell::REG_ITEM& reg = alert.sAlertItemReg;
-        if (alert.Path_ID == 10 && reg.RegPath.empty() && reg.RegKeyName.empty() && reg.RegValueName.empty() &&
+        if (alert.Path_ID == vantrell::ShieldPath::BrowserMain && reg.RegPath.empty() && reg.RegKeyName.empty() && reg.RegValueName.empty() &&
             reg.RegValueValue.empty()) {
-            alert.Path_ID = -1;
+            alert.Path_ID = vantrell::ShieldPath::Dropped;
         }
-        if (IsFolderLocation(alert.Path_ID) && alert.sAlertItem.empty()) alert.Path_ID = -1;
+        if (IsFolderLocation(alert.Path_ID) && alert.sAlertItem.empty()) alert.Path_ID = vantrell::ShieldPath::Dropped;
     }
 }
 

@@ -39,7 +39,7 @@ void Raise16(long& counter) {
 // The names come from the definitions: shown printable, so none can forge a line of the message.
 std::string Joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + EscapeControlCharacters(n, kPrintableMax);
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + EscapeControlCharacters(n, kLoggedTextMax);
     return text;
 }
 
@@ -204,8 +204,8 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             }
             if (step.op == RemovalStep::Refused) {
                 host_.Log("Removal refused the protected or malformed location [" +
-                          EscapeControlCharacters(item, kPrintableMax) + "] of " +
-                          EscapeControlCharacters(threat.Name, kPrintableMax));
+                          EscapeControlCharacters(item, kLoggedTextMax) + "] of " +
+                          EscapeControlCharacters(threat.Name, kLoggedTextMax));
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);
                 continue;
@@ -329,7 +329,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             }
         }
         if (added == 0 && refused > 0) {
-            host_.Log("Nothing of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+            host_.Log("Nothing of " + EscapeControlCharacters(threat.Name, kLoggedTextMax) +
                       " may be removed; no quarantine archive is written.");
             return false;
         }
@@ -344,7 +344,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             return outcome;
         });
         if (result != 0)
-            host_.Log("The quarantine archive of " + EscapeControlCharacters(threat.Name, kPrintableMax) +
+            host_.Log("The quarantine archive of " + EscapeControlCharacters(threat.Name, kLoggedTextMax) +
                       " was not written (" + std::to_string(result) + "); the threat is left in place.");
         return result == 0;
     });

@@ -45,7 +45,4 @@ struct ScanFront {
 // "Action". False after a failure (reported).
 bool InitGrid(ScanFront& front);
 
-// The longest text from outside a log line of the scan pages repeats.
-inline constexpr std::size_t kPrintableMax = 300;
-
 }  // namespace vantrell::scan

@@ -74,7 +74,7 @@ bool frmResults::FillList(std::vector<DB_THREAT>& inf, bool bManageInfected) {
             if (grid::GridRow* row = front_.Grid.RowById(static_cast<long>(i))) row->Hidden = true;
         }
         front_.Grid.SetVisible(true);
-        main.ShowPage("frmResults");
+        main.ShowPage(shell::page::Results);
         return true;
     });
 }
@@ -98,7 +98,7 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
     if (front_.bApplying) {
         // A command that arrives while the actions are applied (messages are pumped) waits for
         // nothing: it is refused.
-        host_.Log("Results: refused [" + EscapeControlCharacters(sCommand, kPrintableMax) + "] while actions are applied.");
+        host_.Log("Results: refused [" + EscapeControlCharacters(sCommand, kLoggedTextMax) + "] while actions are applied.");
         return;
     }
     if (sCommand == shell::movie::command::SelectAll) SelectAll(sArg);
@@ -111,7 +111,7 @@ void frmResults::ParseFSCommand(const std::string& sCommand, const std::string& 
 void frmResults::Description(const std::string& sName) {
     shell::PageHost& main = host_;
     ErrorTrap trap("ParseFSCommand  @ Results");
-    trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + EscapeControlCharacters(sName, kPrintableMax));
+    trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + EscapeControlCharacters(sName, kLoggedTextMax));
     trap.step([&] { main.SetMainVar("_root.ThreatName", sName); });
     std::string levelName;
     trap.step([&] {
@@ -132,7 +132,7 @@ void frmResults::Description(const std::string& sName) {
 
 void frmResults::SelectAll(const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand  @ Results");
-    trap.SetExtra("Command:SelectAll arg:" + EscapeControlCharacters(sArg, kPrintableMax));
+    trap.SetExtra("Command:SelectAll arg:" + EscapeControlCharacters(sArg, kLoggedTextMax));
     for (grid::GridRow& row : front_.Grid.Rows()) {
         trap.step([&] {
             if (sArg == "0") {
@@ -245,7 +245,7 @@ void frmResults::CloseResults() {
     front_.Grid.Unbind();
     front_.Grid.SetVisible(false);
     trap.step([&] { main.Settings().SetSettingsIntoFlash(); });
-    trap.step([&] { main.ShowPage("frmMain"); });
+    trap.step([&] { main.ShowPage(shell::page::Home); });
 }
 
 }  // namespace vantrell::scan

@@ -14,7 +14,7 @@ namespace vantrell::scan {
 class frmResults : public shell::PageForm {
 public:
     frmResults(ScanFront& front, shell::PageHost& host);
-    std::string Name() const override { return "frmResults"; }
+    std::string Name() const override { return shell::page::Results; }
     // The grid belongs to this page: it goes when another page takes the movie.
     void Unload() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;

@@ -147,7 +147,7 @@ void frmScan::Unload() {
 
 void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeControlCharacters(sCommand, kPrintableMax) +
+    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeControlCharacters(sCommand, kLoggedTextMax) +
                   "]");
     trap.step([&] {
         long mode = -1;
@@ -156,18 +156,18 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
         else if (sCommand == shell::movie::command::CustomScan) mode = 2;
         if (ending_) {
             host_.Log("The scan page is ending; the command is refused: " +
-                      EscapeControlCharacters(sCommand, kPrintableMax));
+                      EscapeControlCharacters(sCommand, kLoggedTextMax));
             return;
         }
         if (mode >= 0) {
             if (insideStartScan_ || front_.bScanning) {
                 host_.Log("A scan command arrived while a scan runs; it is refused: " +
-                          EscapeControlCharacters(sCommand, kPrintableMax));
+                          EscapeControlCharacters(sCommand, kLoggedTextMax));
                 return;
             }
             ProgramSettingsRecord check;
             if (mode == 2 && !ParseCustomFlags(sArg, check)) {
-                host_.Log("The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kPrintableMax) + "]");
+                host_.Log("The custom scan's flag list is refused: [" + EscapeControlCharacters(sArg, kLoggedTextMax) + "]");
                 return;
             }
             if (!EngineReady()) return;
@@ -418,7 +418,7 @@ void frmScan::ShowWaitingResults() {
     // The grid as it was left, its rows and chosen actions; the description panel still tells of
     // the threat last chosen.
     front_.Grid.SetVisible(true);
-    host_.ShowPage("frmResults");
+    host_.ShowPage(shell::page::Results);
     MovieToResults();
 }
 
@@ -437,7 +437,7 @@ void frmScan::GoHome() {
     flash.TPlay("_root.largForm");
     flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
     flash.TPlay("_root.smallForm");
-    main.ShowPage("frmMain");
+    main.ShowPage(shell::page::Home);
 }
 
 }  // namespace vantrell::scan

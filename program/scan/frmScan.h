@@ -16,7 +16,7 @@ class frmScan : public shell::PageForm {
 public:
     frmScan(ScanFront& front, shell::PageHost& host);
     ~frmScan() override;
-    std::string Name() const override { return "frmScan"; }
+    std::string Name() const override { return shell::page::Scan; }
     void Load() override;
     void Unload() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;

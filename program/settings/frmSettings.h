@@ -20,7 +20,7 @@ public:
     // Quarantined threats come back through `tools`.
     frmSettings(modSettings& model, shell::PageHost& host, engine::ToolEngine& tools)
         : model_(model), host_(host), tools_(tools) {}
-    std::string Name() const override { return "frmSettings"; }
+    std::string Name() const override { return shell::page::Settings; }
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "program/settings/modListDetails.h"
 
 #include "common/ErrorTrap.h"
+#include "common/ShieldLocationTable.h"
 #include "program/settings/SettingsTable.h"
 #include "program/settings/modLists.h"
 #include "program/shell/modMain.h"
@@ -40,27 +41,30 @@ std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList
             return item.substr(start, item.find('|', start) - start);
         };
         switch (*id) {
-            case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: return located(LangText::StartupProgram);
-            case 8: case 9: return located(LangText::FavoritesHijack);
-            case 10: return located(LangText::IEHijackEntry);
-            case 11: return located(LangText::ActiveXControl);
-            case 12: case 13:
+            case ShieldPath::UserRun: case ShieldPath::UserRunOnce: case ShieldPath::MachineRun:
+            case ShieldPath::MachineRunOnce: case ShieldPath::MachineRunOnceEx: case ShieldPath::MachineRunServices:
+            case ShieldPath::UserStartupFolder: case ShieldPath::CommonStartupFolder:
+                return located(LangText::StartupProgram);
+            case ShieldPath::CommonFavorites: case ShieldPath::UserFavorites: return located(LangText::FavoritesHijack);
+            case ShieldPath::BrowserMain: return located(LangText::IEHijackEntry);
+            case ShieldPath::DownloadedProgramFiles: return located(LangText::ActiveXControl);
+            case ShieldPath::HostsWindows9x: case ShieldPath::HostsFolder:
                 return CR + L(LangText::Type) + ":" + L(LangText::HostsFileEntry) + CR + L(LangText::Value) + ":" + item;
-            case 14:
+            case ShieldPath::BrowserHelperObjects:
                 return CR + "Type:IE Browser Helper Object." + CR + L(LangText::NameLabel) + field(0) + CR +
                        L(LangText::Location) + field(1);
-            case 15: {
+            case ShieldPath::BrowserToolbars: {
                 // The module's description, as the alert showed it.
                 const modTools::ACTIVEX_INFO info = modTools::GetCLSIDlnfo(item);
                 return CR + L(LangText::Type) + ":" + L(LangText::NewToolbar) + CR + L(LangText::NameLabel) +
                        info.Description + CR + L(LangText::Location) + ":" + info.Path;
             }
-            case 16:
+            case ShieldPath::WinsockProviders:
                 return CR + L(LangText::Type) + ":" + L(LangText::NewWinsockLsp) + CR + L(LangText::NameLabel) +
                        modTools::CatalogProviderName(std::string(modTools::kCatalogEntriesKey) + "\\" + field(0));
-            case 17:
+            case ShieldPath::Services:
                 return CR + L(LangText::Type) + ":" + L(LangText::NewService) + CR + L(LangText::NameLabel) + item + CR +
-                       L(LangText::Location) + ":" + GetShieldPath(17);
+                       L(LangText::Location) + ":" + GetShieldPath(ShieldPath::Services);
             default: return "";
         }
     });

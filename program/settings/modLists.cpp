@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/ErrorTrap.h"
+#include "common/ShieldLocationTable.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
 #include "components/BackupKit.h"
@@ -254,27 +255,8 @@ std::string GetItemByIndex(const std::string& sIndex, LIST_TYPE iList, std::stri
 }
 
 std::string GetShieldPath(long iShieldPathID) {
-    switch (iShieldPathID) {
-        case 0: return "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\Run";
-        case 1: return "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce";
-        case 2: return "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\Run";
-        case 3: return "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\RunOnce";
-        case 4: return "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx";
-        case 5: return "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\RunServices";
-        case 6: return modFileFolder::getFolderIDLocation(7) + "\\";
-        case 7: return modFileFolder::getFolderIDLocation(24) + "\\";
-        case 8: return modFileFolder::getFolderIDLocation(31) + "\\";
-        case 9: return modFileFolder::getFolderIDLocation(6) + "\\";
-        case 10: return "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main";
-        case 11: return modFileFolder::GetWindowsFolder() + "\\Downloaded Program Files\\";
-        case 12: return modFileFolder::GetWindowsFolder() + "\\";
-        case 13: return modFileFolder::GetSystemFolder() + "\\drivers\\etc\\";
-        case 14: return modTools::kBhoKey;
-        case 15: return modTools::kToolbarKey;
-        case 16: return modTools::kCatalogEntriesKey;
-        case 17: return "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services";
-        default: return "";
-    }
+    if (iShieldPathID < 0 || iShieldPathID >= ShieldPath::kCount) return "";
+    return ShieldLocationPath(static_cast<int>(iShieldPathID));
 }
 
 std::optional<std::string> QuarantineEntryName(const std::string& sName, std::string& sQurantinePath) {

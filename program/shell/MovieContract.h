@@ -1,6 +1,6 @@
 #pragma once
-// What the program and its movies agree on: the commands the movies send (fscommand) and the
-// frames of the main movie's clips. Written here alone; the movies read the same names from the
+// What the program and its movies agree on: the commands the movies send (fscommand), the
+// frames of the main movie's clips and the names of the pages the main movie reports. Written here alone; the movies read the same names from the
 // context property `contract` (program/shell/qt/QtMovieContract.h). Where the results grid lies
 // the movie says itself (its `gridSlot`).
 
@@ -100,6 +100,17 @@ namespace vantrell::shell::movie {
     /* "_root.smallForm.MainScanButton" settled */                                         \
     X(ScanButtonSettled, 11)
 
+// X(name in code and in `contract.page`, the name the main movie's `page` reports)
+#define VANTRELL_MOVIE_PAGES(X) \
+    X(Home, "Home")             \
+    X(Results, "Results")       \
+    X(Scan, "Scan")             \
+    X(Alerts, "Alerts")         \
+    X(Settings, "Settings")     \
+    X(Tools, "Tools")           \
+    X(Privacy, "Privacy")       \
+    X(About, "About")
+
 namespace command {
 #define VANTRELL_COMMAND_CONSTANT(name, text) inline constexpr char name[] = text;
 VANTRELL_MOVIE_COMMANDS(VANTRELL_COMMAND_CONSTANT)
@@ -111,6 +122,12 @@ namespace frame {
 VANTRELL_MOVIE_FRAMES(VANTRELL_FRAME_CONSTANT)
 #undef VANTRELL_FRAME_CONSTANT
 }  // namespace frame
+
+namespace page {
+#define VANTRELL_PAGE_CONSTANT(name, text) inline constexpr char name[] = text;
+VANTRELL_MOVIE_PAGES(VANTRELL_PAGE_CONSTANT)
+#undef VANTRELL_PAGE_CONSTANT
+}  // namespace page
 
 // The same, by name, for the movies.
 struct NamedCommand {
@@ -127,5 +144,8 @@ inline constexpr NamedCommand kCommands[] = {VANTRELL_MOVIE_COMMANDS(VANTRELL_CO
 #define VANTRELL_FRAME_ENTRY(name, number) {#name, number},
 inline constexpr NamedFrame kFrames[] = {VANTRELL_MOVIE_FRAMES(VANTRELL_FRAME_ENTRY)};
 #undef VANTRELL_FRAME_ENTRY
+#define VANTRELL_PAGE_ENTRY(name, text) {#name, text},
+inline constexpr NamedCommand kPages[] = {VANTRELL_MOVIE_PAGES(VANTRELL_PAGE_ENTRY)};
+#undef VANTRELL_PAGE_ENTRY
 
 }  // namespace vantrell::shell::movie

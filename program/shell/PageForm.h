@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "program/shell/PageNames.h"
+
 namespace vantrell::shell {
 
 class PageForm {
 public:
     virtual ~PageForm() = default;
-    // "frmScan", "frmResults", "frmSettings", "frmTools", "frmXPPrivolt".
+    // One of the names of program/shell/PageNames.h.
     virtual std::string Name() const = 0;
     virtual void Load() {}
     virtual void Unload() {}

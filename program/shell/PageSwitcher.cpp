@@ -94,7 +94,7 @@ void PageSwitcher::ParseFSCommand(const std::string& sCommand, const std::string
 
 bool PageSwitcher::ScanRunning() const {
     return std::any_of(pages_.begin(), pages_.end(), [](const auto& p) {
-        return p->form->Busy() || (p->form->Name() == "frmScan" && p->running > 0);
+        return p->form->Busy() || (p->form->Name() == page::Scan && p->running > 0);
     });
 }
 

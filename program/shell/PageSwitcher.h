@@ -1,6 +1,6 @@
 #pragma once
-// `ActivePage` and `ShowPage`: which page form owns the main movie. The home page is "frmMain",
-// which has no form of its own here. A page whose command is still running (a scan inside its
+// `ActivePage` and `ShowPage`: which page form owns the main movie. The home page (page::Home)
+// has no form of its own here. A page whose command is still running (a scan inside its
 // ParseFSCommand) is never unloaded under it: it leaves the active place at once, and its unload
 // waits until that command has returned.
 #include <functional>
@@ -10,10 +10,11 @@
 
 #include "program/shell/PageForm.h"
 #include "program/shell/PageHost.h"
+#include "program/shell/PageNames.h"
 
 namespace vantrell::shell {
 
-inline constexpr char kHomePage[] = "frmMain";
+inline constexpr auto& kHomePage = page::Home;
 
 class PageSwitcher {
 public:

@@ -219,7 +219,7 @@ void frmMain::LaunchScan(bool bDeep, int iStage) {
         parts_.timers->SetEnabled(bDeep ? ShellTimer::Command2 : ShellTimer::QuickScan2, true);
         return;
     }
-    trap.step([&] { pages_.ShowPage("frmScan"); });
+    trap.step([&] { pages_.ShowPage(page::Scan); });
     Yield(9);
     if (ended_) return;
     trap.step([&] { pages_.ParseFSCommand(bDeep ? movie::command::ScanDeep : movie::command::ScanQuick, ""); });

@@ -140,9 +140,6 @@ private:
     bool ScanRunning() { return pages_.ScanRunning(); }
     void MainMovieTo(int iLargForm, bool bRoot);
 
-    // The longest command or text a log line repeats.
-    static constexpr size_t kLoggedTextMax = 200;
-
     ShellParts parts_;
     PageSwitcher pages_;
     PopupQueue popups_;

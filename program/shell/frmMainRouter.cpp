@@ -71,21 +71,21 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
     } else if (command == movie::command::BlockedItemClick) {
         trap.step([&] { ShowListEntry(BLOCKED_LIST, args); });
     } else if (command == movie::command::Scan) {
-        trap.step([&] { pages_.ShowPage("frmScan"); });
+        trap.step([&] { pages_.ShowPage(page::Scan); });
         // The scan page brings back findings left waiting on the results page.
         trap.step([&] { pages_.ParseFSCommand(command, args); });
     } else if (command == movie::command::Settings || command == movie::command::SystemShields) {
-        trap.step([&] { pages_.ShowPage("frmSettings"); });
+        trap.step([&] { pages_.ShowPage(page::Settings); });
     } else if (command == movie::command::ManageLists || command == movie::command::ManageListsShort) {
-        trap.step([&] { pages_.ShowPage("frmSettings"); });
+        trap.step([&] { pages_.ShowPage(page::Settings); });
         trap.step([&] { pages_.ParseFSCommand(command, args); });
     } else if (command == movie::command::ToolsSection) {
-        trap.step([&] { pages_.ShowPage("frmTools"); });
+        trap.step([&] { pages_.ShowPage(page::Tools); });
     } else if (command == movie::command::Privacy) {
         trap.step([&] {
             if (parts_.loadPrivacySettings) parts_.loadPrivacySettings();
         });
-        trap.step([&] { pages_.ShowPage("frmXPPrivolt"); });
+        trap.step([&] { pages_.ShowPage(page::Privacy); });
     } else if (command == movie::command::AboutUs) {
         trap.step([&] { ShowAboutFigures(window.Flash(), modMain::AppPath()); });
     } else {

@@ -5,6 +5,7 @@
 
 #include "common/VBRuntime.h"
 #include "common/ErrorTrap.h"
+#include "common/ShieldLocationTable.h"
 #include "program/shell/PopupQueue.h"
 #include "program/shell/modMain.h"
 #include "program/shell/MovieContract.h"
@@ -197,7 +198,7 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
         trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
         trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
-        if (alert_.Path_ID == 120) trap.step([&] { answers.Thread_Resume(std::stol(alert_.sOriginalItem)); });
+        if (alert_.Path_ID == ShieldPath::ProcessAlert) trap.step([&] { answers.Thread_Resume(std::stol(alert_.sOriginalItem)); });
     }
     // Answered, the alert leaves the screen at once: the next alert waiting takes its place.
     Close(true);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ShieldLocationTable.h"
+
 namespace modTools {
 
 enum TOOL_TYPE : std::int32_t {
@@ -45,12 +47,12 @@ struct HOSTS_ENTRY {
     bool operator==(const HOSTS_ENTRY&) const = default;
 };
 
-// The keys and folders the lists, the removal and the backups share.
-inline constexpr char kBhoKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
-inline constexpr char kToolbarKey[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
+// The keys the lists, the removal and the backups share; the shields watch the same.
+using vantrell::kBhoKey;
+using vantrell::kBhoSubKey;
+using vantrell::kCatalogEntriesKey;
+using vantrell::kToolbarKey;
 inline constexpr char kCatalogKey[] =
     "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9";
-inline constexpr char kCatalogEntriesKey[] =
-    "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters\\Protocol_Catalog9\\Catalog_Entries";
 
 }  // namespace modTools

@@ -6,6 +6,7 @@
 #include "program/shell/LanguageTexts.h"
 #include "program/shell/modMain.h"
 #include "program/tools/PageServices.h"
+#include "program/tools/ToolKinds.h"
 #include "program/tools/modToolsBackup.h"
 #include "program/tools/modToolsLists.h"
 #include "program/tools/modToolsRemove.h"
@@ -30,13 +31,8 @@ constexpr long kYes = 6;
 }  // namespace
 
 SHEILD_TYPE ShieldOfTool(modTools::TOOL_TYPE t) {
-    switch (t) {
-    case modTools::TOOL_BHO: return BHO;
-    case modTools::TOOL_STARTUP: return STARTUP_MONITOR;
-    case modTools::TOOL_IE_TOOLBAR: return IE_TOOLBAR;
-    case modTools::TOOL_LSP: return LSP;
-    default: return Hosts;
-    }
+    const modTools::ToolKind* kind = modTools::ToolKindOf(t);
+    return kind != nullptr ? kind->Shield : Hosts;
 }
 
 void frmTools::Load() {
@@ -60,17 +56,10 @@ void frmTools::ParseFSCommand(const std::string& sCommand, const std::string& sA
 }
 
 void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) {
-    static const std::pair<const char*, modTools::TOOL_TYPE> kManagers[] = {
-        {shell::movie::command::BhoManager, modTools::TOOL_BHO},         {shell::movie::command::StartupManager, modTools::TOOL_STARTUP},
-        {shell::movie::command::IeToolBarsManager, modTools::TOOL_IE_TOOLBAR}, {shell::movie::command::LspManager, modTools::TOOL_LSP},
-        {shell::movie::command::HostsFileManager, modTools::TOOL_HOSTS},
-    };
-    for (const auto& [command, tool] : kManagers) {
-        if (sCommand == command) {
-            CurrentTool = tool;
-            SetToolIntoList();
-            return;
-        }
+    if (const modTools::ToolKind* kind = modTools::ToolKindOfCommand(sCommand)) {
+        CurrentTool = kind->Type;
+        SetToolIntoList();
+        return;
     }
     if (sCommand == shell::movie::command::RemoveToolItem) {
         if (Ask(host_, LangText::RemoveToolItemQuestion, LangText::RemoveToolItemTitle) != kYes) {
@@ -78,9 +67,10 @@ void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) 
             return;
         }
         const long index = ItemIndex(sArg);
-        if (CurrentTool == modTools::TOOL_HOSTS) {
-            // The hosts shield takes a fresh snapshot of the rewritten file when it starts again.
-            ShieldPause pause(host_, vantrell::Hosts, "ParseFSCommand");
+        const modTools::ToolKind* kind = modTools::ToolKindOf(CurrentTool);
+        if (kind != nullptr && kind->PauseToRemove) {
+            // The shield takes a fresh snapshot of what the removal rewrote when it starts again.
+            ShieldPause pause(host_, kind->Shield, "ParseFSCommand");
             DelCurrTooItem(index);
         } else {
             DelCurrTooItem(index);

@@ -14,7 +14,7 @@ namespace vantrell::tools {
 class frmTools : public shell::PageForm {
 public:
     frmTools(shell::PageHost& host, engine::ToolEngine& engine) : host_(host), engine_(engine) {}
-    std::string Name() const override { return "frmTools"; }
+    std::string Name() const override { return shell::page::Tools; }
     // A new visit always lists, even when its first command repeats the last one of a visit before.
     void Load() override;
     void Unload() override;

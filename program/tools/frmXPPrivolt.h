@@ -11,7 +11,7 @@ namespace vantrell::tools {
 class frmXPPrivolt : public shell::PageForm {
 public:
     explicit frmXPPrivolt(shell::PageHost& host) : host_(host) {}
-    std::string Name() const override { return "frmXPPrivolt"; }
+    std::string Name() const override { return shell::page::Privacy; }
     // The boxes show the registry as it is when the page opens.
     void Load() override;
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;

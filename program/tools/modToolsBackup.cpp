@@ -13,6 +13,7 @@
 #include "program/shell/modFileFolder.h"
 #include "program/shell/modMain.h"
 #include "program/engine/ToolEngine.h"
+#include "program/tools/ToolKinds.h"
 
 namespace modTools {
 
@@ -25,22 +26,6 @@ constexpr const char* kStartupKeys[] = {
     "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx",
     "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\RunServices",
 };
-
-struct KeyKind {
-    const char* folder;
-    const char* archive;
-    std::string key;
-};
-
-// The single-archive kinds; the whole catalog is archived, so its counters come back with its entries.
-bool KeyKindOf(TOOL_TYPE t, KeyKind& kind) {
-    switch (t) {
-    case TOOL_BHO: kind = {"BHO", "BHO.reg", kBhoKey}; return true;
-    case TOOL_IE_TOOLBAR: kind = {"IE-ToolBar", "IE-ToolBar.reg", kToolbarKey}; return true;
-    case TOOL_LSP: kind = {"LSP", "LSP.reg", kCatalogKey}; return true;
-    default: return false;
-    }
-}
 
 [[noreturn]] void Fail(long number, const std::string& text) { throw win::RuntimeError(number, "Vantrell", text); }
 
@@ -147,13 +132,16 @@ bool RestoreKey(vantrell::engine::ToolEngine& engine, const std::string& sBackup
 void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     MakeFolder(tools);
-    KeyKind kind;
-    if (KeyKindOf(t, kind)) {
-        StageBackup(tools + "\\" + kind.folder, [&](const std::string& staged) {
-            if (!SaveKey(engine, kind.key, staged, kind.archive)) Fail(75, std::string("The backup of ") + kind.folder + " failed");
+    const ToolKind* kind = ToolKindOf(t);
+    if (kind == nullptr) return;
+    const ToolBackup& backup = kind->Backup;
+    if (backup.Form == BackupForm::KeyArchive) {
+        StageBackup(tools + "\\" + backup.Folder, [&](const std::string& staged) {
+            if (!SaveKey(engine, backup.Key, staged, backup.Archive))
+                Fail(75, std::string("The backup of ") + backup.Folder + " failed");
         });
-    } else if (t == TOOL_STARTUP) {
-        StageBackup(tools + "\\Startup", [&](const std::string& staged) {
+    } else if (backup.Form == BackupForm::StartupCopy) {
+        StageBackup(tools + "\\" + backup.Folder, [&](const std::string& staged) {
             MakeFolder(staged);
             int number = 1;
             for (const char* key : kStartupKeys) {
@@ -162,8 +150,8 @@ void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
             CopyContents(modFileFolder::getFolderIDLocation(win::CSIDL_COMMON_STARTUP), staged + "\\Common_StartUp");
             CopyContents(modFileFolder::getFolderIDLocation(win::CSIDL_STARTUP), staged + "\\StartUp");
         });
-    } else if (t == TOOL_HOSTS) {
-        StageBackup(tools + "\\Hosts", [&](const std::string& staged) {
+    } else if (backup.Form == BackupForm::HostsCopy) {
+        StageBackup(tools + "\\" + backup.Folder, [&](const std::string& staged) {
             MakeFolder(staged);
             const std::string hosts = modFileFolder::Program::HostsFilePath();
             if (!win::CopyFile(hosts.c_str(), (staged + "\\" + HostsBackupName()).c_str(), win::FALSE))
@@ -175,14 +163,16 @@ void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
 void RestoreTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     win::FileSystemObject fso;
-    KeyKind kind;
-    if (KeyKindOf(t, kind)) {
-        const std::string folder = tools + "\\" + kind.folder;
+    const ToolKind* kind = ToolKindOf(t);
+    if (kind == nullptr) return;
+    const ToolBackup& backup = kind->Backup;
+    if (backup.Form == BackupForm::KeyArchive) {
+        const std::string folder = tools + "\\" + backup.Folder;
         // Never backed up: nothing to restore.
         if (!fso.FolderExists(folder)) return;
-        RestoreCopy(engine, folder, kind.archive);
-    } else if (t == TOOL_STARTUP) {
-        const std::string folder = tools + "\\Startup";
+        RestoreCopy(engine, folder, backup.Archive);
+    } else if (backup.Form == BackupForm::StartupCopy) {
+        const std::string folder = tools + "\\" + backup.Folder;
         if (!fso.FolderExists(folder)) Fail(76, "Path not found: " + folder);
         CopyContents(folder + "\\Common_StartUp", modFileFolder::getFolderIDLocation(win::CSIDL_COMMON_STARTUP));
         CopyContents(folder + "\\StartUp", modFileFolder::getFolderIDLocation(win::CSIDL_STARTUP));
@@ -196,8 +186,8 @@ void RestoreTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
             }
         }
         if (!failed.empty()) Fail(75, failed);
-    } else if (t == TOOL_HOSTS) {
-        const std::string saved = tools + "\\Hosts\\" + HostsBackupName();
+    } else if (backup.Form == BackupForm::HostsCopy) {
+        const std::string saved = tools + "\\" + backup.Folder + "\\" + HostsBackupName();
         if (!fso.FileExists(saved)) return;
         const std::string hosts = modFileFolder::Program::HostsFilePath();
         if (!win::CopyFile(saved.c_str(), hosts.c_str(), win::FALSE)) Fail(70, "Permission denied: " + hosts);

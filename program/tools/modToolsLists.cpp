@@ -16,6 +16,7 @@
 #include "program/shell/modReg.h"
 #include "program/tools/ActiveXSource.h"
 #include "program/tools/ReadOnlyRegistry.h"
+#include "program/tools/ToolKinds.h"
 
 namespace modTools {
 
@@ -63,8 +64,7 @@ void AddWinIniEntries(const char* key, const char* label, std::vector<STARTUP_IT
     for (const std::string& token : WinIniTokens(text)) items.push_back({LastComponent(token), label, "", token, ""});
 }
 
-TOOL_ITEM ItemOf(TOOL_TYPE t, const ACTIVEX_INFO& r) {
-    (void)t;
+TOOL_ITEM ItemOf(const ACTIVEX_INFO& r) {
     // Without a description (a catalog entry never has one) nothing follows the module.
     return {r.Name, r.Description.empty() ? r.Path : r.Path + "   :" + r.Description, r.Path, "", r.CLSID};
 }
@@ -142,43 +142,56 @@ std::vector<HOSTS_ENTRY> GetHostsValues() {
     });
 }
 
+std::vector<TOOL_ITEM> ListHelperObjects() {
+    std::vector<TOOL_ITEM> items;
+    for (const auto& r : tools::ActiveXReader().LoadRegActiveX(kBhoKey, 0)) items.push_back(ItemOf(r));
+    return items;
+}
+
+std::vector<TOOL_ITEM> ListToolbars() {
+    std::vector<TOOL_ITEM> items;
+    for (const auto& r : tools::ActiveXReader().LoadRegActiveX(kToolbarKey, 1)) items.push_back(ItemOf(r));
+    return items;
+}
+
+std::vector<TOOL_ITEM> ListProviders() {
+    std::vector<TOOL_ITEM> items;
+    for (auto r : tools::ActiveXReader().LoadRegActiveX(kCatalogEntriesKey, 0)) {
+        r.Path = CatalogProviderName(std::string(kCatalogEntriesKey) + "\\" + r.CLSID);
+        r.Name = r.CLSID;
+        r.Description.clear();
+        items.push_back(ItemOf(r));
+    }
+    return items;
+}
+
+std::vector<TOOL_ITEM> ListStartupItems() {
+    std::vector<TOOL_ITEM> items;
+    for (const STARTUP_ITEM& s : loadStartup()) {
+        // A registry entry shows the command it starts.
+        const std::string shown = s.Path.empty() ? s.Command : s.Path;
+        TOOL_ITEM item{s.Name, shown + "   Location:" + s.Location, s.Path, s.RegKey, ""};
+        if (s.Location == "Windows INI Load") item.Id = kWinIniLoad;
+        if (s.Location == "Windows INI Run") item.Id = kWinIniRun;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+std::vector<TOOL_ITEM> ListHostsEntries() {
+    std::vector<TOOL_ITEM> items;
+    for (const HOSTS_ENTRY& h : GetHostsValues()) {
+        if (h.IP.empty() && h.Hosts.empty()) continue;
+        items.push_back({h.Hosts, h.IP, "", "", ""});
+    }
+    return items;
+}
+
 TOOL_LIST GetToolInfo(TOOL_TYPE t) {
     vantrell::ErrorTrap trap("GetToolInfo");
     return trap.guard(TOOL_LIST{}, [&] {
-        std::vector<TOOL_ITEM> items;
-        switch (t) {
-        case TOOL_BHO:
-            for (const auto& r : tools::ActiveXReader().LoadRegActiveX(kBhoKey, 0)) items.push_back(ItemOf(t, r));
-            break;
-        case TOOL_IE_TOOLBAR:
-            for (const auto& r : tools::ActiveXReader().LoadRegActiveX(kToolbarKey, 1)) items.push_back(ItemOf(t, r));
-            break;
-        case TOOL_LSP:
-            for (auto r : tools::ActiveXReader().LoadRegActiveX(kCatalogEntriesKey, 0)) {
-                r.Path = CatalogProviderName(std::string(kCatalogEntriesKey) + "\\" + r.CLSID);
-                r.Name = r.CLSID;
-                r.Description.clear();
-                items.push_back(ItemOf(t, r));
-            }
-            break;
-        case TOOL_STARTUP:
-            for (const STARTUP_ITEM& s : loadStartup()) {
-                // A registry entry shows the command it starts.
-                const std::string shown = s.Path.empty() ? s.Command : s.Path;
-                TOOL_ITEM item{s.Name, shown + "   Location:" + s.Location, s.Path, s.RegKey, ""};
-                if (s.Location == "Windows INI Load") item.Id = kWinIniLoad;
-                if (s.Location == "Windows INI Run") item.Id = kWinIniRun;
-                items.push_back(std::move(item));
-            }
-            break;
-        case TOOL_HOSTS:
-            for (const HOSTS_ENTRY& h : GetHostsValues()) {
-                if (h.IP.empty() && h.Hosts.empty()) continue;
-                items.push_back({h.Hosts, h.IP, "", "", ""});
-            }
-            break;
-        default: break;
-        }
+        const ToolKind* kind = ToolKindOf(t);
+        std::vector<TOOL_ITEM> items = kind != nullptr ? kind->List() : std::vector<TOOL_ITEM>{};
         TOOL_LIST list;
         if (items.empty()) return list;
         if (items.size() > static_cast<size_t>(std::numeric_limits<std::int16_t>::max()))

@@ -11,9 +11,19 @@ namespace modTools {
 inline constexpr char kWinIniLoad[] = "win.ini:Load";
 inline constexpr char kWinIniRun[] = "win.ini:Run";
 
-// The list of kind `t`; an empty list (Count 0, ToolType 0) when the kind has no entries or the
-// kind is unknown. Failures are reported under "GetToolInfo" and give the empty list.
+// The list of kind `t` (by its lister in program/tools/ToolKinds.h); an empty list (Count 0,
+// ToolType 0) when the kind has no entries or the kind is unknown. Failures are reported under
+// "GetToolInfo" and give the empty list.
 TOOL_LIST GetToolInfo(TOOL_TYPE t);
+
+// The entries of each kind as the tools page lists them; each raises on failure. A helper object,
+// toolbar or provider item carries its class (or catalog entry) as its Id; a win.ini start-up
+// item carries kWinIniLoad or kWinIniRun.
+std::vector<TOOL_ITEM> ListHelperObjects();
+std::vector<TOOL_ITEM> ListToolbars();
+std::vector<TOOL_ITEM> ListProviders();
+std::vector<TOOL_ITEM> ListStartupItems();
+std::vector<TOOL_ITEM> ListHostsEntries();
 
 // The start-up entries: the five Run keys, the user's and the common Startup folder (with their
 // sub-folders, files ending in "ini" left out), then the programs named by "Load" and "Run" of

@@ -20,6 +20,7 @@
 #include "program/tools/ActiveXSource.h"
 #include "program/tools/ReadOnlyRegistry.h"
 #include "program/engine/ToolEngine.h"
+#include "program/tools/ToolKinds.h"
 #include "program/tools/modToolsLists.h"
 
 namespace modTools {
@@ -28,7 +29,6 @@ namespace tools = vantrell::tools;
 
 namespace {
 
-constexpr char kBhoSubKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
 constexpr char kToolbarSubKey[] = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
 
 [[noreturn]] void FailRemove(long number, const std::string& text) { throw win::RuntimeError(number, "Vantrell", text); }
@@ -204,35 +204,38 @@ void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntr
         FailRemove(70, "Permission denied: the entry count of " + catalogSub);
 }
 
+void RemoveHelperObject(const TOOL_ITEM& item) {
+    CheckEntryName(item.Id);
+    modReg::DeleteKey(win::HKEY_LOCAL_MACHINE, std::string(kBhoSubKey) + "\\" + item.Id);
+}
+
+void RemoveStartupItem(const TOOL_ITEM& item) {
+    if (item.Id == kWinIniLoad || item.Id == kWinIniRun) {
+        RemoveWinIniToken(item.Id == kWinIniLoad ? "Load" : "Run", item.Path);
+    } else if (!item.Path.empty()) {
+        DeleteStartupFile(item.Path);
+    } else if (!item.RegKey.empty()) {
+        std::string path = item.RegKey;
+        std::string sub;
+        const win::HKEY root = modReg::SplitRegPath(path, sub);
+        if (root != nullptr) modReg::DeleteRegValue(root, sub, item.Name);
+    }
+}
+
+void RemoveToolbar(const TOOL_ITEM& item) {
+    CheckEntryName(item.Id);
+    modReg::DeleteRegValue(win::HKEY_LOCAL_MACHINE, kToolbarSubKey, item.Id);
+}
+
+void RemoveProvider(const TOOL_ITEM& item) { DeleteCatalogEntry(item.Id); }
+
+void RemoveHostsItem(const TOOL_ITEM& item) { DeleteHostsEntry({item.Details, item.Name}); }
+
 void DeleteToolItem(const TOOL_LIST& list, long index) {
     if (index < 0 || static_cast<size_t>(index) >= list.Items.size())
         FailRemove(9, "Subscript out of range: no item " + std::to_string(index));
-    const TOOL_ITEM& item = list.Items[static_cast<size_t>(index)];
-    switch (list.ToolType) {
-    case TOOL_BHO:
-        CheckEntryName(item.Id);
-        modReg::DeleteKey(win::HKEY_LOCAL_MACHINE, std::string(kBhoSubKey) + "\\" + item.Id);
-        break;
-    case TOOL_STARTUP:
-        if (item.Id == kWinIniLoad || item.Id == kWinIniRun) {
-            RemoveWinIniToken(item.Id == kWinIniLoad ? "Load" : "Run", item.Path);
-        } else if (!item.Path.empty()) {
-            DeleteStartupFile(item.Path);
-        } else if (!item.RegKey.empty()) {
-            std::string path = item.RegKey;
-            std::string sub;
-            const win::HKEY root = modReg::SplitRegPath(path, sub);
-            if (root != nullptr) modReg::DeleteRegValue(root, sub, item.Name);
-        }
-        break;
-    case TOOL_IE_TOOLBAR:
-        CheckEntryName(item.Id);
-        modReg::DeleteRegValue(win::HKEY_LOCAL_MACHINE, kToolbarSubKey, item.Id);
-        break;
-    case TOOL_LSP: DeleteCatalogEntry(item.Id); break;
-    case TOOL_HOSTS: DeleteHostsEntry({item.Details, item.Name}); break;
-    default: break;
-    }
+    const ToolKind* kind = ToolKindOf(list.ToolType);
+    if (kind != nullptr) kind->Remove(list.Items[static_cast<size_t>(index)]);
 }
 
 std::string ActiveXQuarantineName(const std::string& sClassId) { return "ActiveX " + sClassId; }

@@ -9,9 +9,18 @@
 
 namespace modTools {
 
-// Removes item `index` of `list` by the list's kind. Raises for an index outside the list and for
-// an item that cannot be removed; an unknown kind does nothing.
+// Removes item `index` of `list` by the list's kind (its remover in program/tools/ToolKinds.h).
+// Raises for an index outside the list and for an item that cannot be removed; an unknown kind
+// does nothing.
 void DeleteToolItem(const TOOL_LIST& list, long index);
+
+// Removes one listed item of each kind from the system; each raises when the item cannot be
+// removed (a helper object's or toolbar's Id that is not one entry name among them).
+void RemoveHelperObject(const TOOL_ITEM& item);
+void RemoveStartupItem(const TOOL_ITEM& item);
+void RemoveToolbar(const TOOL_ITEM& item);
+void RemoveProvider(const TOOL_ITEM& item);
+void RemoveHostsItem(const TOOL_ITEM& item);
 
 // Rewrites the system's hosts file without the entry lines that read as `entry`; every other line
 // stays byte for byte. The file is replaced at once through a temporary file beside it. Raises

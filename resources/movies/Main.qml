@@ -43,18 +43,18 @@ Movie {
         "weeklyBtn": ""
     })
 
-    readonly property string page: root.frame === contract.frame.RootSettings ? "Settings"
-        : (startForm.frame === contract.frame.StartFormResults && largForm.frame >= contract.frame.Results) ? "Results"
+    readonly property string page: root.frame === contract.frame.RootSettings ? contract.page.Settings
+        : (startForm.frame === contract.frame.StartFormResults && largForm.frame >= contract.frame.Results) ? contract.page.Results
         : pageAt(largForm.frame)
     function pageAt(f) {
-        if (f < contract.frame.Results) return "Home"
-        if (f < contract.frame.ScanFrom) return "Results"
-        if (f < contract.frame.AlertsFrom) return "Scan"
-        if (f < contract.frame.Settings) return "Alerts"
-        if (f < contract.frame.Tools) return "Settings"
-        if (f < contract.frame.Privacy) return "Tools"
-        if (f < contract.frame.About) return "Privacy"
-        return "About"
+        if (f < contract.frame.Results) return contract.page.Home
+        if (f < contract.frame.ScanFrom) return contract.page.Results
+        if (f < contract.frame.AlertsFrom) return contract.page.Scan
+        if (f < contract.frame.Settings) return contract.page.Alerts
+        if (f < contract.frame.Tools) return contract.page.Settings
+        if (f < contract.frame.Privacy) return contract.page.Tools
+        if (f < contract.frame.About) return contract.page.Privacy
+        return contract.page.About
     }
     readonly property rect gridSlot: pageLoader.item && pageLoader.item.gridSlot !== undefined
         ? Qt.rect(largForm.x + pageLoader.item.gridSlot.x, largForm.y + pageLoader.item.gridSlot.y,
@@ -106,7 +106,7 @@ Movie {
         // The navigation settles in on play: the highlight slides to its place.
         Rectangle {
             width: 4; height: 40; color: Theme.accent
-            y: navColumn.y + 40 * (root.page === "Home" ? 0 : 1) - (11 - smallForm.frame) * 3
+            y: navColumn.y + 40 * (root.page === contract.page.Home ? 0 : 1) - (11 - smallForm.frame) * 3
             visible: smallForm.playing
         }
         Clip {
@@ -119,22 +119,22 @@ Movie {
             y: 12
             width: parent.width
             enabled: !root.scanPanel
-            NavButton { label: "Home"; glyph: "\u2302"; current: root.page === "Home"; onClicked: root.go(contract.frame.Home, contract.command.Start) }
-            NavButton { label: "Scan"; glyph: "\u25CE"; current: root.page === "Scan" || root.page === "Results"; onClicked: root.go(contract.frame.Scan, contract.command.Scan) }
-            NavButton { label: "Alerts"; glyph: "\u26A0"; current: root.page === "Alerts"; onClicked: root.go(contract.frame.Alerts, contract.command.Alerts) }
+            NavButton { label: "Home"; glyph: "\u2302"; current: root.page === contract.page.Home; onClicked: root.go(contract.frame.Home, contract.command.Start) }
+            NavButton { label: "Scan"; glyph: "\u25CE"; current: root.page === contract.page.Scan || root.page === contract.page.Results; onClicked: root.go(contract.frame.Scan, contract.command.Scan) }
+            NavButton { label: "Alerts"; glyph: "\u26A0"; current: root.page === contract.page.Alerts; onClicked: root.go(contract.frame.Alerts, contract.command.Alerts) }
             NavButton {
-                label: "Settings"; glyph: "\u2699"; current: root.page === "Settings"
+                label: "Settings"; glyph: "\u2699"; current: root.page === contract.page.Settings
                 onClicked: { largForm.gotoAndStop(contract.frame.Settings); root.gotoAndStop(contract.frame.RootSettings); movie.fscommand(contract.command.Settings, "") }
             }
-            NavButton { label: "Tools"; glyph: "\u2692"; current: root.page === "Tools"; onClicked: root.go(contract.frame.Tools, contract.command.ToolsSection) }
-            NavButton { label: "Privacy"; glyph: "\u25D0"; current: root.page === "Privacy"; onClicked: root.go(contract.frame.Privacy, contract.command.Privacy) }
+            NavButton { label: "Tools"; glyph: "\u2692"; current: root.page === contract.page.Tools; onClicked: root.go(contract.frame.Tools, contract.command.ToolsSection) }
+            NavButton { label: "Privacy"; glyph: "\u25D0"; current: root.page === contract.page.Privacy; onClicked: root.go(contract.frame.Privacy, contract.command.Privacy) }
         }
         Column {
             anchors.bottom: parent.bottom; anchors.bottomMargin: 10
             width: parent.width
             NavButton { label: "Update"; glyph: "\u21BB"; onClicked: movie.fscommand(contract.command.LiveUpdate, "") }
             NavButton { label: "Help"; glyph: "?"; onClicked: movie.fscommand(contract.command.Help, "") }
-            NavButton { label: "About"; glyph: "i"; current: root.page === "About"; enabled: !root.scanPanel; onClicked: root.go(contract.frame.About, contract.command.AboutUs) }
+            NavButton { label: "About"; glyph: "i"; current: root.page === contract.page.About; enabled: !root.scanPanel; onClicked: root.go(contract.frame.About, contract.command.AboutUs) }
         }
     }
 

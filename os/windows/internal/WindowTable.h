@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/types/Text.h"
 #include "os/windows/Windows.h"
 
 namespace win {
@@ -40,7 +41,6 @@ extern std::unordered_map<HWND, std::shared_ptr<Window>> gWindows;
 extern std::vector<HWND> gTopLevel;  // creation order
 extern std::map<std::string, WindowClass> gClasses;  // by lower-case name
 
-std::string LowerName(std::string text);
 // Adds the classes every process has; called with gWindowsMutex held.
 void EnsureBuiltInClasses();
 std::shared_ptr<Window> FindWindowRecord(HWND hwnd);

@@ -3,6 +3,7 @@
 #include "program/scan/frmResults.h"
 #include "program/scan/frmScan.h"
 #include "program/settings/frmSettings.h"
+#include "program/shell/PageNames.h"
 #include "program/tools/frmTools.h"
 #include "program/tools/frmXPPrivolt.h"
 
@@ -10,12 +11,12 @@ namespace vantrell::shell {
 
 PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine::ToolEngine& tools) {
     return {
-        {"frmScan", [&scan](PageHost& host) { return std::make_unique<scan::frmScan>(scan, host); }},
-        {"frmResults", [&scan](PageHost& host) { return std::make_unique<scan::frmResults>(scan, host); }},
-        {"frmSettings",
+        {page::Scan, [&scan](PageHost& host) { return std::make_unique<scan::frmScan>(scan, host); }},
+        {page::Results, [&scan](PageHost& host) { return std::make_unique<scan::frmResults>(scan, host); }},
+        {page::Settings,
          [&settings, &tools](PageHost& host) { return std::make_unique<settings::frmSettings>(settings, host, tools); }},
-        {"frmTools", [&tools](PageHost& host) { return std::make_unique<tools::frmTools>(host, tools); }},
-        {"frmXPPrivolt", [](PageHost& host) { return std::make_unique<tools::frmXPPrivolt>(host); }},
+        {page::Tools, [&tools](PageHost& host) { return std::make_unique<tools::frmTools>(host, tools); }},
+        {page::Privacy, [](PageHost& host) { return std::make_unique<tools::frmXPPrivolt>(host); }},
     };
 }
 

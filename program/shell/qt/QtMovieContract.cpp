@@ -15,7 +15,9 @@ QVariantMap Contract() {
         commands.insert(QLatin1String(c.name), QString::fromLatin1(c.text));
     QVariantMap frames;
     for (const movie::NamedFrame& f : movie::kFrames) frames.insert(QLatin1String(f.name), f.number);
-    return {{QStringLiteral("command"), commands}, {QStringLiteral("frame"), frames}};
+    QVariantMap pages;
+    for (const movie::NamedCommand& p : movie::kPages) pages.insert(QLatin1String(p.name), QString::fromLatin1(p.text));
+    return {{QStringLiteral("command"), commands}, {QStringLiteral("frame"), frames}, {QStringLiteral("page"), pages}};
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "program/scan/ResultsTables.h"
 #include "program/shell/LanguageTexts.h"
+#include "program/shell/MovieContract.h"
 #include "program/shell/modMain.h"
 
 namespace vantrell::shell {
@@ -39,7 +40,7 @@ void QtResultsGridSlot::Changed() {
         // The grid lies over the results page alone: the movie says which page it shows.
         if (QQuickItem* movie = form_.Flash()->Widget()->rootObject()) {
             view_->pageShown = [movie = QPointer<QQuickItem>(movie)] {
-                return movie && movie->property("page").toString() == QLatin1String("Results");
+                return movie && movie->property("page").toString() == QLatin1String(movie::page::Results);
             };
             QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(view_.get(), SLOT(FollowPage()));
             QQmlProperty(movie, QStringLiteral("gridSlot")).connectNotifySignal(this, SLOT(Place()));

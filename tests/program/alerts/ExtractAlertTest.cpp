@@ -108,6 +108,62 @@ TEST(ExtractAlert, TextsPerLocation) {
     }
 }
 
+// Every location's text, for a registry change and a folder change alike: what the location's id
+// selects (its kind, which field is the item, the note) is pinned for each id, known or not.
+TEST(ExtractAlert, EveryLocationKeepsItsText) {
+    TestMachine m;
+    RegisterClass(m);
+    PutValue(std::string(modTools::kCatalogEntriesKey) + "\\" + kClsid, "PackedCatalogItem", win::REG_BINARY,
+             Packed("C:\\WINDOWS\\system32\\evil.dll"));
+    const std::string value = "\rPath:C:\\v.exe\rLocation:C:\\L\r\n", file = "\rPath:C:\\L\\a.lnk\rLocation:C:\\L\r\n";
+    const std::string startup = "\rType:Startup Program", favorite = "\rType:Favorites Hijack.";
+    const std::string page = "\rType:IE Hijack Entry.", activeX = "\rType:IE ActiveX Control is trying to install.";
+    const std::string module = "\rName:Bar Module\rLocation:C:\\Program Files\\Bar\\bar.dll\r\n";
+    const std::string helper = "\rType:IE Browser Helper Object." + module;
+    const std::string toolbar = "\rType:New IE Tool Bar Installation." + module;
+    const std::string provider = "\rType:New Winsock LSP Installation.\rName:evil.dll\r\n";
+    const std::string service = std::string("\rType:New Service Installation.\rName:") + kClsid + "\rLocation:C:\\L\r\n";
+    const std::string helperNote = "\rNote:BHO can control, monitor, and modify the whole internet flow and block web "
+                                   "sites through Intenet Explorer only.";
+    const std::string providerNote =
+        "\rNote:LSP can control, monitor, and modify the whole internet flow and block web sites.";
+    const struct {
+        int id;
+        std::string regText;
+        std::string folderText;
+    } cases[] = {
+        {-1, "\r\n", "\r\n"},
+        {0, startup + "." + value, startup + "." + file},
+        {1, startup + "." + value, startup + "." + file},
+        {2, startup + "." + value, startup + "." + file},
+        {3, startup + "." + value, startup + "." + file},
+        {4, startup + "." + value, startup + "." + file},
+        {5, startup + "." + value, startup + "." + file},
+        {6, startup + value, startup + file},
+        {7, startup + value, startup + file},
+        {8, favorite + value, favorite + file},
+        {9, favorite + value, favorite + file},
+        {10, page + value, page + file},
+        {11, activeX + value, activeX + file},
+        {12, "\r\n", "\r\n"},
+        {13, "\r\n", "\r\n"},
+        {14, helper + helperNote, helper},
+        {15, toolbar, toolbar},
+        {16, provider + providerNote, provider},
+        {17, service, service},
+        {18, "\r\n", "\r\n"},
+        {120, "\r\n", "\r\n"},
+    };
+    for (const auto& c : cases) {
+        ALERT_INFO alert = Reg(c.id, vantrell::ALL_MONITOR, "C:\\L",
+                               {modTools::kCatalogEntriesKey, kClsid, kClsid, "C:\\v.exe"});
+        EXPECT_EQ(modSheilds::ExtractAlert({alert}), c.regText) << c.id;
+        alert.SAlertItemType = "FOLDER";
+        alert.sAlertItem = "C:\\L\\a.lnk";
+        EXPECT_EQ(modSheilds::ExtractAlert({alert}), c.folderText) << c.id;
+    }
+}
+
 TEST(ExtractAlert, TheLastNoteWinsAndRecordsWithoutTypeAreSkipped) {
     TestMachine m;
     std::vector<ALERT_INFO> alerts = {

@@ -17,10 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(MovieContractTest, EveryNameTheShippedMoviesReadIsDefined) {
-    std::set<std::string> commands, frames;
+    std::set<std::string> commands, frames, pages;
     for (const movie::NamedCommand& c : movie::kCommands) commands.insert(c.name);
     for (const movie::NamedFrame& f : movie::kFrames) frames.insert(f.name);
-    const std::regex use(R"(contract\.(command|frame)\.(\w+))");
+    for (const movie::NamedCommand& p : movie::kPages) pages.insert(p.name);
+    const std::regex use(R"(contract\.(command|frame|page)\.(\w+))");
     int uses = 0;
     for (const auto& entry : fs::recursive_directory_iterator(fs::path(VANTRELL_SOURCE_DIR) / "resources/movies")) {
         if (entry.path().extension() != ".qml") continue;
@@ -29,7 +30,7 @@ TEST(MovieContractTest, EveryNameTheShippedMoviesReadIsDefined) {
         text << in.rdbuf();
         const std::string qml = text.str();
         for (std::sregex_iterator m(qml.begin(), qml.end(), use), end; m != end; ++m, ++uses) {
-            const auto& known = (*m)[1] == "command" ? commands : frames;
+            const auto& known = (*m)[1] == "command" ? commands : (*m)[1] == "frame" ? frames : pages;
             EXPECT_TRUE(known.count((*m)[2])) << entry.path().filename() << ": contract." << (*m)[1] << "." << (*m)[2];
         }
     }
