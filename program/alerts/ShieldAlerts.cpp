@@ -6,7 +6,7 @@
 
 namespace vantrell::alerts {
 
-ShieldAlerts::ShieldAlerts(settings::modSettings& settings, std::function<::engine::_Monitor_Engine*()> monitor,
+ShieldAlerts::ShieldAlerts(settings::modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
                            RemoveActiveXRoutine removeActiveX)
     : monitor_(std::move(monitor)), handler_({}) {
     handler_.Host().monitor = &monitor_;

@@ -16,7 +16,7 @@ public:
     // `monitor` gives the program's Monitor_Engine when it is asked for; a blocked helper object's
     // or toolbar's module goes through `removeActiveX`. The settings front end must outlive this
     // object's use.
-    ShieldAlerts(settings::modSettings& settings, std::function<::engine::_Monitor_Engine*()> monitor,
+    ShieldAlerts(settings::modSettings& settings, std::function<engine::_Monitor_Engine*()> monitor,
                  RemoveActiveXRoutine removeActiveX);
     ShieldAlerts(const ShieldAlerts&) = delete;
     ShieldAlerts& operator=(const ShieldAlerts&) = delete;
@@ -31,7 +31,7 @@ public:
     AlertHandler& Handler() { return handler_; }
 
 private:
-    engine::ComShieldMonitor monitor_;
+    engine_client::ComShieldMonitor monitor_;
     AlertHandler handler_;
 };
 

@@ -3,11 +3,11 @@
 #include "os/com/ComApartment.h"
 #include "program/engine/EngineClient.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 long ComToolEngine::Backup(const std::vector<std::string>& sKeys, const std::vector<std::string>& sFiles,
                            const std::string& sFolder, const std::string& sName) {
-    auto backup = CreateEngineObject<::engine::_BackupEngine>(::engine::kClsidBackupEngine);
+    auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
     win::CheckHResult(backup->InitBackup());
     for (std::string key : sKeys) win::CheckHResult(backup->AddRegKey(&key));
     for (std::string file : sFiles) win::CheckHResult(backup->AddFile_Folder(&file));
@@ -22,7 +22,7 @@ long ComToolEngine::Backup(const std::vector<std::string>& sKeys, const std::vec
 }
 
 long ComToolEngine::Restore(const std::string& sFolder, const std::string& sName) {
-    auto backup = CreateEngineObject<::engine::_BackupEngine>(::engine::kClsidBackupEngine);
+    auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
     win::CheckHResult(backup->InitRestore());
     std::string folder = sFolder;
     std::string name = sName;
@@ -36,7 +36,7 @@ long ComToolEngine::Restore(const std::string& sFolder, const std::string& sName
 }
 
 bool ComToolEngine::RemoveFile(win::HWND hWnd, const std::string& sPath) {
-    auto remover = CreateEngineObject<::engine::_RemoveEngine>(::engine::kClsidRemoveEngine);
+    auto remover = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
     auto handle = static_cast<win::LONG>(hWnd);
     std::string path = sPath;
     win::VARIANT_BOOL shred = 0;
@@ -45,4 +45,4 @@ bool ComToolEngine::RemoveFile(win::HWND hWnd, const std::string& sPath) {
     return gone != 0;
 }
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

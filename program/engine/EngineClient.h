@@ -11,7 +11,7 @@
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 // A new object of an engine class with the asked interface; a refusal throws as the HRESULT's
 // runtime error.
@@ -22,4 +22,4 @@ win::ComPtr<I> CreateEngineObject(const win::CLSID& clsid) {
     return object;
 }
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

@@ -55,7 +55,7 @@ void RemoveHostsLine(const std::string& sLine) {
 struct ActionRun::Engines {
     // Made first, ended last: the objects below are released on it.
     ActionThread thread;
-    win::ComPtr<::engine::_RemoveEngine> remove;
+    win::ComPtr<engine::_RemoveEngine> remove;
     RemovalGuard guard = ProductRemovalGuard();
     ~Engines() {
         try {
@@ -229,7 +229,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             const Removal done = trap.guard(Removal::Failed, [&] {
                 return engines_->thread.Get<Removal>([&] {
                     if (!engines_->remove)
-                        engines_->remove = engine::CreateEngineObject<::engine::_RemoveEngine>(::engine::kClsidRemoveEngine);
+                        engines_->remove = engine_client::CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
                     std::string path = step.path;
                     std::string name = step.name;
                     win::VARIANT_BOOL result = 0;
@@ -287,7 +287,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     std::string base = settings.QurantinePath.empty() ? modMain::AppPath() + "\\Quarantine" : settings.QurantinePath;
     while (base.size() > 3 && base.back() == '\\') base.pop_back();
     ActionThread& thread = engines_->thread;
-    win::ComPtr<::engine::_BackupEngine> backup;
+    win::ComPtr<engine::_BackupEngine> backup;
     const bool written = trap.guard(false, [&] {
         thread.Run([&] {
             win::FileSystemObject fso;
@@ -296,7 +296,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
                 // The archives are nobody else's business, whatever the umask.
                 win::RestrictFolderToOwner(base.c_str());
             }
-            backup = engine::CreateEngineObject<::engine::_BackupEngine>(::engine::kClsidBackupEngine);
+            backup = engine_client::CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
             win::CheckHResult(backup->InitBackup());
         });
         int added = 0;

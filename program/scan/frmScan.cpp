@@ -45,7 +45,7 @@ std::string LastScanText() {
 }  // namespace
 
 // Forwards the engine's events to the page.
-class frmScan::Sink final : public win::ComObject<::engine::__ScanEngine> {
+class frmScan::Sink final : public win::ComObject<engine::__ScanEngine> {
 public:
     explicit Sink(frmScan* page) : page_(page) {}
     void Detach() { page_ = nullptr; }
@@ -128,9 +128,9 @@ void frmScan::Load() {
 void frmScan::InitScanEngine() {
     ErrorTrap trap("InitScanEngine");
     trap.step([&] {
-        win::ComPtr<::engine::_ScanEngine> scan = engine::CreateEngineObject<::engine::_ScanEngine>(::engine::kClsidScanEngine);
+        win::ComPtr<engine::_ScanEngine> scan = engine_client::CreateEngineObject<engine::_ScanEngine>(engine::kClsidScanEngine);
         auto sink = win::MakeComObject<Sink>(this);
-        win::CheckHResult(win::AdviseSink(scan.Get(), ::engine::__ScanEngine::kIid, sink.Get(), &cookie_));
+        win::CheckHResult(win::AdviseSink(scan.Get(), engine::__ScanEngine::kIid, sink.Get(), &cookie_));
         ScanEng = scan;
         sink_ = sink;
     });
@@ -139,7 +139,7 @@ void frmScan::InitScanEngine() {
 void frmScan::Unload() {
     if (sink_) {
         sink_->Detach();
-        if (ScanEng) win::UnadviseSink(ScanEng.Get(), ::engine::__ScanEngine::kIid, cookie_);
+        if (ScanEng) win::UnadviseSink(ScanEng.Get(), engine::__ScanEngine::kIid, cookie_);
     }
     sink_.Reset();
     ScanEng.Reset();
@@ -255,7 +255,7 @@ void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
     win::VARIANT_BOOL suspend = settings.IsSuspendMemoryProcess ? win::VARIANT_TRUE : win::VARIANT_FALSE;
     win::CheckHResult(ScanEng->put_IsSuspendMemPro(&suspend));
     front_.bSuspendedThreads = settings.IsSuspendMemoryProcess;
-    using S = ::engine::_ScanEngine;
+    using S = engine::_ScanEngine;
     for (EngineOption option : ModeOptions(rMode, settings, modFileFolder::GetWindowsFolder())) {
         if (option.name == "AddCustomFolderPath") {
             win::CheckHResult(ScanEng->AddCustomFolderPath(&option.text));
@@ -276,7 +276,7 @@ void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
         if (put) win::CheckHResult((ScanEng.Get()->*put)(&v));
     }
     ErrorTrap("StartScan").step([&] { host_.Settings().SaveSettings(); });
-    win::ComPtr<::engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
+    win::ComPtr<engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
     win::CheckHResult(engine->StartScan(&front_.Infected, &results));
 }
 

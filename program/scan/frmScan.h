@@ -58,7 +58,7 @@ private:
 
     ScanFront& front_;
     shell::PageHost& host_;
-    win::ComPtr<::engine::_ScanEngine> ScanEng;
+    win::ComPtr<engine::_ScanEngine> ScanEng;
     win::ComPtr<Sink> sink_;
     win::DWORD cookie_ = 0;
     bool bAborted = false;

@@ -288,7 +288,7 @@ std::optional<std::string> QuarantineEntryName(const std::string& sName, std::st
     return std::nullopt;
 }
 
-void RestoreQuarantinedItem(engine::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath) {
+void RestoreQuarantinedItem(engine_client::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath) {
     ErrorTrap trap("RestoreQuarantinedItem");
     trap.step([&] {
         const auto name = QuarantineEntryName(sName, sQurantinePath);

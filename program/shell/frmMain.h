@@ -28,7 +28,7 @@ struct ShellParts {
     MainWindow* window = nullptr;
     TimerService* timers = nullptr;
     PopupFactory popups;
-    engine::ShellEngine* engine = nullptr;
+    engine_client::ShellEngine* engine = nullptr;
     SettingsFront* settings = nullptr;
     TrayView* tray = nullptr;
     // Ends the process (after the unload); the default does nothing.

@@ -106,7 +106,7 @@ void StageBackup(const std::string& target, F&& fill) {
 }
 
 // Restores archive `sArchive` of `sFolder` from a copy of it, so the backup itself stays.
-void RestoreCopy(vantrell::engine::ToolEngine& engine, const std::string& sFolder, const std::string& sArchive) {
+void RestoreCopy(vantrell::engine_client::ToolEngine& engine, const std::string& sFolder, const std::string& sArchive) {
     const std::string copy = sFolder + ".restore";
     DeleteIfThere(copy);
     MakeFolder(copy);
@@ -124,7 +124,7 @@ void RestoreCopy(vantrell::engine::ToolEngine& engine, const std::string& sFolde
 
 std::string ToolsFolder() { return modMain::AppPath() + "\\Tools"; }
 
-bool SaveKey(vantrell::engine::ToolEngine& engine, const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool SaveKey(vantrell::engine_client::ToolEngine& engine, const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("SaveKey");
     return trap.guard(false, [&] {
         const long outcome = engine.Backup({sRegPath}, {}, sBackupFolder, sArchiveName);
@@ -134,7 +134,7 @@ bool SaveKey(vantrell::engine::ToolEngine& engine, const std::string& sRegPath, 
     });
 }
 
-bool RestoreKey(vantrell::engine::ToolEngine& engine, const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool RestoreKey(vantrell::engine_client::ToolEngine& engine, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("RestoreKey");
     return trap.guard(false, [&] {
         if (!win::FileSystemObject().FolderExists(sBackupFolder)) return false;
@@ -144,7 +144,7 @@ bool RestoreKey(vantrell::engine::ToolEngine& engine, const std::string& sBackup
     });
 }
 
-void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
+void BackupTool(vantrell::engine_client::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     MakeFolder(tools);
     KeyKind kind;
@@ -172,7 +172,7 @@ void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
     }
 }
 
-void RestoreTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
+void RestoreTool(vantrell::engine_client::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     win::FileSystemObject fso;
     KeyKind kind;

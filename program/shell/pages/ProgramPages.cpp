@@ -8,7 +8,7 @@
 
 namespace vantrell::shell {
 
-PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine::ToolEngine& tools) {
+PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine_client::ToolEngine& tools) {
     return {
         {"frmScan", [&scan](PageHost& host) { return std::make_unique<scan::frmScan>(scan, host); }},
         {"frmResults", [&scan](PageHost& host) { return std::make_unique<scan::frmResults>(scan, host); }},

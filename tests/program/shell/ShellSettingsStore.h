@@ -13,7 +13,7 @@ namespace vantrell::shell {
 class ShellSettingsStore : public SettingsFront {
 public:
     // `hTextBox` is the window the shields report to.
-    ShellSettingsStore(engine::ShellEngine& engine, win::HWND hTextBox) : engine_(engine), hTextBox_(hTextBox) {}
+    ShellSettingsStore(engine_client::ShellEngine& engine, win::HWND hTextBox) : engine_(engine), hTextBox_(hTextBox) {}
 
     ShellSettings& ProgramSettings() override { return settings_; }
     ShieldRunningFlags& ShieldRunning() override { return running_; }
@@ -45,7 +45,7 @@ public:
 private:
     void WriteList(LIST_TYPE iList, const std::vector<std::string>& items);
 
-    engine::ShellEngine& engine_;
+    engine_client::ShellEngine& engine_;
     win::HWND hTextBox_;
     ShellSettings settings_;
     ShieldRunningFlags running_;

@@ -45,7 +45,7 @@ HRESULT Call(bool failing, const char* method, Body&& body) {
 #define TAKEN(Name, ...) \
     HRESULT Name(__VA_ARGS__) override { return Call(failing_, #Name, [] { return win::S_OK; }); }
 
-class FakeScanEngine final : public win::ComObject<::engine::_ScanEngine, win::IConnectionPointContainer> {
+class FakeScanEngine final : public win::ComObject<engine::_ScanEngine, win::IConnectionPointContainer> {
 public:
     FakeScanEngine() : mode_(Mode()), failing_(mode_ == "fail") {}
 
@@ -98,9 +98,9 @@ public:
     HRESULT StartScan(Threats*, ADODB::RecordsetPtr* result) override {
         return Call(failing_, "StartScan", [&]() -> HRESULT {
             if (mode_ == "failscan") {
-                events_.Raise([](::engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
+                events_.Raise([](engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
                 std::string file = "C:\\one.txt";
-                events_.Raise([&](::engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
+                events_.Raise([&](engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
                 Fail("StartScan");
             }
             if (mode_ == "noend") {
@@ -121,25 +121,25 @@ private:
     ~FakeScanEngine() override = default;
 
     void Slow(int milliseconds) {
-        events_.Raise([](::engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
+        events_.Raise([](engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         for (long i = 0; !stop_ && std::chrono::steady_clock::now() < end;) {
             for (const long last = i + 10; i < last; ++i) {
                 std::string file = "C:\\Tree\\file" + std::to_string(i) + ".txt";
-                events_.Raise([&](::engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
+                events_.Raise([&](engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        events_.Raise([](::engine::__ScanEngine* s) { s->ScanFinished(); });
+        events_.Raise([](engine::__ScanEngine* s) { s->ScanFinished(); });
     }
 
     std::string mode_;
     bool failing_;
     std::atomic<bool> stop_{false};
-    win::ConnectionPoint<::engine::__ScanEngine> events_{Unknown()};
+    win::ConnectionPoint<engine::__ScanEngine> events_{Unknown()};
 };
 
-class FailingRemoveEngine final : public win::ComObject<::engine::_RemoveEngine> {
+class FailingRemoveEngine final : public win::ComObject<engine::_RemoveEngine> {
 public:
     FAILS(RemoveFile, LONG*, std::string*, VARIANT_BOOL*, VARIANT_BOOL*)
     FAILS(RemoveFolder, LONG*, std::string*, VARIANT_BOOL*, VARIANT_BOOL*)
@@ -152,7 +152,7 @@ private:
     ~FailingRemoveEngine() override = default;
 };
 
-class FailingBackupEngine final : public win::ComObject<::engine::_BackupEngine> {
+class FailingBackupEngine final : public win::ComObject<engine::_BackupEngine> {
 public:
     FAILS(get_xRestoreJob, std::shared_ptr<vantrell::backupkit::RestoreJob>*)
     FAILS(putref_xRestoreJob, std::shared_ptr<vantrell::backupkit::RestoreJob>*)
@@ -178,11 +178,11 @@ private:
 
 const std::vector<win::ServerClass>& Classes() {
     static const std::vector<win::ServerClass> classes = {
-        {::engine::kClsidScanEngine, "ScanEngine", ::engine::kProgIdScanEngine, true,
-         [] { return static_cast<win::IUnknown*>(static_cast<::engine::_ScanEngine*>(new FakeScanEngine)); }},
-        {::engine::kClsidRemoveEngine, "RemoveEngine", ::engine::kProgIdRemoveEngine, true,
+        {engine::kClsidScanEngine, "ScanEngine", engine::kProgIdScanEngine, true,
+         [] { return static_cast<win::IUnknown*>(static_cast<engine::_ScanEngine*>(new FakeScanEngine)); }},
+        {engine::kClsidRemoveEngine, "RemoveEngine", engine::kProgIdRemoveEngine, true,
          [] { return static_cast<win::IUnknown*>(new FailingRemoveEngine); }},
-        {::engine::kClsidBackupEngine, "BackupEngine", ::engine::kProgIdBackupEngine, true,
+        {engine::kClsidBackupEngine, "BackupEngine", engine::kProgIdBackupEngine, true,
          [] { return static_cast<win::IUnknown*>(new FailingBackupEngine); }},
     };
     return classes;
