@@ -1,11 +1,14 @@
 #pragma once
 // The program's one road to the Engine. Engine objects are made here, through COM from the
 // machine's registered Engine, on a thread that has entered its apartment; the program's parts
-// reach them through three interfaces, each with its COM wrapper beside it:
+// reach them through these, and no part outside this folder calls an engine interface:
 //   ShellEngine   (ComShellEngine)    the objects the shell holds for the program's life
 //   ShieldMonitor (ComShieldMonitor)  the alert pipeline's Monitor_Engine
 //   ToolEngine    (ComToolEngine)     the tools' archives and removals
-// Tests fake these interfaces by deriving from them and handing the fake in.
+//   Scanner                           the scan page's ScanEngine, its typed scan properties and
+//                                     its events
+// Tests fake the three interfaces by deriving from them and handing the fake in; the scan pages'
+// tests put a fake Engine in the machine instead.
 #include "engine/EngineInterfaces.h"
 #include "os/com/ComBase.h"
 #include "os/com/ComError.h"

@@ -5,9 +5,13 @@
 //   noend     StartScan gives an empty results recordset without ever raising ScanFinished;
 //   slow:MS   StartScan names ten new files about every millisecond for MS milliseconds (or until
 //             StopScan), then finishes with an empty results recordset.
+// A ScanEngine that takes its scan properties writes each, as it is set, to the file that
+// $VANTRELL_FAKE_ENGINE_TAKEN names (when set): one line "property=value", a Boolean as "true" or
+// "false", AddCustomFolderPath's folder as a property of that name.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -31,6 +35,15 @@ std::string Mode() {
     win::Raise(win::vbErrPathFileAccess, "FakeEngine", std::string(method) + " failed");
 }
 
+void Record(const char* property, const std::string& value) {
+    const char* file = std::getenv("VANTRELL_FAKE_ENGINE_TAKEN");
+    if (file != nullptr) std::ofstream(file, std::ios::app) << property << '=' << value << '\n';
+}
+
+std::string BoolText(VARIANT_BOOL v) {
+    return v == win::VARIANT_TRUE ? "true" : v == win::VARIANT_FALSE ? "false" : std::to_string(v);
+}
+
 // A method that fails in mode "fail" and otherwise does `body`.
 template <class Body>
 HRESULT Call(bool failing, const char* method, Body&& body) {
@@ -42,35 +55,47 @@ HRESULT Call(bool failing, const char* method, Body&& body) {
 
 #define FAILS(Name, ...) \
     HRESULT Name(__VA_ARGS__) override { return Call(true, #Name, [] { return win::S_OK; }); }
-#define TAKEN(Name, ...) \
-    HRESULT Name(__VA_ARGS__) override { return Call(failing_, #Name, [] { return win::S_OK; }); }
+#define TAKEN(Property) \
+    HRESULT put_##Property(VARIANT_BOOL* v) override { \
+        return Call(failing_, "put_" #Property, [v] { \
+            Record(#Property, BoolText(*v)); \
+            return win::S_OK; \
+        }); \
+    }
+#define TAKEN_TEXT(Name, Property) \
+    HRESULT Name(std::string* v) override { \
+        return Call(failing_, #Name, [v] { \
+            Record(#Property, *v); \
+            return win::S_OK; \
+        }); \
+    }
 
 class FakeScanEngine final : public win::ComObject<engine::_ScanEngine, win::IConnectionPointContainer> {
 public:
     FakeScanEngine() : mode_(Mode()), failing_(mode_ == "fail") {}
 
-    TAKEN(put_IsScanMemory, VARIANT_BOOL*)
+    TAKEN(IsScanMemory)
     FAILS(get_IsScanMemory, VARIANT_BOOL*)
-    TAKEN(put_IsScanReg, VARIANT_BOOL*)
+    TAKEN(IsScanReg)
     FAILS(get_IsScanReg, VARIANT_BOOL*)
-    TAKEN(put_IsScanFilesFolders, VARIANT_BOOL*)
+    TAKEN(IsScanFilesFolders)
     FAILS(get_IsScanFilesFolders, VARIANT_BOOL*)
-    TAKEN(put_IsScanCookies, VARIANT_BOOL*)
+    TAKEN(IsScanCookies)
     FAILS(get_IsScanCookies, VARIANT_BOOL*)
-    TAKEN(put_IsDeepMode, VARIANT_BOOL*)
+    TAKEN(IsDeepMode)
     FAILS(get_IsDeepMode, VARIANT_BOOL*)
-    TAKEN(put_IsAdvanced, VARIANT_BOOL*)
+    TAKEN(IsAdvanced)
     FAILS(get_IsAdvanced, VARIANT_BOOL*)
-    TAKEN(put_IsCustomScan, VARIANT_BOOL*)
+    TAKEN(IsCustomScan)
     FAILS(get_IsCustomScan, VARIANT_BOOL*)
-    TAKEN(put_IsDeepCustomScanMemory, VARIANT_BOOL*)
-    TAKEN(put_IsDeepCustomScanRegistry, VARIANT_BOOL*)
-    TAKEN(put_IsScanAllusersAccounts, VARIANT_BOOL*)
+    TAKEN(IsDeepCustomScanMemory)
+    TAKEN(IsDeepCustomScanRegistry)
+    TAKEN(IsScanAllusersAccounts)
     FAILS(get_IsScanAllusersAccounts, VARIANT_BOOL*)
-    TAKEN(put_IsSuspendMemPro, VARIANT_BOOL*)
+    TAKEN(IsSuspendMemPro)
     FAILS(get_IsSuspendMemPro, VARIANT_BOOL*)
-    TAKEN(put_SetDBParentFolder, std::string*)
-    TAKEN(AddCustomFolderPath, std::string*)
+    TAKEN_TEXT(put_SetDBParentFolder, SetDBParentFolder)
+    TAKEN_TEXT(AddCustomFolderPath, AddCustomFolderPath)
     FAILS(IsSpyMemProcess, std::string*, LONG*, LONG*, VARIANT_BOOL*)
     FAILS(CheckMemory, VARIANT_BOOL*)
     FAILS(ScanCookies, Threats*, LONG*)
@@ -175,6 +200,7 @@ private:
 
 #undef FAILS
 #undef TAKEN
+#undef TAKEN_TEXT
 
 const std::vector<win::ServerClass>& Classes() {
     static const std::vector<win::ServerClass> classes = {
