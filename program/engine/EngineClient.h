@@ -7,6 +7,8 @@
 //   ToolEngine    (ComToolEngine)     the tools' archives and removals
 //   Scanner                           the scan page's ScanEngine, its typed scan properties and
 //                                     its events
+//   Remover, BackupArchive            the results' removals and quarantine archives, made and
+//                                     used on the thread that applies the actions
 // Tests fake the three interfaces by deriving from them and handing the fake in; the scan pages'
 // tests put a fake Engine in the machine instead.
 #include "engine/EngineInterfaces.h"
