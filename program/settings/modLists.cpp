@@ -8,7 +8,6 @@
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
 #include "components/BackupKit.h"
-#include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
