@@ -236,8 +236,8 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                         return RegistryOutcome(step.path, nullptr);
                     default:
                         // A value already gone makes the engine raise: nothing is left all the same.
-                        if (!remove.RemoveRegKeyValue(step.path, step.name)) return RegistryOutcome(step.path, &step.name);
-                        return Removal::Removed;
+                        if (remove.RemoveRegKeyValue(step.path, step.name)) return Removal::Removed;
+                        return RegistryOutcome(step.path, &step.name);
                     }
                 });
             });

@@ -33,7 +33,8 @@ bool ParseCustomFlags(const std::string& sArgs, shell::ShellSettings& s) {
     return true;
 }
 
-engine_client::ScanProperties ModeOptions(long rMode, const shell::ShellSettings& s, const std::string& sWindowsFolder) {
+engine_client::ScanProperties ModeOptions(long rMode, const shell::ShellSettings& s,
+                                          const std::string& sWindowsFolder) {
     engine_client::ScanProperties p;
     p.IsSuspendMemPro = s.IsSuspendMemoryProcess;
     switch (rMode) {

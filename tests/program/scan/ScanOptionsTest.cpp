@@ -206,7 +206,9 @@ TEST_F(ScanPropertiesTest, TheCustomScansRegistryDepthIsGivenAfterTheDeepMode) {
     s.IsScanCustomRegistryDeep = true;
     std::vector<std::string> order;
     for (const auto& [property, value] : TakenFor(2, s)) order.push_back(property);
-    const auto at = [&](const char* property) { return std::find(order.begin(), order.end(), property) - order.begin(); };
+    const auto at = [&](const char* property) {
+        return std::find(order.begin(), order.end(), property) - order.begin();
+    };
     ASSERT_LT(at("IsDeepCustomScanRegistry"), static_cast<long>(order.size()));
     EXPECT_LT(at("IsDeepMode"), at("IsDeepCustomScanRegistry"));
     EXPECT_EQ(order.front(), "SetDBParentFolder");
