@@ -22,7 +22,7 @@
 namespace vantrell::alerts {
 
 struct AlertHandlerHost {
-    engine::ShieldMonitor* monitor = nullptr;
+    engine_client::ShieldMonitor* monitor = nullptr;
     // The tools' removal of a blocked helper object's or toolbar's module.
     std::function<void(std::string& sListKey, const std::string& sClassId)> RemoveActiveX;
     std::function<std::vector<std::string>(vantrell::shell::LIST_TYPE iList)> ReadList;

@@ -90,7 +90,7 @@ void RestoreValue(win::HKEY root, const std::string& sSubKey, const std::string&
     if (code != 0) win::Raise(code, "Vantrell", "Unable to restore " + sName);
 }
 
-void BlockValue(const ALERT_INFO& alert, bool bRestorePrevious, vantrell::engine::ShieldMonitor* snapshots) {
+void BlockValue(const ALERT_INFO& alert, bool bRestorePrevious, vantrell::engine_client::ShieldMonitor* snapshots) {
     std::string path = alert.Shield_Path, subKey;
     const win::HKEY root = modReg::SplitRegPath(path, subKey);
     if (root == nullptr) Fail("Unknown root of " + alert.Shield_Path);
@@ -221,19 +221,19 @@ void BlockAlert(const ALERT_INFO& alert, bool /*bNoRefresh*/, const BlockTools& 
     });
 }
 
-void AddToShieldData(vantrell::engine::ShieldMonitor& monitor, const ALERT_INFO& alert) {
+void AddToShieldData(vantrell::engine_client::ShieldMonitor& monitor, const ALERT_INFO& alert) {
     vantrell::ErrorTrap trap("AddToShieldData");
     trap.SetExtra("Unable to add item to shield data");
     trap.step([&] { monitor.Add2SheildData(alert); });
 }
 
-void RefreshShields(vantrell::engine::ShieldMonitor& monitor, vantrell::SHEILD_TYPE iShield) {
+void RefreshShields(vantrell::engine_client::ShieldMonitor& monitor, vantrell::SHEILD_TYPE iShield) {
     vantrell::ErrorTrap trap("RefreshShields");
     trap.SetExtra("Unable to Refresh Shield number " + std::to_string(static_cast<int>(iShield)));
     if (trap.step([&] { monitor.EraseSheildData(iShield); })) trap.step([&] { monitor.FillSheildData(iShield); });
 }
 
-void RefreshShieldPath(vantrell::engine::ShieldMonitor& monitor, std::int16_t iShieldPathID) {
+void RefreshShieldPath(vantrell::engine_client::ShieldMonitor& monitor, std::int16_t iShieldPathID) {
     vantrell::ErrorTrap trap("RefreshShields");
     trap.SetExtra("Unable to Refresh Shield path " + std::to_string(iShieldPathID));
     trap.step([&] { monitor.RefreshSheildPath(iShieldPathID); });

@@ -20,7 +20,7 @@ using RemoveActiveXRoutine = std::function<void(std::string& sListKey, const std
 // browser-page values (without one a changed value is written back from the change's text), and
 // the removal of a module (without one blocking such a change removes only its registry entry).
 struct BlockTools {
-    engine::ShieldMonitor* snapshots = nullptr;
+    engine_client::ShieldMonitor* snapshots = nullptr;
     RemoveActiveXRoutine removeActiveX;
 };
 
@@ -57,10 +57,10 @@ namespace modSheilds {
 // Failures are reported under "BlockAlert". The engine's snapshots are left as they are.
 void BlockAlert(const vantrell::ALERT_INFO& alert, bool bNoRefresh, const vantrell::alerts::BlockTools& tools = {});
 
-void AddToShieldData(vantrell::engine::ShieldMonitor& monitor, const vantrell::ALERT_INFO& alert);
+void AddToShieldData(vantrell::engine_client::ShieldMonitor& monitor, const vantrell::ALERT_INFO& alert);
 // Re-takes every snapshot of the shield.
-void RefreshShields(vantrell::engine::ShieldMonitor& monitor, vantrell::SHEILD_TYPE iShield);
+void RefreshShields(vantrell::engine_client::ShieldMonitor& monitor, vantrell::SHEILD_TYPE iShield);
 // Re-takes the snapshot of one location only.
-void RefreshShieldPath(vantrell::engine::ShieldMonitor& monitor, std::int16_t iShieldPathID);
+void RefreshShieldPath(vantrell::engine_client::ShieldMonitor& monitor, std::int16_t iShieldPathID);
 
 }  // namespace modSheilds

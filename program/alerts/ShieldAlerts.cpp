@@ -8,14 +8,14 @@ namespace vantrell::alerts {
 
 namespace {
 
-AlertHandlerHost WithMonitor(AlertHandlerHost host, engine::ShieldMonitor& monitor) {
+AlertHandlerHost WithMonitor(AlertHandlerHost host, engine_client::ShieldMonitor& monitor) {
     host.monitor = &monitor;
     return host;
 }
 
 }  // namespace
 
-ShieldAlerts::ShieldAlerts(std::function<::engine::_Monitor_Engine*()> monitor, AlertHandlerHost host)
+ShieldAlerts::ShieldAlerts(std::function<engine::_Monitor_Engine*()> monitor, AlertHandlerHost host)
     : monitor_(std::move(monitor)), handler_(WithMonitor(std::move(host), monitor_)) {}
 
 void ShieldAlerts::BlockAlert(const ALERT_INFO& alert, bool bKeepSnapshot) {

@@ -16,7 +16,7 @@ public:
     // `monitor` gives the program's Monitor_Engine when it is asked for; `host` gives the rest
     // (its own monitor member is set here): the lists, the removal of a blocked helper object's
     // or toolbar's module, the alert windows and their room on the screen.
-    ShieldAlerts(std::function<::engine::_Monitor_Engine*()> monitor, AlertHandlerHost host);
+    ShieldAlerts(std::function<engine::_Monitor_Engine*()> monitor, AlertHandlerHost host);
     ShieldAlerts(const ShieldAlerts&) = delete;
     ShieldAlerts& operator=(const ShieldAlerts&) = delete;
 
@@ -31,7 +31,7 @@ public:
     AlertHandler& Handler() { return handler_; }
 
 private:
-    engine::ComShieldMonitor monitor_;
+    engine_client::ComShieldMonitor monitor_;
     AlertHandler handler_;
 };
 

@@ -7,12 +7,12 @@
 #include "os/com/ComRegistration.h"
 #include "program/engine/EngineClient.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 void ComShellEngine::CreateObjects() {
-    loadingEng_ = CreateEngineObject<::engine::_LoadingEngine>(::engine::kClsidLoadingEngine);
-    errLogger_ = CreateEngineObject<::engine::_ErrorLogger>(::engine::kClsidErrorLogger);
-    monitorEng_ = CreateEngineObject<::engine::_Monitor_Engine>(::engine::kClsidMonitor_Engine);
+    loadingEng_ = CreateEngineObject<engine::_LoadingEngine>(engine::kClsidLoadingEngine);
+    errLogger_ = CreateEngineObject<engine::_ErrorLogger>(engine::kClsidErrorLogger);
+    monitorEng_ = CreateEngineObject<engine::_Monitor_Engine>(engine::kClsidMonitor_Engine);
 }
 
 void ComShellEngine::SetErrLogPath(const std::string& sPath) {
@@ -30,13 +30,13 @@ void ComShellEngine::LoadDefinitions(const std::string& sFolder) {
 }
 
 bool ComShellEngine::CheckMemory() {
-    auto scan = CreateEngineObject<::engine::_ScanEngine>(::engine::kClsidScanEngine);
+    auto scan = CreateEngineObject<engine::_ScanEngine>(engine::kClsidScanEngine);
     win::VARIANT_BOOL found = 0;
     win::CheckHResult(scan->CheckMemory(&found));
     return found != 0;
 }
 
-::engine::_Monitor_Engine& ComShellEngine::Monitor() {
+engine::_Monitor_Engine& ComShellEngine::Monitor() {
     if (!monitorEng_) throw win::RuntimeError(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable not set");
     return *monitorEng_.Get();
 }
@@ -78,4 +78,4 @@ void ComShellEngine::ReleaseLoaders() {
 
 void ComShellEngine::ReleaseMonitor() { monitorEng_ = {}; }
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

@@ -5,7 +5,7 @@
 #include "os/com/ComBase.h"
 #include "program/engine/ShellEngine.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 class ComShellEngine : public ShellEngine {
 public:
@@ -21,14 +21,14 @@ public:
     void ReleaseMonitor() override;
     // The program's Monitor_Engine for the alert pipeline; null before CreateObjects and after
     // the release.
-    ::engine::_Monitor_Engine* MonitorEng() { return monitorEng_.Get(); }
+    engine::_Monitor_Engine* MonitorEng() { return monitorEng_.Get(); }
 
 private:
-    ::engine::_Monitor_Engine& Monitor();
+    engine::_Monitor_Engine& Monitor();
 
-    win::ComPtr<::engine::_LoadingEngine> loadingEng_;
-    win::ComPtr<::engine::_ErrorLogger> errLogger_;
-    win::ComPtr<::engine::_Monitor_Engine> monitorEng_;
+    win::ComPtr<engine::_LoadingEngine> loadingEng_;
+    win::ComPtr<engine::_ErrorLogger> errLogger_;
+    win::ComPtr<engine::_Monitor_Engine> monitorEng_;
 };
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

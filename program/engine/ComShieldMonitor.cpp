@@ -4,10 +4,10 @@
 #include "os/com/ComError.h"
 #include "os/types/RuntimeError.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
-::engine::_Monitor_Engine& ComShieldMonitor::Engine() {
-    ::engine::_Monitor_Engine* monitor = monitor_ ? monitor_() : nullptr;
+engine::_Monitor_Engine& ComShieldMonitor::Engine() {
+    engine::_Monitor_Engine* monitor = monitor_ ? monitor_() : nullptr;
     if (monitor == nullptr) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     return *monitor;
 }
@@ -39,4 +39,4 @@ void ComShieldMonitor::RefreshSheildPath(std::int16_t iShieldPathID) {
     win::CheckHResult(Engine().RefreshSheildPath(&iShieldPathID));
 }
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

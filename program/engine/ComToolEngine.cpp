@@ -1,28 +1,22 @@
 #include "program/engine/ComToolEngine.h"
 
 #include "os/com/ComApartment.h"
+#include "program/engine/BackupArchive.h"
 #include "program/engine/EngineClient.h"
+#include "program/engine/Remover.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 long ComToolEngine::Backup(const std::vector<std::string>& sKeys, const std::vector<std::string>& sFiles,
                            const std::string& sFolder, const std::string& sName) {
-    auto backup = CreateEngineObject<::engine::_BackupEngine>(::engine::kClsidBackupEngine);
-    win::CheckHResult(backup->InitBackup());
-    for (std::string key : sKeys) win::CheckHResult(backup->AddRegKey(&key));
-    for (std::string file : sFiles) win::CheckHResult(backup->AddFile_Folder(&file));
-    std::string folder = sFolder;
-    std::string name = sName;
-    win::CheckHResult(backup->put_OutputFolder(&folder));
-    win::CheckHResult(backup->put_OutputName(&name));
-    win::CheckHResult(backup->StartBackUp());
-    win::LONG outcome = -1;
-    win::CheckHResult(backup->get_Outcome(&outcome));
-    return outcome;
+    BackupArchive archive;
+    for (const std::string& key : sKeys) archive.AddRegKey(key);
+    for (const std::string& file : sFiles) archive.AddFile_Folder(file);
+    return archive.Write(sFolder, sName);
 }
 
 long ComToolEngine::Restore(const std::string& sFolder, const std::string& sName) {
-    auto backup = CreateEngineObject<::engine::_BackupEngine>(::engine::kClsidBackupEngine);
+    auto backup = CreateEngineObject<engine::_BackupEngine>(engine::kClsidBackupEngine);
     win::CheckHResult(backup->InitRestore());
     std::string folder = sFolder;
     std::string name = sName;
@@ -36,13 +30,7 @@ long ComToolEngine::Restore(const std::string& sFolder, const std::string& sName
 }
 
 bool ComToolEngine::RemoveFile(win::HWND hWnd, const std::string& sPath) {
-    auto remover = CreateEngineObject<::engine::_RemoveEngine>(::engine::kClsidRemoveEngine);
-    auto handle = static_cast<win::LONG>(hWnd);
-    std::string path = sPath;
-    win::VARIANT_BOOL shred = 0;
-    win::VARIANT_BOOL gone = 0;
-    win::CheckHResult(remover->RemoveFile(&handle, &path, &shred, &gone));
-    return gone != 0;
+    return Remover().RemoveFile(hWnd, sPath, false);
 }
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

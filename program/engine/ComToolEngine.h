@@ -2,7 +2,7 @@
 // The tools' ToolEngine through COM: it reaches the machine's registered Engine.
 #include "program/engine/ToolEngine.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 class ComToolEngine final : public ToolEngine {
 public:
@@ -12,4 +12,4 @@ public:
     bool RemoveFile(win::HWND hWnd, const std::string& sPath) override;
 };
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

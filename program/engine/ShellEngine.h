@@ -8,7 +8,7 @@
 #include "os/types/RuntimeError.h"
 #include "os/types/WinTypes.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 class ShellEngine {
 public:
@@ -33,4 +33,4 @@ public:
     virtual void ReleaseMonitor() = 0;
 };
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

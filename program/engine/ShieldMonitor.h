@@ -9,7 +9,7 @@
 
 #include "common/ShieldRecords.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 class ShieldMonitor {
 public:
@@ -24,4 +24,4 @@ public:
     virtual bool RestoreSheildValue(std::int16_t iShieldPathID, const std::string& sValueName) = 0;
 };
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

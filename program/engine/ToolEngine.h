@@ -7,7 +7,7 @@
 
 #include "os/types/WinTypes.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 
 class ToolEngine {
 public:
@@ -22,4 +22,4 @@ public:
     virtual bool RemoveFile(win::HWND hWnd, const std::string& sPath) = 0;
 };
 
-}  // namespace vantrell::engine
+}  // namespace vantrell::engine_client

@@ -4,21 +4,19 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "common/ErrorTrap.h"
 #include "common/LogText.h"
 #include "common/SafePathComponent.h"
 #include "common/VBRuntime.h"
-#include "engine/EngineInterfaces.h"
-#include "os/com/ComApartment.h"
-#include "os/com/ComError.h"
-#include "os/com/ComRegistration.h"
-#include "program/engine/EngineClient.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
 #include "os/files/Files.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
+#include "program/engine/BackupArchive.h"
+#include "program/engine/Remover.h"
 #include "program/scan/ActionThread.h"
 #include "program/scan/FindingForms.h"
 #include "program/scan/ResultsTables.h"
@@ -55,11 +53,11 @@ void RemoveHostsLine(const std::string& sLine) {
 struct ActionRun::Engines {
     // Made first, ended last: the objects below are released on it.
     ActionThread thread;
-    win::ComPtr<::engine::_RemoveEngine> remove;
+    engine_client::Remover remove;
     RemovalGuard guard = ProductRemovalGuard();
     ~Engines() {
         try {
-            thread.Run([&] { remove = nullptr; });
+            thread.Run([&] { remove.Release(); });
         } catch (...) {
             // A release raises nothing the run could still report.
         }
@@ -184,7 +182,6 @@ bool Gone(const RemovalStep& step) {
 
 void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
     ErrorTrap trap("RemoveThreatFindings");
-    win::VARIANT_BOOL shred = shred_ ? win::VARIANT_TRUE : win::VARIANT_FALSE;
     for (size_t j = 0; j < threat.Fields.size(); ++j) {
         const std::string kind = GetFieldLocationKind(static_cast<int>(j));
         for (const std::string& item : threat.Fields[j].sValues) {
@@ -220,7 +217,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 continue;
             }
             if (trap.guard(false, [&] { return Gone(step); })) continue;
-            win::LONG hWnd = static_cast<win::LONG>(host_.Window().Hwnd());
+            const win::HWND hWnd = host_.Window().Hwnd();
             // The engine takes the program a shortcut starts with it: the outcome names it.
             std::string program;
             const win::FileSystemObject fso;
@@ -228,26 +225,19 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                 trap.step([&] { program = engines_->guard.ShortcutProgram(step.path); });
             const Removal done = trap.guard(Removal::Failed, [&] {
                 return engines_->thread.Get<Removal>([&] {
-                    if (!engines_->remove)
-                        engines_->remove = engine::CreateEngineObject<::engine::_RemoveEngine>(::engine::kClsidRemoveEngine);
-                    std::string path = step.path;
-                    std::string name = step.name;
-                    win::VARIANT_BOOL result = 0;
+                    engine_client::Remover& remove = engines_->remove;
                     switch (step.op) {
                     case RemovalStep::File:
-                        win::CheckHResult(engines_->remove->RemoveFile(&hWnd, &path, &shred, &result));
-                        return FileOrFolderOutcome(result != 0, step.path);
+                        return FileOrFolderOutcome(remove.RemoveFile(hWnd, step.path, shred_), step.path);
                     case RemovalStep::Folder:
-                        win::CheckHResult(engines_->remove->RemoveFolder(&hWnd, &path, &shred, &result));
-                        return FileOrFolderOutcome(result != 0, step.path);
+                        return FileOrFolderOutcome(remove.RemoveFolder(hWnd, step.path, shred_), step.path);
                     case RemovalStep::Key:
-                        win::CheckHResult(engines_->remove->RemoveRegKey(&path, &result));
+                        remove.RemoveRegKey(step.path);
                         return RegistryOutcome(step.path, nullptr);
                     default:
                         // A value already gone makes the engine raise: nothing is left all the same.
-                        if (win::FAILED(engines_->remove->RemoveRegKeyValue(&path, &name, &result)))
-                            return RegistryOutcome(step.path, &step.name);
-                        return Removal::Removed;
+                        if (remove.RemoveRegKeyValue(step.path, step.name)) return Removal::Removed;
+                        return RegistryOutcome(step.path, &step.name);
                     }
                 });
             });
@@ -287,7 +277,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     std::string base = settings.QurantinePath.empty() ? modMain::AppPath() + "\\Quarantine" : settings.QurantinePath;
     while (base.size() > 3 && base.back() == '\\') base.pop_back();
     ActionThread& thread = engines_->thread;
-    win::ComPtr<::engine::_BackupEngine> backup;
+    std::optional<engine_client::BackupArchive> backup;
     const bool written = trap.guard(false, [&] {
         thread.Run([&] {
             win::FileSystemObject fso;
@@ -296,8 +286,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
                 // The archives are nobody else's business, whatever the umask.
                 win::RestrictFolderToOwner(base.c_str());
             }
-            backup = engine::CreateEngineObject<::engine::_BackupEngine>(::engine::kClsidBackupEngine);
-            win::CheckHResult(backup->InitBackup());
+            backup.emplace();
         });
         int added = 0;
         int refused = 0;
@@ -315,15 +304,9 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
                 if (progress_ && !step.caption.empty()) progress_->SetContent(step.caption);
                 if (step.op == BackupStep::FileFolder) modMain::PumpMessages();
                 thread.Run([&] {
-                    std::string path = step.path;
-                    std::string name = step.name;
-                    if (step.op == BackupStep::FileFolder) {
-                        win::CheckHResult(backup->AddFile_Folder(&path));
-                    } else if (step.op == BackupStep::Key) {
-                        win::CheckHResult(backup->AddRegKey(&path));
-                    } else {
-                        win::CheckHResult(backup->AddRegKeyValue(&path, &name));
-                    }
+                    if (step.op == BackupStep::FileFolder) backup->AddFile_Folder(step.path);
+                    else if (step.op == BackupStep::Key) backup->AddRegKey(step.path);
+                    else backup->AddRegKeyValue(step.path, step.name);
                 });
                 ++added;
             }
@@ -333,22 +316,15 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
                       " may be removed; no quarantine archive is written.");
             return false;
         }
-        std::string entry = EntryName(threat.Name, base);
-        std::string folder = base + "\\" + entry;
-        const win::LONG result = thread.Get<win::LONG>([&] {
-            win::CheckHResult(backup->put_OutputFolder(&folder));
-            win::CheckHResult(backup->put_OutputName(&entry));
-            win::CheckHResult(backup->StartBackUp());
-            win::LONG outcome = -1;
-            win::CheckHResult(backup->get_Outcome(&outcome));
-            return outcome;
-        });
+        const std::string entry = EntryName(threat.Name, base);
+        const std::string folder = base + "\\" + entry;
+        const long result = thread.Get<long>([&] { return backup->Write(folder, entry); });
         if (result != 0)
             host_.Log("The quarantine archive of " + EscapeControlCharacters(threat.Name, kLoggedTextMax) +
                       " was not written (" + std::to_string(result) + "); the threat is left in place.");
         return result == 0;
     });
-    if (backup) thread.Run([&] { backup = nullptr; });
+    if (backup) thread.Run([&] { backup.reset(); });
     if (written) Raise16(settings.NumberOfQuarantinedThreats);
     else Note(outcome_.backupFailedThreats, threat.Name);
     return written;

@@ -29,7 +29,7 @@ std::string FilePath(const std::string& item) {
 
 }  // namespace
 
-RemovalGuard ProductRemovalGuard() { return RemovalGuard(modMain::AppPath(), ::engine::EngineRegistrationKeys()); }
+RemovalGuard ProductRemovalGuard() { return RemovalGuard(modMain::AppPath(), engine::EngineRegistrationKeys()); }
 
 RemovalStep RemovalStepOf(const std::string& kind, const std::string& item, RemovalGuard& guard) {
     const auto Checked = [&](RemovalStep step) {

@@ -33,36 +33,45 @@ bool ParseCustomFlags(const std::string& sArgs, ProgramSettingsRecord& s) {
     return true;
 }
 
-std::vector<EngineOption> ModeOptions(long rMode, const ProgramSettingsRecord& s, const std::string& sWindowsFolder) {
-    const auto b = [](const char* name, bool v) { return EngineOption{name, v, ""}; };
+engine_client::ScanProperties ModeOptions(long rMode, const ProgramSettingsRecord& s,
+                                          const std::string& sWindowsFolder) {
+    engine_client::ScanProperties p;
+    p.IsSuspendMemPro = s.IsSuspendMemoryProcess;
     switch (rMode) {
     case 0:
-        return {b("IsDeepMode", false),          b("IsScanMemory", s.IsScanMemory),
-                b("IsScanReg", s.IsScanRegistry), b("IsScanCookies", s.IsScanCookies),
-                b("IsScanFilesFolders", s.IsScanFilesFolders), b("IsAdvanced", s.IsAdvancedScan),
-                b("IsScanAllusersAccounts", s.IsScanAllUsers)};
+        p.IsDeepMode = false;
+        p.IsScanMemory = s.IsScanMemory;
+        p.IsScanReg = s.IsScanRegistry;
+        p.IsScanCookies = s.IsScanCookies;
+        p.IsScanFilesFolders = s.IsScanFilesFolders;
+        p.IsAdvanced = s.IsAdvancedScan;
+        p.IsScanAllusersAccounts = s.IsScanAllUsers;
+        break;
     case 1:
-        return {b("IsDeepMode", true),
-                b("IsScanMemory", s.IsScanMemory),
-                b("IsScanReg", s.IsScanRegistry),
-                b("IsScanCookies", s.IsScanCookies),
-                b("IsDeepCustomScanMemory", true),
-                b("IsScanFilesFolders", s.IsScanFilesFolders),
-                EngineOption{"AddCustomFolderPath", false, sWindowsFolder.substr(0, 3)},
-                b("IsAdvanced", s.IsAdvancedScan),
-                b("IsScanAllusersAccounts", s.IsScanAllUsers)};
+        p.IsDeepMode = true;
+        p.IsScanMemory = s.IsScanMemory;
+        p.IsScanReg = s.IsScanRegistry;
+        p.IsScanCookies = s.IsScanCookies;
+        p.IsDeepCustomScanMemory = true;
+        p.IsScanFilesFolders = s.IsScanFilesFolders;
+        p.CustomFolderPaths = {sWindowsFolder.substr(0, 3)};
+        p.IsAdvanced = s.IsAdvancedScan;
+        p.IsScanAllusersAccounts = s.IsScanAllUsers;
+        break;
     case 2:
-        return {b("IsDeepMode", false),
-                b("IsCustomScan", true),
-                b("IsScanMemory", s.IsScanMemoryCustom),
-                b("IsDeepCustomScanMemory", s.IsScanCustomMemoryDeep),
-                b("IsScanReg", s.IsScanRegistryCustom),
-                b("IsDeepCustomScanRegistry", s.IsScanCustomRegistryDeep),
-                b("IsScanCookies", s.IsScanCookies),
-                b("IsScanFilesFolders", s.IsScanFilesFoldersCustom),
-                b("IsAdvanced", s.IsAdvancedScan)};
-    default: return {};
+        p.IsDeepMode = false;
+        p.IsCustomScan = true;
+        p.IsScanMemory = s.IsScanMemoryCustom;
+        p.IsDeepCustomScanMemory = s.IsScanCustomMemoryDeep;
+        p.IsScanReg = s.IsScanRegistryCustom;
+        p.IsDeepCustomScanRegistry = s.IsScanCustomRegistryDeep;
+        p.IsScanCookies = s.IsScanCookies;
+        p.IsScanFilesFolders = s.IsScanFilesFoldersCustom;
+        p.IsAdvanced = s.IsAdvancedScan;
+        break;
+    default: break;
     }
+    return p;
 }
 
 }  // namespace vantrell::scan

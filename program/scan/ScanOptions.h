@@ -1,9 +1,9 @@
 #pragma once
-// The custom flag list of the movie and the engine options of each scan mode in the order they
-// are set, from the scan switches of the settings record.
+// The custom flag list of the movie and the engine's scan properties of each scan mode, from the
+// scan switches of the settings record.
 #include <string>
-#include <vector>
 
+#include "program/engine/Scanner.h"
 #include "program/shell/SettingsFront.h"
 
 namespace vantrell::scan {
@@ -12,15 +12,9 @@ namespace vantrell::scan {
 // when the list has fewer than seven items or an item holds a control character.
 bool ParseCustomFlags(const std::string& sArgs, ProgramSettingsRecord& s);
 
-// One engine option set: a Boolean property by name, or "AddCustomFolderPath" with a text.
-struct EngineOption {
-    std::string name;
-    bool value = false;
-    std::string text;
-    bool operator==(const EngineOption&) const = default;
-};
-// The options of mode 0 quick, 1 deep, 2 custom, in the order they are set; nothing for another
-// mode. `sWindowsFolder` gives the deep scan its drive root.
-std::vector<EngineOption> ModeOptions(long rMode, const ProgramSettingsRecord& s, const std::string& sWindowsFolder);
+// The scan properties of mode 0 quick, 1 deep, 2 custom, from the settings; for another mode only
+// `IsSuspendMemPro`. `sWindowsFolder` gives the deep scan its drive root. `SetDBParentFolder` is
+// the caller's.
+engine_client::ScanProperties ModeOptions(long rMode, const ProgramSettingsRecord& s, const std::string& sWindowsFolder);
 
 }  // namespace vantrell::scan

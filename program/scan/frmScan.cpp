@@ -5,11 +5,6 @@
 #include "common/ErrorTrap.h"
 #include "common/LogText.h"
 #include "common/modFileFolder.h"
-#include "os/com/ComApartment.h"
-#include "os/com/ComError.h"
-#include "os/com/ComRegistration.h"
-#include "program/engine/EngineClient.h"
-#include "os/com/ComEvents.h"
 #include "os/files/FileSystemObject.h"
 #include "program/scan/ScanOptions.h"
 #include "program/scan/ScanTexts.h"
@@ -44,70 +39,67 @@ std::string LastScanText() {
 
 }  // namespace
 
-// Forwards the engine's events to the page.
-class frmScan::Sink final : public win::ComObject<::engine::__ScanEngine> {
+// Hands the engine's events to the page.
+class frmScan::Sink final : public engine_client::ScanEvents {
 public:
-    explicit Sink(frmScan* page) : page_(page) {}
-    void Detach() { page_ = nullptr; }
-    using HRESULT = win::HRESULT;
-    HRESULT InitializeScanning(std::string* s) override {
-        return Run([&] { page_->InitializeScanning(*s); });
+    explicit Sink(frmScan& page) : page_(page) {}
+    void InitializeScanning(const std::string& s) override {
+        Run([&] { page_.InitializeScanning(s); });
     }
-    HRESULT StartScanningMemory() override {
-        return Run([&] { page_->StartScanningPhase(1, modMain::GetLangMessage(LangText::ScanningMemory)); });
+    void StartScanningMemory() override {
+        Run([&] { page_.StartScanningPhase(1, modMain::GetLangMessage(LangText::ScanningMemory)); });
     }
-    HRESULT StartScanningRegistry() override {
-        return Run([&] { page_->StartScanningPhase(2, modMain::GetLangMessage(LangText::ScanningRegistry)); });
+    void StartScanningRegistry() override {
+        Run([&] { page_.StartScanningPhase(2, modMain::GetLangMessage(LangText::ScanningRegistry)); });
     }
-    HRESULT StartScanningFilesFolders() override {
-        return Run([&] { page_->StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningFilesFolders)); });
+    void StartScanningFilesFolders() override {
+        Run([&] { page_.StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningFilesFolders)); });
     }
-    HRESULT StartScanningCookies() override {
-        return Run([&] { page_->StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningCookies)); });
+    void StartScanningCookies() override {
+        Run([&] { page_.StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningCookies)); });
     }
-    HRESULT CurrentScannedProcess(std::string* s) override {
-        return Run([&] { page_->CurrentScanned(page_->iScannedMemProcess, "_root.SMP", *s); });
+    void CurrentScannedProcess(const std::string& s) override {
+        Run([&] { page_.CurrentScanned(page_.iScannedMemProcess, "_root.SMP", s); });
     }
-    HRESULT CurrentScannedRegItem(std::string* s) override {
-        return Run([&] { page_->CurrentScanned(page_->iScannedRegItems, "_root.SRI", *s); });
+    void CurrentScannedRegItem(const std::string& s) override {
+        Run([&] { page_.CurrentScanned(page_.iScannedRegItems, "_root.SRI", s); });
     }
-    HRESULT CurrentScannedFileFolder(std::string* s) override {
-        return Run([&] { page_->CurrentScanned(page_->iScannedFilesFolders, "_root.SFF", *s); });
+    void CurrentScannedFileFolder(const std::string& s) override {
+        Run([&] { page_.CurrentScanned(page_.iScannedFilesFolders, "_root.SFF", s); });
     }
-    HRESULT CurrentScannedCookie(std::string* s) override {
-        return Run([&] { page_->CurrentScanned(page_->iScannedFilesFolders, "_root.SFF", *s); });
+    void CurrentScannedCookie(const std::string& s) override {
+        Run([&] { page_.CurrentScanned(page_.iScannedFilesFolders, "_root.SFF", s); });
     }
-    HRESULT SpyProcessFound(win::LONG*, std::int16_t*, std::int16_t*) override {
-        return Run([&] { page_->SpyFound(page_->iInfectedMemProcess, "_root.IMP", kIconMemory); });
+    void SpyProcessFound() override {
+        Run([&] { page_.SpyFound(page_.iInfectedMemProcess, "_root.IMP", kIconMemory); });
     }
-    HRESULT SpyRegItemFound(win::LONG*, std::int16_t*, std::int16_t*) override {
-        return Run([&] { page_->SpyFound(page_->iInfectedRegItems, "_root.IRI", kIconRegistry); });
+    void SpyRegItemFound() override {
+        Run([&] { page_.SpyFound(page_.iInfectedRegItems, "_root.IRI", kIconRegistry); });
     }
-    HRESULT SpyFileFolderFound(win::LONG*, std::int16_t*, std::int16_t*) override {
-        return Run([&] { page_->SpyFound(page_->iInfectedFilesFolders, "_root.IFF", kIconFiles); });
+    void SpyFileFolderFound() override {
+        Run([&] { page_.SpyFound(page_.iInfectedFilesFolders, "_root.IFF", kIconFiles); });
     }
-    HRESULT SpyCookieFound(win::LONG*, std::int16_t*, std::int16_t*) override {
-        return Run([&] { page_->SpyFound(page_->iInfectedFilesFolders, "_root.IFF", kIconFiles); });
+    void SpyCookieFound() override {
+        Run([&] { page_.SpyFound(page_.iInfectedFilesFolders, "_root.IFF", kIconFiles); });
     }
-    HRESULT ScanFinished() override {
-        return Run([&] { page_->ScanFinished(); });
+    void ScanFinished() override {
+        Run([&] { page_.ScanFinished(); });
     }
-    HRESULT ScanError(win::ErrorInfo* e, std::string* extra) override {
-        return Run([&] { page_->ScanError(e, extra ? *extra : ""); });
+    void ScanError(const win::ErrorInfo* e, const std::string& extra) override {
+        Run([&] { page_.ScanError(e, extra); });
     }
 
 private:
     // An event handler's failure is the page's; the scan goes on.
     template <class F>
-    HRESULT Run(F&& f) {
-        if (page_ == nullptr) return win::S_OK;
+    void Run(F&& f) {
         ErrorTrap("ScanEng event").step(std::forward<F>(f));
-        return win::S_OK;
     }
-    frmScan* page_;
+    frmScan& page_;
 };
 
-frmScan::frmScan(ScanFront& front, shell::PageHost& host) : front_(front), host_(host) {}
+frmScan::frmScan(ScanFront& front, shell::PageHost& host)
+    : front_(front), host_(host), sink_(std::make_unique<Sink>(*this)) {}
 
 frmScan::~frmScan() { Unload(); }
 
@@ -127,22 +119,12 @@ void frmScan::Load() {
 
 void frmScan::InitScanEngine() {
     ErrorTrap trap("InitScanEngine");
-    trap.step([&] {
-        win::ComPtr<::engine::_ScanEngine> scan = engine::CreateEngineObject<::engine::_ScanEngine>(::engine::kClsidScanEngine);
-        auto sink = win::MakeComObject<Sink>(this);
-        win::CheckHResult(win::AdviseSink(scan.Get(), ::engine::__ScanEngine::kIid, sink.Get(), &cookie_));
-        ScanEng = scan;
-        sink_ = sink;
-    });
+    trap.step([&] { ScanEng = std::make_shared<engine_client::Scanner>(*sink_); });
 }
 
 void frmScan::Unload() {
-    if (sink_) {
-        sink_->Detach();
-        if (ScanEng) win::UnadviseSink(ScanEng.Get(), ::engine::__ScanEngine::kIid, cookie_);
-    }
-    sink_.Reset();
-    ScanEng.Reset();
+    if (ScanEng) ScanEng->Detach();
+    ScanEng.reset();
 }
 
 void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
@@ -182,7 +164,7 @@ void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sAr
             if (insideStartScan_) {
                 // Inside StartScan the engine is only asked to stop; the page ends after it returned.
                 if (front_.bScanning) StopScan();
-                else if (ScanEng) win::CheckHResult(ScanEng->StopScan());
+                else if (ScanEng) ScanEng->StopScan();
             } else if (front_.bScanning) {
                 StopScan();
             } else {
@@ -250,34 +232,13 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
 void frmScan::RunEngineScan(long rMode, ADODB::RecordsetPtr& results) {
     ProgramSettingsRecord& settings = host_.Settings().ProgramSettings();
     if (!ScanEng) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
-    std::string folder = modMain::AppPath() + "\\";
-    win::CheckHResult(ScanEng->put_SetDBParentFolder(&folder));
-    win::VARIANT_BOOL suspend = settings.IsSuspendMemoryProcess ? win::VARIANT_TRUE : win::VARIANT_FALSE;
-    win::CheckHResult(ScanEng->put_IsSuspendMemPro(&suspend));
-    front_.bSuspendedThreads = settings.IsSuspendMemoryProcess;
-    using S = ::engine::_ScanEngine;
-    for (EngineOption option : ModeOptions(rMode, settings, modFileFolder::GetWindowsFolder())) {
-        if (option.name == "AddCustomFolderPath") {
-            win::CheckHResult(ScanEng->AddCustomFolderPath(&option.text));
-            continue;
-        }
-        win::VARIANT_BOOL v = option.value ? win::VARIANT_TRUE : win::VARIANT_FALSE;
-        win::HRESULT (S::*put)(win::VARIANT_BOOL*) = nullptr;
-        if (option.name == "IsDeepMode") put = &S::put_IsDeepMode;
-        else if (option.name == "IsScanMemory") put = &S::put_IsScanMemory;
-        else if (option.name == "IsScanReg") put = &S::put_IsScanReg;
-        else if (option.name == "IsScanCookies") put = &S::put_IsScanCookies;
-        else if (option.name == "IsScanFilesFolders") put = &S::put_IsScanFilesFolders;
-        else if (option.name == "IsAdvanced") put = &S::put_IsAdvanced;
-        else if (option.name == "IsScanAllusersAccounts") put = &S::put_IsScanAllusersAccounts;
-        else if (option.name == "IsCustomScan") put = &S::put_IsCustomScan;
-        else if (option.name == "IsDeepCustomScanMemory") put = &S::put_IsDeepCustomScanMemory;
-        else if (option.name == "IsDeepCustomScanRegistry") put = &S::put_IsDeepCustomScanRegistry;
-        if (put) win::CheckHResult((ScanEng.Get()->*put)(&v));
-    }
+    engine_client::ScanProperties properties = ModeOptions(rMode, settings, modFileFolder::GetWindowsFolder());
+    properties.SetDBParentFolder = modMain::AppPath() + "\\";
+    front_.bSuspendedThreads = properties.IsSuspendMemPro;
+    ScanEng->SetProperties(properties);
     ErrorTrap("StartScan").step([&] { host_.Settings().SaveSettings(); });
-    win::ComPtr<::engine::_ScanEngine> engine = ScanEng;  // the page may be unloaded meanwhile
-    win::CheckHResult(engine->StartScan(&front_.Infected, &results));
+    std::shared_ptr<engine_client::Scanner> engine = ScanEng;  // the page may be unloaded meanwhile
+    results = engine->StartScan(front_.Infected);
 }
 
 void frmScan::ScanFailed(const win::RuntimeError& error) {
@@ -304,7 +265,7 @@ bool frmScan::EngineReady() {
 void frmScan::StopScan() {
     bAborted = true;
     front_.bScanning = false;
-    if (ScanEng) win::CheckHResult(ScanEng->StopScan());
+    if (ScanEng) ScanEng->StopScan();
 }
 
 void frmScan::Flush(bool bForce) {

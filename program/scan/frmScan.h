@@ -3,9 +3,10 @@
 // the movie's command, turns the engine's events into the scan movie's counters and clips, and
 // afterwards hands the findings to the results page or goes home.
 #include <chrono>
+#include <memory>
 #include <string>
 
-#include "engine/EngineInterfaces.h"
+#include "program/engine/Scanner.h"
 #include "program/scan/ScanFront.h"
 #include "program/shell/PageForm.h"
 #include "program/shell/PageHost.h"
@@ -58,9 +59,8 @@ private:
 
     ScanFront& front_;
     shell::PageHost& host_;
-    win::ComPtr<::engine::_ScanEngine> ScanEng;
-    win::ComPtr<Sink> sink_;
-    win::DWORD cookie_ = 0;
+    std::unique_ptr<Sink> sink_;
+    std::shared_ptr<engine_client::Scanner> ScanEng;
     bool bAborted = false;
     // The engine said the scan finished.
     bool finished_ = false;

@@ -18,7 +18,7 @@ long ScheduleTypeFromName(const std::string& sName);
 class frmSettings : public shell::PageForm {
 public:
     // Quarantined threats come back through `tools`.
-    frmSettings(modSettings& model, shell::PageHost& host, engine::ToolEngine& tools)
+    frmSettings(modSettings& model, shell::PageHost& host, engine_client::ToolEngine& tools)
         : model_(model), host_(host), tools_(tools) {}
     std::string Name() const override { return shell::page::Settings; }
     void ParseFSCommand(const std::string& sCommand, const std::string& sArg) override;
@@ -34,7 +34,7 @@ private:
 
     modSettings& model_;
     shell::PageHost& host_;
-    engine::ToolEngine& tools_;
+    engine_client::ToolEngine& tools_;
 };
 
 }  // namespace vantrell::settings

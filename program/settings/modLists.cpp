@@ -9,7 +9,6 @@
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
 #include "components/BackupKit.h"
-#include "engine/EngineInterfaces.h"
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
 #include "os/com/ComRegistration.h"
@@ -269,7 +268,7 @@ std::optional<std::string> QuarantineEntryName(const std::string& sName, std::st
     return std::nullopt;
 }
 
-void RestoreQuarantinedItem(engine::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath) {
+void RestoreQuarantinedItem(engine_client::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath) {
     ErrorTrap trap("RestoreQuarantinedItem");
     trap.step([&] {
         const auto name = QuarantineEntryName(sName, sQurantinePath);

@@ -66,7 +66,7 @@ std::string GetShieldPath(long iShieldPathID);
 std::optional<std::string> QuarantineEntryName(const std::string& sName, std::string& sQurantinePath);
 // Restores a quarantined threat from the archive in its entry folder through the engine, which
 // deletes the folder once everything came back. A name that is no entry is refused and reported.
-void RestoreQuarantinedItem(engine::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath);
+void RestoreQuarantinedItem(engine_client::ToolEngine& engine, const std::string& sName, std::string& sQurantinePath);
 // Deletes every quarantine entry (as the list shows them), never the quarantine
 // folder or anything else in it. Throws when the folder is missing or is a drive root or a
 // system folder.

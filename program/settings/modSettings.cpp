@@ -47,7 +47,7 @@ std::string CanonicalDayName(const std::string& sDayName) {
     return day >= 1 && day <= 7 ? names[day - 1] : sDayName;
 }
 
-modSettings::modSettings(engine::ShellEngine& engine, SettingsHost host, bool bWindows9x)
+modSettings::modSettings(engine_client::ShellEngine& engine, SettingsHost host, bool bWindows9x)
     : engine_(engine), host_(std::move(host)), windows9x_(bWindows9x) {
     if (!host_.Priority) host_.Priority = [](bool high) { high ? modMain::RaisePriority() : modMain::RestorePriority(); };
     modMain::BindLanguageSetting(&s_.Language);
@@ -319,7 +319,7 @@ void modSettings::ClearList(shell::LIST_TYPE iList) {
     win::FileSystemObject().DeleteFile(file, true);
 }
 
-void modSettings::RestoreQuarantinedItem(engine::ToolEngine& engine, const std::string& sName) {
+void modSettings::RestoreQuarantinedItem(engine_client::ToolEngine& engine, const std::string& sName) {
     settings::RestoreQuarantinedItem(engine, sName, s_.QurantinePath);
 }
 

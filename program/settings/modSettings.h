@@ -50,7 +50,7 @@ std::string CanonicalDayName(const std::string& sDayName);
 
 class modSettings : public shell::SettingsFront {
 public:
-    modSettings(engine::ShellEngine& engine, SettingsHost host, bool bWindows9x);
+    modSettings(engine_client::ShellEngine& engine, SettingsHost host, bool bWindows9x);
     ~modSettings() override;
 
     ProgramSettingsRecord& Settings() { return s_; }
@@ -72,7 +72,7 @@ public:
     std::string GetItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
     std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) override;
     void ClearList(shell::LIST_TYPE iList) override;
-    void RestoreQuarantinedItem(engine::ToolEngine& engine, const std::string& sName);
+    void RestoreQuarantinedItem(engine_client::ToolEngine& engine, const std::string& sName);
 
     // The one way a shield is started or stopped: a shield that runs is not started again, one
     // that does not run is not stopped; the flag follows only a call that succeeded.
@@ -93,7 +93,7 @@ private:
     void ApplyRunValue();
     void SetListsIntoFlash();
 
-    engine::ShellEngine& engine_;
+    engine_client::ShellEngine& engine_;
     SettingsHost host_;
     bool windows9x_;
     ProgramSettingsRecord s_;

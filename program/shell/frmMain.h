@@ -29,7 +29,7 @@ struct ShellParts {
     MainWindow* window = nullptr;
     TimerService* timers = nullptr;
     PopupFactory popups;
-    engine::ShellEngine* engine = nullptr;
+    engine_client::ShellEngine* engine = nullptr;
     SettingsFront* settings = nullptr;
     // What the shields' alert boxes answer; null: the answers change only the lists.
     AlertAnswers* alerts = nullptr;

@@ -148,7 +148,7 @@ void frmMain::InitGui() {
 }
 
 void frmMain::InitEngine() {
-    engine::ShellEngine& engine = *parts_.engine;
+    engine_client::ShellEngine& engine = *parts_.engine;
     engine.CreateObjects();
     engine.SetErrLogPath(modMain::AppPath() + "\\ErrorLog.txt");
     if (!win::FileSystemObject().FileExists(modMain::AppPath() + "\\Def1.vd1")) {

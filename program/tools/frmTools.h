@@ -13,7 +13,7 @@ namespace vantrell::tools {
 
 class frmTools : public shell::PageForm {
 public:
-    frmTools(shell::PageHost& host, engine::ToolEngine& engine) : host_(host), engine_(engine) {}
+    frmTools(shell::PageHost& host, engine_client::ToolEngine& engine) : host_(host), engine_(engine) {}
     std::string Name() const override { return shell::page::Tools; }
     // A new visit always lists, even when its first command repeats the last one of a visit before.
     void Load() override;
@@ -35,7 +35,7 @@ private:
     void Restore();
 
     shell::PageHost& host_;
-    engine::ToolEngine& engine_;
+    engine_client::ToolEngine& engine_;
     modTools::TOOL_LIST ToolList_;
 };
 

@@ -91,7 +91,7 @@ void StageBackup(const std::string& target, F&& fill) {
 }
 
 // Restores archive `sArchive` of `sFolder` from a copy of it, so the backup itself stays.
-void RestoreCopy(vantrell::engine::ToolEngine& engine, const std::string& sFolder, const std::string& sArchive) {
+void RestoreCopy(vantrell::engine_client::ToolEngine& engine, const std::string& sFolder, const std::string& sArchive) {
     const std::string copy = sFolder + ".restore";
     DeleteIfThere(copy);
     MakeFolder(copy);
@@ -109,7 +109,7 @@ void RestoreCopy(vantrell::engine::ToolEngine& engine, const std::string& sFolde
 
 std::string ToolsFolder() { return modMain::AppPath() + "\\Tools"; }
 
-bool SaveKey(vantrell::engine::ToolEngine& engine, const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool SaveKey(vantrell::engine_client::ToolEngine& engine, const std::string& sRegPath, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("SaveKey");
     return trap.guard(false, [&] {
         const long outcome = engine.Backup({sRegPath}, {}, sBackupFolder, sArchiveName);
@@ -119,7 +119,7 @@ bool SaveKey(vantrell::engine::ToolEngine& engine, const std::string& sRegPath, 
     });
 }
 
-bool RestoreKey(vantrell::engine::ToolEngine& engine, const std::string& sBackupFolder, const std::string& sArchiveName) {
+bool RestoreKey(vantrell::engine_client::ToolEngine& engine, const std::string& sBackupFolder, const std::string& sArchiveName) {
     vantrell::ErrorTrap trap("RestoreKey");
     return trap.guard(false, [&] {
         if (!win::FileSystemObject().FolderExists(sBackupFolder)) return false;
@@ -129,7 +129,7 @@ bool RestoreKey(vantrell::engine::ToolEngine& engine, const std::string& sBackup
     });
 }
 
-void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
+void BackupTool(vantrell::engine_client::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     MakeFolder(tools);
     const ToolKind* kind = ToolKindOf(t);
@@ -160,7 +160,7 @@ void BackupTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
     }
 }
 
-void RestoreTool(vantrell::engine::ToolEngine& engine, TOOL_TYPE t) {
+void RestoreTool(vantrell::engine_client::ToolEngine& engine, TOOL_TYPE t) {
     const std::string tools = ToolsFolder();
     win::FileSystemObject fso;
     const ToolKind* kind = ToolKindOf(t);

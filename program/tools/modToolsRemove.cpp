@@ -240,7 +240,7 @@ void DeleteToolItem(const TOOL_LIST& list, long index) {
 
 std::string ActiveXQuarantineName(const std::string& sClassId) { return "ActiveX " + sClassId; }
 
-std::string RemoveActiveX(vantrell::engine::ToolEngine& engine, const std::string& sListKey, const std::string& sClassId, win::HWND hWnd) {
+std::string RemoveActiveX(vantrell::engine_client::ToolEngine& engine, const std::string& sListKey, const std::string& sClassId, win::HWND hWnd) {
     CheckEntryName(sClassId);
     const ACTIVEX_INFO info = tools::ActiveXReader().GetCLSIDlnfo(sClassId);
     const std::string file = win::ExpandEnvironmentText(info.Path);

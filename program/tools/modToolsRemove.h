@@ -43,7 +43,7 @@ void DeleteCatalogEntry(const std::string& sEntriesKey, const std::string& sEntr
 // then the file and the class's registration are removed. Returns why the module was kept (empty
 // when it went into the quarantine). Raises when the quarantine archive could not be written (the
 // module then stays and the entry is still blanked).
-std::string RemoveActiveX(vantrell::engine::ToolEngine& engine, const std::string& sListKey, const std::string& sClassId, win::HWND hWnd = 0);
+std::string RemoveActiveX(vantrell::engine_client::ToolEngine& engine, const std::string& sListKey, const std::string& sClassId, win::HWND hWnd = 0);
 
 // The name of the quarantine entry RemoveActiveX makes for a class.
 std::string ActiveXQuarantineName(const std::string& sClassId);

@@ -9,7 +9,7 @@
 
 namespace vantrell::shell {
 
-PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine::ToolEngine& tools) {
+PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine_client::ToolEngine& tools) {
     return {
         {page::Scan, [&scan](PageHost& host) { return std::make_unique<scan::frmScan>(scan, host); }},
         {page::Results, [&scan](PageHost& host) { return std::make_unique<scan::frmResults>(scan, host); }},

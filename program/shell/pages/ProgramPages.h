@@ -4,7 +4,7 @@
 // page and hands it the shell's PageHost.
 #include "program/shell/PageForm.h"
 
-namespace vantrell::engine {
+namespace vantrell::engine_client {
 class ToolEngine;
 }
 namespace vantrell::scan {
@@ -19,6 +19,6 @@ namespace vantrell::shell {
 // The scan and results pages share `scan` (the findings and the grid); the settings page works on
 // `settings`; the tools page archives and removes, and the settings page restores, through
 // `tools`. All must outlive the pages.
-PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine::ToolEngine& tools);
+PageTable ProgramPages(scan::ScanFront& scan, settings::modSettings& settings, engine_client::ToolEngine& tools);
 
 }  // namespace vantrell::shell

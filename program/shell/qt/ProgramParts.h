@@ -53,9 +53,9 @@ private:
     std::unique_ptr<platform::SplashWindow> splash_;
     QtMainWindow window_;
     QtTimerService timers_;
-    engine::ComShellEngine engine_;
+    engine_client::ComShellEngine engine_;
     settings::modSettings settings_;
-    engine::ComToolEngine toolEngine_;
+    engine_client::ComToolEngine toolEngine_;
     alerts::ShieldAlerts shieldAlerts_;
     popups::TrayIcon trayIcon_;
     popups::PopupMenu trayMenu_;

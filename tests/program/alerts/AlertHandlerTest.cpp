@@ -35,7 +35,7 @@ ALERT_INFO RunValue(const std::string& name, const std::string& data) {
     return a;
 }
 
-class FakeMonitor : public vantrell::engine::ShieldMonitor {
+class FakeMonitor : public vantrell::engine_client::ShieldMonitor {
 public:
     std::optional<std::vector<ALERT_INFO>> GetChange(std::int16_t id) override {
         calls.push_back("GetChange " + std::to_string(id));

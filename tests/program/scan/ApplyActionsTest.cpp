@@ -90,9 +90,9 @@ TEST_F(ApplyActionsTest, RemoveQuarantineAndAlwaysIgnoreChangeTheMachineAsChosen
     EXPECT_EQ(Active(), "frmMain");
 
     // The archive gives the folder back.
-    win::ComPtr<::engine::_BackupEngine> restore;
-    win::CheckHResult(win::CoCreateInstance(::engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                            win::IidOf<::engine::_BackupEngine>(), restore.Out()));
+    win::ComPtr<engine::_BackupEngine> restore;
+    win::CheckHResult(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                            win::IidOf<engine::_BackupEngine>(), restore.Out()));
     std::string folder = std::string(kAppFolder) + "\\Quarantine\\Fictional.BrowserPal";
     std::string name = "Fictional.BrowserPal";
     win::CheckHResult(restore->InitRestore());
@@ -197,9 +197,9 @@ TEST_F(ApplyActionsTest, AQuarantinedShortcutTakesTheProgramItStartsAndNamesIt) 
     EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nQuarantined: Startup.Knote\r\n"
                                     "Programs removed with the shortcuts that start them: " + payload);
 
-    win::ComPtr<::engine::_BackupEngine> restore;
-    win::CheckHResult(win::CoCreateInstance(::engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                            win::IidOf<::engine::_BackupEngine>(), restore.Out()));
+    win::ComPtr<engine::_BackupEngine> restore;
+    win::CheckHResult(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                            win::IidOf<engine::_BackupEngine>(), restore.Out()));
     std::string folder = std::string(kAppFolder) + "\\Quarantine\\Startup.Knote";
     std::string name = "Startup.Knote";
     win::CheckHResult(restore->InitRestore());

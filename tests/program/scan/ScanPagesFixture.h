@@ -99,8 +99,8 @@ protected:
     }
     void LoadDefinitions() {
         loader.Reset();
-        win::CheckHResult(win::CoCreateInstance(::engine::kClsidLoadingEngine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                                win::IidOf<::engine::_LoadingEngine>(), loader.Out()));
+        win::CheckHResult(win::CoCreateInstance(engine::kClsidLoadingEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                                win::IidOf<engine::_LoadingEngine>(), loader.Out()));
         std::string folder = std::string(kAppFolder) + "\\";
         win::CheckHResult(loader->put_DataBasePath(&folder));
         win::VARIANT_BOOL ignored = 0;
@@ -132,7 +132,7 @@ protected:
     HookWindow hooked;
     std::unique_ptr<shell::frmMain> form;
     scan::ScanFront front;
-    win::ComPtr<::engine::_LoadingEngine> loader;
+    win::ComPtr<engine::_LoadingEngine> loader;
     // The pages' log lines, which the shell gives to the engine's logger.
     std::vector<std::string>& logged = engine.lines;
 };

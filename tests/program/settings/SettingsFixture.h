@@ -40,7 +40,7 @@ inline void WriteQuarantineEntry(TestMachine& m, const std::string& folder) {
 }
 
 // A tools engine that records the restores asked of it ("entry folder|name") and archives nothing.
-class RestoreRecorder : public engine::ToolEngine {
+class RestoreRecorder : public engine_client::ToolEngine {
 public:
     long Backup(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
                 const std::string&) override {

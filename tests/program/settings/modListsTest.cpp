@@ -217,9 +217,9 @@ TEST_F(ListsTest, AQuarantinedThreatComesBackThroughTheEngine) {
     m.WriteFile("C:\\Evil\\evil.exe", "bad program");
     m.WriteFile(kQuarantine + "\\readme.txt", "x");
     {
-        win::ComPtr<::engine::_BackupEngine> backup;
-        ASSERT_EQ(win::CoCreateInstance(::engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
-                                        win::IidOf<::engine::_BackupEngine>(), backup.Out()),
+        win::ComPtr<engine::_BackupEngine> backup;
+        ASSERT_EQ(win::CoCreateInstance(engine::kClsidBackupEngine, nullptr, win::CLSCTX_INPROC_SERVER,
+                                        win::IidOf<engine::_BackupEngine>(), backup.Out()),
                   win::S_OK);
         std::string file = "C:\\Evil\\evil.exe", folder = kQuarantine + "\\Evil.Thing", name = "Evil.Thing";
         backup->InitBackup();
@@ -230,7 +230,7 @@ TEST_F(ListsTest, AQuarantinedThreatComesBackThroughTheEngine) {
     }
     ASSERT_TRUE(Exists(kQuarantine + "\\Evil.Thing\\Evil.Thing"));
     std::filesystem::remove(m.Host("C:\\Evil\\evil.exe"));
-    engine::ComToolEngine engine;
+    engine_client::ComToolEngine engine;
     RestoreQuarantinedItem(engine, "evil.thing", q);
     EXPECT_EQ(m.ReadFile("C:\\Evil\\evil.exe"), "bad program");
     EXPECT_FALSE(Exists(kQuarantine + "\\Evil.Thing"));

@@ -130,7 +130,7 @@ inline shell::PopupFactory FakePopups(PopupLog& log) {
     return [&log](shell::PopupType t) -> std::unique_ptr<shell::PopupView> { return std::make_unique<FakePopup>(t, log); };
 }
 
-class FakeEngine : public engine::ShellEngine {
+class FakeEngine : public engine_client::ShellEngine {
 public:
     void CreateObjects() override {
         calls.push_back("CreateObjects");

@@ -14,7 +14,7 @@ namespace vantrell::shell {
 class ShellSettingsStore : public SettingsFront {
 public:
     // `hTextBox` is the window the shields report to.
-    ShellSettingsStore(engine::ShellEngine& engine, win::HWND hTextBox) : engine_(engine), hTextBox_(hTextBox) {}
+    ShellSettingsStore(engine_client::ShellEngine& engine, win::HWND hTextBox) : engine_(engine), hTextBox_(hTextBox) {}
 
     ProgramSettingsRecord& ProgramSettings() override { return settings_; }
     ShieldRunningRecord& ShieldRunning() override { return running_; }
@@ -47,7 +47,7 @@ public:
 private:
     void WriteList(LIST_TYPE iList, const std::vector<std::string>& items);
 
-    engine::ShellEngine& engine_;
+    engine_client::ShellEngine& engine_;
     win::HWND hTextBox_;
     ProgramSettingsRecord settings_ = test::ShellDefaults();
     ShieldRunningRecord running_;

@@ -79,14 +79,14 @@ protected:
     }
 
     // The tools' engine: the registered Engine through COM.
-    engine::ComToolEngine toolEngine;
+    engine_client::ComToolEngine toolEngine;
 
 private:
     bool com_ = false;
 };
 
 // An engine whose archives are never written nor restored.
-class FailingEngine : public engine::ToolEngine {
+class FailingEngine : public engine_client::ToolEngine {
 public:
     long Backup(const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
                 const std::string&) override {

@@ -5,9 +5,13 @@
 //   noend     StartScan gives an empty results recordset without ever raising ScanFinished;
 //   slow:MS   StartScan names ten new files about every millisecond for MS milliseconds (or until
 //             StopScan), then finishes with an empty results recordset.
+// A ScanEngine that takes its scan properties writes each, as it is set, to the file that
+// $VANTRELL_FAKE_ENGINE_TAKEN names (when set): one line "property=value", a Boolean as "true" or
+// "false", AddCustomFolderPath's folder as a property of that name.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -31,6 +35,15 @@ std::string Mode() {
     win::Raise(win::vbErrPathFileAccess, "FakeEngine", std::string(method) + " failed");
 }
 
+void Record(const char* property, const std::string& value) {
+    const char* file = std::getenv("VANTRELL_FAKE_ENGINE_TAKEN");
+    if (file != nullptr) std::ofstream(file, std::ios::app) << property << '=' << value << '\n';
+}
+
+std::string BoolText(VARIANT_BOOL v) {
+    return v == win::VARIANT_TRUE ? "true" : v == win::VARIANT_FALSE ? "false" : std::to_string(v);
+}
+
 // A method that fails in mode "fail" and otherwise does `body`.
 template <class Body>
 HRESULT Call(bool failing, const char* method, Body&& body) {
@@ -42,35 +55,47 @@ HRESULT Call(bool failing, const char* method, Body&& body) {
 
 #define FAILS(Name, ...) \
     HRESULT Name(__VA_ARGS__) override { return Call(true, #Name, [] { return win::S_OK; }); }
-#define TAKEN(Name, ...) \
-    HRESULT Name(__VA_ARGS__) override { return Call(failing_, #Name, [] { return win::S_OK; }); }
+#define TAKEN(Property) \
+    HRESULT put_##Property(VARIANT_BOOL* v) override { \
+        return Call(failing_, "put_" #Property, [v] { \
+            Record(#Property, BoolText(*v)); \
+            return win::S_OK; \
+        }); \
+    }
+#define TAKEN_TEXT(Name, Property) \
+    HRESULT Name(std::string* v) override { \
+        return Call(failing_, #Name, [v] { \
+            Record(#Property, *v); \
+            return win::S_OK; \
+        }); \
+    }
 
-class FakeScanEngine final : public win::ComObject<::engine::_ScanEngine, win::IConnectionPointContainer> {
+class FakeScanEngine final : public win::ComObject<engine::_ScanEngine, win::IConnectionPointContainer> {
 public:
     FakeScanEngine() : mode_(Mode()), failing_(mode_ == "fail") {}
 
-    TAKEN(put_IsScanMemory, VARIANT_BOOL*)
+    TAKEN(IsScanMemory)
     FAILS(get_IsScanMemory, VARIANT_BOOL*)
-    TAKEN(put_IsScanReg, VARIANT_BOOL*)
+    TAKEN(IsScanReg)
     FAILS(get_IsScanReg, VARIANT_BOOL*)
-    TAKEN(put_IsScanFilesFolders, VARIANT_BOOL*)
+    TAKEN(IsScanFilesFolders)
     FAILS(get_IsScanFilesFolders, VARIANT_BOOL*)
-    TAKEN(put_IsScanCookies, VARIANT_BOOL*)
+    TAKEN(IsScanCookies)
     FAILS(get_IsScanCookies, VARIANT_BOOL*)
-    TAKEN(put_IsDeepMode, VARIANT_BOOL*)
+    TAKEN(IsDeepMode)
     FAILS(get_IsDeepMode, VARIANT_BOOL*)
-    TAKEN(put_IsAdvanced, VARIANT_BOOL*)
+    TAKEN(IsAdvanced)
     FAILS(get_IsAdvanced, VARIANT_BOOL*)
-    TAKEN(put_IsCustomScan, VARIANT_BOOL*)
+    TAKEN(IsCustomScan)
     FAILS(get_IsCustomScan, VARIANT_BOOL*)
-    TAKEN(put_IsDeepCustomScanMemory, VARIANT_BOOL*)
-    TAKEN(put_IsDeepCustomScanRegistry, VARIANT_BOOL*)
-    TAKEN(put_IsScanAllusersAccounts, VARIANT_BOOL*)
+    TAKEN(IsDeepCustomScanMemory)
+    TAKEN(IsDeepCustomScanRegistry)
+    TAKEN(IsScanAllusersAccounts)
     FAILS(get_IsScanAllusersAccounts, VARIANT_BOOL*)
-    TAKEN(put_IsSuspendMemPro, VARIANT_BOOL*)
+    TAKEN(IsSuspendMemPro)
     FAILS(get_IsSuspendMemPro, VARIANT_BOOL*)
-    TAKEN(put_SetDBParentFolder, std::string*)
-    TAKEN(AddCustomFolderPath, std::string*)
+    TAKEN_TEXT(put_SetDBParentFolder, SetDBParentFolder)
+    TAKEN_TEXT(AddCustomFolderPath, AddCustomFolderPath)
     FAILS(IsSpyMemProcess, std::string*, LONG*, LONG*, VARIANT_BOOL*)
     FAILS(CheckMemory, VARIANT_BOOL*)
     FAILS(ScanCookies, Threats*, LONG*)
@@ -98,9 +123,9 @@ public:
     HRESULT StartScan(Threats*, ADODB::RecordsetPtr* result) override {
         return Call(failing_, "StartScan", [&]() -> HRESULT {
             if (mode_ == "failscan") {
-                events_.Raise([](::engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
+                events_.Raise([](engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
                 std::string file = "C:\\one.txt";
-                events_.Raise([&](::engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
+                events_.Raise([&](engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
                 Fail("StartScan");
             }
             if (mode_ == "noend") {
@@ -121,25 +146,25 @@ private:
     ~FakeScanEngine() override = default;
 
     void Slow(int milliseconds) {
-        events_.Raise([](::engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
+        events_.Raise([](engine::__ScanEngine* s) { s->StartScanningFilesFolders(); });
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         for (long i = 0; !stop_ && std::chrono::steady_clock::now() < end;) {
             for (const long last = i + 10; i < last; ++i) {
                 std::string file = "C:\\Tree\\file" + std::to_string(i) + ".txt";
-                events_.Raise([&](::engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
+                events_.Raise([&](engine::__ScanEngine* s) { s->CurrentScannedFileFolder(&file); });
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        events_.Raise([](::engine::__ScanEngine* s) { s->ScanFinished(); });
+        events_.Raise([](engine::__ScanEngine* s) { s->ScanFinished(); });
     }
 
     std::string mode_;
     bool failing_;
     std::atomic<bool> stop_{false};
-    win::ConnectionPoint<::engine::__ScanEngine> events_{Unknown()};
+    win::ConnectionPoint<engine::__ScanEngine> events_{Unknown()};
 };
 
-class FailingRemoveEngine final : public win::ComObject<::engine::_RemoveEngine> {
+class FailingRemoveEngine final : public win::ComObject<engine::_RemoveEngine> {
 public:
     FAILS(RemoveFile, LONG*, std::string*, VARIANT_BOOL*, VARIANT_BOOL*)
     FAILS(RemoveFolder, LONG*, std::string*, VARIANT_BOOL*, VARIANT_BOOL*)
@@ -152,7 +177,7 @@ private:
     ~FailingRemoveEngine() override = default;
 };
 
-class FailingBackupEngine final : public win::ComObject<::engine::_BackupEngine> {
+class FailingBackupEngine final : public win::ComObject<engine::_BackupEngine> {
 public:
     FAILS(get_xRestoreJob, std::shared_ptr<vantrell::backupkit::RestoreJob>*)
     FAILS(putref_xRestoreJob, std::shared_ptr<vantrell::backupkit::RestoreJob>*)
@@ -175,14 +200,15 @@ private:
 
 #undef FAILS
 #undef TAKEN
+#undef TAKEN_TEXT
 
 const std::vector<win::ServerClass>& Classes() {
     static const std::vector<win::ServerClass> classes = {
-        {::engine::kClsidScanEngine, "ScanEngine", ::engine::kProgIdScanEngine, true,
-         [] { return static_cast<win::IUnknown*>(static_cast<::engine::_ScanEngine*>(new FakeScanEngine)); }},
-        {::engine::kClsidRemoveEngine, "RemoveEngine", ::engine::kProgIdRemoveEngine, true,
+        {engine::kClsidScanEngine, "ScanEngine", engine::kProgIdScanEngine, true,
+         [] { return static_cast<win::IUnknown*>(static_cast<engine::_ScanEngine*>(new FakeScanEngine)); }},
+        {engine::kClsidRemoveEngine, "RemoveEngine", engine::kProgIdRemoveEngine, true,
          [] { return static_cast<win::IUnknown*>(new FailingRemoveEngine); }},
-        {::engine::kClsidBackupEngine, "BackupEngine", ::engine::kProgIdBackupEngine, true,
+        {engine::kClsidBackupEngine, "BackupEngine", engine::kProgIdBackupEngine, true,
          [] { return static_cast<win::IUnknown*>(new FailingBackupEngine); }},
     };
     return classes;

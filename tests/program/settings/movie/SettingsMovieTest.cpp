@@ -97,7 +97,7 @@ protected:
     std::unique_ptr<ui::HostedWindow> hosted;
     std::unique_ptr<player::QuickPlayer> player;
     FakePageHost pageHost;
-    engine::ComToolEngine tools;
+    engine_client::ComToolEngine tools;
     std::unique_ptr<settings::frmSettings> page;
     std::vector<std::string>& boxes = pageHost.messages;
     std::vector<std::string> sent;

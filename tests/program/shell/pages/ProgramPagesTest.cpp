@@ -18,7 +18,7 @@ class ProgramPagesTest : public ShellTest {};
 TEST_F(ProgramPagesTest, EachNameMakesItsOwnPageOverTheHostItIsHanded) {
     scan::ScanFront front;
     settings::modSettings model(engine, settings::SettingsHost{}, false);
-    engine::ComToolEngine tools;
+    engine_client::ComToolEngine tools;
     FakePageHost host;
     std::vector<std::string> names;
     for (const auto& [name, make] : shell::ProgramPages(front, model, tools)) {

@@ -1,0 +1,55 @@
+#include "program/engine/Remover.h"
+
+#include "engine/EngineInterfaces.h"
+#include "program/engine/EngineClient.h"
+
+namespace vantrell::engine_client {
+
+Remover::Remover() = default;
+
+Remover::~Remover() = default;
+
+engine::_RemoveEngine& Remover::Engine() {
+    if (!remove_) remove_ = CreateEngineObject<engine::_RemoveEngine>(engine::kClsidRemoveEngine);
+    return *remove_.Get();
+}
+
+bool Remover::RemoveFile(win::HWND hWnd, const std::string& sPath, bool bShred) {
+    engine::_RemoveEngine& remove = Engine();
+    auto handle = static_cast<win::LONG>(hWnd);
+    std::string path = sPath;
+    win::VARIANT_BOOL shred = bShred ? win::VARIANT_TRUE : win::VARIANT_FALSE;
+    win::VARIANT_BOOL gone = 0;
+    win::CheckHResult(remove.RemoveFile(&handle, &path, &shred, &gone));
+    return gone != 0;
+}
+
+bool Remover::RemoveFolder(win::HWND hWnd, const std::string& sPath, bool bShred) {
+    engine::_RemoveEngine& remove = Engine();
+    auto handle = static_cast<win::LONG>(hWnd);
+    std::string path = sPath;
+    win::VARIANT_BOOL shred = bShred ? win::VARIANT_TRUE : win::VARIANT_FALSE;
+    win::VARIANT_BOOL gone = 0;
+    win::CheckHResult(remove.RemoveFolder(&handle, &path, &shred, &gone));
+    return gone != 0;
+}
+
+bool Remover::RemoveRegKey(const std::string& sKey) {
+    engine::_RemoveEngine& remove = Engine();
+    std::string key = sKey;
+    win::VARIANT_BOOL gone = 0;
+    win::CheckHResult(remove.RemoveRegKey(&key, &gone));
+    return gone != 0;
+}
+
+bool Remover::RemoveRegKeyValue(const std::string& sKey, const std::string& sValueName) {
+    engine::_RemoveEngine& remove = Engine();
+    std::string key = sKey;
+    std::string name = sValueName;
+    win::VARIANT_BOOL gone = 0;
+    return !win::FAILED(remove.RemoveRegKeyValue(&key, &name, &gone));
+}
+
+void Remover::Release() { remove_ = nullptr; }
+
+}  // namespace vantrell::engine_client
