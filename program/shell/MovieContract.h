@@ -1,7 +1,7 @@
 #pragma once
 // What the program and its movies agree on: the commands the movies send (fscommand) and the
 // frames of the main movie's clips. Written here alone; the movies read the same names from the
-// context property `contract` (program/shell/qt/QtMovieContract.h). Where the results grid lies
+// context property `contract` (program/app/QtMovieContract.h). Where the results grid lies
 // the movie says itself (its `gridSlot`).
 
 namespace vantrell::shell::movie {

@@ -6,7 +6,7 @@
 #include "common/VBRuntime.h"
 #include "common/ErrorTrap.h"
 #include "program/shell/PopupQueue.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {

@@ -12,8 +12,8 @@
 #include "os/files/PrivateProfile.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
-#include "program/shell/modFileFolder.h"
-#include "program/shell/modReg.h"
+#include "program/modules/modFileFolder.h"
+#include "program/modules/modReg.h"
 #include "program/tools/ActiveXSource.h"
 #include "program/tools/ReadOnlyRegistry.h"
 
