@@ -7,6 +7,8 @@ function(vantrell_folder_library name)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
+  # A folder's main.cpp is its program's, not its library's.
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   if(sources AND ARG_SHARED)
     add_library(${name} SHARED ${sources})
   elseif(sources)

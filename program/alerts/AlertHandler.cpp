@@ -13,8 +13,8 @@
 #include "program/alerts/FilterAlerts.h"
 #include "program/alerts/ShownAlerts.h"
 #include "program/settings/modLists.h"
-#include "program/shell/LanguageTexts.h"
-#include "program/shell/modMain.h"
+#include "program/modules/LanguageTexts.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::alerts {
 

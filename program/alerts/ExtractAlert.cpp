@@ -6,9 +6,9 @@
 #include "common/LogText.h"
 #include "common/ShieldLocationTable.h"
 #include "os/types/Text.h"
-#include "program/shell/LanguageTexts.h"
-#include "program/shell/modMain.h"
-#include "program/shell/modReg.h"
+#include "program/modules/LanguageTexts.h"
+#include "program/modules/modMain.h"
+#include "program/modules/modReg.h"
 #include "program/tools/modToolsActiveX.h"
 #include "program/tools/modToolsLists.h"
 

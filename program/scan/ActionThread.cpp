@@ -5,7 +5,7 @@
 #include <string>
 
 #include "os/com/ComApartment.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::scan {
 

@@ -23,8 +23,8 @@
 #include "common/ScanEngineFormatters.h"
 #include "common/modReg.h"
 #include "program/scan/ScanTexts.h"
-#include "program/shell/modFileFolder.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modFileFolder.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::scan {
 

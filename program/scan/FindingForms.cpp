@@ -7,7 +7,7 @@
 #include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "engine/EngineInterfaces.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::scan {
 

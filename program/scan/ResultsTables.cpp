@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "common/VBRuntime.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::scan {
 

@@ -2,7 +2,7 @@
 
 #include "common/ErrorTrap.h"
 #include "program/scan/ResultsTables.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::scan {
 

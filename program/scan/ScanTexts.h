@@ -1,7 +1,7 @@
 #pragma once
 // The scan and results pages' own texts beyond the program's table: the outcome lines of the
 // application of actions and the refusals the pages show.
-#include "program/shell/LanguageTexts.h"
+#include "program/modules/LanguageTexts.h"
 
 namespace ScanText {
 

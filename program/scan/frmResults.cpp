@@ -8,7 +8,7 @@
 #include "program/scan/ApplyActions.h"
 #include "program/scan/ResultsTables.h"
 #include "program/scan/ScanTexts.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/shell/MovieContract.h"
 
 namespace vantrell::scan {

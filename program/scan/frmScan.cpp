@@ -9,7 +9,7 @@
 #include "program/scan/ScanOptions.h"
 #include "program/scan/ScanTexts.h"
 #include "program/scan/frmResults.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/shell/MovieContract.h"
 
 namespace vantrell::scan {

@@ -6,7 +6,7 @@
 
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::settings {
 

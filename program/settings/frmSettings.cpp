@@ -8,7 +8,7 @@
 #include "os/types/Text.h"
 #include "program/settings/modLists.h"
 #include "program/shell/MovieContract.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::settings {
 

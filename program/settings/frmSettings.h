@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "program/settings/modSettings.h"
-#include "program/shell/LanguageTexts.h"
+#include "program/modules/LanguageTexts.h"
 #include "program/shell/PageForm.h"
 #include "program/shell/PageHost.h"
 

@@ -4,7 +4,7 @@
 #include "common/ShieldLocationTable.h"
 #include "program/settings/SettingsTable.h"
 #include "program/settings/modLists.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/tools/modToolsActiveX.h"
 #include "program/tools/modToolsLists.h"
 

@@ -17,9 +17,9 @@
 #include "os/files/FileSystemObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/Text.h"
-#include "program/shell/BackgroundRewrite.h"
+#include "program/modules/BackgroundRewrite.h"
 #include "program/settings/SettingsTable.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/tools/ToolRecords.h"
 
 namespace vantrell::settings {

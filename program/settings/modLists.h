@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "program/engine/ToolEngine.h"
-#include "program/shell/BackgroundRewrite.h"
+#include "program/modules/BackgroundRewrite.h"
 #include "program/shell/SettingsFront.h"
 
 namespace vantrell::settings {

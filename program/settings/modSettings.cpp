@@ -9,9 +9,9 @@
 #include "os/types/Text.h"
 #include "program/settings/modListDetails.h"
 #include "program/settings/modLists.h"
-#include "program/shell/CRegister.h"
-#include "program/shell/modMain.h"
-#include "program/shell/modSchedule.h"
+#include "program/modules/CRegister.h"
+#include "program/modules/modMain.h"
+#include "program/modules/modSchedule.h"
 
 namespace vantrell::settings {
 

@@ -4,8 +4,8 @@
 
 #include "common/ErrorTrap.h"
 #include "os/files/PrivateProfile.h"
-#include "program/shell/modMain.h"
-#include "program/shell/modSchedule.h"
+#include "program/modules/modMain.h"
+#include "program/modules/modSchedule.h"
 
 namespace vantrell::shell {
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the program and its movies agree on: the commands the movies send (fscommand), the
-// frames of the main movie's clips and the names of the pages the main movie reports. Written here alone; the movies read the same names from the
-// context property `contract` (program/shell/qt/QtMovieContract.h). Where the results grid lies
+// frames of the main movie's clips and the names of the pages the main movie reports. Written
+// here alone; the movies read the same names from the context property `contract`
+// (program/app/QtMovieContract.h). Where the results grid lies
 // the movie says itself (its `gridSlot`).
 
 namespace vantrell::shell::movie {

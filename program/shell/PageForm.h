@@ -27,7 +27,7 @@ class PageHost;
 
 // Makes a page form over the host that the page switcher hands it.
 using PageFactory = std::function<std::unique_ptr<PageForm>(PageHost& host)>;
-// The program's pages by name (program/shell/pages/ProgramPages.h lists them).
+// The program's pages by name (program/app/ProgramPages.h lists them).
 using PageTable = std::map<std::string, PageFactory>;
 
 }  // namespace vantrell::shell

@@ -5,7 +5,7 @@
 #include "common/ErrorTrap.h"
 #include "os/windows/Windows.h"
 #include "program/shell/frmMessage.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::shell {
 

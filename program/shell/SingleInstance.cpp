@@ -11,7 +11,7 @@
 #include "os/processes/RunningImages.h"
 #include "os/processes/Threads.h"
 #include "os/windows/Windows.h"
-#include "program/shell/CRegister.h"
+#include "program/modules/CRegister.h"
 
 namespace vantrell::shell {
 

@@ -7,8 +7,8 @@
 #include "os/files/FileSystemObject.h"
 #include "os/shell/Shell.h"
 #include "os/processes/Threads.h"
-#include "program/shell/CRegister.h"
-#include "program/shell/modMain.h"
+#include "program/modules/CRegister.h"
+#include "program/modules/modMain.h"
 #include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {

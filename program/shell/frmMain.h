@@ -21,7 +21,7 @@
 #include "program/shell/TimerService.h"
 #include "program/shell/TrayView.h"
 #include "program/shell/frmMenu.h"
-#include "program/shell/modSchedule.h"
+#include "program/modules/modSchedule.h"
 
 namespace vantrell::shell {
 

@@ -4,7 +4,7 @@
 
 #include "common/ErrorTrap.h"
 #include "os/files/FileSystemObject.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::shell {
 

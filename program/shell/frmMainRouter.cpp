@@ -7,7 +7,7 @@
 #include "os/files/FileSystemObject.h"
 #include "program/shell/AboutFigures.h"
 #include "program/shell/HomeStatus.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {

@@ -9,11 +9,11 @@
 #include "components/BackupKit.h"
 #include "os/files/FileSystemObject.h"
 #include "os/registry/Registry.h"
-#include "program/shell/CRegister.h"
+#include "program/modules/CRegister.h"
 #include "program/shell/HomeStatus.h"
-#include "program/shell/ProgramVersion.h"
-#include "program/shell/modFileFolder.h"
-#include "program/shell/modMain.h"
+#include "program/modules/ProgramVersion.h"
+#include "program/modules/modFileFolder.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::shell {
 

@@ -1,7 +1,7 @@
 #include "program/shell/frmMenu.h"
 
 #include "common/ErrorTrap.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::shell {
 

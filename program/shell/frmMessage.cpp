@@ -7,7 +7,7 @@
 #include "common/ErrorTrap.h"
 #include "common/ShieldLocationTable.h"
 #include "program/shell/PopupQueue.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {

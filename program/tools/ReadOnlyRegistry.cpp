@@ -2,7 +2,7 @@
 
 #include "common/modReg.h"
 #include "os/registry/Registry.h"
-#include "program/shell/modReg.h"
+#include "program/modules/modReg.h"
 
 namespace vantrell::tools {
 

@@ -1,8 +1,8 @@
 #include "program/tools/frmXPPrivolt.h"
 
 #include "common/ErrorTrap.h"
-#include "program/shell/LanguageTexts.h"
-#include "program/shell/modMain.h"
+#include "program/modules/LanguageTexts.h"
+#include "program/modules/modMain.h"
 #include "program/tools/PageServices.h"
 #include "program/tools/modPrivacy.h"
 #include "program/shell/MovieContract.h"

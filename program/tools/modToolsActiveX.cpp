@@ -13,8 +13,8 @@
 #include "os/types/WinError.h"
 #include "os/types/RuntimeError.h"
 #include "os/files/VersionInfo.h"
-#include "program/shell/OpenedKey.h"
-#include "program/shell/modReg.h"
+#include "program/modules/OpenedKey.h"
+#include "program/modules/modReg.h"
 
 namespace modTools {
 

@@ -10,8 +10,8 @@
 #include "os/files/FindFiles.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/WinError.h"
-#include "program/shell/modFileFolder.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modFileFolder.h"
+#include "program/modules/modMain.h"
 #include "program/engine/ToolEngine.h"
 #include "program/tools/ToolKinds.h"
 

@@ -17,7 +17,7 @@
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
-#include "program/shell/qt/QtMovieContract.h"
+#include "program/app/QtMovieContract.h"
 #include "tests/components/popups/PopupsFixture.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"

@@ -10,7 +10,7 @@
 #include "program/alerts/ExtractAlert.h"
 #include "program/alerts/ShownAlerts.h"
 #include "os/windows/Windows.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "os/registry/Registry.h"
-#include "program/shell/CRegister.h"
+#include "program/modules/CRegister.h"
 #include "tests/program/RunningProgram.h"
 
 namespace vantrell::test {

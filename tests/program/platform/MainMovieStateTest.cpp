@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "components/player/QuickPlayer.h"
-#include "program/shell/qt/QtMovieContract.h"
+#include "program/app/QtMovieContract.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
 #include "tests/components/popups/PopupsFixture.h"

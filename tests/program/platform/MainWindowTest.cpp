@@ -6,8 +6,8 @@
 #include <chrono>
 
 #include "program/platform/modHook.h"
-#include "program/shell/qt/QtMainWindow.h"
-#include "program/shell/qt/QtMovieContract.h"
+#include "program/app/QtMainWindow.h"
+#include "program/app/QtMovieContract.h"
 #include "tests/components/popups/PopupsFixture.h"
 
 namespace vantrell::platform {

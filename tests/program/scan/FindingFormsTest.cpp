@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/modFileFolder.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::scan {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "tests/support/TestMachine.h"
 
 namespace {

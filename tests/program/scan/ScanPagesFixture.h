@@ -15,7 +15,7 @@
 #include "program/scan/frmResults.h"
 #include "program/scan/frmScan.h"
 #include "os/registry/Registry.h"
-#include "program/shell/CRegister.h"
+#include "program/modules/CRegister.h"
 #include "tests/program/shell/ShellFixture.h"
 #include "tests/support/InstalledEngine.h"
 

@@ -1,7 +1,7 @@
 // Rewrites on a thread of their own: the caller's loop runs while the file is written, and a
 // list change nested in that loop comes after the one under way, so neither loses the other's
 // entry.
-#include "program/shell/BackgroundRewrite.h"
+#include "program/modules/BackgroundRewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "os/files/SafeWrite.h"
 #include "program/settings/modLists.h"
-#include "program/shell/modFileFolder.h"
+#include "program/modules/modFileFolder.h"
 #include "tests/program/settings/SettingsFixture.h"
 
 namespace vantrell::test {

@@ -14,8 +14,8 @@
 #include "os/registry/Registry.h"
 #include "program/engine/ToolEngine.h"
 #include "program/settings/modSettings.h"
-#include "program/shell/CRegister.h"
-#include "program/shell/modMain.h"
+#include "program/modules/CRegister.h"
+#include "program/modules/modMain.h"
 #include "tests/program/shell/ShellFixture.h"
 #include "tests/support/TestMachine.h"
 

@@ -19,7 +19,7 @@
 #include "program/shell/TimerService.h"
 #include "program/shell/TrayMenuModel.h"
 #include "program/shell/frmMain.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "tests/support/FakeMainWindow.h"
 #include "tests/support/ShellDefaults.h"
 #include "tests/support/TestMachine.h"

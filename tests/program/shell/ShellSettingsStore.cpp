@@ -12,8 +12,8 @@
 #include "os/machine/Paths.h"
 #include "os/registry/Registry.h"
 #include "os/machine/internal/HostPaths.h"
-#include "program/shell/CRegister.h"
-#include "program/shell/modMain.h"
+#include "program/modules/CRegister.h"
+#include "program/modules/modMain.h"
 
 namespace vantrell::shell {
 

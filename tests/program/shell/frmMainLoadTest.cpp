@@ -10,7 +10,7 @@
 
 #include "os/registry/Registry.h"
 #include "os/windows/Windows.h"
-#include "program/shell/CRegister.h"
+#include "program/modules/CRegister.h"
 #include "program/shell/SingleInstance.h"
 #include "tests/program/shell/ShellFixture.h"
 

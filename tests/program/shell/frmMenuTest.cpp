@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "program/shell/CRegister.h"
+#include "program/modules/CRegister.h"
 #include "tests/program/shell/ShellSettingsStore.h"
 #include "os/registry/Registry.h"
 #include "tests/program/shell/ShellFixture.h"

@@ -8,7 +8,7 @@
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
 #include "os/shell/CsidlFolders.h"
-#include "program/shell/modMain.h"
+#include "program/modules/modMain.h"
 #include "program/tools/ToolRecords.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"

@@ -11,7 +11,7 @@
 #include <fstream>
 
 #include "components/player/QuickPlayer.h"
-#include "program/shell/qt/QtMovieContract.h"
+#include "program/app/QtMovieContract.h"
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
 #include "program/settings/frmSettings.h"

@@ -1,0 +1,39 @@
+#include "program/app/QtMainWindow.h"
+
+#include "os/windows/Windows.h"
+#include "program/shell/DragWindow.h"
+#include "program/app/QtMovieContract.h"
+
+namespace vantrell::shell {
+
+QtMainWindow::QtMainWindow(platform::MainWindow& form) : form_(form) { form_.beforeLoad = ShowMovieContract; }
+
+void QtMainWindow::SetVisible(bool bVisible) {
+    if (bVisible) {
+        if (!shownOnce_ && show) show();
+        shownOnce_ = true;
+        form_.show();
+        form_.raise();
+    } else {
+        form_.hide();
+    }
+}
+
+void QtMainWindow::SetForeground() {
+    form_.raise();
+    form_.activateWindow();
+}
+
+void QtMainWindow::Drag() { DragWindow(form_.Hwnd()); }
+
+void QtMainWindow::OnMonitorText(std::function<void(const std::string&)> handler) {
+    win::SetEditChangeHandler(form_.txtMonitor(), [handler = std::move(handler)](win::HWND hwnd) {
+        const std::string text = win::WindowText(hwnd);
+        if (text.empty()) return;
+        handler(text);
+        // The box is emptied once the text is handled, so the same text counts again next time.
+        win::SetWindowText(hwnd, "");
+    });
+}
+
+}  // namespace vantrell::shell
