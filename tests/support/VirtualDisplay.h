@@ -103,6 +103,9 @@ public:
         setenv("DISPLAY", name_.c_str(), 1);
         setenv("XAUTHORITY", authority_.c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        // No session bus on a test's screen, and none to be started: asked for one (the tray
+        // icon asks), libdbus would launch a bus for the display, and that start can hang.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vantrell-test-no-session-bus", 1);
 #if defined(__SANITIZE_ADDRESS__)
         // Mesa's OpenGL driver is unloaded before the leak check, which then cannot tell what it
         // left from the program's own: sanitized, the movies go through the software renderer.
