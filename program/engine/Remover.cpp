@@ -5,6 +5,24 @@
 
 namespace vantrell::engine_client {
 
+namespace {
+
+// A file's or a folder's removal: the engine takes the same arguments for both.
+using PathRemoval = win::HRESULT (engine::_RemoveEngine::*)(win::LONG*, std::string*, win::VARIANT_BOOL*,
+                                                            win::VARIANT_BOOL*);
+
+bool RemovePath(engine::_RemoveEngine& remove, PathRemoval removal, win::HWND hWnd, const std::string& sPath,
+                bool bShred) {
+    auto handle = static_cast<win::LONG>(hWnd);
+    std::string path = sPath;
+    win::VARIANT_BOOL shred = bShred ? win::VARIANT_TRUE : win::VARIANT_FALSE;
+    win::VARIANT_BOOL gone = 0;
+    win::CheckHResult((remove.*removal)(&handle, &path, &shred, &gone));
+    return gone != 0;
+}
+
+}  // namespace
+
 Remover::Remover() = default;
 
 Remover::~Remover() = default;
@@ -15,23 +33,11 @@ engine::_RemoveEngine& Remover::Engine() {
 }
 
 bool Remover::RemoveFile(win::HWND hWnd, const std::string& sPath, bool bShred) {
-    engine::_RemoveEngine& remove = Engine();
-    auto handle = static_cast<win::LONG>(hWnd);
-    std::string path = sPath;
-    win::VARIANT_BOOL shred = bShred ? win::VARIANT_TRUE : win::VARIANT_FALSE;
-    win::VARIANT_BOOL gone = 0;
-    win::CheckHResult(remove.RemoveFile(&handle, &path, &shred, &gone));
-    return gone != 0;
+    return RemovePath(Engine(), &engine::_RemoveEngine::RemoveFile, hWnd, sPath, bShred);
 }
 
 bool Remover::RemoveFolder(win::HWND hWnd, const std::string& sPath, bool bShred) {
-    engine::_RemoveEngine& remove = Engine();
-    auto handle = static_cast<win::LONG>(hWnd);
-    std::string path = sPath;
-    win::VARIANT_BOOL shred = bShred ? win::VARIANT_TRUE : win::VARIANT_FALSE;
-    win::VARIANT_BOOL gone = 0;
-    win::CheckHResult(remove.RemoveFolder(&handle, &path, &shred, &gone));
-    return gone != 0;
+    return RemovePath(Engine(), &engine::_RemoveEngine::RemoveFolder, hWnd, sPath, bShred);
 }
 
 bool Remover::RemoveRegKey(const std::string& sKey) {

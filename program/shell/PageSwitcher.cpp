@@ -26,7 +26,7 @@ PageSwitcher::~PageSwitcher() = default;
 
 std::string PageSwitcher::ActivePageName() const {
     if (active_ != nullptr) return active_->form->Name();
-    return started_ ? kHomePage : "";
+    return started_ ? page::Home : "";
 }
 
 void PageSwitcher::ShowPage(const std::string& sForm) {
@@ -37,7 +37,7 @@ void PageSwitcher::ShowPage(const std::string& sForm) {
         Unload(leaving);
     }
     started_ = true;
-    if (sForm == kHomePage) return;
+    if (sForm == page::Home) return;
     // A page whose unload still waits for its command comes back as it is.
     for (auto& page : pages_) {
         if (page->unloadLater && page->form->Name() == sForm) {

@@ -14,8 +14,6 @@
 
 namespace vantrell::shell {
 
-inline constexpr auto& kHomePage = page::Home;
-
 class PageSwitcher {
 public:
     // Pages are made from the table, each over `host`; a name the table lacks is an empty page.

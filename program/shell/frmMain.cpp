@@ -63,7 +63,7 @@ frmMain::frmMain(ShellParts parts)
                                         w.Flash().TGotoFrame("_root.largForm", movie::frame::ManageAlerts);
                                         w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
                                         w.Flash().TPlay("_root.smallForm");
-                                        pages_.ShowPage(kHomePage);
+                                        pages_.ShowPage(page::Home);
                                     }}),
       menu_(*parts_.tray, *parts_.settings,
             frmMenu::MainCalls{
@@ -83,7 +83,7 @@ frmMain::frmMain(ShellParts parts)
                     w.Flash().TGotoFrame("_root.largForm", movie::frame::Alerts);
                     w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
                     w.Flash().TPlay("_root.smallForm");
-                    pages_.ShowPage(kHomePage);
+                    pages_.ShowPage(page::Home);
                 },
                 [this] {
                     MainWindow& w = *parts_.window;
@@ -92,7 +92,7 @@ frmMain::frmMain(ShellParts parts)
                     w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
                     w.Flash().TPlay("_root.largForm");
                     w.Flash().TPlay("_root.smallForm");
-                    pages_.ShowPage(kHomePage);
+                    pages_.ShowPage(page::Home);
                 },
                 [this](const std::string& sMessage) {
                     ShowMessage(1, 3, sMessage, modMain::GetLangMessage(LangText::ProgramTitle), "",

@@ -32,7 +32,7 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
     SettingsFront& settings = *parts_.settings;
     MainWindow& window = *parts_.window;
     if (command == movie::command::Start) {
-        trap.step([&] { pages_.ShowPage(kHomePage); });
+        trap.step([&] { pages_.ShowPage(page::Home); });
     } else if (command == movie::command::Drag) {
         trap.step([&] { window.Drag(); });
     } else if (command == movie::command::Close) {

@@ -73,7 +73,7 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
     });
     trap.step([&] { InitEngine(); });
     if (ended_) return true;
-    if (pages_.ActivePageName().empty()) pages_.ShowPage(kHomePage);
+    if (pages_.ActivePageName().empty()) pages_.ShowPage(page::Home);
 
     SettingsFront& settings = *parts_.settings;
     trap.step([&] { settings.LoadSettings(true); });
@@ -156,7 +156,7 @@ void frmMain::InitEngine() {
                     modMain::GetLangMessage(LangText::ProgramTitle), "", modMain::GetLangMessage(LangText::Ok), "");
     }
     engine.LoadDefinitions(modMain::AppPath() + "\\");
-    pages_.ShowPage(kHomePage);
+    pages_.ShowPage(page::Home);
 }
 
 void frmMain::MemoryCheck(const std::string& sCommandLine) {
