@@ -44,7 +44,8 @@ std::string PrepareFolder() {
     return folder;
 }
 
-settings::SettingsHost SettingsHostOf(QtMainWindow& window, platform::MainWindow& form, QtTimerService& timers) {
+settings::SettingsHost SettingsHostOf(QtMainWindowAdapter& window, platform::MainWindowWidget& form,
+                                      QtTimerService& timers) {
     settings::SettingsHost host;
     host.SetMainVar = [&window](const std::string& name, const std::string& value) {
         window.Flash().SetVariable(name, value);
@@ -158,7 +159,7 @@ void ProgramParts::Attach() {
     form_.Flash2()->SetFSCommandHandler(
         [&shell](const std::string& command, const std::string& args) { shell.Flash2_FSCommand(command, args); });
     // A close from outside and the end of the desktop session take the orderly way out.
-    QObject::connect(&form_, &platform::MainWindow::closeRequested, [&shell] { shell.QueryUnload(); });
+    QObject::connect(&form_, &platform::MainWindowWidget::closeRequested, [&shell] { shell.QueryUnload(); });
     QObject::connect(&app_, &QGuiApplication::commitDataRequest, [&shell](QSessionManager&) { shell.QueryUnload(); });
 
     QObject::connect(&trayIcon_, &popups::TrayIcon::mouseEvent, [&shell](int button) {

@@ -14,14 +14,14 @@
 #include "program/engine/ComToolEngine.h"
 #include "program/platform/ProgramPlatform.h"
 #include "program/platform/SplashWindow.h"
-#include "program/platform/MainWindow.h"
+#include "program/platform/MainWindowWidget.h"
 #include "program/platform/frmTooltip.h"
 #include "program/scan/ScanFront.h"
 #include "program/alerts/ShieldAlerts.h"
 #include "program/settings/modSettings.h"
 #include "program/shell/SingleInstance.h"
 #include "program/shell/frmMain.h"
-#include "program/app/QtMainWindow.h"
+#include "program/app/QtMainWindowAdapter.h"
 #include "program/app/QtResultsGridSlot.h"
 #include "program/app/QtTimerService.h"
 #include "program/app/QtTrayView.h"
@@ -49,9 +49,9 @@ private:
     QApplication& app_;
     platform::ProgramPlatform& platform_;
     std::string folder_;
-    platform::MainWindow form_;
+    platform::MainWindowWidget form_;
     std::unique_ptr<platform::SplashWindow> splash_;
-    QtMainWindow window_;
+    QtMainWindowAdapter window_;
     QtTimerService timers_;
     engine_client::ComShellEngine engine_;
     settings::modSettings settings_;

@@ -13,7 +13,7 @@
 
 namespace vantrell::shell {
 
-QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, platform::MainWindow& form,
+QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, platform::MainWindowWidget& form,
                                      platform::AutomationHooks& hooks)
     : front_(front), form_(form) {
     front_.Grid.onChanged = [this] { Changed(); };

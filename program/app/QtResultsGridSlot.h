@@ -8,7 +8,7 @@
 
 #include "components/grid/qt/QtResultsGrid.h"
 #include "program/platform/Automation.h"
-#include "program/platform/MainWindow.h"
+#include "program/platform/MainWindowWidget.h"
 #include "program/scan/ScanFront.h"
 
 namespace vantrell::shell {
@@ -16,7 +16,7 @@ namespace vantrell::shell {
 class QtResultsGridSlot : public QObject {
     Q_OBJECT
 public:
-    QtResultsGridSlot(scan::ScanFront& front, platform::MainWindow& form, platform::AutomationHooks& hooks);
+    QtResultsGridSlot(scan::ScanFront& front, platform::MainWindowWidget& form, platform::AutomationHooks& hooks);
     ~QtResultsGridSlot();
     QtResultsGridSlot(const QtResultsGridSlot&) = delete;
     QtResultsGridSlot& operator=(const QtResultsGridSlot&) = delete;
@@ -31,7 +31,7 @@ private:
     void Changed();
 
     scan::ScanFront& front_;
-    platform::MainWindow& form_;
+    platform::MainWindowWidget& form_;
     std::unique_ptr<grid::QtResultsGrid> view_;
 };
 

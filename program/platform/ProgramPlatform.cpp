@@ -73,7 +73,7 @@ void ProgramPlatform::OfferTray(popups::TrayIcon& tray, popups::PopupMenu& menu)
     hooks_.menu = [&menu](const std::string& item) { return menu.Choose(item); };
 }
 
-void ProgramPlatform::Show(MainWindow& main) {
+void ProgramPlatform::Show(MainWindowWidget& main) {
     const char* exitWhenShown = std::getenv("VANTRELL_EXIT_WHEN_SHOWN");
     if (exitWhenShown != nullptr && std::string(exitWhenShown) == "1") {
         QObject::connect(main.Flash()->Widget()->quickWindow(), &QQuickWindow::afterRendering, qApp,
@@ -82,7 +82,7 @@ void ProgramPlatform::Show(MainWindow& main) {
     main.show();
 }
 
-bool ProgramPlatform::StartAutomation(MainWindow& main, std::function<void()> quit) {
+bool ProgramPlatform::StartAutomation(MainWindowWidget& main, std::function<void()> quit) {
     if (!hooks_.movie) {
         hooks_.movie = [&main](const std::string& name) -> player::MoviePlayer* {
             if (name == "main") return main.Flash();

@@ -8,7 +8,7 @@
 #include "components/popups/TrayIcon.h"
 #include "program/platform/Automation.h"
 #include "program/platform/UiHeartbeat.h"
-#include "program/platform/MainWindow.h"
+#include "program/platform/MainWindowWidget.h"
 
 namespace vantrell::platform {
 
@@ -21,7 +21,7 @@ public:
     explicit ProgramPlatform(QApplication& app);
     ~ProgramPlatform();
     // Offers the main window's movies (and the popups') to the automation and starts it.
-    bool StartAutomation(MainWindow& main, std::function<void()> quit);
+    bool StartAutomation(MainWindowWidget& main, std::function<void()> quit);
     AutomationHooks& Hooks() { return hooks_; }
     // Lets the automation click the tray icon and choose the tray menu's items. Call before
     // StartAutomation.
@@ -29,7 +29,7 @@ public:
     // Shows the main window. With VANTRELL_EXIT_WHEN_SHOWN=1 (the launch benchmark) the program
     // prints "shown <microseconds since the epoch>" when the main movie's first frame is drawn
     // and ends.
-    void Show(MainWindow& main);
+    void Show(MainWindowWidget& main);
     // Whether somebody can answer a window: a person at a screen, or uictl once the automation
     // listens. Offscreen without either, the program's own boxes take their default answer.
     bool Answerable() const;

@@ -9,7 +9,7 @@
 
 namespace vantrell::test {
 
-class FakeWindow : public shell::MainWindow {
+class FakeMainWindow : public shell::MainWindow {
 public:
     player::MoviePlayer& Flash() override { return flash; }
     player::MoviePlayer& Flash2() override { return flash2; }

@@ -67,7 +67,7 @@ public:
     void Flash_FSCommand(const std::string& c, const std::string& a) override { routed.push_back(c + " " + a); }
     void PageCommand(const std::string& c, const std::string& a) override { routed.push_back(c + " " + a); }
 
-    FakeWindow ownWindow;
+    FakeMainWindow ownWindow;
     shell::MainWindow* window = &ownWindow;
     shell::SettingsFront* settings = nullptr;
     win::HWND hWnd = 0;

@@ -31,7 +31,7 @@ public:
     std::function<void(const std::string&, const std::string&)> onSet;
 };
 
-class HookWindow : public FakeWindow {
+class HookWindow : public FakeMainWindow {
 public:
     player::MoviePlayer& Flash2() override { return scan; }
     HookPlayer scan;

@@ -321,7 +321,7 @@ protected:
     static win::SYSTEMTIME Time(int y, int mo, int d, int h = 10, int mi = 0) { return LocalTime(y, mo, d, h, mi); }
 
     TestMachine m;
-    FakeWindow window;
+    FakeMainWindow window;
     FakeTimers timers;
     PopupLog popups;
     FakeEngine engine;

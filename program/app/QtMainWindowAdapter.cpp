@@ -1,4 +1,4 @@
-#include "program/app/QtMainWindow.h"
+#include "program/app/QtMainWindowAdapter.h"
 
 #include "os/windows/Windows.h"
 #include "program/shell/DragWindow.h"
@@ -6,9 +6,11 @@
 
 namespace vantrell::shell {
 
-QtMainWindow::QtMainWindow(platform::MainWindow& form) : form_(form) { form_.beforeLoad = ShowMovieContract; }
+QtMainWindowAdapter::QtMainWindowAdapter(platform::MainWindowWidget& form) : form_(form) {
+    form_.beforeLoad = ShowMovieContract;
+}
 
-void QtMainWindow::SetVisible(bool bVisible) {
+void QtMainWindowAdapter::SetVisible(bool bVisible) {
     if (bVisible) {
         if (!shownOnce_ && show) show();
         shownOnce_ = true;
@@ -19,14 +21,14 @@ void QtMainWindow::SetVisible(bool bVisible) {
     }
 }
 
-void QtMainWindow::SetForeground() {
+void QtMainWindowAdapter::SetForeground() {
     form_.raise();
     form_.activateWindow();
 }
 
-void QtMainWindow::Drag() { DragWindow(form_.Hwnd()); }
+void QtMainWindowAdapter::Drag() { DragWindow(form_.Hwnd()); }
 
-void QtMainWindow::OnMonitorText(std::function<void(const std::string&)> handler) {
+void QtMainWindowAdapter::OnMonitorText(std::function<void(const std::string&)> handler) {
     win::SetEditChangeHandler(form_.txtMonitor(), [handler = std::move(handler)](win::HWND hwnd) {
         const std::string text = win::WindowText(hwnd);
         if (text.empty()) return;

@@ -11,11 +11,11 @@
 
 namespace vantrell::platform {
 
-class MainWindow : public QWidget {
+class MainWindowWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit MainWindow(const std::string& programFolder);
-    ~MainWindow() override;
+    explicit MainWindowWidget(const std::string& programFolder);
+    ~MainWindowWidget() override;
 
     win::HWND Hwnd() const { return hosted_->Hwnd(); }
     player::QuickPlayer* Flash() const { return flash_.get(); }

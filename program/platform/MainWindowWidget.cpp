@@ -1,4 +1,4 @@
-#include "program/platform/MainWindow.h"
+#include "program/platform/MainWindowWidget.h"
 
 #include <QCloseEvent>
 #include <QIcon>
@@ -18,7 +18,7 @@ constexpr int kHeight = 420;
 const QRect kScanArea(150, 36, 490, 384);
 }  // namespace
 
-MainWindow::MainWindow(const std::string& programFolder) : folder_(programFolder) {
+MainWindowWidget::MainWindowWidget(const std::string& programFolder) : folder_(programFolder) {
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Vantrell"));
     setFixedSize(kWidth, kHeight);
@@ -47,7 +47,7 @@ MainWindow::MainWindow(const std::string& programFolder) : folder_(programFolder
     monitor_ = std::make_unique<ui::HostedWindow>(monitorBox_, "Edit", hosted_->Hwnd(), "");
 }
 
-MainWindow::~MainWindow() {
+MainWindowWidget::~MainWindowWidget() {
     // Players and their windows before the form's own window.
     flash2_.reset();
     flash_.reset();
@@ -55,7 +55,7 @@ MainWindow::~MainWindow() {
     scanningHosted_.reset();
 }
 
-bool MainWindow::LoadMovies() {
+bool MainWindowWidget::LoadMovies() {
     if (beforeLoad) beforeLoad(*flash_);
     const bool main = flash_->LoadMovie(0, folder_ + "\\Main.swf");
     // The scan movie stays hidden until a scan: it loads once the main movie is on screen, so the
@@ -74,20 +74,20 @@ bool MainWindow::LoadMovies() {
     return main;
 }
 
-bool MainWindow::LoadScanMovie() {
+bool MainWindowWidget::LoadScanMovie() {
     QObject::disconnect(scanPending_);
     if (flash2_->Movie() == folder_ + "\\scan.swf") return flash2_->Error().isEmpty();
     if (beforeLoad) beforeLoad(*flash2_);
     return flash2_->LoadMovie(0, folder_ + "\\scan.swf");
 }
 
-bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindowWidget::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scanning_ && event->type() == QEvent::Show) flash2_->Widget()->setFocus();
     if (watched == scanning_ && event->type() == QEvent::Hide) flash_->Widget()->setFocus();
     return QWidget::eventFilter(watched, event);
 }
 
-void MainWindow::closeEvent(QCloseEvent* event) {
+void MainWindowWidget::closeEvent(QCloseEvent* event) {
     // The window closes only through the program's orderly exit.
     event->ignore();
     emit closeRequested();

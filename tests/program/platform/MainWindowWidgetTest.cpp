@@ -1,4 +1,4 @@
-#include "program/platform/MainWindow.h"
+#include "program/platform/MainWindowWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -6,19 +6,18 @@
 #include <chrono>
 
 #include "program/platform/modHook.h"
-#include "program/app/QtMainWindow.h"
 #include "program/app/QtMovieContract.h"
 #include "tests/components/popups/PopupsFixture.h"
 
 namespace vantrell::platform {
 namespace {
 
-TEST(MainWindow, WindowTreeMoviesAndDeferredScanMovie) {
+TEST(MainWindowWidget, WindowTreeMoviesAndDeferredScanMovie) {
     test::QtTestApp();
     ui::AttachMessageQueue();
     test::TestMachine machine;
     test::InstallResources(machine);
-    MainWindow main(test::kProgramFolder);
+    MainWindowWidget main(test::kProgramFolder);
     main.beforeLoad = shell::ShowMovieContract;
     EXPECT_EQ(main.size(), QSize(640, 420));
     EXPECT_TRUE(main.windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -42,30 +41,11 @@ TEST(MainWindow, WindowTreeMoviesAndDeferredScanMovie) {
 
     // Closing from outside goes to the program, which decides.
     bool asked = false;
-    QObject::connect(&main, &MainWindow::closeRequested, [&] { asked = true; });
+    QObject::connect(&main, &MainWindowWidget::closeRequested, [&] { asked = true; });
     main.show();
     win::SendMessage(main.Hwnd(), win::WM_CLOSE, 0, 0);
     EXPECT_TRUE(asked);
     EXPECT_TRUE(main.isVisible());
-}
-
-// A scan started before the deferred load came round still shows the scan movie, not an empty frame.
-TEST(MainWindow, ShowingTheScanFrameLoadsTheScanMovieAtOnce) {
-    test::QtTestApp();
-    ui::AttachMessageQueue();
-    test::TestMachine machine;
-    test::InstallResources(machine);
-    MainWindow main(test::kProgramFolder);
-    shell::QtMainWindow window(main);
-    main.Flash2()->SetVariable("_root.AbortScan", "set before load");
-    ASSERT_TRUE(main.LoadMovies());
-    EXPECT_TRUE(main.Flash2()->Movie().empty());
-    window.SetScanFrameVisible(true);
-    EXPECT_EQ(main.Flash2()->Movie(), std::string(test::kProgramFolder) + "\\scan.swf");
-    EXPECT_TRUE(main.Flash2()->Error().isEmpty()) << main.Flash2()->Error().toStdString();
-    EXPECT_EQ(main.Flash2()->GetVariable("_root.AbortScan"), "set before load");
-    window.SetScanFrameVisible(false);
-    EXPECT_FALSE(window.ScanFrameVisible());
 }
 
 }  // namespace

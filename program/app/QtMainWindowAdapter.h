@@ -1,14 +1,14 @@
 #pragma once
 // The main window of the platform as the shell drives it.
-#include "program/platform/MainWindow.h"
+#include "program/platform/MainWindowWidget.h"
 #include "program/shell/MainWindow.h"
 
 namespace vantrell::shell {
 
-class QtMainWindow : public MainWindow {
+class QtMainWindowAdapter : public MainWindow {
 public:
     // Hands the movies their contract as they load.
-    explicit QtMainWindow(platform::MainWindow& form);
+    explicit QtMainWindowAdapter(platform::MainWindowWidget& form);
 
     player::MoviePlayer& Flash() override { return *form_.Flash(); }
     player::MoviePlayer& Flash2() override { return *form_.Flash2(); }
@@ -38,7 +38,7 @@ public:
     std::function<void()> show, showSplash, hideSplash;
 
 private:
-    platform::MainWindow& form_;
+    platform::MainWindowWidget& form_;
     bool shownOnce_ = false;
 };
 
