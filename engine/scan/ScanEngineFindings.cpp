@@ -108,7 +108,7 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     const bool hasValue = iIndex >= 0 && iIndex < static_cast<long>(values.size());
     const std::string value = hasValue ? std::string(values[static_cast<size_t>(iIndex)]) : "";
 
-    // 1. The threat's record: the last one of the same name, or element 0 while it is empty.
+    // The threat's record: the last one of the same name, or element 0 while it is empty.
     bool isNew = false;
     const long index = ThreatRecordFor(Infected, def.Name, isNew);
     Finding finding(def.Name, Infected[static_cast<size_t>(index)], index, static_cast<std::int16_t>(iField));
@@ -129,11 +129,11 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     step([&] { sAction = GetRecommendedAction(sLevelName); });
 
     if (isNew) {
-        // 3. The parent row, 4. the heading block.
+        // A new threat gets its parent row and its heading block.
         AddThreatRow(finding, def.Name, sLevelName, sAction, def.Desc);
     }
 
-    // 5. The threat's texts, every time.
+    // The threat's texts, every time.
     threat.Name = def.Name;
     threat.Action = def.Action;
     threat.Desc = def.Desc;
@@ -142,18 +142,18 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
     findings_.Named(Infected, static_cast<size_t>(index));
     step([&] { Increment(threat.iInfectedLocations); });
 
-    // 6. The chapter of the parent row added last.
+    // The chapter of the parent row added last.
     step([&] {
         Require(ResultsRecordset);
         ThreatItemsRecordset = ResultsRecordset->Fields("Threat").Value().AsRecordset();
     });
 
-    // 7. The item line always shows the definition's value.
+    // The item line always shows the definition's value.
     std::string cleaned;
     step([&] { cleaned = modFileFolder::CleanDirString(value); });
     LoggString("\t" + FormatSubItemText(cleaned, GetFieldLocationClass(iField)));
 
-    // 8. The stored text and the child row's text.
+    // The stored text and the child row's text.
     const std::string subItem = SubItemTextOf(iField, cleaned, sPath);
     if (threat.Fields.size() < defFieldCount) threat.Fields.resize(defFieldCount);
     const bool fieldExists = iField >= 0 && iField < static_cast<long>(threat.Fields.size());
@@ -164,15 +164,15 @@ bool ScanEngine::AddItem2InfectedList(long iRecord, long iField, long iIndex, Th
         findings_.Note(Infected, static_cast<size_t>(index), std::move(location));
     }
 
-    // 9. The child row goes in through the chapter of the current parent row; its ItemID relates it.
+    // The child row goes in through the chapter of the current parent row; its ItemID relates it.
     AddChildRow(finding, subItem);
 
-    // 10.
+    // The finding becomes the current threat and item.
     iThreat = index;
     if (items) iItem = static_cast<std::int16_t>(items->size() - 1);
     finding.item = iItem;
 
-    // 11. Expansion of a found folder or key.
+    // A found folder or key is expanded into what it holds.
     const std::string kind = GetFieldLocationKind(finding.field);
     if (kind == "Folder")
         ExpandFoundFolder(finding, Infected, stored);

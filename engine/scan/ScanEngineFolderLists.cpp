@@ -23,7 +23,7 @@ struct Step {
 
 using D = modFileFolder::DIR_PATHS;
 
-// Steps 1 to 10, 13 and 14 of both lists; the drive steps 11 and 12 sit between 10 and 13.
+// Each list adds its head folders, then the Windows drive and "C:" alone, then its tail folders.
 const Step kQuickHead[] = {
     {&D::Windows, true, false, true},   {&D::System, true, false, true},           {&D::ProgramFiles, true, false, true},
     {&D::CommonFiles, true, false, true}, {&D::Temp, true, false, true},         {&D::AppData, true, false, true},

@@ -129,7 +129,8 @@ private:
     void InitEngine();
     void MemoryCheck(const std::string& sCommandLine);
     void ConfirmExit();
-    void EndByUser();  // paths A and B
+    // The user chose to end: "End" in the quit dialog, or the tray menu's "mnuExit" through `tmrEnd`.
+    void EndByUser();
     void Unload();
     void ReleaseEngine();
     void RouteCommand(const std::string& sCommand, const std::string& sArgs);
