@@ -29,6 +29,8 @@ namespace modSheilds {
 namespace {
 
 using vantrell::ALERT_INFO;
+using vantrell::CRegister;
+using vantrell::OpenedKey;
 using vantrell::alerts::BlockTools;
 namespace ShieldPath = vantrell::ShieldPath;
 
@@ -143,7 +145,7 @@ void BlockHostsLine(const ALERT_INFO& alert) {
     modFileFolder::Program::RemoveHostsLines([&](const std::string& sLine) {
         if (found || VBRuntime::Trim(sLine) != wanted) return false;
         return found = true;
-    }, vantrell::shell::RewriteFile);
+    }, vantrell::RewriteFile);
 }
 
 // A bare sub-key name: never empty and never a path, so no other key is reached.

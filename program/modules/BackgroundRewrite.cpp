@@ -7,7 +7,7 @@
 #include "os/files/SafeWrite.h"
 #include "program/modules/modMain.h"
 
-namespace vantrell::shell {
+namespace vantrell {
 
 namespace {
 
@@ -70,4 +70,4 @@ bool RewriteFileWith(const FileRewriter& rewriter, const std::string& fileName, 
     return rewrite->written;
 }
 
-}  // namespace vantrell::shell
+}  // namespace vantrell

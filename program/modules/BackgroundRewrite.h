@@ -13,7 +13,7 @@
 #include <string_view>
 #include <system_error>
 
-namespace vantrell::shell {
+namespace vantrell {
 
 // Returns once no rewrite is under way, dispatching the thread's messages meanwhile.
 void WaitForRewrites();
@@ -28,4 +28,4 @@ bool RewriteFileWith(const FileRewriter& write, const std::string& fileName, std
 // The same with win::WriteWholeFile.
 bool RewriteFile(const std::string& fileName, std::string content, std::error_code& error);
 
-}  // namespace vantrell::shell
+}  // namespace vantrell

@@ -8,6 +8,8 @@
 #include "os/types/WinError.h"
 #include "program/modules/OpenedKey.h"
 
+namespace vantrell {
+
 namespace {
 
 std::string ValueName(const std::string& sKey) { return sKey == "*" ? std::string() : sKey; }
@@ -90,3 +92,5 @@ bool CRegister::REGSaveSetting(win::HKEY regHKEY, const std::string& sSection, c
     return win::RegSetValueEx(handle, name.c_str(), 0, win::REG_SZ, data.data(),
                               static_cast<win::DWORD>(data.size())) == 0;
 }
+
+}  // namespace vantrell

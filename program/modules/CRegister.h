@@ -7,6 +7,8 @@
 
 #include "os/types/WinTypes.h"
 
+namespace vantrell {
+
 class CRegister {
 public:
     // With a value name: deletes that value of `sSection`. With an empty `sKey`: deletes the key
@@ -29,3 +31,5 @@ private:
     // Drops one leading and then one trailing "\".
     static std::string TrimKeySlashes(const std::string& sKey);
 };
+
+}  // namespace vantrell

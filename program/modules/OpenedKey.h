@@ -4,7 +4,11 @@
 
 #include "os/registry/Registry.h"
 
+namespace vantrell {
+
 struct RegKeyCloser {
     void operator()(win::HKEY key) const { win::RegCloseKey(key); }
 };
 using OpenedKey = std::unique_ptr<void, RegKeyCloser>;
+
+}  // namespace vantrell

@@ -106,7 +106,7 @@ int RemoveHostsLines(const std::function<bool(const std::string& sLine)>& drop, 
     const std::string hosts = HostsFilePath();
     // A rewrite under way (an alert's answer, with the loop running) goes first: reading before
     // it ends would put its line back.
-    vantrell::shell::WaitForRewrites();
+    vantrell::WaitForRewrites();
     const std::vector<std::string> lines = LinesWithEnds(ReadWholeFile(hosts));
     std::vector<bool> dropped(lines.size(), false);
     int count = 0;

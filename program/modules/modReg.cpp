@@ -14,6 +14,8 @@ namespace modReg {
 
 namespace {
 
+using vantrell::OpenedKey;
+
 // Windows keeps keys at most 512 levels deep; a deeper tree in the store is not walked further.
 constexpr int kMaxDepth = 512;
 

@@ -5,7 +5,7 @@
 
 #include "common/VBRuntime.h"
 
-namespace vantrell::shell {
+namespace vantrell {
 
 namespace {
 
@@ -115,4 +115,4 @@ ScheduleClock::Due ScheduleClock::Tick(const ProgramSettingsRecord& s, const win
     return due;
 }
 
-}  // namespace vantrell::shell
+}  // namespace vantrell

@@ -10,7 +10,7 @@
 #include "os/types/WinTypes.h"
 #include "program/modules/ProgramSettings.h"
 
-namespace vantrell::shell {
+namespace vantrell {
 
 // "Monday" 1 ... "Sunday" 7, without regard to case; "Wednsday" and "Wednesday" are both 3;
 // anything else 0.
@@ -55,4 +55,4 @@ private:
     bool lookedAtLast_ = false;
 };
 
-}  // namespace vantrell::shell
+}  // namespace vantrell

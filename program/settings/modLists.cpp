@@ -26,8 +26,6 @@ namespace vantrell::settings {
 
 namespace {
 
-using shell::WaitForRewrites;
-
 std::string FirstField(const std::string& entry) { return entry.substr(0, entry.find(kFieldMark)); }
 
 std::string LastComponent(const std::string& path) {
@@ -66,7 +64,7 @@ std::optional<std::vector<std::string>> ReadLines(LIST_TYPE iList) {
     return lines;
 }
 
-void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items, const shell::FileRewriter& write = {}) {
+void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items, const FileRewriter& write = {}) {
     std::string content;
     for (const std::string& item : items) {
         const std::string line = EscapeListEntry(item);
@@ -75,7 +73,7 @@ void WriteLines(LIST_TYPE iList, const std::vector<std::string>& items, const sh
     // A rewrite started meanwhile by a nested message comes first, this one after it.
     WaitForRewrites();
     std::error_code error;
-    if (!shell::RewriteFileWith(write, ListFilePath(iList), std::move(content), error)) {
+    if (!RewriteFileWith(write, ListFilePath(iList), std::move(content), error)) {
         if (error == std::errc::invalid_argument) throw win::RuntimeError(win::vbErrPathNotFound, "Vantrell", "Path not found");
         throw win::RuntimeError(win::vbErrPathFileAccess, "Vantrell", "Path/File access error: " + error.message());
     }
@@ -172,7 +170,7 @@ void SaveList(LIST_TYPE iList, const std::vector<std::string>& items) {
     ErrorTrap("SaveList").step([&] { WriteLines(iList, items); });
 }
 
-void AddItemToList(LIST_TYPE iList, const std::string& sItem, const shell::FileRewriter& write) {
+void AddItemToList(LIST_TYPE iList, const std::string& sItem, const FileRewriter& write) {
     if (ListFileName(iList).empty()) return;
     ErrorTrap trap("AddItemToList");
     trap.step([&] {

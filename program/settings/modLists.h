@@ -48,7 +48,7 @@ void SaveList(LIST_TYPE iList, const std::vector<std::string>& items);
 // Appends one entry (trimmed and escaped); nothing for the quarantine list, for an empty entry
 // or for a full list (reported). The file is written by `write` on another thread
 // (win::WriteWholeFile when empty).
-void AddItemToList(LIST_TYPE iList, const std::string& sItem, const shell::FileRewriter& write = {});
+void AddItemToList(LIST_TYPE iList, const std::string& sItem, const FileRewriter& write = {});
 // Removes every entry whose first field has the key of `sItem`; for the quarantine list deletes
 // the entry folder named `sItem` (only a name that is one of the entries).
 void RemoveItemFromList(LIST_TYPE iList, const std::string& sItem, std::string& sQurantinePath);

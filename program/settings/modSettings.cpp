@@ -43,7 +43,7 @@ std::string RunValueText() { return "\"" + modMain::AppPath() + "\\Vantrell.exe\
 
 std::string CanonicalDayName(const std::string& sDayName) {
     static const char* const names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
-    const int day = shell::DayNumber(sDayName);
+    const int day = DayNumber(sDayName);
     return day >= 1 && day <= 7 ? names[day - 1] : sDayName;
 }
 

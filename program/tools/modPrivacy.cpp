@@ -17,6 +17,7 @@ namespace modPrivacy {
 
 namespace command = vantrell::shell::movie::command;
 namespace tools = vantrell::tools;
+using vantrell::CRegister;
 
 namespace {
 

@@ -20,6 +20,8 @@ namespace modTools {
 
 namespace {
 
+using vantrell::OpenedKey;
+
 constexpr char kClsidKey[] = "CLSID\\";
 constexpr char kInprocServer[] = "\\InprocServer32";
 

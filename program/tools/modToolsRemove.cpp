@@ -26,6 +26,7 @@
 namespace modTools {
 
 namespace tools = vantrell::tools;
+using vantrell::CRegister;
 
 namespace {
 

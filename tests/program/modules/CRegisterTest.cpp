@@ -13,6 +13,7 @@
 
 namespace {
 
+using vantrell::CRegister;
 using vantrell::test::KeyThere;
 using vantrell::test::MakeKey;
 using vantrell::test::PutValue;

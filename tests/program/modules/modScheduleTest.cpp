@@ -7,8 +7,6 @@
 namespace vantrell::test {
 namespace {
 
-using shell::ScheduleClock;
-
 win::SYSTEMTIME At(int y, int mo, int d, int h, int mi) {
     win::SYSTEMTIME t;
     t.wYear = static_cast<win::WORD>(y);
@@ -24,12 +22,12 @@ TEST(modScheduleTest, DayNamesCompareWithoutCaseAndKnowBothWednesdays) {
         {"Monday", 1},   {"TUESDAY", 2}, {"Wednsday", 3}, {"wednesday", 3}, {"Thursday", 4}, {"friday", 5},
         {"Saturday", 6}, {"Sunday", 7},  {"", 0},         {"Sun", 0},       {"Monday ", 0},  {"Mon\x01" "day", 0},
     };
-    for (const auto& [name, number] : cases) EXPECT_EQ(shell::DayNumber(name), number) << name;
+    for (const auto& [name, number] : cases) EXPECT_EQ(DayNumber(name), number) << name;
 }
 
 TEST(modScheduleTest, TwelveAmIsMidnightAndTwelvePmIsNoon) {
     const int cases[][3] = {{12, 0, 0}, {12, 1, 12}, {1, 0, 1}, {1, 1, 13}, {11, 1, 23}, {0, 0, 0}, {13, 0, -1}, {-1, 1, -1}};
-    for (const auto& c : cases) EXPECT_EQ(shell::ScheduleHour(c[0], c[1] != 0), c[2]) << c[0] << " pm " << c[1];
+    for (const auto& c : cases) EXPECT_EQ(ScheduleHour(c[0], c[1] != 0), c[2]) << c[0] << " pm " << c[1];
 }
 
 // A schedule, a virtual clock's ticks, and whether each tick starts a scan.

@@ -53,7 +53,7 @@ protected:
         };
     }
     std::atomic<int> writes = 0;
-    shell::FileRewriter writer;
+    FileRewriter writer;
 
 private:
     bool nestedStarted_ = false;
@@ -65,7 +65,7 @@ TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
     std::atomic<bool> dispatchedFirst = false;
     modMain::SetMessagePump({[&] { dispatched = true; }, nullptr});
     // The write ends only once the caller's loop has run (or the wait gives up).
-    const shell::FileRewriter write = [&](const std::string& fileName, std::string_view content, std::error_code& error) {
+    const FileRewriter write = [&](const std::string& fileName, std::string_view content, std::error_code& error) {
         dispatchedFirst = WaitFor(dispatched);
         return win::WriteWholeFile(fileName, content, error);
     };
@@ -101,7 +101,7 @@ TEST_F(BackgroundRewriteTest, AHostsEntryRemovedInTheLoopComesAfterTheAnswerUnde
     });
     modFileFolder::Program::RemoveHostsLines([](const std::string& line) { return line == "127.0.0.1 ads.example"; },
                                             [this](const std::string& fileName, std::string content, std::error_code& error) {
-                                                return shell::RewriteFileWith(writer, fileName, std::move(content), error);
+                                                return RewriteFileWith(writer, fileName, std::move(content), error);
                                             });
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(m.ReadFile(hosts), "127.0.0.1 localhost\r\n");
