@@ -10,6 +10,7 @@
 #include "os/files/FileSystemObject.h"
 #include "program/engine/ComToolEngine.h"
 #include "tests/support/InstalledEngine.h"
+#include "tests/program/modules/NestedRewrite.h"
 #include "tests/program/settings/SettingsFixture.h"
 
 namespace vantrell::test {
@@ -256,6 +257,25 @@ TEST_F(ListsTest, RemovingAllQuarantineEntriesLeavesTheFolderAndEverythingElse) 
         EXPECT_THROW(RemoveAllQuarantined(refused), win::RuntimeError) << refused;
     }
     EXPECT_TRUE(Exists("C:\\WINDOWS\\system32"));
+}
+
+TEST_F(ListsTest, AListChangeNestedInTheLoopOfARewriteComesAfterTheOneUnderWay) {
+    NestedRewrite nest;
+    Write(BLOCKED_LIST, "0|C:\\old.exe\r\n");
+    // A second answer handled while the first one's file is written.
+    nest.Nest([&nest] { AddItemToList(BLOCKED_LIST, "2|C:\\second.exe", nest.writer); });
+    AddItemToList(BLOCKED_LIST, "2|C:\\first.exe", nest.writer);
+    EXPECT_EQ(nest.writes, 2);
+    EXPECT_EQ(File(BLOCKED_LIST), "0|C:\\old.exe\r\n2|C:\\first.exe\r\n2|C:\\second.exe\r\n");
+    EXPECT_TRUE(errors.empty());
+
+    // A failed write keeps the old file and is reported as before.
+    AddItemToList(ALLOWED_LIST, "2|C:\\good.exe", [](const std::string&, std::string_view, std::error_code& error) {
+        error = std::make_error_code(std::errc::no_space_on_device);
+        return false;
+    });
+    EXPECT_EQ(ErrorsOf("AddItemToList"), 1u);
+    EXPECT_FALSE(Exists(kApp + ListFileName(ALLOWED_LIST)));
 }
 
 }  // namespace
