@@ -29,18 +29,19 @@ std::string Lang(const LangText::Text& text) { return modMain::GetLangMessage(te
 // Clears the text box however the handler ends.
 class ClearOnExit {
 public:
-    explicit ClearOnExit(const std::function<void()>& clear) : clear_(clear) {}
+    explicit ClearOnExit(AlertHandlerHost& host) : host_(host) {}
     ~ClearOnExit() {
-        if (clear_) vantrell::ErrorTrap("txtMonitor_Change").step(clear_);
+        vantrell::ErrorTrap("txtMonitor_Change").step([this] { host_.ClearTextBox(); });
     }
 
 private:
-    const std::function<void()>& clear_;
+    AlertHandlerHost& host_;
 };
 
 }  // namespace
 
-AlertHandler::AlertHandler(AlertHandlerHost host) : host_(std::move(host)) {}
+AlertHandler::AlertHandler(engine_client::ShieldMonitor* monitor, AlertHandlerHost& host)
+    : monitor_(monitor), host_(host) {}
 
 AlertHandler::~AlertHandler() = default;
 
@@ -66,15 +67,16 @@ std::int16_t ShieldPathIdOf(const std::string& sText) {
 
 void AlertHandler::txtMonitor_Change(const std::string& sText) {
     if (sText.empty()) return;
-    const ClearOnExit clear(host_.ClearTextBox);
+    const ClearOnExit clear(host_);
     std::string alertText;
     try {
-        if (host_.monitor == nullptr) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
+        if (monitor_ == nullptr)
+            win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
         const std::int16_t id = ShieldPathIdOf(sText);
-        std::optional<std::vector<ALERT_INFO>> changes = host_.monitor->GetChange(id);
+        std::optional<std::vector<ALERT_INFO>> changes = monitor_->GetChange(id);
         if (!changes || changes->empty()) {
             // Only this location: a sibling's change still queued must not be taken in unseen.
-            modSheilds::RefreshShieldPath(*host_.monitor, id);
+            modSheilds::RefreshShieldPath(*monitor_, id);
             return;
         }
         modSheilds::FilterAlerts(*changes);
@@ -106,10 +108,12 @@ void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertTex
     // A key in both lists counts as allowed.
     if (settings::IsItemInList(key, host_.ReadList(ALLOWED_LIST))) {
         if (onScreen) return;
-        modSheilds::AddToShieldData(*host_.monitor, record);
+        modSheilds::AddToShieldData(*monitor_, record);
         Show(0, record, 1, 2, Lang(LangText::ChangeAllowed), "", Lang(LangText::Ok), "", sAlertText, key);
     } else if (settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST))) {
-        modSheilds::BlockAlert(record, true, {host_.monitor, host_.RemoveActiveX});
+        modSheilds::BlockAlert(record, true, {monitor_, [this](std::string& key, const std::string& id) {
+                                                  host_.RemoveActiveX(key, id);
+                                              }});
         if (!onScreen) {
             Show(0, record, 1, 0, Lang(LangText::ChangeBlocked), "", Lang(LangText::Ok), "", sAlertText, key);
         }
@@ -126,7 +130,6 @@ void AlertHandler::Show(long ShowType, const ALERT_INFO& alert, long iNumberOfBu
                         const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
                         const std::string& sRight, const std::string& sAlertText, const std::string& sKey,
                         std::shared_ptr<IESuspension> suspension) {
-    if (!host_.ShowAlert) win::Raise(win::vbErrObjectVariableNotSet, "Vantrell", "Object variable or With block variable not set");
     Alert shown{++nextId_, ShowType, iNumberOfButtons, miTYpe, alert, sLabel + sAlertText, sLeft, sMiddle, sRight,
                 sAlertText, sKey, 0, std::move(suspension)};
     shown.slot = modSheilds::Add2ShownAlerts(sAlertText);
@@ -180,12 +183,11 @@ void AlertHandler::OpenWaiting() {
 }
 
 size_t AlertHandler::Room() const {
-    if (!host_.AlertRoom) return SIZE_MAX;
     return std::max<size_t>(1, host_.AlertRoom());
 }
 
 void AlertHandler::TellWaiting() {
-    if (host_.ShowWaiting) host_.ShowWaiting(waiting_.size());
+    host_.ShowWaiting(waiting_.size());
 }
 
 }  // namespace vantrell::alerts

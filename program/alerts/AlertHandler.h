@@ -21,31 +21,34 @@
 
 namespace vantrell::alerts {
 
-struct AlertHandlerHost {
-    engine_client::ShieldMonitor* monitor = nullptr;
+// What the handler asks of the program: the lists, the tools' removal, the alert windows and the
+// text box.
+class AlertHandlerHost {
+public:
+    virtual ~AlertHandlerHost() = default;
     // The tools' removal of a blocked helper object's or toolbar's module.
-    std::function<void(std::string& sListKey, const std::string& sClassId)> RemoveActiveX;
-    std::function<std::vector<std::string>(vantrell::shell::LIST_TYPE iList)> ReadList;
+    virtual void RemoveActiveX(std::string& sListKey, const std::string& sClassId) = 0;
+    virtual std::vector<std::string> ReadList(vantrell::shell::LIST_TYPE iList) = 0;
     // Shows one alert window (modal when ShowType is 1, returning once it closed); gives whether
     // the window came to exist.
-    std::function<bool(long ShowType, const vantrell::ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
-                       const std::string& sMessage, const std::string& sTitle, const std::string& sLeft,
-                       const std::string& sMiddle, const std::string& sRight, const std::string& sAlertString,
-                       const std::string& sAlertItem)>
-        ShowAlert;
+    virtual bool ShowAlert(long ShowType, const vantrell::ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
+                           const std::string& sMessage, const std::string& sTitle, const std::string& sLeft,
+                           const std::string& sMiddle, const std::string& sRight, const std::string& sAlertString,
+                           const std::string& sAlertItem) = 0;
     // Sets the text box's text to the empty text.
-    std::function<void()> ClearTextBox;
-    // How many alert windows the screen holds side by side; empty: no limit.
-    std::function<size_t()> AlertRoom;
+    virtual void ClearTextBox() = 0;
+    // How many alert windows the screen holds side by side (SIZE_MAX: no limit).
+    virtual size_t AlertRoom() = 0;
     // Tells the alert windows on screen how many alerts wait for a place (0: none).
-    std::function<void(size_t waiting)> ShowWaiting;
+    virtual void ShowWaiting(size_t waiting) = 0;
 };
 
 class IESuspension;
 
 class AlertHandler {
 public:
-    explicit AlertHandler(AlertHandlerHost host);
+    // `monitor` is the engine the shields report through; without one every report is an error.
+    AlertHandler(engine_client::ShieldMonitor* monitor, AlertHandlerHost& host);
     ~AlertHandler();
     AlertHandler(const AlertHandler&) = delete;
     AlertHandler& operator=(const AlertHandler&) = delete;
@@ -62,7 +65,8 @@ public:
     // The alerts waiting for a place on the screen.
     size_t Waiting() const { return waiting_.size(); }
 
-    AlertHandlerHost& Host() { return host_; }
+    // The removal of a module as blocking uses it.
+    void RemoveActiveX(std::string& sListKey, const std::string& sClassId) { host_.RemoveActiveX(sListKey, sClassId); }
 
 private:
     // One alert window to show, or shown: what it is made of, its place in the alerts on screen,
@@ -90,7 +94,8 @@ private:
     size_t Room() const;
     void TellWaiting();
 
-    AlertHandlerHost host_;
+    engine_client::ShieldMonitor* monitor_;
+    AlertHandlerHost& host_;
     std::uint64_t nextId_ = 0;
     std::vector<Alert> open_;
     std::deque<Alert> waiting_;

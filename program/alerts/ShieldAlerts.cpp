@@ -6,20 +6,13 @@
 
 namespace vantrell::alerts {
 
-namespace {
-
-AlertHandlerHost WithMonitor(AlertHandlerHost host, engine_client::ShieldMonitor& monitor) {
-    host.monitor = &monitor;
-    return host;
-}
-
-}  // namespace
-
-ShieldAlerts::ShieldAlerts(std::function<engine::_Monitor_Engine*()> monitor, AlertHandlerHost host)
-    : monitor_(std::move(monitor)), handler_(WithMonitor(std::move(host), monitor_)) {}
+ShieldAlerts::ShieldAlerts(std::function<engine::_Monitor_Engine*()> monitor, AlertHandlerHost& host)
+    : monitor_(std::move(monitor)), handler_(&monitor_, host) {}
 
 void ShieldAlerts::BlockAlert(const ALERT_INFO& alert, bool bKeepSnapshot) {
-    modSheilds::BlockAlert(alert, bKeepSnapshot, {&monitor_, handler_.Host().RemoveActiveX});
+    modSheilds::BlockAlert(alert, bKeepSnapshot, {&monitor_, [this](std::string& key, const std::string& id) {
+                               handler_.RemoveActiveX(key, id);
+                           }});
 }
 
 void ShieldAlerts::AddToShieldData(const ALERT_INFO& alert) { modSheilds::AddToShieldData(monitor_, alert); }

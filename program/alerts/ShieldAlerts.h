@@ -13,10 +13,10 @@ namespace vantrell::alerts {
 
 class ShieldAlerts : public shell::AlertAnswers {
 public:
-    // `monitor` gives the program's Monitor_Engine when it is asked for; `host` gives the rest
-    // (its own monitor member is set here): the lists, the removal of a blocked helper object's
-    // or toolbar's module, the alert windows and their room on the screen.
-    ShieldAlerts(std::function<engine::_Monitor_Engine*()> monitor, AlertHandlerHost host);
+    // `monitor` gives the program's Monitor_Engine when it is asked for; `host` gives the rest:
+    // the lists, the removal of a blocked helper object's or toolbar's module, the alert windows
+    // and their room on the screen.
+    ShieldAlerts(std::function<engine::_Monitor_Engine*()> monitor, AlertHandlerHost& host);
     ShieldAlerts(const ShieldAlerts&) = delete;
     ShieldAlerts& operator=(const ShieldAlerts&) = delete;
 

@@ -2,6 +2,7 @@
 
 #include <QSessionManager>
 #include <QTimer>
+#include <cstdint>
 
 #include "common/ErrorTrap.h"
 #include "components/popups/PopupWindow.h"
@@ -44,20 +45,6 @@ std::string PrepareFolder() {
     return folder;
 }
 
-settings::SettingsHost SettingsHostOf(QtMainWindowAdapter& window, platform::MainWindowWidget& form,
-                                      QtTimerService& timers) {
-    settings::SettingsHost host;
-    host.SetMainVar = [&window](const std::string& name, const std::string& value) {
-        window.Flash().SetVariable(name, value);
-    };
-    host.TextBox = [&form] { return form.txtMonitor(); };
-    host.ScheduleOn = [&timers] { timers.SetEnabled(ShellTimer::Schedule, true); };
-    host.Run = [&form](const std::string& file, const std::string& args, const std::string& dir, int show) {
-        win::ShellExecute(form.Hwnd(), "open", file.c_str(), args.c_str(), dir.c_str(), show);
-    };
-    return host;
-}
-
 }  // namespace
 
 ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platform)
@@ -66,11 +53,11 @@ ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platfor
       folder_(PrepareFolder()),
       form_(folder_),
       window_(form_),
-      settings_(engine_, SettingsHostOf(window_, form_, timers_), modMain::GetOSPlatform() == 0),
-      shieldAlerts_([this] { return engine_.MonitorEng(); }, ForAlerts()),
+      settings_(engine_, settingsSide_, modMain::GetOSPlatform() == 0),
+      shieldAlerts_([this] { return engine_.MonitorEng(); }, alertSide_),
       tray_(trayIcon_, trayMenu_),
       gridSlot_(scanFront_, form_, platform.Hooks()),
-      shell_(ForShell()) {
+      shell_(ForShell(), shellSide_) {
     window_.show = [this] { platform_.Show(form_); };
     window_.showSplash = [this] {
         splash_ = std::make_unique<platform::SplashWindow>(folder_);
@@ -88,67 +75,114 @@ ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platfor
     Attach();
 }
 
-alerts::AlertHandlerHost ProgramParts::ForAlerts() {
-    alerts::AlertHandlerHost host;
-    host.RemoveActiveX = [this](std::string& key, const std::string& id) {
-        modTools::RemoveActiveX(toolEngine_, key, id, form_.Hwnd());
-    };
-    host.ReadList = [this](LIST_TYPE iList) { return settings_.ReadList(iList); };
-    host.ShowAlert = [this](long type, const ALERT_INFO& alert, long buttons, long icon, const std::string& message,
-                            const std::string& title, const std::string& left, const std::string& middle,
-                            const std::string& right, const std::string& text, const std::string& key) {
-        const size_t before = shell_.Popups().LiveCount();
-        shell_.ShowAlert(type, alert, buttons, icon, message, title, left, middle, right, text, key);
-        return shell_.Popups().LiveCount() > before;
-    };
-    host.ClearTextBox = [this] { win::SetWindowText(form_.txtMonitor(), ""); };
-    host.AlertRoom = [] { return static_cast<size_t>(popups::PopupWindow::AlertPlaces()); };
-    host.ShowWaiting = [](size_t waiting) {
-        for (popups::PopupWindow* popup : popups::PopupWindow::Open())
-            if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
-                popup->Flash()->SetVariable("_root.waiting", std::to_string(waiting));
-    };
-    return host;
+void ProgramParts::SettingsSide::SetMainVar(const std::string& sName, const std::string& sValue) {
+    p_.window_.Flash().SetVariable(sName, sValue);
+}
+
+win::HWND ProgramParts::SettingsSide::TextBox() { return p_.form_.txtMonitor(); }
+
+void ProgramParts::SettingsSide::ScheduleOn() { p_.timers_.SetEnabled(ShellTimer::Schedule, true); }
+
+void ProgramParts::SettingsSide::Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder,
+                                     int iShow) {
+    win::ShellExecute(p_.form_.Hwnd(), "open", sFile.c_str(), sArgs.c_str(), sFolder.c_str(), iShow);
+}
+
+void ProgramParts::SettingsSide::Priority(bool bHigh) {
+    if (bHigh) modMain::RaisePriority();
+    else modMain::RestorePriority();
+}
+
+void ProgramParts::AlertSide::RemoveActiveX(std::string& sListKey, const std::string& sClassId) {
+    modTools::RemoveActiveX(p_.toolEngine_, sListKey, sClassId, p_.form_.Hwnd());
+}
+
+std::vector<std::string> ProgramParts::AlertSide::ReadList(LIST_TYPE iList) { return p_.settings_.ReadList(iList); }
+
+bool ProgramParts::AlertSide::ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
+                                        const std::string& sMessage, const std::string& sTitle,
+                                        const std::string& sLeft, const std::string& sMiddle,
+                                        const std::string& sRight, const std::string& sAlertString,
+                                        const std::string& sAlertItem) {
+    const size_t before = p_.shell_.Popups().LiveCount();
+    p_.shell_.ShowAlert(ShowType, alert, iNumberOfButtons, miTYpe, sMessage, sTitle, sLeft, sMiddle, sRight,
+                        sAlertString, sAlertItem);
+    return p_.shell_.Popups().LiveCount() > before;
+}
+
+void ProgramParts::AlertSide::ClearTextBox() { win::SetWindowText(p_.form_.txtMonitor(), ""); }
+
+size_t ProgramParts::AlertSide::AlertRoom() { return static_cast<size_t>(popups::PopupWindow::AlertPlaces()); }
+
+void ProgramParts::AlertSide::ShowWaiting(size_t waiting) {
+    for (popups::PopupWindow* popup : popups::PopupWindow::Open())
+        if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
+            popup->Flash()->SetVariable("_root.waiting", std::to_string(waiting));
+}
+
+void ProgramParts::ShellSide::ShieldChanged(const std::string& sText) { p_.shieldAlerts_.ShieldChanged(sText); }
+
+// The privacy boxes live only in the registry; the start-up reads them back into the movie.
+void ProgramParts::ShellSide::LoadPrivacySettings() {
+    modPrivacy::LoadPrivacySettings(
+        [this](const std::string& name, const std::string& value) { p_.window_.Flash().SetVariable(name, value); });
+}
+
+void ProgramParts::ShellSide::ResumeThread(long lThreadId) {
+    modTools::Thread_Resume(static_cast<win::DWORD>(lThreadId));
+}
+
+void ProgramParts::ShellSide::EndProcess(int iExitCode) {
+    p_.exitCode_ = iExitCode;
+    p_.ended_ = true;
+    ui::AbandonNestedLoops();
+    p_.app_.exit(iExitCode);
+}
+
+win::SYSTEMTIME ProgramParts::ShellSide::Now() {
+    win::SYSTEMTIME t;
+    win::GetLocalTime(&t);
+    return t;
+}
+
+bool ProgramParts::ShellSide::Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder,
+                                  int iShow) {
+    const auto started =
+        win::ShellExecute(p_.window_.Hwnd(), "open", sFile.c_str(), sArgs.c_str(), sFolder.c_str(), iShow);
+    return reinterpret_cast<std::uintptr_t>(started) > 32;
+}
+
+void ProgramParts::ShellSide::Hook(bool bOn) {
+    platform::HookFlashWindow(platform::FindFlashWindow(p_.form_.Hwnd()), bOn);
+}
+
+std::string ProgramParts::ShellSide::BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) {
+    return platform::ShowBrowseForFolder(sTitle, "", sStartFolder, p_.form_.Hwnd(), true, false);
+}
+
+void ProgramParts::ShellSide::ShowTip(const std::string& sText) {
+    if (!p_.tip_) p_.tip_ = std::make_unique<platform::frmTooltip>();
+    p_.tip_->SetText(QString::fromLocal8Bit(sText.c_str()));
+    p_.tip_->ShowTip();
+}
+
+void ProgramParts::ShellSide::HideTip() {
+    if (p_.tip_) p_.tip_->HideTip();
 }
 
 ShellParts ProgramParts::ForShell() {
     ShellParts parts;
     parts.pages = ProgramPages(scanFront_, settings_, toolEngine_);
-    parts.browseForFolder = [this](const std::string& title, const std::string& start) {
-        return platform::ShowBrowseForFolder(title, "", start, form_.Hwnd(), true, false);
-    };
-    parts.showTip = [this](const std::string& text) {
-        if (!tip_) tip_ = std::make_unique<platform::frmTooltip>();
-        tip_->SetText(QString::fromLocal8Bit(text.c_str()));
-        tip_->ShowTip();
-    };
-    parts.hideTip = [this] {
-        if (tip_) tip_->HideTip();
-    };
     parts.window = &window_;
     parts.timers = &timers_;
     parts.popups = QtPopupView::Factory(folder_, [this] { return platform_.Answerable(); });
     parts.engine = &engine_;
     parts.settings = &settings_;
     parts.alerts = &shieldAlerts_;
-    parts.shieldChanged = [this](const std::string& text) { shieldAlerts_.ShieldChanged(text); };
-    // The privacy boxes live only in the registry; the start-up reads them back into the movie.
-    parts.loadPrivacySettings = [this] {
-        modPrivacy::LoadPrivacySettings(
-            [this](const std::string& name, const std::string& value) { window_.Flash().SetVariable(name, value); });
-    };
-    parts.resumeThread = [](long id) { modTools::Thread_Resume(static_cast<win::DWORD>(id)); };
     parts.tray = &tray_;
     parts.instance = &instance_;
     parts.windows9x = modMain::GetOSPlatform() == 0;
     parts.windowsMe = OS_Version::OSVersionCode() == 4;
-    parts.hook = [this](bool on) { platform::HookFlashWindow(platform::FindFlashWindow(form_.Hwnd()), on); };
-    parts.endProcess = [this](int code) {
-        exitCode_ = code;
-        ended_ = true;
-        ui::AbandonNestedLoops();
-        app_.exit(code);
-    };
     return parts;
 }
 

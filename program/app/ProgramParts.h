@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "components/popups/PopupMenu.h"
 #include "components/popups/TrayIcon.h"
@@ -38,11 +39,58 @@ public:
     int Run(const std::string& sCommandLine);
 
 private:
+    // What the settings model asks of the window, the timers and the system.
+    class SettingsSide : public settings::SettingsHost {
+    public:
+        explicit SettingsSide(ProgramParts& parts) : p_(parts) {}
+        void SetMainVar(const std::string& sName, const std::string& sValue) override;
+        win::HWND TextBox() override;
+        void ScheduleOn() override;
+        void Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) override;
+        void Priority(bool bHigh) override;
+
+    private:
+        ProgramParts& p_;
+    };
+    // What the shields' alerts ask. Their windows are the shell's, made after them: no alert is
+    // shown before the shell has started the shields.
+    class AlertSide : public alerts::AlertHandlerHost {
+    public:
+        explicit AlertSide(ProgramParts& parts) : p_(parts) {}
+        void RemoveActiveX(std::string& sListKey, const std::string& sClassId) override;
+        std::vector<std::string> ReadList(LIST_TYPE iList) override;
+        bool ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
+                       const std::string& sMessage, const std::string& sTitle, const std::string& sLeft,
+                       const std::string& sMiddle, const std::string& sRight, const std::string& sAlertString,
+                       const std::string& sAlertItem) override;
+        void ClearTextBox() override;
+        size_t AlertRoom() override;
+        void ShowWaiting(size_t waiting) override;
+
+    private:
+        ProgramParts& p_;
+    };
+    // What the shell asks of the program around it.
+    class ShellSide : public ShellHost {
+    public:
+        explicit ShellSide(ProgramParts& parts) : p_(parts) {}
+        void ShieldChanged(const std::string& sText) override;
+        void LoadPrivacySettings() override;
+        void ResumeThread(long lThreadId) override;
+        void EndProcess(int iExitCode) override;
+        win::SYSTEMTIME Now() override;
+        bool Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) override;
+        void Hook(bool bOn) override;
+        std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) override;
+        void ShowTip(const std::string& sText) override;
+        void HideTip() override;
+
+    private:
+        ProgramParts& p_;
+    };
+
     // What the shell is made from.
     ShellParts ForShell();
-    // What the shields' alerts are made from. Their windows are the shell's, made after them:
-    // no alert is shown before the shell has started the shields.
-    alerts::AlertHandlerHost ForAlerts();
     // The movies' commands, the window's close, the tray: to the shell.
     void Attach();
 
@@ -54,8 +102,10 @@ private:
     QtMainWindowAdapter window_;
     QtTimerService timers_;
     engine_client::ComShellEngine engine_;
+    SettingsSide settingsSide_{*this};
     settings::modSettings settings_;
     engine_client::ComToolEngine toolEngine_;
+    AlertSide alertSide_{*this};
     alerts::ShieldAlerts shieldAlerts_;
     popups::TrayIcon trayIcon_;
     popups::PopupMenu trayMenu_;
@@ -68,6 +118,7 @@ private:
     QtResultsGridSlot gridSlot_;
     int exitCode_ = 0;
     bool ended_ = false;
+    ShellSide shellSide_{*this};
     frmMain shell_;
 };
 

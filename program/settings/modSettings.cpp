@@ -47,9 +47,8 @@ std::string CanonicalDayName(const std::string& sDayName) {
     return day >= 1 && day <= 7 ? names[day - 1] : sDayName;
 }
 
-modSettings::modSettings(engine_client::ShellEngine& engine, SettingsHost host, bool bWindows9x)
-    : engine_(engine), host_(std::move(host)), windows9x_(bWindows9x) {
-    if (!host_.Priority) host_.Priority = [](bool high) { high ? modMain::RaisePriority() : modMain::RestorePriority(); };
+modSettings::modSettings(engine_client::ShellEngine& engine, SettingsHost& host, bool bWindows9x)
+    : engine_(engine), host_(host), windows9x_(bWindows9x) {
     modMain::BindLanguageSetting(&s_.Language);
 }
 
@@ -106,19 +105,19 @@ void modSettings::LoadSettings(bool bStartup) {
     trap.step([&] { ApplyRunValue(); });
     read({"Is Start Minimized", "Shred Malware", "Qurantine Path", "Log Files Path", "Day", "Schedule Type"});
     trap.step([&] {
-        if (s_.ScheduleType != 0 && host_.ScheduleOn) host_.ScheduleOn();
+        if (s_.ScheduleType != 0) host_.ScheduleOn();
     });
     read({"Day Name", "Hour", "Minute", "Am", "PM"});
     s_.DayName = CanonicalDayName(s_.DayName);
     read({"Is Update Manual", "Is Update Update At StartUp", "Is Silent Update"});
     trap.step([&] {
-        if (!bStartup || !s_.IsUpdateUpdateAtStartUp || !host_.Run) return;
+        if (!bStartup || !s_.IsUpdateUpdateAtStartUp) return;
         host_.Run(modMain::AppPath() + "\\update.exe", s_.IsSilentUpdate ? "/R:0 /s:0" : "0", "c:\\",
                   win::SW_SHOWNORMAL);
     });
     read({"Is Update At Time"});
     trap.step([&] {
-        if (s_.IsUpdateAtTime && host_.ScheduleOn) host_.ScheduleOn();
+        if (s_.IsUpdateAtTime) host_.ScheduleOn();
     });
     read({"Update Time Hour", "Update Time Minutes", "Is Update AM", "Is Update PM", "Is StartUp Shield Enabled"});
     const auto& shields = ShieldTable();
@@ -170,7 +169,7 @@ void modSettings::SwitchShield(SHEILD_TYPE iSheild, bool bOn) {
     bool* flag = FlagOf(iSheild);
     if (flag == nullptr) throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "Invalid procedure call: no shield " + std::to_string(iSheild));
     if (*flag == bOn) return;
-    const win::HWND box = host_.TextBox ? host_.TextBox() : 0;
+    const win::HWND box = host_.TextBox();
     if (bOn) engine_.StartPreDefiendSheild(iSheild, box);
     else engine_.StopPreDefiendSheild(iSheild, box);
     *flag = bOn;

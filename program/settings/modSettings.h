@@ -3,7 +3,6 @@
 // registry, the application of what was loaded (priority, run value, schedule timer, updater,
 // shields), the movie's settings and list variables, the language list, and the lists. It is
 // the program's settings front end.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,17 +17,19 @@
 namespace vantrell::settings {
 
 // What the settings model asks of the main window and the system.
-struct SettingsHost {
+class SettingsHost {
+public:
+    virtual ~SettingsHost() = default;
     // A variable of the main movie.
-    std::function<void(const std::string& sName, const std::string& sValue)> SetMainVar;
+    virtual void SetMainVar(const std::string& sName, const std::string& sValue) = 0;
     // The window the shields report to (`txtMonitor`).
-    std::function<win::HWND()> TextBox;
+    virtual win::HWND TextBox() = 0;
     // Switches `tmr_Schedule` on.
-    std::function<void()> ScheduleOn;
+    virtual void ScheduleOn() = 0;
     // Starts a program through the shell (file, parameters, working folder, show command).
-    std::function<void(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow)> Run;
-    // The program's priority: high (true) or normal; the default is modMain's.
-    std::function<void(bool bHigh)> Priority;
+    virtual void Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) = 0;
+    // The program's priority: high (true) or normal.
+    virtual void Priority(bool bHigh) = 0;
 };
 
 // The shields in the order LoadSettings applies them, with their switches and flags.
@@ -50,7 +51,7 @@ std::string CanonicalDayName(const std::string& sDayName);
 
 class modSettings : public shell::SettingsFront {
 public:
-    modSettings(engine_client::ShellEngine& engine, SettingsHost host, bool bWindows9x);
+    modSettings(engine_client::ShellEngine& engine, SettingsHost& host, bool bWindows9x);
     ~modSettings() override;
 
     ProgramSettingsRecord& Settings() { return s_; }
@@ -94,7 +95,7 @@ private:
     void SetListsIntoFlash();
 
     engine_client::ShellEngine& engine_;
-    SettingsHost host_;
+    SettingsHost& host_;
     bool windows9x_;
     ProgramSettingsRecord s_;
     ShieldRunningRecord running_;

@@ -1,11 +1,8 @@
 #include "program/shell/frmMain.h"
 
-#include <cstdint>
-
 #include "common/LogText.h"
 #include "common/ErrorTrap.h"
 #include "os/files/FileSystemObject.h"
-#include "os/shell/Shell.h"
 #include "os/processes/Threads.h"
 #include "program/modules/CRegister.h"
 #include "program/modules/modMain.h"
@@ -29,28 +26,23 @@ AlertAnswers& AnswersOf(AlertAnswers* answers) {
     return answers != nullptr ? *answers : none;
 }
 
-win::SYSTEMTIME SystemNow() {
-    win::SYSTEMTIME t;
-    win::GetLocalTime(&t);
-    return t;
-}
-
 }  // namespace
 
 void frmMain::StartHook() {
     ErrorTrap("StartHook").step([&] {
-        if (parts_.hook) parts_.hook(true);
+        host_.Hook(true);
     });
 }
 
 void frmMain::StopHook() {
     ErrorTrap("StopHook").step([&] {
-        if (parts_.hook) parts_.hook(false);
+        host_.Hook(false);
     });
 }
 
-frmMain::frmMain(ShellParts parts)
+frmMain::frmMain(ShellParts parts, ShellHost& host)
     : parts_(std::move(parts)),
+      host_(host),
       pages_(std::move(parts_.pages), *this),
       popups_(parts_.popups, *parts_.timers, *parts_.settings, AnswersOf(parts_.alerts),
               PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { SetMainVar(n, v); },
@@ -65,41 +57,47 @@ frmMain::frmMain(ShellParts parts)
                                         w.Flash().TPlay("_root.smallForm");
                                         pages_.ShowPage(page::Home);
                                     }}),
-      menu_(*parts_.tray, *parts_.settings,
-            frmMenu::MainCalls{
-                [this] { return parts_.window->IsVisible(); },
-                [this] { parts_.window->SetVisible(true); },
-                [this] { parts_.window->SetForeground(); },
-                [this] { parts_.timers->SetEnabled(ShellTimer::QuickScan1, true); },
-                [this] { parts_.timers->SetEnabled(ShellTimer::End, true); },
-                [this] {
-                    MainWindow& w = *parts_.window;
-                    // The scan panel holds the page until the user proceeds; off the settings
-                    // frame, or the settings would stay on screen.
-                    if (w.ScanFrameVisible()) return;
-                    w.Flash().TGotoFrame("_root", movie::frame::RootPages);
-                    // Off the results page's frame too, or its bare page would show.
-                    w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
-                    w.Flash().TGotoFrame("_root.largForm", movie::frame::Alerts);
-                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
-                    w.Flash().TPlay("_root.smallForm");
-                    pages_.ShowPage(page::Home);
-                },
-                [this] {
-                    MainWindow& w = *parts_.window;
-                    if (w.ScanFrameVisible()) return;
-                    w.Flash().TGotoFrame("_root", movie::frame::RootSettings);
-                    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
-                    w.Flash().TPlay("_root.largForm");
-                    w.Flash().TPlay("_root.smallForm");
-                    pages_.ShowPage(page::Home);
-                },
-                [this](const std::string& sMessage) {
-                    ShowMessage(1, 3, sMessage, modMain::GetLangMessage(LangText::ProgramTitle), "",
-                                modMain::GetLangMessage(LangText::Ok), "");
-                }}) {
-    if (!parts_.now) parts_.now = SystemNow;
+      menu_(*parts_.tray, *parts_.settings, menuCalls_) {
     parts_.timers->onTick = [this](ShellTimer timer) { Tick(timer); };
+}
+
+bool frmMain::MenuCalls::IsVisible() { return main_.parts_.window->IsVisible(); }
+
+void frmMain::MenuCalls::Show() { main_.parts_.window->SetVisible(true); }
+
+void frmMain::MenuCalls::SetForeground() { main_.parts_.window->SetForeground(); }
+
+void frmMain::MenuCalls::ArmQuickScan() { main_.parts_.timers->SetEnabled(ShellTimer::QuickScan1, true); }
+
+void frmMain::MenuCalls::ArmEnd() { main_.parts_.timers->SetEnabled(ShellTimer::End, true); }
+
+void frmMain::MenuCalls::ShowAlerts() {
+    MainWindow& w = *main_.parts_.window;
+    // The scan panel holds the page until the user proceeds; off the settings frame, or the
+    // settings would stay on screen.
+    if (w.ScanFrameVisible()) return;
+    w.Flash().TGotoFrame("_root", movie::frame::RootPages);
+    // Off the results page's frame too, or its bare page would show.
+    w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
+    w.Flash().TGotoFrame("_root.largForm", movie::frame::Alerts);
+    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
+    w.Flash().TPlay("_root.smallForm");
+    main_.pages_.ShowPage(page::Home);
+}
+
+void frmMain::MenuCalls::ShowSettings() {
+    MainWindow& w = *main_.parts_.window;
+    if (w.ScanFrameVisible()) return;
+    w.Flash().TGotoFrame("_root", movie::frame::RootSettings);
+    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
+    w.Flash().TPlay("_root.largForm");
+    w.Flash().TPlay("_root.smallForm");
+    main_.pages_.ShowPage(page::Home);
+}
+
+void frmMain::MenuCalls::Notify(const std::string& sMessage) {
+    main_.ShowMessage(1, 3, sMessage, modMain::GetLangMessage(LangText::ProgramTitle), "",
+                      modMain::GetLangMessage(LangText::Ok), "");
 }
 
 frmMain::~frmMain() {
@@ -110,25 +108,19 @@ frmMain::~frmMain() {
 void frmMain::Log(const std::string& sLine) { parts_.engine->LoggString(sLine); }
 
 bool frmMain::Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) {
-    if (parts_.run) {
-        parts_.run(sFile, sArgs, sFolder, iShow);
-        return true;
-    }
-    const auto started = win::ShellExecute(parts_.window->Hwnd(), "open", sFile.c_str(), sArgs.c_str(),
-                                           sFolder.c_str(), iShow);
-    return reinterpret_cast<std::uintptr_t>(started) > 32;
+    return host_.Run(sFile, sArgs, sFolder, iShow);
 }
 
 std::string frmMain::BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) {
-    return parts_.browseForFolder ? parts_.browseForFolder(sTitle, sStartFolder) : "";
+    return host_.BrowseForFolder(sTitle, sStartFolder);
 }
 
 void frmMain::ShowTip(const std::string& sText) {
-    if (parts_.showTip) parts_.showTip(sText);
+    host_.ShowTip(sText);
 }
 
 void frmMain::HideTip() {
-    if (parts_.hideTip) parts_.hideTip();
+    host_.HideTip();
 }
 
 void frmMain::Yield(int iTimes) {
@@ -188,7 +180,7 @@ void frmMain::txtMonitor_Change(const std::string& sText) {
             parts_.timers->SetEnabled(ShellTimer::Command, true);
     } else if (sText.size() <= 3 && sText.find_first_not_of("-0123456789") == std::string::npos) {
         ErrorTrap("txtMonitor_Change").step([&] {
-            if (parts_.shieldChanged) parts_.shieldChanged(sText);
+            host_.ShieldChanged(sText);
         });
     } else {
         Log("txtMonitor: refused the text [" + EscapeControlCharacters(sText, kLoggedTextMax, true) + "]");
@@ -232,7 +224,7 @@ void frmMain::Tick(ShellTimer timer) {
     case ShellTimer::Schedule: {
         const ProgramSettingsRecord& s = parts_.settings->ProgramSettings();
         if (s.ScheduleType == 0 && !s.IsUpdateAtTime) parts_.timers->SetEnabled(ShellTimer::Schedule, false);
-        const auto due = clock_.Tick(s, parts_.now());
+        const auto due = clock_.Tick(s, host_.Now());
         if (due.scan) {
             if (ScanRunning()) {
                 Log("A scheduled scan is due while a scan runs; it is not started.");

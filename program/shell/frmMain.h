@@ -2,9 +2,8 @@
 // The main window's logic: the start-up sequence and the three ways the program ends, the router
 // of the main and scan movies, the timers and their ticks, the hidden text box's instance
 // commands, the quit dialog and the popups' entry points. The window itself, its timers, popups
-// and tray come in through the interfaces of ShellParts, so the whole of it runs without a
-// screen in tests.
-#include <functional>
+// and tray come in through the interfaces of ShellParts, and the rest of the program through
+// ShellHost, so the whole of it runs without a screen in tests.
 #include <memory>
 #include <string>
 
@@ -25,6 +24,7 @@
 
 namespace vantrell::shell {
 
+// The parts the shell works on; each must outlive it.
 struct ShellParts {
     MainWindow* window = nullptr;
     TimerService* timers = nullptr;
@@ -33,38 +33,46 @@ struct ShellParts {
     SettingsFront* settings = nullptr;
     // What the shields' alert boxes answer; null: the answers change only the lists.
     AlertAnswers* alerts = nullptr;
-    // A text in `txtMonitor` other than the instance commands: a shield's change.
-    std::function<void(const std::string& sText)> shieldChanged;
-    // Reads the privacy boxes back into the main movie; the default does nothing.
-    std::function<void()> loadPrivacySettings;
-    // Lets a thread the scan held still go on; the default does nothing.
-    std::function<void(long lThreadId)> resumeThread;
     TrayView* tray = nullptr;
-    // Ends the process (after the unload); the default does nothing.
-    std::function<void(int iExitCode)> endProcess;
-    // The local time (the schedule, the definitions' age); the default asks the system.
-    std::function<win::SYSTEMTIME()> now;
-    // Starts a program or opens a document through the shell; the default is ShellExecute.
-    std::function<void(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow)>
-        run;
-    // The player window hook on (true) or off; the default does nothing.
-    std::function<void(bool bOn)> hook;
     // The program's pages by name; the page switcher makes them from here.
     PageTable pages;
-    // The folder picker (the chosen folder, "" when cancelled) and the tooltip; the defaults do
-    // nothing.
-    std::function<std::string(const std::string& sTitle, const std::string& sStartFolder)> browseForFolder;
-    std::function<void(const std::string& sText)> showTip;
-    std::function<void()> hideTip;
     // The lock of the single instance; null skips the question (tests of one instance).
     SingleInstance* instance = nullptr;
     bool windows9x = false;
     bool windowsMe = false;
 };
 
+// What the shell asks of the program around it: the system, the shields, the tooltip and the
+// process's end.
+class ShellHost {
+public:
+    virtual ~ShellHost() = default;
+
+    // A text in `txtMonitor` other than the instance commands: a shield's change.
+    virtual void ShieldChanged(const std::string& sText) = 0;
+    // Reads the privacy boxes back into the main movie.
+    virtual void LoadPrivacySettings() = 0;
+    // Lets a thread the scan held still go on.
+    virtual void ResumeThread(long lThreadId) = 0;
+    // Ends the process (after the unload).
+    virtual void EndProcess(int iExitCode) = 0;
+    // The local time (the schedule, the definitions' age).
+    virtual win::SYSTEMTIME Now() = 0;
+    // Starts a program or opens a document through the shell, without waiting; false when it
+    // cannot be started.
+    virtual bool Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) = 0;
+    // The player window hook on (true) or off.
+    virtual void Hook(bool bOn) = 0;
+    // The folder picker: the chosen folder, "" when cancelled.
+    virtual std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) = 0;
+    // The tooltip beside the mouse.
+    virtual void ShowTip(const std::string& sText) = 0;
+    virtual void HideTip() = 0;
+};
+
 class frmMain : public PageHost {
 public:
-    explicit frmMain(ShellParts parts);
+    frmMain(ShellParts parts, ShellHost& host);
     ~frmMain() override;
 
     // The start-up. False when this start handed its command to a running instance and ends.
@@ -106,9 +114,7 @@ public:
     win::HWND Hwnd() override { return parts_.window->Hwnd(); }
     bool IsShieldRunning(SHEILD_TYPE iSheild) override { return parts_.settings->IsShieldRunning(iSheild); }
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override { parts_.settings->SwitchShield(iSheild, bOn); }
-    void Thread_Resume(long lThreadId) override {
-        if (parts_.resumeThread) parts_.resumeThread(lThreadId);
-    }
+    void Thread_Resume(long lThreadId) override { host_.ResumeThread(lThreadId); }
     void ShowTip(const std::string& sText) override;
     void HideTip() override;
     void StartHook() override;
@@ -141,9 +147,28 @@ private:
     bool ScanRunning() { return pages_.ScanRunning(); }
     void MainMovieTo(int iLargForm, bool bRoot);
 
+    // What the tray menu's items call on the main window.
+    class MenuCalls : public MenuHost {
+    public:
+        explicit MenuCalls(frmMain& main) : main_(main) {}
+        bool IsVisible() override;
+        void Show() override;
+        void SetForeground() override;
+        void ArmQuickScan() override;
+        void ArmEnd() override;
+        void ShowAlerts() override;
+        void ShowSettings() override;
+        void Notify(const std::string& sMessage) override;
+
+    private:
+        frmMain& main_;
+    };
+
     ShellParts parts_;
+    ShellHost& host_;
     PageSwitcher pages_;
     PopupQueue popups_;
+    MenuCalls menuCalls_{*this};
     frmMenu menu_;
     ScheduleClock clock_;
     bool ended_ = false;

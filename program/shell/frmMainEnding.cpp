@@ -50,7 +50,7 @@ void frmMain::Unload() {
     ended_ = true;
     for (const ShellTimer timer : kShellTimers) parts_.timers->SetEnabled(timer, false);
     ReleaseEngine();
-    if (parts_.endProcess) parts_.endProcess(0);
+    host_.EndProcess(0);
 }
 
 void frmMain::ReleaseEngine() {

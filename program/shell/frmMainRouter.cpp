@@ -83,7 +83,7 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
         trap.step([&] { pages_.ShowPage(page::Tools); });
     } else if (command == movie::command::Privacy) {
         trap.step([&] {
-            if (parts_.loadPrivacySettings) parts_.loadPrivacySettings();
+            host_.LoadPrivacySettings();
         });
         trap.step([&] { pages_.ShowPage(page::Privacy); });
     } else if (command == movie::command::AboutUs) {

@@ -36,7 +36,7 @@ bool frmMain::SettleInstance(const std::string& sCommandLine) {
                         modMain::GetLangMessage(LangText::Ok), "");
         }
         ended_ = true;
-        if (parts_.endProcess) parts_.endProcess(0);
+        host_.EndProcess(0);
         return false;
     }
     parts_.window->OnMonitorText([this](const std::string& text) { txtMonitor_Change(text); });
@@ -85,12 +85,12 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
     });
     trap.step([&] {
         if (settings.WantsSchedule()) {
-            if (!clock_.Started()) clock_.Start(parts_.now());
+            if (!clock_.Started()) clock_.Start(host_.Now());
             parts_.timers->SetEnabled(ShellTimer::Schedule, true);
         }
     });
     trap.step([&] {
-        if (parts_.loadPrivacySettings) parts_.loadPrivacySettings();
+        host_.LoadPrivacySettings();
     });
     trap.step([&] { settings.LoadLanguages(); });
 
@@ -119,7 +119,7 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
     MemoryCheck(sCommandLine);
 
     trap.step([&] {
-        if (!IsDefinitionsOld(modMain::AppPath(), parts_.now())) return;
+        if (!IsDefinitionsOld(modMain::AppPath(), host_.Now())) return;
         parts_.window->HideSplash();
         parts_.window->SetVisible(true);
         modMain::WaitMs(500);

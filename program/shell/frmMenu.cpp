@@ -28,7 +28,7 @@ void frmMenu::Load(bool bWindows9x) {
 }
 
 void frmMenu::SysTray_RestoreClick(int iButton) {
-    if (iButton == 1 && !calls_.IsVisible()) calls_.Show();
+    if (iButton == 1 && !host_.IsVisible()) host_.Show();
 }
 
 void frmMenu::SetCheckMarks() {
@@ -41,7 +41,7 @@ void frmMenu::SetCheckMarks() {
 
 void frmMenu::SysTray_MenuClick(int iButton) {
     if (iButton != 2) return;
-    calls_.SetForeground();
+    host_.SetForeground();
     SetCheckMarks();
     const std::string chosen = tray_.Popup();
     if (!chosen.empty()) Click(chosen);
@@ -49,21 +49,21 @@ void frmMenu::SysTray_MenuClick(int iButton) {
 
 bool frmMenu::Click(const std::string& sItem) {
     auto showIfHidden = [&] {
-        if (!calls_.IsVisible()) calls_.Show();
+        if (!host_.IsVisible()) host_.Show();
     };
     if (sItem == "mnuVantrell") {
-        calls_.Show();
+        host_.Show();
     } else if (sItem == "mnuQuickScan") {
-        calls_.Show();
-        calls_.ArmQuickScan();
+        host_.Show();
+        host_.ArmQuickScan();
     } else if (sItem == "mnuAlerts") {
         showIfHidden();
-        calls_.ShowAlerts();
+        host_.ShowAlerts();
     } else if (sItem == "mnuSettings") {
         showIfHidden();
-        calls_.ShowSettings();
+        host_.ShowSettings();
     } else if (sItem == "mnuExit") {
-        calls_.ArmEnd();
+        host_.ArmEnd();
     } else if (sItem == "mnuEnableStartupSheild") {
         ToggleShield(&ProgramSettingsRecord::IsStartUpShieldEnabled, STARTUP_MONITOR, sItem);
     } else if (sItem == "mnuEnableHijackShield") {
@@ -84,13 +84,10 @@ void frmMenu::ToggleShield(bool ProgramSettingsRecord::*setting, SHEILD_TYPE iSh
     if (!trap.step([&] { settings_.SwitchShield(iSheild, s.*setting); })) {
         // The shield did not follow: the setting goes back to what runs, and the user is told.
         s.*setting = !(s.*setting);
-        if (calls_.Notify) {
-            const std::string caption = modMain::GetLangMessage(
-                iSheild == STARTUP_MONITOR ? LangText::MenuStartupShield
-                : iSheild == IEHIJACK      ? LangText::MenuHijackShield
-                                           : LangText::MenuFavoritesShield);
-            calls_.Notify("The shield could not be switched (" + caption + "): " + trap.LastError().Description);
-        }
+        const std::string caption = modMain::GetLangMessage(iSheild == STARTUP_MONITOR ? LangText::MenuStartupShield
+                                                            : iSheild == IEHIJACK      ? LangText::MenuHijackShield
+                                                                                       : LangText::MenuFavoritesShield);
+        host_.Notify("The shield could not be switched (" + caption + "): " + trap.LastError().Description);
     }
     trap.step([&] { settings_.SaveSettings(); });
     trap.step([&] { settings_.SetSettingsIntoFlash(); });

@@ -1,7 +1,6 @@
 #pragma once
 // The tray icon's two mouse events and the tray menu `TRAYMENU`: open the window, a quick scan,
 // the alerts and settings screens, four shield switches, and the program's end.
-#include <functional>
 #include <string>
 
 #include "program/shell/SettingsFront.h"
@@ -9,21 +8,26 @@
 
 namespace vantrell::shell {
 
+// What the menu's items call on the main window.
+class MenuHost {
+public:
+    virtual ~MenuHost() = default;
+    virtual bool IsVisible() = 0;
+    virtual void Show() = 0;
+    virtual void SetForeground() = 0;
+    virtual void ArmQuickScan() = 0;  // tmrQuickScan1
+    virtual void ArmEnd() = 0;        // tmrEnd
+    // The main movie to the alerts screen, then ShowPage(frmMain).
+    virtual void ShowAlerts() = 0;
+    // The main movie to the settings screen, then ShowPage(frmMain).
+    virtual void ShowSettings() = 0;
+    // Tells the user (a failed shield switch).
+    virtual void Notify(const std::string& sMessage) = 0;
+};
+
 class frmMenu {
 public:
-    // What the menu's items call on the main window.
-    struct MainCalls {
-        std::function<bool()> IsVisible;
-        std::function<void()> Show;
-        std::function<void()> SetForeground;
-        std::function<void()> ArmQuickScan;  // tmrQuickScan1
-        std::function<void()> ArmEnd;        // tmrEnd
-        std::function<void()> ShowAlerts;    // main movie to the alerts screen, then ShowPage(frmMain)
-        std::function<void()> ShowSettings;  // main movie to the settings screen, then ShowPage(frmMain)
-        // Tells the user (a failed shield switch).
-        std::function<void(const std::string& sMessage)> Notify;
-    };
-    frmMenu(TrayView& tray, SettingsFront& settings, MainCalls calls) : tray_(tray), settings_(settings), calls_(std::move(calls)) {}
+    frmMenu(TrayView& tray, SettingsFront& settings, MenuHost& host) : tray_(tray), settings_(settings), host_(host) {}
 
     // Builds the menu; the memory shield's item is greyed (it has no watcher), on Windows 9x the
     // hijacker item too.
@@ -40,7 +44,7 @@ private:
 
     TrayView& tray_;
     SettingsFront& settings_;
-    MainCalls calls_;
+    MenuHost& host_;
     bool hijackEnabled_ = true;
 };
 

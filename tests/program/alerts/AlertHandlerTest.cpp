@@ -60,32 +60,38 @@ struct Rig {
         vantrell::SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
             errors.push_back(method + ":" + std::to_string(e.Number) + ":" + extra);
         });
-        vantrell::alerts::AlertHandlerHost host;
-        host.monitor = &monitor;
-        host.ReadList = [this](vantrell::shell::LIST_TYPE t) { return t == ALLOWED_LIST ? allowed : blocked; };
-        host.ShowAlert = [this](long type, const ALERT_INFO& a, long buttons, long icon, const std::string& message,
-                                const std::string& title, const std::string& left, const std::string& middle,
-                                const std::string& right, const std::string& text, const std::string& key) {
-            windows.push_back(std::to_string(type) + "|" + std::to_string(buttons) + "|" + std::to_string(icon) +
-                              "|" + left + "|" + middle + "|" + right + "|" + key);
-            messages.push_back(message);
-            EXPECT_EQ(title, "Monitoring Alert");
-            EXPECT_TRUE(modSheilds::IsInShownAlerts(text)) << "on screen while its window is open";
-            if (onShow) onShow(a);
-            // A modal window closes before ShowAlert returns and takes its text away.
-            if (type == 1) modSheilds::RemoveFromShownAlerts(text);
-            return windowsExist;
-        };
-        host.ClearTextBox = [this] { ++clears; };
-        host.AlertRoom = [this] { return room; };
-        host.ShowWaiting = [this](size_t n) { waiting.push_back(n); };
-        handler = std::make_unique<vantrell::alerts::AlertHandler>(std::move(host));
+        handler = std::make_unique<vantrell::alerts::AlertHandler>(&monitor, host);
     }
     ~Rig() {
         vantrell::SetErrorReporter(nullptr);
         modSheilds::ShownAlerts().clear();
     }
 
+    // The lists, and windows that record what they show.
+    struct Host : vantrell::alerts::AlertHandlerHost {
+        explicit Host(Rig& r) : rig(r) {}
+        void RemoveActiveX(std::string&, const std::string&) override {}
+        std::vector<std::string> ReadList(vantrell::shell::LIST_TYPE t) override {
+            return t == ALLOWED_LIST ? rig.allowed : rig.blocked;
+        }
+        bool ShowAlert(long type, const ALERT_INFO& a, long buttons, long icon, const std::string& message,
+                       const std::string& title, const std::string& left, const std::string& middle,
+                       const std::string& right, const std::string& text, const std::string& key) override {
+            rig.windows.push_back(std::to_string(type) + "|" + std::to_string(buttons) + "|" + std::to_string(icon) +
+                                  "|" + left + "|" + middle + "|" + right + "|" + key);
+            rig.messages.push_back(message);
+            EXPECT_EQ(title, "Monitoring Alert");
+            EXPECT_TRUE(modSheilds::IsInShownAlerts(text)) << "on screen while its window is open";
+            if (rig.onShow) rig.onShow(a);
+            // A modal window closes before ShowAlert returns and takes its text away.
+            if (type == 1) modSheilds::RemoveFromShownAlerts(text);
+            return rig.windowsExist;
+        }
+        void ClearTextBox() override { ++rig.clears; }
+        size_t AlertRoom() override { return rig.room; }
+        void ShowWaiting(size_t n) override { rig.waiting.push_back(n); }
+        Rig& rig;
+    } host{*this};
     FakeMonitor monitor;
     std::vector<std::string> allowed, blocked, windows, messages, errors;
     std::function<void(const ALERT_INFO&)> onShow;

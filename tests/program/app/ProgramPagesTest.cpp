@@ -13,11 +13,21 @@ namespace {
 
 class ProgramPagesTest : public ShellTest {};
 
+// The settings model's host; making the pages asks nothing of it.
+struct IdleSettingsHost : settings::SettingsHost {
+    void SetMainVar(const std::string&, const std::string&) override {}
+    win::HWND TextBox() override { return 0; }
+    void ScheduleOn() override {}
+    void Run(const std::string&, const std::string&, const std::string&, int) override {}
+    void Priority(bool) override {}
+};
+
 // The router and the movie name the pages; each name must make its own page, over the host the
 // switcher hands it.
 TEST_F(ProgramPagesTest, EachNameMakesItsOwnPageOverTheHostItIsHanded) {
     scan::ScanFront front;
-    settings::modSettings model(engine, settings::SettingsHost{}, false);
+    IdleSettingsHost settingsHost;
+    settings::modSettings model(engine, settingsHost, false);
     engine_client::ComToolEngine tools;
     FakePageHost host;
     std::vector<std::string> names;

@@ -48,7 +48,7 @@ protected:
         parts.pages["frmResults"] = [this](shell::PageHost& host) {
             return std::make_unique<scan::frmResults>(front, host);
         };
-        form = std::make_unique<shell::frmMain>(parts);
+        form = std::make_unique<shell::frmMain>(parts, host);
         form->ShowPage("frmMain");
         settings.s.QurantinePath = std::string(kAppFolder) + "\\Quarantine\\";
     }

@@ -72,19 +72,8 @@ protected:
         SetErrorReporter(nullptr);
         modMain::SetAppPath("");
     }
-    settings::SettingsHost Host() {
-        settings::SettingsHost host;
-        host.SetMainVar = [this](const std::string& n, const std::string& v) { flash.SetVariable(n, v); };
-        host.TextBox = [] { return static_cast<win::HWND>(0x4001); };
-        host.ScheduleOn = [this] { ++scheduleOn; };
-        host.Run = [this](const std::string& f, const std::string& a, const std::string& d, int show) {
-            runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
-        };
-        host.Priority = [this](bool high) { priorities.push_back(high); };
-        return host;
-    }
     settings::modSettings& Model() {
-        if (!model) model = std::make_unique<settings::modSettings>(engine, Host(), windows9x);
+        if (!model) model = std::make_unique<settings::modSettings>(engine, settingsHost, windows9x);
         return *model;
     }
     // The errors reported under one procedure name.
@@ -109,6 +98,20 @@ protected:
     std::vector<std::string> runs;
     std::vector<bool> priorities;
     std::vector<std::string> errors;
+    // The main window and the system as the model sees them: the movie (the recording one unless a
+    // test loads a real one), and what it asks recorded.
+    struct Host : settings::SettingsHost {
+        explicit Host(SettingsTest& t) : test(t), movie(&t.flash) {}
+        void SetMainVar(const std::string& n, const std::string& v) override { movie->SetVariable(n, v); }
+        win::HWND TextBox() override { return static_cast<win::HWND>(0x4001); }
+        void ScheduleOn() override { ++test.scheduleOn; }
+        void Run(const std::string& f, const std::string& a, const std::string& d, int show) override {
+            test.runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
+        }
+        void Priority(bool high) override { test.priorities.push_back(high); }
+        SettingsTest& test;
+        player::MoviePlayer* movie;
+    } settingsHost{*this};
     std::unique_ptr<settings::modSettings> model;
 };
 

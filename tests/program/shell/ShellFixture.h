@@ -292,20 +292,11 @@ protected:
         parts.engine = &engine;
         parts.settings = &settings;
         parts.alerts = &settings;
-        parts.shieldChanged = [this](const std::string& text) { settings.ShieldChanged(text); };
-        parts.loadPrivacySettings = [this] { settings.LoadPrivacySettings(); };
-        parts.resumeThread = [this](long id) { settings.Thread_Resume(id); };
         parts.tray = &tray;
-        parts.endProcess = [this](int code) { exitCodes.push_back(code); };
-        parts.now = [this] { return now; };
-        parts.run = [this](const std::string& f, const std::string& a, const std::string& d, int show) {
-            runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
-        };
-        parts.hook = [this](bool on) { hooks.push_back(on); };
         return parts;
     }
     shell::frmMain& Main() {
-        if (!main) main = std::make_unique<shell::frmMain>(Parts());
+        if (!main) main = std::make_unique<shell::frmMain>(Parts(), host);
         return *main;
     }
     // The start-up with no popup wanted: today's definitions.
@@ -332,6 +323,24 @@ protected:
     std::vector<int> exitCodes;
     std::vector<std::string> runs;
     std::vector<bool> hooks;
+    // The program around the shell: the settings' log, the virtual clock and what it records.
+    struct Host : shell::ShellHost {
+        explicit Host(ShellTest& t) : test(t) {}
+        void ShieldChanged(const std::string& text) override { test.settings.ShieldChanged(text); }
+        void LoadPrivacySettings() override { test.settings.LoadPrivacySettings(); }
+        void ResumeThread(long id) override { test.settings.Thread_Resume(id); }
+        void EndProcess(int code) override { test.exitCodes.push_back(code); }
+        win::SYSTEMTIME Now() override { return test.now; }
+        bool Run(const std::string& f, const std::string& a, const std::string& d, int show) override {
+            test.runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
+            return true;
+        }
+        void Hook(bool on) override { test.hooks.push_back(on); }
+        std::string BrowseForFolder(const std::string&, const std::string&) override { return ""; }
+        void ShowTip(const std::string&) override {}
+        void HideTip() override {}
+        ShellTest& test;
+    } host{*this};
     std::unique_ptr<shell::frmMain> main;
 };
 

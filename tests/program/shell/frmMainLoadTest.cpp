@@ -211,7 +211,7 @@ TEST_F(InstanceTest, ASecondStartHandsItsCommandToTheRunningInstanceAndEnds) {
     shell::ShellParts parts = Parts();
     parts.instance = &second;
 
-    main = std::make_unique<shell::frmMain>(parts);
+    main = std::make_unique<shell::frmMain>(parts, host);
     EXPECT_FALSE(main->Form_Load("SCAN_DEEP"));
     EXPECT_EQ(received, std::vector<std::string>{"SCAN_DEEP"});
     EXPECT_TRUE(popups.shown.empty());
@@ -219,7 +219,7 @@ TEST_F(InstanceTest, ASecondStartHandsItsCommandToTheRunningInstanceAndEnds) {
     EXPECT_TRUE(engine.calls.empty());
     EXPECT_TRUE(settings.calls.empty());
 
-    main = std::make_unique<shell::frmMain>(parts);
+    main = std::make_unique<shell::frmMain>(parts, host);
     popups.presses = {"OK"};
     EXPECT_FALSE(main->Form_Load(""));
     EXPECT_EQ(received, (std::vector<std::string>{"SCAN_DEEP", "SHOW_IF_IN_TRAY"}));
@@ -238,7 +238,7 @@ TEST_F(InstanceTest, AStaleTxtHwndOfADeadInstanceIsReplacedByTheNewFirstInstance
     shell::SingleInstance first;
     shell::ShellParts parts = Parts();
     parts.instance = &first;
-    main = std::make_unique<shell::frmMain>(parts);
+    main = std::make_unique<shell::frmMain>(parts, host);
     WriteDbDate(now);
     EXPECT_TRUE(main->Form_Load("SCAN_DEEP"));
     EXPECT_TRUE(first.Held());

@@ -32,15 +32,23 @@ protected:
     shell::TrayMenuModel tray;
     std::vector<std::string> calls;
     bool visible = false;
-    shell::frmMenu menu{tray, store,
-                        shell::frmMenu::MainCalls{[this] { return visible; },
-                                                  [this] { visible = true; calls.push_back("Show"); },
-                                                  [this] { calls.push_back("Foreground"); },
-                                                  [this] { calls.push_back("QuickScan"); },
-                                                  [this] { calls.push_back("End"); },
-                                                  [this] { calls.push_back("Alerts"); },
-                                                  [this] { calls.push_back("Settings"); },
-                                                  [this](const std::string& text) { calls.push_back("Notify " + text); }}};
+    // The main window as the menu sees it: its visibility, and the calls in order.
+    struct Window : shell::MenuHost {
+        explicit Window(frmMenuTest& t) : test(t) {}
+        bool IsVisible() override { return test.visible; }
+        void Show() override {
+            test.visible = true;
+            test.calls.push_back("Show");
+        }
+        void SetForeground() override { test.calls.push_back("Foreground"); }
+        void ArmQuickScan() override { test.calls.push_back("QuickScan"); }
+        void ArmEnd() override { test.calls.push_back("End"); }
+        void ShowAlerts() override { test.calls.push_back("Alerts"); }
+        void ShowSettings() override { test.calls.push_back("Settings"); }
+        void Notify(const std::string& text) override { test.calls.push_back("Notify " + text); }
+        frmMenuTest& test;
+    } mainWindow{*this};
+    shell::frmMenu menu{tray, store, mainWindow};
 };
 
 TEST_F(frmMenuTest, TheMenuHoldsItsItemsInOrder) {
@@ -148,7 +156,8 @@ TEST_F(frmMenuTest, AFailingToggleIsLoggedRevertedAndTold) {
 
 TEST_F(frmMenuTest, OnWindows9xTheHijackerItemIsGreyedButKeepsItsMark) {
     shell::TrayMenuModel tray9x;
-    shell::frmMenu menu9x{tray9x, store, shell::frmMenu::MainCalls{[] { return true; }, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, {}}};
+    visible = true;
+    shell::frmMenu menu9x{tray9x, store, mainWindow};
     menu9x.Load(true);
     EXPECT_FALSE(tray9x.Find("mnuEnableHijackShield")->enabled);
     EXPECT_TRUE(tray9x.Find("mnuEnableIEFavShield")->enabled);

@@ -48,9 +48,8 @@ protected:
         shell::ShowMovieContract(*player);
         ASSERT_TRUE(player->LoadMovie(0, std::string(kAppFolder) + "\\Main.swf")) << player->Error().toStdString();
 
-        settings::SettingsHost host = Host();
-        host.SetMainVar = [this](const std::string& n, const std::string& v) { player->SetVariable(n, v); };
-        model = std::make_unique<settings::modSettings>(engine, host, false);
+        settingsHost.movie = player.get();
+        model = std::make_unique<settings::modSettings>(engine, settingsHost, false);
         model->LoadSettings(true);
         page = std::make_unique<settings::frmSettings>(*model, pageHost, tools);
         player->SetFSCommandHandler([this](const std::string& c, const std::string& a) {
