@@ -22,6 +22,7 @@
 #include "program/tools/modPrivacy.h"
 #include "program/tools/modToolsRemove.h"
 #include "program/tools/modToolsThreads.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
@@ -105,7 +106,7 @@ alerts::AlertHandlerHost ProgramParts::ForAlerts() {
     host.ShowWaiting = [](size_t waiting) {
         for (popups::PopupWindow* popup : popups::PopupWindow::Open())
             if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
-                popup->Flash()->SetVariable("_root.waiting", std::to_string(waiting));
+                popup->Flash()->SetVariable(movie::variable::waiting, std::to_string(waiting));
     };
     return host;
 }
