@@ -23,6 +23,7 @@
 #include "program/tools/modPrivacy.h"
 #include "program/tools/modToolsRemove.h"
 #include "program/tools/modToolsThreads.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
@@ -117,7 +118,7 @@ size_t ProgramParts::AlertSide::AlertRoom() { return static_cast<size_t>(popups:
 void ProgramParts::AlertSide::ShowWaiting(size_t waiting) {
     for (popups::PopupWindow* popup : popups::PopupWindow::Open())
         if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
-            popup->Flash()->SetVariable("_root.waiting", std::to_string(waiting));
+            popup->Flash()->SetVariable(movie::variable::waiting, std::to_string(waiting));
 }
 
 void ProgramParts::ShellSide::ShieldChanged(const std::string& sText) { p_.shieldAlerts_.ShieldChanged(sText); }

@@ -17,7 +17,13 @@ QVariantMap Contract() {
     for (const movie::NamedFrame& f : movie::kFrames) frames.insert(QLatin1String(f.name), f.number);
     QVariantMap pages;
     for (const movie::NamedCommand& p : movie::kPages) pages.insert(QLatin1String(p.name), QString::fromLatin1(p.text));
-    return {{QStringLiteral("command"), commands}, {QStringLiteral("frame"), frames}, {QStringLiteral("page"), pages}};
+    QVariantMap variables;
+    for (const movie::NamedCommand& v : movie::kVariables)
+        variables.insert(QLatin1String(v.name), QString::fromLatin1(v.text));
+    return {{QStringLiteral("command"), commands},
+            {QStringLiteral("frame"), frames},
+            {QStringLiteral("page"), pages},
+            {QStringLiteral("variable"), variables}};
 }
 
 }  // namespace

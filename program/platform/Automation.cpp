@@ -33,6 +33,7 @@
 #include "os/machine/Machine.h"
 #include "program/platform/FreshFrame.h"
 #include "program/platform/UserInput.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::platform {
 
@@ -51,7 +52,9 @@ std::string PopupLine(popups::PopupWindow* popup) {
     std::string line = "popup " + std::to_string(popup->Id()) + "\t" +
                        (popup->Kind() == popups::PopupKind::Alert ? "alert" : "message") + "\t" +
                        (popup->IsModal() ? "modal" : "modeless");
-    for (const char* name : {"_root.title", "_root.message", "_root.Left", "_root.Middle", "_root.Right"})
+    for (const char* name :
+         {shell::movie::variable::title, shell::movie::variable::message, shell::movie::variable::Left,
+          shell::movie::variable::Middle, shell::movie::variable::Right})
         line += "\t" + EscapeField(flash->GetVariable(name));
     return line + "\n";
 }

@@ -13,6 +13,9 @@
 
 namespace vantrell::scan {
 
+namespace variable = shell::movie::variable;
+namespace clip = shell::movie::clip;
+
 frmResults::frmResults(ScanFront& front, shell::PageHost& host) : front_(front), host_(host) {
     // A threat picked in the grid is described by the router, like the movie's own command.
     front.Grid.onActivate = [&front, &host](const std::string& sName) {
@@ -112,21 +115,21 @@ void frmResults::Description(const std::string& sName) {
     shell::PageHost& main = host_;
     ErrorTrap trap("ParseFSCommand  @ Results");
     trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + EscapeControlCharacters(sName, kLoggedTextMax));
-    trap.step([&] { main.SetMainVar("_root.ThreatName", sName); });
+    trap.step([&] { main.SetMainVar(variable::ThreatName, sName); });
     std::string levelName;
     trap.step([&] {
         levelName = ScanEngineFormat::GetLevelName(CodeOf(GetThreatItemData(sName, "Level")), Lang);
-        main.SetMainVar("_root.ThreatLevel", levelName);
+        main.SetMainVar(variable::ThreatLevel, levelName);
     });
-    trap.step([&] { main.SetMainVar("_root.ThreatType", GetTypeName(CodeOf(GetThreatItemData(sName, "Type")))); });
+    trap.step([&] { main.SetMainVar(variable::ThreatType, GetTypeName(CodeOf(GetThreatItemData(sName, "Type")))); });
     trap.step([&] {
         const std::string desc = GetThreatItemData(sName, "Description");
-        main.SetMainVar("_root.ThreatDescription",
+        main.SetMainVar(variable::ThreatDescription,
                         !desc.empty() ? desc : GetDefaultDesc(CodeOf(GetThreatItemData(sName, "Type"))));
     });
     trap.step([&] {
         CodeOf(GetThreatItemData(sName, "Level"));
-        main.SetMainVar("_root.ThreatRecommendedAction", ScanEngineFormat::GetRecommendedAction(levelName, Lang));
+        main.SetMainVar(variable::ThreatRecommendedAction, ScanEngineFormat::GetRecommendedAction(levelName, Lang));
     });
 }
 
@@ -180,7 +183,7 @@ void frmResults::Action() {
     trap.step([&] { run.ApplyActions(front_.Infected, codes); });
     front_.bApplying = false;
     const ApplyOutcome& outcome = run.Outcome();
-    trap.step([&] { main.SetMainVar("_root._root.resultmsg", "0"); });
+    trap.step([&] { main.SetMainVar(variable::RootResultmsg, "0"); });
     if (outcome.rebootItems > 0)
         trap.step([&] {
             main.ShowMessage(1, 1, modMain::GetLangMessage(LangText::NeedReboot),
@@ -192,16 +195,16 @@ void frmResults::Action() {
     std::string message;
     trap.step([&] {
         message = run.OutcomeMessage();
-        main.SetMainVar("_root.resultmsg", "1");
-        main.SetMainVar("_root.title", title);
-        main.SetMainVar("_root.message", message);
-        main.SetMainVar("_root.Middle", modMain::GetLangMessage(LangText::Ok));
+        main.SetMainVar(variable::resultmsg, "1");
+        main.SetMainVar(variable::title, title);
+        main.SetMainVar(variable::message, message);
+        main.SetMainVar(variable::Middle, modMain::GetLangMessage(LangText::Ok));
     });
     DeleteResultFiles(false);
     front_.Infected.clear();
     trap.step([&] {
-        main.Window().Flash().TGotoFrame("_root.afterscan_mc", 1);
-        main.Window().Flash().TPlay("_root.afterscan_mc");
+        main.Window().Flash().TGotoFrame(clip::AfterScan, 1);
+        main.Window().Flash().TPlay(clip::AfterScan);
     });
     CloseResults();
     // The outcome is a box like every other, over the page the window went back to: it holds the
@@ -219,8 +222,8 @@ void frmResults::ClearAll() {
     ErrorTrap trap("ParseFSCommand  @ Results");
     trap.SetExtra("Command:IDC_FS_ClearAll_Threats arg:");
     front_.sCurrentThreat.clear();
-    for (const char* var : {"_root.ThreatName", "_root.ThreatLevel", "_root.ThreatType", "_root.ThreatDescription",
-                            "_root.ThreatRecommendedAction"})
+    for (const char* var : {variable::ThreatName, variable::ThreatLevel, variable::ThreatType,
+                            variable::ThreatDescription, variable::ThreatRecommendedAction})
         trap.step([&] { host_.SetMainVar(var, ""); });
 }
 
@@ -237,10 +240,10 @@ void frmResults::CloseResults() {
     front_.Infected.clear();
     trap.step([&] {
         player::MoviePlayer& flash = main.Window().Flash();
-        flash.TGotoFrame("_root.largForm", shell::movie::frame::HomeFromResults);
-        flash.TPlay("_root.largForm");
-        flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
-        flash.TPlay("_root.smallForm");
+        flash.TGotoFrame(clip::LargForm, shell::movie::frame::HomeFromResults);
+        flash.TPlay(clip::LargForm);
+        flash.TGotoFrame(clip::MainScanButton, shell::movie::frame::ScanButtonSettled);
+        flash.TPlay(clip::SmallForm);
     });
     front_.Grid.Unbind();
     front_.Grid.SetVisible(false);

@@ -14,15 +14,12 @@
 
 namespace vantrell::scan {
 
+namespace variable = shell::movie::variable;
+namespace clip = shell::movie::clip;
+
 namespace {
 
-constexpr const char* kScanningMovie = "_root.contents_mc.start_form_mc.scan_now_mc.ScanningMovie";
-constexpr const char* kIconMemory = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconMemory";
-constexpr const char* kIconRegistry = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconRegistry";
-constexpr const char* kIconFiles = "_root.contents_mc.start_form_mc.scan_now_mc.spyIconFilesFolders";
 constexpr const char* kScanErrorTitle = "Scan Error";
-// "1" while the scan panel covers the main movie's work area.
-constexpr const char* kScanPanelVar = "_root.ScanPanel";
 
 // "mmmm dd,yyyy@h:mm:ss AM".
 std::string LastScanText() {
@@ -59,28 +56,28 @@ public:
         Run([&] { page_.StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningCookies)); });
     }
     void CurrentScannedProcess(const std::string& s) override {
-        Run([&] { page_.CurrentScanned(page_.iScannedMemProcess, "_root.SMP", s); });
+        Run([&] { page_.CurrentScanned(page_.iScannedMemProcess, variable::SMP, s); });
     }
     void CurrentScannedRegItem(const std::string& s) override {
-        Run([&] { page_.CurrentScanned(page_.iScannedRegItems, "_root.SRI", s); });
+        Run([&] { page_.CurrentScanned(page_.iScannedRegItems, variable::SRI, s); });
     }
     void CurrentScannedFileFolder(const std::string& s) override {
-        Run([&] { page_.CurrentScanned(page_.iScannedFilesFolders, "_root.SFF", s); });
+        Run([&] { page_.CurrentScanned(page_.iScannedFilesFolders, variable::SFF, s); });
     }
     void CurrentScannedCookie(const std::string& s) override {
-        Run([&] { page_.CurrentScanned(page_.iScannedFilesFolders, "_root.SFF", s); });
+        Run([&] { page_.CurrentScanned(page_.iScannedFilesFolders, variable::SFF, s); });
     }
     void SpyProcessFound() override {
-        Run([&] { page_.SpyFound(page_.iInfectedMemProcess, "_root.IMP", kIconMemory); });
+        Run([&] { page_.SpyFound(page_.iInfectedMemProcess, variable::IMP, clip::SpyIconMemory); });
     }
     void SpyRegItemFound() override {
-        Run([&] { page_.SpyFound(page_.iInfectedRegItems, "_root.IRI", kIconRegistry); });
+        Run([&] { page_.SpyFound(page_.iInfectedRegItems, variable::IRI, clip::SpyIconRegistry); });
     }
     void SpyFileFolderFound() override {
-        Run([&] { page_.SpyFound(page_.iInfectedFilesFolders, "_root.IFF", kIconFiles); });
+        Run([&] { page_.SpyFound(page_.iInfectedFilesFolders, variable::IFF, clip::SpyIconFilesFolders); });
     }
     void SpyCookieFound() override {
-        Run([&] { page_.SpyFound(page_.iInfectedFilesFolders, "_root.IFF", kIconFiles); });
+        Run([&] { page_.SpyFound(page_.iInfectedFilesFolders, variable::IFF, clip::SpyIconFilesFolders); });
     }
     void ScanFinished() override {
         Run([&] { page_.ScanFinished(); });
@@ -111,8 +108,9 @@ void frmScan::Load() {
         // Off the settings frame too: a scan started from the tray or a second start while the
         // settings showed would leave the navigation there.
         flash.TGotoFrame("_root", shell::movie::frame::RootPages);
-        flash.TGotoFrame("_root.contents_mc.start_form_mc", 0);
-        if (flash.TCurrentFrame("_root.largForm") != shell::movie::frame::Scan) flash.TGotoFrame("_root.largForm", shell::movie::frame::Scan);
+        flash.TGotoFrame(clip::StartForm, 0);
+        if (flash.TCurrentFrame(clip::LargForm) != shell::movie::frame::Scan)
+            flash.TGotoFrame(clip::LargForm, shell::movie::frame::Scan);
     });
     InitScanEngine();
 }
@@ -183,10 +181,10 @@ void frmScan::ResetScanCounters() {
     front_.Grid.Unbind();
     iScannedFilesFolders = iScannedRegItems = iScannedMemProcess = 0;
     iInfectedFilesFolders = iInfectedRegItems = iInfectedMemProcess = 0;
-    for (const char* var : {"_root.IFF", "_root.IMP", "_root.IRI", "_root.SFF", "_root.SMP", "_root.SRI"})
+    for (const char* var : {variable::IFF, variable::IMP, variable::IRI, variable::SFF, variable::SMP, variable::SRI})
         main.SetScanVar(var, "0");
-    main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Abort));
-    main.SetScanVar("_root.filesPath", "");
+    main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Abort));
+    main.SetScanVar(variable::filesPath, "");
     currentItem_.clear();
     pending_ = false;
     ProgramSettingsRecord& s = main.Settings().ProgramSettings();
@@ -220,10 +218,10 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
     front_.vRecordSet = results;
     if (!results) {
         front_.bScanning = false;
-        main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
-        main.SetScanVar("_root.ScanNowTitle", modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
-        main.SetScanVar("_root.filesPath", "");
-        main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
+        main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Proceed));
+        main.SetScanVar(variable::ScanNowTitle, modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
+        main.SetScanVar(variable::filesPath, "");
+        main.Window().Flash2().TGotoFrame(clip::ScanningMovie, 0);
     } else if (!finished_) {
         ScanFinished();
     }
@@ -247,10 +245,10 @@ void frmScan::ScanFailed(const win::RuntimeError& error) {
     ErrorTrap trap("StartScan");
     trap.step([&] {
         Flush(true);
-        main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
-        main.SetScanVar("_root.ScanNowTitle", kScanErrorTitle);
-        main.SetScanVar("_root.filesPath", "");
-        main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
+        main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Proceed));
+        main.SetScanVar(variable::ScanNowTitle, kScanErrorTitle);
+        main.SetScanVar(variable::filesPath, "");
+        main.Window().Flash2().TGotoFrame(clip::ScanningMovie, 0);
     });
     trap.step([&] { main.ShowMessage(1, 0, error.Description, kScanErrorTitle, "", "OK", ""); });
 }
@@ -275,25 +273,25 @@ void frmScan::Flush(bool bForce) {
     lastFlush_ = now;
     pending_ = false;
     shell::PageHost& main = host_;
-    main.SetScanVar("_root.SMP", std::to_string(iScannedMemProcess));
-    main.SetScanVar("_root.SRI", std::to_string(iScannedRegItems));
-    main.SetScanVar("_root.SFF", std::to_string(iScannedFilesFolders));
-    main.SetScanVar("_root.filesPath", currentItem_);
+    main.SetScanVar(variable::SMP, std::to_string(iScannedMemProcess));
+    main.SetScanVar(variable::SRI, std::to_string(iScannedRegItems));
+    main.SetScanVar(variable::SFF, std::to_string(iScannedFilesFolders));
+    main.SetScanVar(variable::filesPath, currentItem_);
 }
 
 void frmScan::InitializeScanning(const std::string& sTitle) {
     shell::PageHost& main = host_;
-    main.SetScanVar("_root.DisableAbort", "0");
-    main.Window().Flash2().TGotoFrame(kScanningMovie, 4);
-    main.SetScanVar("_root.ScanNowTitle", sTitle);
+    main.SetScanVar(variable::DisableAbort, "0");
+    main.Window().Flash2().TGotoFrame(clip::ScanningMovie, 4);
+    main.SetScanVar(variable::ScanNowTitle, sTitle);
 }
 
 void frmScan::StartScanningPhase(int iFrame, const std::string& sTitle) {
     Flush(true);
     shell::PageHost& main = host_;
-    main.SetScanVar("_root.DisableAbort", "1");
-    main.Window().Flash2().TGotoFrame(kScanningMovie, iFrame);
-    main.SetScanVar("_root.ScanNowTitle", sTitle);
+    main.SetScanVar(variable::DisableAbort, "1");
+    main.Window().Flash2().TGotoFrame(clip::ScanningMovie, iFrame);
+    main.SetScanVar(variable::ScanNowTitle, sTitle);
 }
 
 void frmScan::CurrentScanned(long& counter, const char*, const std::string& sItem) {
@@ -315,10 +313,11 @@ void frmScan::ScanFinished() {
     Flush(true);
     shell::PageHost& main = host_;
     front_.bScanning = false;
-    main.SetScanVar("_root.AbortScan", modMain::GetLangMessage(LangText::Proceed));
-    main.SetScanVar("_root.ScanNowTitle", modMain::GetLangMessage(bAborted ? LangText::ScanAborted : LangText::ScanFinished));
-    main.Window().Flash2().TGotoFrame(kScanningMovie, 0);
-    main.SetScanVar("_root.filesPath", "");
+    main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Proceed));
+    main.SetScanVar(variable::ScanNowTitle,
+                    modMain::GetLangMessage(bAborted ? LangText::ScanAborted : LangText::ScanFinished));
+    main.Window().Flash2().TGotoFrame(clip::ScanningMovie, 0);
+    main.SetScanVar(variable::filesPath, "");
 }
 
 void frmScan::ScanError(const win::ErrorInfo* e, const std::string& sExtra) {
@@ -337,8 +336,9 @@ void frmScan::EndPage() {
     // and goes once they have been answered.
     const auto closePanel = [&] {
         ShowScanPanel(false);
-        main.SetScanVar("_root.ScanNowTitle", "");
-        for (const char* icon : {kIconFiles, kIconMemory, kIconRegistry}) main.Window().Flash2().TGotoFrame(icon, 0);
+        main.SetScanVar(variable::ScanNowTitle, "");
+        for (const char* icon : {clip::SpyIconFilesFolders, clip::SpyIconMemory, clip::SpyIconRegistry})
+            main.Window().Flash2().TGotoFrame(icon, 0);
     };
     if (iInfectedFilesFolders > 0 || iInfectedRegItems > 0 || iInfectedMemProcess > 0) {
         frmResults results(front_, host_);
@@ -369,10 +369,10 @@ void frmScan::EndPage() {
 void frmScan::MovieToResults() {
     player::MoviePlayer& flash = host_.Window().Flash();
     flash.TGotoFrame("_root", shell::movie::frame::RootPages);
-    flash.TGotoFrame("_root.contents_mc.start_form_mc", shell::movie::frame::StartFormResults);
-    flash.TPlay("_root.largForm");
-    flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
-    flash.TPlay("_root.smallForm");
+    flash.TGotoFrame(clip::StartForm, shell::movie::frame::StartFormResults);
+    flash.TPlay(clip::LargForm);
+    flash.TGotoFrame(clip::MainScanButton, shell::movie::frame::ScanButtonSettled);
+    flash.TPlay(clip::SmallForm);
 }
 
 void frmScan::ShowWaitingResults() {
@@ -387,17 +387,17 @@ void frmScan::ShowScanPanel(bool bShown) {
     shell::PageHost& main = host_;
     main.Window().SetScanFrameVisible(bShown);
     // The main movie holds its navigation while the panel covers its work area.
-    main.SetMainVar(kScanPanelVar, bShown ? "1" : "0");
+    main.SetMainVar(variable::ScanPanel, bShown ? "1" : "0");
 }
 
 void frmScan::GoHome() {
     shell::PageHost& main = host_;
     player::MoviePlayer& flash = main.Window().Flash();
     flash.TGotoFrame("_root", shell::movie::frame::RootPages);
-    flash.TGotoFrame("_root.largForm", shell::movie::frame::HomeFromScan);
-    flash.TPlay("_root.largForm");
-    flash.TGotoFrame("_root.smallForm.MainScanButton", shell::movie::frame::ScanButtonSettled);
-    flash.TPlay("_root.smallForm");
+    flash.TGotoFrame(clip::LargForm, shell::movie::frame::HomeFromScan);
+    flash.TPlay(clip::LargForm);
+    flash.TGotoFrame(clip::MainScanButton, shell::movie::frame::ScanButtonSettled);
+    flash.TPlay(clip::SmallForm);
     main.ShowPage(shell::page::Home);
 }
 

@@ -12,10 +12,13 @@
 #include "program/modules/CRegister.h"
 #include "program/modules/modMain.h"
 #include "program/modules/modSchedule.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::settings {
 
 namespace {
+
+namespace variable = shell::movie::variable;
 
 using R = ProgramSettingsRecord;
 using F = ShieldRunningRecord;
@@ -185,58 +188,64 @@ void modSettings::SetSettingsIntoFlash() {
     trap.step([&] {
         const auto set = [&](const std::string& name, const std::string& value) { host_.SetMainVar(name, value); };
         // Each mode sets the three check variables in its own order.
-        static const char* const order[][3] = {{"_root.QuickScanCheck", "_root.CustomScanCheck", "_root.DeepScanCheck"},
-                                               {"_root.CustomScanCheck", "_root.DeepScanCheck", "_root.QuickScanCheck"},
-                                               {"_root.DeepScanCheck", "_root.QuickScanCheck", "_root.CustomScanCheck"}};
-        static const char* const current[] = {"_root.QuickScanCheck", "_root.DeepScanCheck", "_root.CustomScanCheck"};
+        static const char* const order[][3] = {
+            {variable::QuickScanCheck, variable::CustomScanCheck, variable::DeepScanCheck},
+            {variable::CustomScanCheck, variable::DeepScanCheck, variable::QuickScanCheck},
+            {variable::DeepScanCheck, variable::QuickScanCheck, variable::CustomScanCheck}};
+        static const char* const current[] = {variable::QuickScanCheck, variable::DeepScanCheck,
+                                              variable::CustomScanCheck};
         static const char* const modeNames[] = {"QuickScan", "DeepScan", "CustomScan"};
         if (s_.ScanMode >= 0 && s_.ScanMode <= 2) {
             const auto mode = static_cast<size_t>(s_.ScanMode);
-            set("_root.ScanningType", modeNames[mode]);
+            set(variable::ScanningType, modeNames[mode]);
             for (const char* name : order[mode]) set(name, std::string(name) == current[mode] ? "1" : "0");
         }
-        set("_root.SPPH", Flag(s_.IsProcessPeriorityHigh));
-        set("_root.ASLF", Flag(s_.IsSaveLogs));
-        set("_root.AMSTWS", Flag(s_.IsAddToStartup));
-        set("_root.SM1", Flag(s_.IsStartMinimized));
-        set("_root.SMFAF", Flag(s_.ShredMalware));
-        set("_root.QuarantinedPath", s_.QurantinePath);
-        set("_root.LogFilesPath", s_.LogFilesPath);
-        set("_root.SDMPWS", Flag(s_.IsSuspendMemoryProcess));
-        set("_root.SAUA", Flag(s_.IsScanAllUsers));
-        set("_root.SM", Flag(s_.IsScanMemory));
-        set("_root.SR", Flag(s_.IsScanRegistry));
-        set("_root.SC", Flag(s_.IsScanCookies));
-        set("_root.SFF", Flag(s_.IsScanFilesFolders));
-        set("_root.Advanced_S", Flag(s_.IsAdvancedScan));
-        set("_root.DSSRF", Flag(s_.IsSkipRestoreFolder));
-        static const char* const buttons[] = {"_root.noneBtn", "_root.dailyBtn", "_root.monthlyBtn", "_root.weeklyBtn"};
+        set(variable::SPPH, Flag(s_.IsProcessPeriorityHigh));
+        set(variable::ASLF, Flag(s_.IsSaveLogs));
+        set(variable::AMSTWS, Flag(s_.IsAddToStartup));
+        set(variable::SM1, Flag(s_.IsStartMinimized));
+        set(variable::SMFAF, Flag(s_.ShredMalware));
+        set(variable::QuarantinedPath, s_.QurantinePath);
+        set(variable::LogFilesPath, s_.LogFilesPath);
+        set(variable::SDMPWS, Flag(s_.IsSuspendMemoryProcess));
+        set(variable::SAUA, Flag(s_.IsScanAllUsers));
+        set(variable::SM, Flag(s_.IsScanMemory));
+        set(variable::SR, Flag(s_.IsScanRegistry));
+        set(variable::SC, Flag(s_.IsScanCookies));
+        set(variable::SFF, Flag(s_.IsScanFilesFolders));
+        set(variable::Advanced_S, Flag(s_.IsAdvancedScan));
+        set(variable::DSSRF, Flag(s_.IsSkipRestoreFolder));
+        static const char* const buttons[] = {variable::noneBtn, variable::dailyBtn, variable::monthlyBtn,
+                                              variable::weeklyBtn};
         static const char* const types[] = {"None", "Daily", "Monthly", "Weekly"};
         const bool knownType = s_.ScheduleType >= 0 && s_.ScheduleType <= 3;
         if (knownType) set(buttons[s_.ScheduleType], "1");
-        set("_root.currentD", std::to_string(s_.Day));
-        set("_root.CurrentDayNumber", std::to_string(s_.Day));
-        if (knownType) set("_root.TypeOfSchedule", types[s_.ScheduleType]);
-        set("_root.CurrentDayName", s_.DayName);
-        set("_root.CurrentHour", std::to_string(s_.Hour));
-        set("_root.CurrentMinute", std::to_string(s_.Minute));
-        set("_root.CurrentHour_LU", std::to_string(s_.UpdateTimeHour));
-        set("_root.CurrentMinute_LU", std::to_string(s_.UpdateTimeMinutes));
-        set("_root.ESS", Flag(s_.IsStartUpShieldEnabled));
-        set("_root.EMAMPS", Flag(s_.IsMemoryShieldEnabled));
-        set("_root.HS", Flag(s_.IsHostsShieldEnabled));
-        set("_root.LSPS", Flag(s_.IsLSPShieldEnabled));
-        set("_root.SS", Flag(s_.IsServicesShieldEnabled));
-        set("_root.EBHS", Flag(s_.IsHijackShieldEnabled));
-        set("_root.EIEFS", Flag(s_.IsFavoritesShieldEnabled));
-        set("_root.AXI", Flag(s_.IsActiveXShieldEnabled));
-        set("_root.IETS", Flag(s_.IsIEToolbarsShieldEnabled));
-        set("_root.BHOSH", Flag(s_.IsBHOShieldEnabled));
+        set(variable::currentD, std::to_string(s_.Day));
+        set(variable::CurrentDayNumber, std::to_string(s_.Day));
+        if (knownType) set(variable::TypeOfSchedule, types[s_.ScheduleType]);
+        set(variable::CurrentDayName, s_.DayName);
+        set(variable::CurrentHour, std::to_string(s_.Hour));
+        set(variable::CurrentMinute, std::to_string(s_.Minute));
+        set(variable::CurrentHour_LU, std::to_string(s_.UpdateTimeHour));
+        set(variable::CurrentMinute_LU, std::to_string(s_.UpdateTimeMinutes));
+        set(variable::ESS, Flag(s_.IsStartUpShieldEnabled));
+        set(variable::EMAMPS, Flag(s_.IsMemoryShieldEnabled));
+        set(variable::HS, Flag(s_.IsHostsShieldEnabled));
+        set(variable::LSPS, Flag(s_.IsLSPShieldEnabled));
+        set(variable::SS, Flag(s_.IsServicesShieldEnabled));
+        set(variable::EBHS, Flag(s_.IsHijackShieldEnabled));
+        set(variable::EIEFS, Flag(s_.IsFavoritesShieldEnabled));
+        set(variable::AXI, Flag(s_.IsActiveXShieldEnabled));
+        set(variable::IETS, Flag(s_.IsIEToolbarsShieldEnabled));
+        set(variable::BHOSH, Flag(s_.IsBHOShieldEnabled));
         const std::pair<const char*, bool> onlyWhenSet[] = {
-            {"_root.CurrentAm", s_.Am},         {"_root.CurrentPm", s_.PM},
-            {"_root.MUD", s_.IsUpdateManual},   {"_root.UAPS", s_.IsUpdateUpdateAtStartUp},
-            {"_root.TTLU", s_.IsUpdateAtTime},  {"_root.CurrentAm_LU", s_.IsUpdateAM},
-            {"_root.CurrentPm_LU", s_.IsUpdatePM},
+            {variable::CurrentAm, s_.Am},
+            {variable::CurrentPm, s_.PM},
+            {variable::MUD, s_.IsUpdateManual},
+            {variable::UAPS, s_.IsUpdateUpdateAtStartUp},
+            {variable::TTLU, s_.IsUpdateAtTime},
+            {variable::CurrentAm_LU, s_.IsUpdateAM},
+            {variable::CurrentPm_LU, s_.IsUpdatePM},
         };
         for (const auto& [name, on] : onlyWhenSet)
             if (on) set(name, "1");
@@ -248,22 +257,23 @@ void modSettings::SetListsIntoFlash() {
     const auto set = [&](const std::string& name, const std::string& value) { host_.SetMainVar(name, value); };
     const auto count = [&](const char* name, size_t n) { set(name, std::to_string(n)); };
     const auto quarantine = ReadList(shell::QUARANTINE_LIST);
-    count("_root.NumberOfQuarantinedItems", quarantine.size());
+    count(variable::NumberOfQuarantinedItems, quarantine.size());
     win::FileSystemObject fso;
     for (size_t i = 0; i < quarantine.size(); ++i)
-        if (!quarantine[i].empty()) set("_root.NamesOfQuarantinedItems" + std::to_string(i), fso.GetFileName(quarantine[i]));
+        if (!quarantine[i].empty())
+            set(variable::NamesOfQuarantinedItems + std::to_string(i), fso.GetFileName(quarantine[i]));
     const auto ignored = ReadList(shell::IGNORE_LIST);
-    count("_root.NumberOfIgnoredItems", ignored.size());
+    count(variable::NumberOfIgnoredItems, ignored.size());
     for (size_t i = 0; i < ignored.size(); ++i)
-        set("_root.NamesOfIgnoredItems" + std::to_string(i), ignored[i].substr(0, ignored[i].find(kFieldMark)));
+        set(variable::NamesOfIgnoredItems + std::to_string(i), ignored[i].substr(0, ignored[i].find(kFieldMark)));
     for (size_t i = 0; i < ignored.size(); ++i) {
         const auto mark = ignored[i].find(kFieldMark);
         const std::string level = mark == std::string::npos ? "" : ignored[i].substr(mark + 1);
-        set("_root.IgnoredItemsLevel" + std::to_string(i), level.substr(0, level.find(kFieldMark)));
+        set(variable::IgnoredItemsLevel + std::to_string(i), level.substr(0, level.find(kFieldMark)));
     }
     for (const auto& [list, number, names] :
-         {std::tuple{shell::ALLOWED_LIST, "_root.NumberOfAllowedItems", "_root.NamesOfAllowedItems"},
-          std::tuple{shell::BLOCKED_LIST, "_root.NumberOfBlockedItems", "_root.NamesOfBlockedItems"}}) {
+         {std::tuple{shell::ALLOWED_LIST, variable::NumberOfAllowedItems, variable::NamesOfAllowedItems},
+          std::tuple{shell::BLOCKED_LIST, variable::NumberOfBlockedItems, variable::NamesOfBlockedItems}}) {
         const auto items = ReadList(list);
         count(number, items.size());
         for (size_t i = 0; i < items.size(); ++i) set(names + std::to_string(i), ListEntryDisplayText(items[i]));
@@ -286,12 +296,12 @@ void modSettings::LoadLanguages() {
         win::FindClose(find);
     }
     if (names.empty()) return;
-    host_.SetMainVar("_root.NoSupportedLanguage", std::to_string(names.size()));
+    host_.SetMainVar(variable::NoSupportedLanguage, std::to_string(names.size()));
     for (size_t n = 0; n < names.size(); ++n) {
-        host_.SetMainVar("_root.LanguageLabel" + std::to_string(n), names[n]);
+        host_.SetMainVar(variable::LanguageLabel + std::to_string(n), names[n]);
         if (win::ToUpper(names[n]) == win::ToUpper(s_.Language)) {
-            host_.SetMainVar("_root.LastSelectedLang", std::to_string(n));
-            host_.SetMainVar("_root.strLanguage", names[n]);
+            host_.SetMainVar(variable::LastSelectedLang, std::to_string(n));
+            host_.SetMainVar(variable::strLanguage, names[n]);
         }
     }
 }

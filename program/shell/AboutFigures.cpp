@@ -3,6 +3,7 @@
 #include "common/ErrorTrap.h"
 #include "os/files/PrivateProfile.h"
 #include "os/processes/SystemInfo.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
@@ -53,8 +54,8 @@ std::string DefinitionsVersion(const std::string& sFolder) {
 
 void ShowAboutFigures(player::MoviePlayer& flash, const std::string& sFolder) {
     ErrorTrap trap("ShowAboutFigures");
-    trap.step([&] { flash.SetVariable("_root.DefVersion_N", DefinitionsVersion(sFolder)); });
-    trap.step([&] { flash.SetVariable("_root.WindowsVersion", WindowsVersionName()); });
+    trap.step([&] { flash.SetVariable(movie::variable::DefVersion_N, DefinitionsVersion(sFolder)); });
+    trap.step([&] { flash.SetVariable(movie::variable::WindowsVersion, WindowsVersionName()); });
 }
 
 }  // namespace vantrell::shell

@@ -14,7 +14,7 @@ std::string WindowsVersionName();
 // Key "DB_Version" of section "Database" of "\db.ini" in `sFolder`; empty when there is none.
 std::string DefinitionsVersion(const std::string& sFolder);
 
-// Sets "_root.DefVersion_N" and "_root.WindowsVersion"; the start-up has set "_root.Version".
+// Sets variable::DefVersion_N and variable::WindowsVersion; the start-up has set variable::Version.
 void ShowAboutFigures(player::MoviePlayer& flash, const std::string& sFolder);
 
 }  // namespace vantrell::shell

@@ -6,6 +6,7 @@
 #include "os/files/PrivateProfile.h"
 #include "program/modules/modMain.h"
 #include "program/modules/modSchedule.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
@@ -45,16 +46,16 @@ void RefreshStatus(SettingsFront& settings, player::MoviePlayer& flash, const st
     trap.step([&] { quarantined = settings.ReadList(QUARANTINE_LIST).size(); });
     trap.step([&] {
         const auto date = DefinitionsDate(sFolder);
-        flash.SetVariable("_root.DefFile_N", date ? FormatLongDate(*date) : "");
+        flash.SetVariable(movie::variable::DefFile_N, date ? FormatLongDate(*date) : "");
         if (!date) throw win::RuntimeError(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     });
     const ProgramSettingsRecord& s = settings.ProgramSettings();
-    trap.step([&] { flash.SetVariable("_root.NumOfScans_N", std::to_string(s.NumberOfScans)); });
-    trap.step([&] { flash.SetVariable("_root.LastScan_D", s.LastSystemScan); });
-    trap.step([&] { flash.SetVariable("_root.NumOfInfItems_N", std::to_string(s.NumberOfDetectedThreats)); });
-    trap.step([&] { flash.SetVariable("_root.NumOfIgnItems_N", std::to_string(s.NumberOfIgnoredThreats)); });
-    trap.step([&] { flash.SetVariable("_root.NumOfQuarItems_N", std::to_string(quarantined)); });
-    trap.step([&] { flash.SetVariable("_root.NumOfRemItems_N", std::to_string(s.NumberOfRemovedThreats)); });
+    trap.step([&] { flash.SetVariable(movie::variable::NumOfScans_N, std::to_string(s.NumberOfScans)); });
+    trap.step([&] { flash.SetVariable(movie::variable::LastScan_D, s.LastSystemScan); });
+    trap.step([&] { flash.SetVariable(movie::variable::NumOfInfItems_N, std::to_string(s.NumberOfDetectedThreats)); });
+    trap.step([&] { flash.SetVariable(movie::variable::NumOfIgnItems_N, std::to_string(s.NumberOfIgnoredThreats)); });
+    trap.step([&] { flash.SetVariable(movie::variable::NumOfQuarItems_N, std::to_string(quarantined)); });
+    trap.step([&] { flash.SetVariable(movie::variable::NumOfRemItems_N, std::to_string(s.NumberOfRemovedThreats)); });
 }
 
 void ResetStatus(SettingsFront& settings, player::MoviePlayer& flash, const std::string& sFolder) {

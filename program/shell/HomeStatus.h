@@ -19,7 +19,7 @@ std::string FormatLongDate(const win::SYSTEMTIME& date);
 // True when the definitions date lies 14 or more days before `today`, or cannot be read.
 bool IsDefinitionsOld(const std::string& sFolder, const win::SYSTEMTIME& today);
 
-// Sets "_root.DefFile_N" and the six counters; each failing step is reported under
+// Sets variable::DefFile_N and the six counters; each failing step is reported under
 // "RefreshStatus" and the next one runs. An unreadable date shows as an empty text.
 void RefreshStatus(SettingsFront& settings, player::MoviePlayer& flash, const std::string& sFolder);
 // Zeroes the counters, "Not Yet!." as the last scan, refreshes the figures and saves the settings.

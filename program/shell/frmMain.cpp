@@ -51,10 +51,11 @@ frmMain::frmMain(ShellParts parts, ShellHost& host)
                                         if (w.ScanFrameVisible()) return;
                                         w.Flash().TGotoFrame("_root", movie::frame::RootPages);
                                         // Off the results page's frame too, or its bare page would show.
-                                        w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
-                                        w.Flash().TGotoFrame("_root.largForm", movie::frame::ManageAlerts);
-                                        w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
-                                        w.Flash().TPlay("_root.smallForm");
+                                        w.Flash().TGotoFrame(movie::clip::StartForm, 0);
+                                        w.Flash().TGotoFrame(movie::clip::LargForm, movie::frame::ManageAlerts);
+                                        w.Flash().TGotoFrame(movie::clip::MainScanButton,
+                                                             movie::frame::ScanButtonSettled);
+                                        w.Flash().TPlay(movie::clip::SmallForm);
                                         pages_.ShowPage(page::Home);
                                     }}),
       menu_(*parts_.tray, *parts_.settings, menuCalls_) {
@@ -78,10 +79,10 @@ void frmMain::MenuCalls::ShowAlerts() {
     if (w.ScanFrameVisible()) return;
     w.Flash().TGotoFrame("_root", movie::frame::RootPages);
     // Off the results page's frame too, or its bare page would show.
-    w.Flash().TGotoFrame("_root.contents_mc.start_form_mc", 0);
-    w.Flash().TGotoFrame("_root.largForm", movie::frame::Alerts);
-    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
-    w.Flash().TPlay("_root.smallForm");
+    w.Flash().TGotoFrame(movie::clip::StartForm, 0);
+    w.Flash().TGotoFrame(movie::clip::LargForm, movie::frame::Alerts);
+    w.Flash().TGotoFrame(movie::clip::MainScanButton, movie::frame::ScanButtonSettled);
+    w.Flash().TPlay(movie::clip::SmallForm);
     main_.pages_.ShowPage(page::Home);
 }
 
@@ -89,9 +90,9 @@ void frmMain::MenuCalls::ShowSettings() {
     MainWindow& w = *main_.parts_.window;
     if (w.ScanFrameVisible()) return;
     w.Flash().TGotoFrame("_root", movie::frame::RootSettings);
-    w.Flash().TGotoFrame("_root.smallForm.MainScanButton", movie::frame::ScanButtonSettled);
-    w.Flash().TPlay("_root.largForm");
-    w.Flash().TPlay("_root.smallForm");
+    w.Flash().TGotoFrame(movie::clip::MainScanButton, movie::frame::ScanButtonSettled);
+    w.Flash().TPlay(movie::clip::LargForm);
+    w.Flash().TPlay(movie::clip::SmallForm);
     main_.pages_.ShowPage(page::Home);
 }
 
@@ -190,10 +191,10 @@ void frmMain::txtMonitor_Change(const std::string& sText) {
 void frmMain::MainMovieTo(int iLargForm, bool bRoot) {
     player::MoviePlayer& flash = parts_.window->Flash();
     if (bRoot) flash.TGotoFrame("_root", movie::frame::RootPages);
-    flash.TGotoFrame("_root.largForm", iLargForm);
+    flash.TGotoFrame(movie::clip::LargForm, iLargForm);
     if (bRoot) {
-        SetMainVar("_root.startBtns", "0");
-        SetMainVar("_root.startBtnStatus", "1");
+        SetMainVar(movie::variable::startBtns, "0");
+        SetMainVar(movie::variable::startBtnStatus, "1");
     }
 }
 

@@ -45,7 +45,7 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
         trap.step([&] { window.SetVisible(false); });
     } else if (command == movie::command::Alerts) {
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-        trap.step([&] { SetMainVar("_root.RefreshAlerts", "1"); });
+        trap.step([&] { SetMainVar(movie::variable::RefreshAlerts, "1"); });
     } else if (command == movie::command::Help) {
         trap.step([&] {
             // The help ships as a web page beside the place of the compiled help file.

@@ -14,6 +14,7 @@
 #include "program/modules/ProgramVersion.h"
 #include "program/modules/modFileFolder.h"
 #include "program/modules/modMain.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
@@ -97,17 +98,20 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
     const ProgramSettingsRecord& s = settings.ProgramSettings();
     trap.step([&] {
         const std::pair<const char*, bool> flags[] = {
-            {"_root.CurrentAm", s.Am},         {"_root.CurrentPm", s.PM},
-            {"_root.MUD", s.IsUpdateManual},   {"_root.UAPS", s.IsUpdateUpdateAtStartUp},
-            {"_root.TTLU", s.IsUpdateAtTime},  {"_root.CurrentAm_LU", s.IsUpdateAM},
-            {"_root.CurrentPm_LU", s.IsUpdatePM},
+            {movie::variable::CurrentAm, s.Am},
+            {movie::variable::CurrentPm, s.PM},
+            {movie::variable::MUD, s.IsUpdateManual},
+            {movie::variable::UAPS, s.IsUpdateUpdateAtStartUp},
+            {movie::variable::TTLU, s.IsUpdateAtTime},
+            {movie::variable::CurrentAm_LU, s.IsUpdateAM},
+            {movie::variable::CurrentPm_LU, s.IsUpdatePM},
         };
         for (const auto& [name, on] : flags)
             if (on) SetMainVar(name, "1");
-        SetMainVar("_root.Version", std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) + ".0." +
-                                        std::to_string(kVersionRevision));
-        SetMainVar("_root.TFrameNo", "1");
-        SetMainVar("_root.TFrameNoo", "true");
+        SetMainVar(movie::variable::Version, std::to_string(kVersionMajor) + "." + std::to_string(kVersionMinor) +
+                                                 ".0." + std::to_string(kVersionRevision));
+        SetMainVar(movie::variable::TFrameNo, "1");
+        SetMainVar(movie::variable::TFrameNoo, "true");
     });
     if (!ended_) RefreshStatus(settings, parts_.window->Flash(), modMain::AppPath());
     trap.step([&] { modFileFolder::Program::FixHostsFile(); });

@@ -70,14 +70,14 @@ void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::s
                     const std::string& sTitle, const std::string& sLeft, const std::string& sMiddle,
                     const std::string& sRight) {
     player::MoviePlayer& flash = view_->Flash();
-    flash.TGotoFrame("_root.msg", mType == 0 ? 1 : 0);
-    flash.TGotoFrame("_root.sign", mType == 0 ? 4 : static_cast<int>(miTYpe));
-    flash.TGotoFrame("_root.NumberOfButtons", static_cast<int>(std::clamp(iNumberOfButtons, 1L, 3L) - 1));
-    flash.SetVariable("_root.title", sTitle);
-    flash.SetVariable("_root.message", sMessage);
-    flash.SetVariable("_root.Left", sLeft);
-    flash.SetVariable("_root.Right", sRight);
-    flash.SetVariable("_root.Middle", sMiddle);
+    flash.TGotoFrame(movie::clip::Msg, mType == 0 ? 1 : 0);
+    flash.TGotoFrame(movie::clip::Sign, mType == 0 ? 4 : static_cast<int>(miTYpe));
+    flash.TGotoFrame(movie::clip::NumberOfButtons, static_cast<int>(std::clamp(iNumberOfButtons, 1L, 3L) - 1));
+    flash.SetVariable(movie::variable::title, sTitle);
+    flash.SetVariable(movie::variable::message, sMessage);
+    flash.SetVariable(movie::variable::Left, sLeft);
+    flash.SetVariable(movie::variable::Right, sRight);
+    flash.SetVariable(movie::variable::Middle, sMiddle);
     // As the movie has it: of three buttons the last (Cancel, which changes nothing), else the first.
     defaultButton_ = iNumberOfButtons <= 1 ? sMiddle : iNumberOfButtons >= 3 ? sRight : sLeft;
     view_->Flush();
@@ -192,12 +192,16 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
         trap.step([&] { answers.BlockAlert(alert_, true); });
         trap.step([&] { settings.AddItemToList(BLOCKED_LIST, sAlertItem); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-        trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
+        trap.step([&] {
+            if (calls.SetMainVar) calls.SetMainVar(movie::variable::RefreshAlerts, "1");
+        });
     } else if (upper == Lang(LangText::AllowButton)) {
         trap.step([&] { answers.AddToShieldData(alert_); });
         trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-        trap.step([&] { if (calls.SetMainVar) calls.SetMainVar("_root.RefreshAlerts", "1"); });
+        trap.step([&] {
+            if (calls.SetMainVar) calls.SetMainVar(movie::variable::RefreshAlerts, "1");
+        });
         if (alert_.Path_ID == ShieldPath::ProcessAlert) trap.step([&] { answers.Thread_Resume(std::stol(alert_.sOriginalItem)); });
     }
     // Answered, the alert leaves the screen at once: the next alert waiting takes its place.

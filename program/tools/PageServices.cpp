@@ -9,7 +9,7 @@ namespace vantrell::tools {
 
 void ShowPageFrame(shell::PageHost& host, int iFrame) {
     host.Window().Flash().TGotoFrame("_root", shell::movie::frame::RootPages);
-    host.Window().Flash().TGotoFrame("_root.largForm", iFrame);
+    host.Window().Flash().TGotoFrame(shell::movie::clip::LargForm, iFrame);
 }
 
 bool RunCommandLine(shell::PageHost& host, const std::string& sCommandLine) {

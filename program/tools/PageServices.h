@@ -9,8 +9,7 @@
 
 namespace vantrell::tools {
 
-
-// The main movie shows the page at `iFrame` of "_root.largForm", whoever opened the page.
+// The main movie shows the page at `iFrame` of clip::LargForm, whoever opened the page.
 void ShowPageFrame(shell::PageHost& host, int iFrame);
 
 // Starts a command line through the host with a normal, activated window, without waiting;

@@ -1,7 +1,7 @@
 #pragma once
 // The kinds of entries the tools page manages, one row each in TOOL_TYPE order: the manager's
 // command (its tab in the movie, which lists its tabs in the same order, since
-// "_root.ToolsManager" names a tab by its place), how its entries are listed and removed, how it
+// variable::ToolsManager names a tab by its place), how its entries are listed and removed, how it
 // is backed up, and the shield that watches it. Adding a kind is adding a row here and a tab there.
 #include <span>
 #include <string>

@@ -16,6 +16,8 @@ namespace vantrell::tools {
 
 namespace {
 
+namespace variable = shell::movie::variable;
+
 std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
 
 long Ask(shell::PageHost& host, const LangText::Text& text, const LangText::Text& title) {
@@ -63,7 +65,7 @@ void frmTools::RunCommand(const std::string& sCommand, const std::string& sArg) 
     }
     if (sCommand == shell::movie::command::RemoveToolItem) {
         if (Ask(host_, LangText::RemoveToolItemQuestion, LangText::RemoveToolItemTitle) != kYes) {
-            host_.SetMainVar("_root.selectMeTools", "1");
+            host_.SetMainVar(variable::selectMeTools, "1");
             return;
         }
         const long index = ItemIndex(sArg);
@@ -125,22 +127,22 @@ void frmTools::Restore() {
 void frmTools::SetToolIntoList() {
     ErrorTrap trap("SetToolIntoList()");
     trap.step([&] {
-        host_.SetMainVar("_root.NumberOfToolItems", "0");
-        host_.SetMainVar("_root.UpdateTollsList", "1");
+        host_.SetMainVar(variable::NumberOfToolItems, "0");
+        host_.SetMainVar(variable::UpdateTollsList, "1");
         ToolList_ = modTools::GetToolInfo(CurrentTool);
         // The movie marks the manager the list belongs to.
-        host_.SetMainVar("_root.ToolsManager", std::to_string(CurrentTool));
+        host_.SetMainVar(variable::ToolsManager, std::to_string(CurrentTool));
         if (ToolList_.Count == 0) {
-            host_.SetMainVar("_root.NumberOfToolItems", "0");
-            host_.SetMainVar("_root.UpdateTollsList", "1");
+            host_.SetMainVar(variable::NumberOfToolItems, "0");
+            host_.SetMainVar(variable::UpdateTollsList, "1");
             return;
         }
-        host_.SetMainVar("_root.NumberOfToolItems", std::to_string(ToolList_.Count));
+        host_.SetMainVar(variable::NumberOfToolItems, std::to_string(ToolList_.Count));
         for (size_t i = 0; i < ToolList_.Items.size(); ++i)
-            host_.SetMainVar("_root.NamesOfToolItems" + std::to_string(i), ToolList_.Items[i].Name);
+            host_.SetMainVar(variable::NamesOfToolItems + std::to_string(i), ToolList_.Items[i].Name);
         for (size_t i = 0; i < ToolList_.Items.size(); ++i)
-            host_.SetMainVar("_root.ToolItemsDetails" + std::to_string(i), ToolList_.Items[i].Details);
-        host_.SetMainVar("_root.UpdateTollsList", "1");
+            host_.SetMainVar(variable::ToolItemsDetails + std::to_string(i), ToolList_.Items[i].Details);
+        host_.SetMainVar(variable::UpdateTollsList, "1");
     });
 }
 

@@ -16,6 +16,7 @@
 namespace modPrivacy {
 
 namespace command = vantrell::shell::movie::command;
+namespace variable = vantrell::shell::movie::variable;
 namespace tools = vantrell::tools;
 using vantrell::CRegister;
 
@@ -51,9 +52,9 @@ constexpr const char* kOfficeValues[] = {"DWNeverUpload", "DWNoExternalURL", "DW
                                          "DWNoSecondLevelCollection"};
 constexpr const char* kServiceNames[] = {"ERSvc",    "W32Time",  "Schedule",     "wuauserv",
                                          "Messenger", "upnphost", "SharedAccess", "RemoteRegistry"};
-constexpr const char* kServiceVars[] = {"_root.errServ_B",  "_root.timeServ_B", "_root.schedulerServ_B",
-                                        "_root.updateServ_B", "_root.messServ_B", "_root.upunServ_B",
-                                        "_root.FCSharing_B", "_root.RRServ_B"};
+constexpr const char* kServiceVars[] = {variable::errServ_B,    variable::timeServ_B, variable::schedulerServ_B,
+                                        variable::updateServ_B, variable::messServ_B, variable::upunServ_B,
+                                        variable::FCSharing_B,  variable::RRServ_B};
 
 // The boxes' labels as the privacy page shows them, by group: a failed write is told by the label
 // the user knows, not by its registry path.
@@ -201,22 +202,23 @@ void ApplyIe6(const Group& g, Writer& w) {
         const char* key;
         const char* value;
         const char* variable;
-    } flags[] = {{kIeMain, "NoUpdateCheck", "_root.autoUpdate_B"}, {kInternet, "EnableNegotiate", "_root.integratWin_B"}};
+    } flags[] = {{kIeMain, "NoUpdateCheck", variable::autoUpdate_B},
+                 {kInternet, "EnableNegotiate", variable::integratWin_B}};
     size_t box = 0;
     for (const auto& f : flags) {
         const Decision d = g.Box(box, f.variable);
         if (d.write) w.For(box).Dword(f.key, f.value, d.ticked ? "00000001" : "00000000");
         ++box;
     }
-    if (const Decision d = g.Box(2, "_root.autoSuggest_B"); d.write)
+    if (const Decision d = g.Box(2, variable::autoSuggest_B); d.write)
         w.For(2).Sz(kAutoComplete, "Append Completion", d.ticked ? "false" : "yes");
-    if (const Decision d = g.Box(3, "_root.maxConn_B"); d.write) {
+    if (const Decision d = g.Box(3, variable::maxConn_B); d.write) {
         w.For(3).Dword(kInternet, "MaxConnectionsPer1_0Server", d.ticked ? "10" : "00000004");
         w.Dword(kInternet, "MaxConnectionsPerServer", d.ticked ? "10" : "00000004");
     }
-    if (const Decision d = g.Box(4, "_root.scheduledUpdate_B"); d.write)
+    if (const Decision d = g.Box(4, variable::scheduledUpdate_B); d.write)
         w.For(4).Dword(kWebcheck, "NoScheduledUpdates", d.ticked ? "00000001" : "00000000");
-    if (const Decision d = g.Box(5, "_root.TFiles_B"); d.write)
+    if (const Decision d = g.Box(5, variable::TFiles_B); d.write)
         w.For(5).Dword(kCache, "Persistent", d.ticked ? "00000001" : "00000000");
     if (g.Ticked(6)) w.For(6).DeleteKey(kAlexa);
 }
@@ -243,7 +245,7 @@ void ApplyMessenger(const Group& g, Writer& w, const PrivacyPrompts& prompts) {
     if (g.Ticked(0)) return;
     if (g.Ticked(1)) {
         // Already the choice read back: nothing to change.
-        if (!g.WasTicked("_root.autoStart_B")) w.For(1).Sz(kUserRun, "MSNMsgr", "");
+        if (!g.WasTicked(variable::autoStart_B)) w.For(1).Sz(kUserRun, "MSNMsgr", "");
         return;
     }
     if (!g.Ticked(2)) return;
@@ -268,18 +270,18 @@ void ApplyMessenger(const Group& g, Writer& w, const PrivacyPrompts& prompts) {
 }
 
 void ApplyMediaPlayer(const Group& g, Writer& w) {
-    if (const Decision d = g.Box(3, "_root.codecs_B"); d.write)
+    if (const Decision d = g.Box(3, variable::codecs_B); d.write)
         w.For(3).SzBin(kPlayer, "UpgradeCodecPrompt", d.ticked ? "0" : "1");
     // The first ticked frequency, written when it is not the one read back.
-    static const char* const kFrequency[] = {"_root.onceDay_B", "_root.onceWeek_B", "_root.oncemonth_B"};
+    static const char* const kFrequency[] = {variable::onceDay_B, variable::onceWeek_B, variable::oncemonth_B};
     for (size_t i = 0; i < 3; ++i) {
         if (!g.Ticked(i)) continue;
         if (!g.WasTicked(kFrequency[i])) w.For(i).SzBin(kPlayer, "UpgradeCheckFrequency", "000" + std::to_string(i));
         break;
     }
-    if (const Decision d = g.Box(4, "_root.uniquelyID_B"); d.write)
+    if (const Decision d = g.Box(4, variable::uniquelyID_B); d.write)
         w.For(4).SzBin(kPlayer, "SendUserGUID", d.ticked ? "0" : "1");
-    if (const Decision d = g.Box(5, "_root.acquireLic_B"); d.write)
+    if (const Decision d = g.Box(5, variable::acquireLic_B); d.write)
         w.For(5).SzBin(kPlayer, "SilentAcquisition", d.ticked ? "0" : "1");
 }
 
@@ -295,33 +297,35 @@ void ApplyErrorReport(const Group& g, Writer& w) {
     else if (g.Ticked(1) && !g.Ticked(0) && !g.Ticked(2)) report = "00000001", ui = "00000001", box = 1;
     if (report == nullptr) return;
     // The choice read back is left as it is.
-    static const char* const kChoice[] = {"_root.disErrReport_B", "_root.notifyReport_B", "_root.enErrReport_B"};
+    static const char* const kChoice[] = {variable::disErrReport_B, variable::notifyReport_B, variable::enErrReport_B};
     if (g.WasTicked(kChoice[box]) && g.Ticked(box) && !g.Ticked((box + 1) % 3) && !g.Ticked((box + 2) % 3)) return;
     w.For(box).Dword(kErrorReporting, "DoReport", report);
     w.Dword(kErrorReporting, "ShowUI", ui);
 }
 
 void ApplyMisc(const Group& g, Writer& w) {
-    if (const Decision d = g.Box(0, "_root.shutDown_B"); d.write)
+    if (const Decision d = g.Box(0, variable::shutDown_B); d.write)
         w.For(0).Dword(kMemory, "ClearPageFileAtShutdown", d.ticked ? "00000001" : "00000000", true);
-    if (const Decision d = g.Box(1, "_root.limitBandWith_B"); d.write) {
+    if (const Decision d = g.Box(1, variable::limitBandWith_B); d.write) {
         w.For(1);
         if (d.ticked) w.CreateDword(kPsched, "NonBestEffortLimit", "00000000");
         else w.DeleteValue(kPsched, "NonBestEffortLimit");
     }
-    if (const Decision d = g.Box(2, "_root.TOffRemote_B"); d.write)
+    if (const Decision d = g.Box(2, variable::TOffRemote_B); d.write)
         w.For(2).Dword(kTerminal, "fAllowToGetHelp", d.ticked ? "00000000" : "00000001", true);
-    if (const Decision d = g.Box(3, "_root.regDone_B"); d.write) w.For(3).Sz(kWindowsNt, "RegDone", d.ticked ? "1" : "0");
-    if (const Decision d = g.Box(4, "_root.msnOLook_B"); d.write)
+    if (const Decision d = g.Box(3, variable::regDone_B); d.write)
+        w.For(3).Sz(kWindowsNt, "RegDone", d.ticked ? "1" : "0");
+    if (const Decision d = g.Box(4, variable::msnOLook_B); d.write)
         w.For(4).Dword(kOutlook, "Hide Messenger", d.ticked ? "00000002" : "00000000");
-    if (const Decision d = g.Box(5, "_root.officeXp_B"); d.write) {
+    if (const Decision d = g.Box(5, variable::officeXp_B); d.write) {
         w.For(5);
         for (const char* key : kOfficeKeys)
             for (const char* value : kOfficeValues) w.Dword(key, value, d.ticked ? "00000001" : "00000000", true);
     }
-    if (const Decision d = g.Box(6, "_root.synchronizeNet_B"); d.write)
+    if (const Decision d = g.Box(6, variable::synchronizeNet_B); d.write)
         w.For(6).Sz(kTimeParameters, "Type", d.ticked ? "NoSync" : "Ntp", true);
-    if (const Decision d = g.Box(7, "_root.fastShutDown_B"); d.write) w.For(7).Sz(kDesktop, "AutoEndTasks", d.ticked ? "1" : "0");
+    if (const Decision d = g.Box(7, variable::fastShutDown_B); d.write)
+        w.For(7).Sz(kDesktop, "AutoEndTasks", d.ticked ? "1" : "0");
 }
 
 // The read-back's variables as one builder.
@@ -350,15 +354,20 @@ void ReadOffice(Vars& v, const std::string& on, const std::string& off) {
             allOff = allOff && text == off;
         }
     }
-    if (allOn) v.Set("_root.officeXp_B", "1");
-    else if (allOff) v.Set("_root.officeXp_B", "0");
+    if (allOn)
+        v.Set(variable::officeXp_B, "1");
+    else if (allOff)
+        v.Set(variable::officeXp_B, "0");
 }
 
 void ReadBandwidth(Vars& v, const std::string& zero) {
     const std::string text = Read(kPsched, "NonBestEffortLimit");
-    if (text == zero) v.Set("_root.limitBandWith_B", "1");
-    else if (text.empty()) v.Set("_root.limitBandWith_B", "0");
-    else v.Set("_root.limitBandWith_E", "1");
+    if (text == zero)
+        v.Set(variable::limitBandWith_B, "1");
+    else if (text.empty())
+        v.Set(variable::limitBandWith_B, "0");
+    else
+        v.Set(variable::limitBandWith_E, "1");
 }
 
 }  // namespace
@@ -388,19 +397,19 @@ PrivacyVars ReadPrivacySettings() {
     Vars v;
     const bool nine = Windows9x();
     // The language file's key 147 holds the tray question; this note keeps its own text.
-    v.Set("_root.outlookInfo", LangText::OutlookRestart.english);
-    v.Flag("_root.autoUpdate_B", Read(kIeMain, "NoUpdateCheck") == "1");
-    v.Flag("_root.integratWin_B", Read(kInternet, "EnableNegotiate") == "1");
-    v.Flag("_root.autoSuggest_B", Read(kAutoComplete, "Append Completion") != "yes");
-    v.Flag("_root.maxConn_B",
+    v.Set(variable::outlookInfo, LangText::OutlookRestart.english);
+    v.Flag(variable::autoUpdate_B, Read(kIeMain, "NoUpdateCheck") == "1");
+    v.Flag(variable::integratWin_B, Read(kInternet, "EnableNegotiate") == "1");
+    v.Flag(variable::autoSuggest_B, Read(kAutoComplete, "Append Completion") != "yes");
+    v.Flag(variable::maxConn_B,
            Read(kInternet, "MaxConnectionsPerServer") == "10" && Read(kInternet, "MaxConnectionsPer1_0Server") == "10");
-    v.Flag("_root.scheduledUpdate_B", Read(kWebcheck, "NoScheduledUpdates") == "1");
-    v.Flag("_root.TFiles_B", Read(kCache, "Persistent") == "1");
+    v.Flag(variable::scheduledUpdate_B, Read(kWebcheck, "NoScheduledUpdates") == "1");
+    v.Flag(variable::TFiles_B, Read(kCache, "Persistent") == "1");
     if (tools::KeyExists(kAlexa)) {
-        v.Set("_root.ALogging_E", "1");
-        v.Set("_root.ALogging_B", "0");
+        v.Set(variable::ALogging_E, "1");
+        v.Set(variable::ALogging_B, "0");
     } else {
-        v.Set("_root.ALogging_E", "0");
+        v.Set(variable::ALogging_E, "0");
     }
     for (size_t i = 0; i < 8; ++i) {
         const std::string start = Read(std::string(kServices) + kServiceNames[i], "Start");
@@ -415,60 +424,60 @@ PrivacyVars ReadPrivacySettings() {
         installed = installed || win::ToLower(Read(std::string(kUninstall) + "\\" + entry, "DisplayName"))
                                          .find("msn messenger") != std::string::npos;
     if (autoStart) {
-        v.Set("_root.noact_B", "1");
-        v.Set("_root.autoStart_E", "1");
-        v.Set("_root.uninstall_E", "1");
+        v.Set(variable::noact_B, "1");
+        v.Set(variable::autoStart_E, "1");
+        v.Set(variable::uninstall_E, "1");
     } else {
-        v.Set("_root.noact_E", "0");
-        v.Set("_root.autoStart_E", "0");
-        v.Set("_root.uninstall_E", "0");
+        v.Set(variable::noact_E, "0");
+        v.Set(variable::autoStart_E, "0");
+        v.Set(variable::uninstall_E, "0");
     }
     if (!installed) {
-        v.Set("_root.msnInfo", modMain::GetLangMessage(LangText::MsnNotInstalled));
-        v.Set("_root.autoStart_E", "0");
-        v.Set("_root.uninstall_E", "0");
-        v.Set("_root.noact_E", "0");
+        v.Set(variable::msnInfo, modMain::GetLangMessage(LangText::MsnNotInstalled));
+        v.Set(variable::autoStart_E, "0");
+        v.Set(variable::uninstall_E, "0");
+        v.Set(variable::noact_E, "0");
     } else if (!autoStart) {
-        v.Set("_root.autoStart_B", "1");
-        v.Set("_root.autoStart_E", "1");
-        v.Set("_root.uninstall_E", "1");
-        v.Set("_root.noact_E", "1");
+        v.Set(variable::autoStart_B, "1");
+        v.Set(variable::autoStart_E, "1");
+        v.Set(variable::uninstall_E, "1");
+        v.Set(variable::noact_E, "1");
     }
     const bool noAutoStart = installed && !autoStart;
-    v.Flag("_root.noact_B", !noAutoStart);
-    v.Flag("_root.autoStart_B", noAutoStart);
-    v.Flag("_root.uninstall_B", false);
+    v.Flag(variable::noact_B, !noAutoStart);
+    v.Flag(variable::autoStart_B, noAutoStart);
+    v.Flag(variable::uninstall_B, false);
 
-    v.Flag("_root.codecs_B", Read(kPlayer, "UpgradeCodecPrompt") == "0");
+    v.Flag(variable::codecs_B, Read(kPlayer, "UpgradeCodecPrompt") == "0");
     const std::string frequency = Read(kPlayer, "UpgradeCheckFrequency");
-    v.Flag("_root.onceDay_B", frequency == "0");
-    v.Flag("_root.onceWeek_B", frequency != "0" && frequency != "2");
-    v.Flag("_root.oncemonth_B", frequency == "2");
-    v.Flag("_root.uniquelyID_B", Read(kPlayer, "SendUserGUID") != "1");
-    v.Flag("_root.acquireLic_B", Read(kPlayer, "SilentAcquisition") == "0");
+    v.Flag(variable::onceDay_B, frequency == "0");
+    v.Flag(variable::onceWeek_B, frequency != "0" && frequency != "2");
+    v.Flag(variable::oncemonth_B, frequency == "2");
+    v.Flag(variable::uniquelyID_B, Read(kPlayer, "SendUserGUID") != "1");
+    v.Flag(variable::acquireLic_B, Read(kPlayer, "SilentAcquisition") == "0");
 
     // Error reporting: off, notify or on, one of them.
     const std::string report = Read(kErrorReporting, "DoReport");
     const std::string ui = Read(kErrorReporting, "ShowUI");
     if (report == "0" || report == "1") {
         const bool notify = report == "1" && ui == "1";
-        v.Flag("_root.disErrReport_B", report == "0");
-        v.Flag("_root.notifyReport_B", notify);
-        v.Flag("_root.enErrReport_B", report == "1" && !notify);
+        v.Flag(variable::disErrReport_B, report == "0");
+        v.Flag(variable::notifyReport_B, notify);
+        v.Flag(variable::enErrReport_B, report == "1" && !notify);
     }
 
-    v.Flag("_root.shutDown_B", Read(kMemory, "ClearPageFileAtShutdown") == "1");
-    if (nine) v.Flag("_root.shutDown_B", Read(kMemory, "ClearPageFileAtShutdown") == "00000001");
+    v.Flag(variable::shutDown_B, Read(kMemory, "ClearPageFileAtShutdown") == "1");
+    if (nine) v.Flag(variable::shutDown_B, Read(kMemory, "ClearPageFileAtShutdown") == "00000001");
     ReadBandwidth(v, "0");
     if (nine) ReadBandwidth(v, "00000000");
-    v.Flag("_root.TOffRemote_B", Read(kTerminal, "fAllowToGetHelp") == "0");
-    if (nine) v.Flag("_root.TOffRemote_B", Read(kTerminal, "fAllowToGetHelp") == "00000000");
-    v.Either("_root.regDone_B", Read(kWindowsNt, "RegDone"), "1", "0");
-    v.Either("_root.msnOLook_B", Read(kOutlook, "Hide Messenger"), "2", "0");
+    v.Flag(variable::TOffRemote_B, Read(kTerminal, "fAllowToGetHelp") == "0");
+    if (nine) v.Flag(variable::TOffRemote_B, Read(kTerminal, "fAllowToGetHelp") == "00000000");
+    v.Either(variable::regDone_B, Read(kWindowsNt, "RegDone"), "1", "0");
+    v.Either(variable::msnOLook_B, Read(kOutlook, "Hide Messenger"), "2", "0");
     ReadOffice(v, "1", "0");
     if (nine) ReadOffice(v, "00000001", "00000000");
-    v.Flag("_root.synchronizeNet_B", win::ToUpper(Read(kTimeParameters, "Type")) == "NOSYNC");
-    v.Flag("_root.fastShutDown_B", Read(kDesktop, "AutoEndTasks") == "1");
+    v.Flag(variable::synchronizeNet_B, win::ToUpper(Read(kTimeParameters, "Type")) == "NOSYNC");
+    v.Flag(variable::fastShutDown_B, Read(kDesktop, "AutoEndTasks") == "1");
     return v.Take();
 }
 

@@ -69,8 +69,9 @@ Movie {
                         columns: 3; columnSpacing: 12; rowSpacing: 12
                         Repeater {
                             model: [
-                                ["Memory", "SMP", "IMP", iconMemory], ["Registry", "SRI", "IRI", iconRegistry],
-                                ["Files and folders", "SFF", "IFF", iconFiles]
+                                ["Memory", contract.variable.SMP, contract.variable.IMP, iconMemory],
+                                ["Registry", contract.variable.SRI, contract.variable.IRI, iconRegistry],
+                                ["Files and folders", contract.variable.SFF, contract.variable.IFF, iconFiles]
                             ]
                             delegate: Rectangle {
                                 width: (parent.parent.width - 2 * cards.columnSpacing) / 3; height: 88; radius: 6

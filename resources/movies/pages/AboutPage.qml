@@ -22,10 +22,10 @@ Item {
             width: parent.width - 28
             Repeater {
                 model: [
-                    ["Program", "Vantrell " + page.shown("Version", "")],
-                    ["Definitions version", page.shown("DefVersion_N", "unknown")],
-                    ["Definitions date", page.shown("DefFile_N", "unknown")],
-                    ["Windows", page.shown("WindowsVersion", "unknown")]
+                    ["Program", "Vantrell " + page.shown(contract.variable.Version, "")],
+                    ["Definitions version", page.shown(contract.variable.DefVersion_N, "unknown")],
+                    ["Definitions date", page.shown(contract.variable.DefFile_N, "unknown")],
+                    ["Windows", page.shown(contract.variable.WindowsVersion, "unknown")]
                 ]
                 delegate: Row {
                     spacing: 8

@@ -31,8 +31,8 @@ Item {
         color: Theme.card; border.color: Theme.line
 
         readonly property var items: page.tab === 0
-            ? page.rows(movie.vars.NumberOfAllowedItems, "NamesOfAllowedItems", movie.vars.RefreshAlerts)
-            : page.rows(movie.vars.NumberOfBlockedItems, "NamesOfBlockedItems", movie.vars.RefreshAlerts)
+            ? page.rows(movie.vars.NumberOfAllowedItems, contract.variable.NamesOfAllowedItems, movie.vars.RefreshAlerts)
+            : page.rows(movie.vars.NumberOfBlockedItems, contract.variable.NamesOfBlockedItems, movie.vars.RefreshAlerts)
         readonly property string details: page.tab === 0 ? contract.command.AllowedItemClick
                                                          : contract.command.BlockedItemClick
         readonly property string remove: page.tab === 0 ? contract.command.RemoveAllowed

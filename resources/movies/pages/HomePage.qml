@@ -12,9 +12,13 @@ Item {
             spacing: 8
             Repeater {
                 model: [
-                    ["Definitions", "DefFile_N"], ["Scans run", "NumOfScans_N"], ["Last scan", "LastScan_D"],
-                    ["Threats detected", "NumOfInfItems_N"], ["Threats ignored", "NumOfIgnItems_N"],
-                    ["Threats quarantined", "NumOfQuarItems_N"], ["Threats removed", "NumOfRemItems_N"]
+                    ["Definitions", contract.variable.DefFile_N],
+                    ["Scans run", contract.variable.NumOfScans_N],
+                    ["Last scan", contract.variable.LastScan_D],
+                    ["Threats detected", contract.variable.NumOfInfItems_N],
+                    ["Threats ignored", contract.variable.NumOfIgnItems_N],
+                    ["Threats quarantined", contract.variable.NumOfQuarItems_N],
+                    ["Threats removed", contract.variable.NumOfRemItems_N]
                 ]
                 delegate: Row {
                     spacing: 8

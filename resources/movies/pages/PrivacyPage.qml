@@ -12,46 +12,46 @@ Item {
 
     readonly property var groups: [
         { title: "Browser", command: contract.command.PrivacyBrowser, boxes: [
-            ["autoUpdate_B", "Do not look for newer versions of Internet Explorer"],
-            ["integratWin_B", "Use integrated Windows authentication"],
-            ["autoSuggest_B", "Do not complete typed addresses inline"],
-            ["maxConn_B", "Allow ten connections to one server"],
-            ["scheduledUpdate_B", "Do not update subscribed pages on a schedule"],
-            ["TFiles_B", "Keep the Temporary Internet Files cache"],
-            ["ALogging_B", "Remove the Alexa extension (cannot be undone)", "ALogging_E"] ] },
+            [contract.variable.autoUpdate_B, "Do not look for newer versions of Internet Explorer"],
+            [contract.variable.integratWin_B, "Use integrated Windows authentication"],
+            [contract.variable.autoSuggest_B, "Do not complete typed addresses inline"],
+            [contract.variable.maxConn_B, "Allow ten connections to one server"],
+            [contract.variable.scheduledUpdate_B, "Do not update subscribed pages on a schedule"],
+            [contract.variable.TFiles_B, "Keep the Temporary Internet Files cache"],
+            [contract.variable.ALogging_B, "Remove the Alexa extension (cannot be undone)", contract.variable.ALogging_E] ] },
         { title: "Services", command: contract.command.PrivacyServices, boxes: [
-            ["errServ_B", "Disable the Error Reporting service"],
-            ["timeServ_B", "Disable the Windows Time service"],
-            ["schedulerServ_B", "Disable the Task Scheduler"],
-            ["updateServ_B", "Disable Automatic Updates"],
-            ["messServ_B", "Disable the Messenger service"],
-            ["upunServ_B", "Disable the Universal Plug and Play host"],
-            ["FCSharing_B", "Disable the Internet connection firewall and sharing"],
-            ["RRServ_B", "Disable Remote Registry"] ] },
-        { title: "Messenger", command: contract.command.PrivacyMessenger, radio: true, note: "msnInfo", boxes: [
-            ["noact_B", "Leave MSN Messenger as it is", "noact_E"],
-            ["autoStart_B", "Do not start MSN Messenger with Windows", "autoStart_E"],
-            ["uninstall_B", "Uninstall MSN Messenger", "uninstall_E"] ] },
+            [contract.variable.errServ_B, "Disable the Error Reporting service"],
+            [contract.variable.timeServ_B, "Disable the Windows Time service"],
+            [contract.variable.schedulerServ_B, "Disable the Task Scheduler"],
+            [contract.variable.updateServ_B, "Disable Automatic Updates"],
+            [contract.variable.messServ_B, "Disable the Messenger service"],
+            [contract.variable.upunServ_B, "Disable the Universal Plug and Play host"],
+            [contract.variable.FCSharing_B, "Disable the Internet connection firewall and sharing"],
+            [contract.variable.RRServ_B, "Disable Remote Registry"] ] },
+        { title: "Messenger", command: contract.command.PrivacyMessenger, radio: true, note: contract.variable.msnInfo, boxes: [
+            [contract.variable.noact_B, "Leave MSN Messenger as it is", contract.variable.noact_E],
+            [contract.variable.autoStart_B, "Do not start MSN Messenger with Windows", contract.variable.autoStart_E],
+            [contract.variable.uninstall_B, "Uninstall MSN Messenger", contract.variable.uninstall_E] ] },
         { title: "Player", command: contract.command.PrivacyMediaPlayer, radioCount: 3, boxes: [
-            ["onceDay_B", "Look for Player updates once a day"],
-            ["onceWeek_B", "Look for Player updates once a week"],
-            ["oncemonth_B", "Look for Player updates once a month"],
-            ["codecs_B", "Do not ask before codecs are downloaded"],
-            ["uniquelyID_B", "Do not send the Player's unique identifier"],
-            ["acquireLic_B", "Do not acquire licences without asking"] ] },
+            [contract.variable.onceDay_B, "Look for Player updates once a day"],
+            [contract.variable.onceWeek_B, "Look for Player updates once a week"],
+            [contract.variable.oncemonth_B, "Look for Player updates once a month"],
+            [contract.variable.codecs_B, "Do not ask before codecs are downloaded"],
+            [contract.variable.uniquelyID_B, "Do not send the Player's unique identifier"],
+            [contract.variable.acquireLic_B, "Do not acquire licences without asking"] ] },
         { title: "Errors", command: contract.command.PrivacyErrorReport, radio: true, boxes: [
-            ["disErrReport_B", "Do not report errors"],
-            ["notifyReport_B", "Only tell me when an error happens"],
-            ["enErrReport_B", "Report errors"] ] },
-        { title: "Other", command: contract.command.PrivacyMisc, note: "outlookInfo", boxes: [
-            ["shutDown_B", "Clear the page file at shutdown"],
-            ["limitBandWith_B", "Do not let the packet scheduler reserve bandwidth", "limitBandWith_E", true],
-            ["TOffRemote_B", "Turn Remote Assistance off"],
-            ["regDone_B", "Mark Windows as registered"],
-            ["msnOLook_B", "Hide Windows Messenger in Outlook Express *"],
-            ["officeXp_B", "Turn Office XP error reporting off"],
-            ["synchronizeNet_B", "Do not synchronise the clock with an Internet time server"],
-            ["fastShutDown_B", "End programs that do not respond at shutdown"] ] }
+            [contract.variable.disErrReport_B, "Do not report errors"],
+            [contract.variable.notifyReport_B, "Only tell me when an error happens"],
+            [contract.variable.enErrReport_B, "Report errors"] ] },
+        { title: "Other", command: contract.command.PrivacyMisc, note: contract.variable.outlookInfo, boxes: [
+            [contract.variable.shutDown_B, "Clear the page file at shutdown"],
+            [contract.variable.limitBandWith_B, "Do not let the packet scheduler reserve bandwidth", contract.variable.limitBandWith_E, true],
+            [contract.variable.TOffRemote_B, "Turn Remote Assistance off"],
+            [contract.variable.regDone_B, "Mark Windows as registered"],
+            [contract.variable.msnOLook_B, "Hide Windows Messenger in Outlook Express *"],
+            [contract.variable.officeXp_B, "Turn Office XP error reporting off"],
+            [contract.variable.synchronizeNet_B, "Do not synchronise the clock with an Internet time server"],
+            [contract.variable.fastShutDown_B, "End programs that do not respond at shutdown"] ] }
     ]
 
     function shown(name) {
@@ -75,7 +75,7 @@ Item {
             e[box[0]] = shown(box[0]) ? "0" : "1"
         }
         edits = e
-        if (box[0] === "ALogging_B" && e[box[0]] === "1") movie.fscommand(contract.command.AccessLogging, "")
+        if (box[0] === contract.variable.ALogging_B && e[box[0]] === "1") movie.fscommand(contract.command.AccessLogging, "")
     }
     function save() {
         var g = groups[group]

@@ -66,16 +66,16 @@ Item {
             Column {
                 spacing: 4
                 Heading { text: "What a scan looks at" }
-                Check { id: sm; label: "Running processes"; checked: page.on("SM") }
-                Check { id: sr; label: "The registry"; checked: page.on("SR") }
-                Check { id: sff; label: "Files and folders"; checked: page.on("SFF") }
-                Check { id: sc; label: "Cookies"; checked: page.on("SC") }
-                Check { id: saua; label: "Every user's account"; checked: page.on("SAUA") }
-                Check { id: sdmpws; label: "Suspend the threads of found processes"; width: 300; checked: page.on("SDMPWS") }
-                Check { id: dssrf; label: "Skip the system restore folder"; width: 300; checked: page.on("DSSRF") }
+                Check { id: sm; label: "Running processes"; checked: page.on(contract.variable.SM) }
+                Check { id: sr; label: "The registry"; checked: page.on(contract.variable.SR) }
+                Check { id: sff; label: "Files and folders"; checked: page.on(contract.variable.SFF) }
+                Check { id: sc; label: "Cookies"; checked: page.on(contract.variable.SC) }
+                Check { id: saua; label: "Every user's account"; checked: page.on(contract.variable.SAUA) }
+                Check { id: sdmpws; label: "Suspend the threads of found processes"; width: 300; checked: page.on(contract.variable.SDMPWS) }
+                Check { id: dssrf; label: "Skip the system restore folder"; width: 300; checked: page.on(contract.variable.DSSRF) }
                 Check {
                     id: adv; label: "Advanced scan"; note: "Looks into every program file: much slower."; width: 300
-                    checked: page.on("Advanced_S")
+                    checked: page.on(contract.variable.Advanced_S)
                     onToggled: if (checked) movie.fscommand(contract.command.AdvancedScanSelected, "")
                 }
             }
@@ -98,17 +98,17 @@ Item {
                 spacing: 4
                 Heading { text: "General" }
                 Check {
-                    id: spph; label: "Run at high priority"; width: 300; checked: page.on("SPPH")
+                    id: spph; label: "Run at high priority"; width: 300; checked: page.on(contract.variable.SPPH)
                     onToggled: if (checked) movie.fscommand(contract.command.HighPriority, "")
                 }
-                Check { id: aslf; label: "Keep error and scan logs"; width: 300; checked: page.on("ASLF") }
-                Check { id: amstws; label: "Start with Windows"; width: 300; checked: page.on("AMSTWS") }
-                Check { id: sm1; label: "Start minimized to the tray"; width: 300; checked: page.on("SM1") }
-                Check { id: smfaf; label: "Shred removed files"; width: 300; checked: page.on("SMFAF") }
+                Check { id: aslf; label: "Keep error and scan logs"; width: 300; checked: page.on(contract.variable.ASLF) }
+                Check { id: amstws; label: "Start with Windows"; width: 300; checked: page.on(contract.variable.AMSTWS) }
+                Check { id: sm1; label: "Start minimized to the tray"; width: 300; checked: page.on(contract.variable.SM1) }
+                Check { id: smfaf; label: "Shred removed files"; width: 300; checked: page.on(contract.variable.SMFAF) }
                 Item { width: 1; height: 4 }
                 Repeater {
-                    model: [["Quarantine folder", "QuarantinedPath", contract.command.BrowseQuarantine],
-                            ["Log folder", "LogFilesPath", contract.command.BrowseLogFiles]]
+                    model: [["Quarantine folder", contract.variable.QuarantinedPath, contract.command.BrowseQuarantine],
+                            ["Log folder", contract.variable.LogFilesPath, contract.command.BrowseLogFiles]]
                     delegate: Row {
                         spacing: 8
                         Label { width: 110; y: 6; text: modelData[0]; color: Theme.muted; font.pixelSize: Theme.body }
@@ -147,18 +147,18 @@ Item {
             Grid {
                 y: shieldsHeading.height + 8
                 columns: 2; columnSpacing: 12; rowSpacing: 2
-                Check { id: ess; label: "Start-up programs"; checked: page.on("ESS") }
-                Check { id: ebhs; label: "Browser home and search"; checked: page.on("EBHS") }
-                Check { id: eiefs; label: "Favorites"; checked: page.on("EIEFS") }
-                Check { id: hs; label: "Hosts file"; checked: page.on("HS") }
-                Check { id: lsps; label: "Network providers (LSP)"; checked: page.on("LSPS") }
-                Check { id: ss; label: "Services"; checked: page.on("SS") }
-                Check { id: axi; label: "ActiveX downloads"; checked: page.on("AXI") }
-                Check { id: iets; label: "Browser toolbars"; checked: page.on("IETS") }
-                Check { id: bhosh; label: "Browser helper objects"; checked: page.on("BHOSH") }
+                Check { id: ess; label: "Start-up programs"; checked: page.on(contract.variable.ESS) }
+                Check { id: ebhs; label: "Browser home and search"; checked: page.on(contract.variable.EBHS) }
+                Check { id: eiefs; label: "Favorites"; checked: page.on(contract.variable.EIEFS) }
+                Check { id: hs; label: "Hosts file"; checked: page.on(contract.variable.HS) }
+                Check { id: lsps; label: "Network providers (LSP)"; checked: page.on(contract.variable.LSPS) }
+                Check { id: ss; label: "Services"; checked: page.on(contract.variable.SS) }
+                Check { id: axi; label: "ActiveX downloads"; checked: page.on(contract.variable.AXI) }
+                Check { id: iets; label: "Browser toolbars"; checked: page.on(contract.variable.IETS) }
+                Check { id: bhosh; label: "Browser helper objects"; checked: page.on(contract.variable.BHOSH) }
                 Check {
                     id: emamps; label: "Memory processes"; note: "Not available: it has no watcher"
-                    available: false; checked: page.on("EMAMPS")
+                    available: false; checked: page.on(contract.variable.EMAMPS)
                 }
             }
             ButtonRow {
@@ -178,8 +178,8 @@ Item {
             id: update
             anchors.fill: parent; anchors.margins: 14
             visible: page.tab === 3
-            property string how: page.on("TTLU") ? "time" : (page.on("UAPS") ? "startup" : "manual")
-            property bool pm: page.on("CurrentPm_LU")
+            property string how: page.on(contract.variable.TTLU) ? "time" : (page.on(contract.variable.UAPS) ? "startup" : "manual")
+            property bool pm: page.on(contract.variable.CurrentPm_LU)
             Column {
                 spacing: 6
                 Heading { text: "Definitions updates" }
@@ -216,7 +216,7 @@ Item {
             visible: page.tab === 4
             property string type: movie.vars.TypeOfSchedule || "None"
             property string day: movie.vars.CurrentDayName || "Monday"
-            property bool pm: page.on("CurrentPm")
+            property bool pm: page.on(contract.variable.CurrentPm)
             Column {
                 spacing: 6
                 Heading { text: "Scheduled scan" }
@@ -285,7 +285,7 @@ Item {
                 id: quarantined
                 y: qHeading.height + 8
                 width: parent.width; height: parent.height - y - 40
-                items: page.rows(movie.vars.NumberOfQuarantinedItems, "NamesOfQuarantinedItems")
+                items: page.rows(movie.vars.NumberOfQuarantinedItems, contract.variable.NamesOfQuarantinedItems)
             }
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
@@ -313,8 +313,8 @@ Item {
                 id: ignored
                 y: iHeading.height + 8
                 width: parent.width; height: parent.height - y - 40
-                items: page.rows(movie.vars.NumberOfIgnoredItems, "NamesOfIgnoredItems")
-                details: page.rows(movie.vars.NumberOfIgnoredItems, "IgnoredItemsLevel")
+                items: page.rows(movie.vars.NumberOfIgnoredItems, contract.variable.NamesOfIgnoredItems)
+                details: page.rows(movie.vars.NumberOfIgnoredItems, contract.variable.IgnoredItemsLevel)
             }
             ButtonRow {
                 sideMargin: 0; baseMargin: 0
