@@ -67,7 +67,9 @@ public:
     HRESULT StartScanningCookies() override { return Line("StartScanningCookies", {}); }
     HRESULT CurrentScannedProcess(std::string* s) override { return Current("event CurrentScannedProcess\t", *s); }
     HRESULT CurrentScannedRegItem(std::string* s) override { return Current("event CurrentScannedRegItem\t", *s); }
-    HRESULT CurrentScannedFileFolder(std::string* s) override { return Current("event CurrentScannedFileFolder\t", *s); }
+    HRESULT CurrentScannedFileFolder(std::string* s) override {
+        return Current("event CurrentScannedFileFolder\t", *s);
+    }
     HRESULT CurrentScannedCookie(std::string* s) override { return Current("event CurrentScannedCookie\t", *s); }
     HRESULT SpyProcessFound(win::LONG* r, std::int16_t* f, std::int16_t* i) override {
         return Found("SpyProcessFound", r, f, i);
