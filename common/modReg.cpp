@@ -44,10 +44,31 @@ std::string IntegerText(const std::vector<win::BYTE>& data) {
 win::HKEY OpenableRoot(std::string& sKeyPath, std::string& subKey) {
     const size_t slash = sKeyPath.find('\\');
     std::string_view first = std::string_view(sKeyPath).substr(0, slash);
-    const win::HKEY root = win::RootKeyFromName(first, true, true);
+    // The root named last, as written, and whether it was written out in full: a pass reads tens
+    // of thousands of paths under one or two roots (and empty placeholders, which name none), and
+    // matching a name against every root's forms cost more than the rest of a probe.
+    struct LastRoot {
+        std::string name;
+        bool known = false;
+        win::HKEY root = nullptr;
+        bool inFull = true;
+    };
+    thread_local LastRoot last;
+    win::HKEY root = nullptr;
+    bool inFull = true;
+    if (!first.empty()) {
+        if (!last.known || first != last.name) {
+            last.root = win::RootKeyFromName(first, true, true);
+            last.inFull = last.root == nullptr || win::EqualsNoCase(first, win::RootKeyName(last.root, true));
+            last.name.assign(first);
+            last.known = true;
+        }
+        root = last.root;
+        inFull = last.inFull;
+    }
     // A short form is written out in the caller's path, which callers keep, even for a root that
     // cannot be opened.
-    if (root != nullptr && !win::EqualsNoCase(first, win::RootKeyName(root, true))) {
+    if (!inFull) {
         const std::string rest = slash == std::string::npos ? std::string() : sKeyPath.substr(slash);
         first = win::RootKeyName(root, true);
         sKeyPath.assign(first).append(rest);

@@ -253,11 +253,23 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
 FolderNameIndex::Name::Name(std::string_view sNameIn) : Name(sNameIn, own_) {}
 
 FolderNameIndex::Name::Name(std::string_view sNameIn, std::string& upperRoom)
-    : sName(sNameIn), hash(0), bAsk(NeedsFileSystem(sNameIn)) {
-    upperRoom.assign(sNameIn);
-    for (char& c : upperRoom) c = win::ToUpperAscii(c);
+    : sName(sNameIn), hash(2166136261u), bAsk(false) {
+    // One pass over the name for its upper case, its hash and its special characters: a scan
+    // prepares every name of the definitions twice.
+    const std::size_t size = sNameIn.size();
+    if (upperRoom.size() != size) upperRoom.resize(size);
+    char* const upper = upperRoom.data();
+    bool special = false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = sNameIn[i];
+        special |= kSpecial[static_cast<unsigned char>(c)];
+        const char u = win::ToUpperAscii(c);
+        upper[i] = u;
+        hash = (hash ^ static_cast<unsigned char>(u)) * 16777619u;
+    }
+    bAsk = special || size == 0 || sNameIn.front() == '.' || sNameIn.front() == ' ' || sNameIn.back() == '.' ||
+           sNameIn.back() == ' ';
     sUpper = upperRoom;
-    hash = Hash(sUpper);
 }
 
 bool FolderNameIndex::Ask(const std::string& sFolder, const Name& name, bool bFolder) {

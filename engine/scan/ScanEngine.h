@@ -8,6 +8,7 @@
 // ScanEngineRegistry, ScanEngineCookies, ScanEngineFiles*). Procedures that are not on _ScanEngine
 // are still public here so the engine's tests can drive them one by one.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,7 +108,13 @@ public:
     void RaiseCurrentScannedFileFolder(const std::string& sPrefix, const std::string& sName) {
         if (!EventPoint || !EventPoint->HasSinks()) return;
         if (!hooked_) Hook();
-        HeldText().assign(sPrefix).append(sName);
+        // Written in place: the slot's string keeps its room from one run to the next.
+        std::string& text = HeldText();
+        const std::size_t size = sPrefix.size() + sName.size();
+        text.resize(size);
+        char* const at = text.data();
+        std::memcpy(at, sPrefix.data(), sPrefix.size());
+        std::memcpy(at + sPrefix.size(), sName.data(), sName.size());
         Held(Current::FileFolder);
     }
     void RaiseCurrentScannedCookie(const std::string& sPath);
@@ -205,9 +212,11 @@ private:
     void HoldCurrent(Current kind, const std::string& sText);
     std::string& HeldText() {  // where the next held event's text goes
         // The texts keep their room from one run to the next.
-        if (held_.size() == heldTexts_.size()) heldTexts_.emplace_back();
-        return heldTexts_[held_.size()];
+        if (held_.size() < heldTexts_.size()) [[likely]]
+            return heldTexts_[held_.size()];
+        return NewHeldText();
     }
+    std::string& NewHeldText();  // HeldText when no slot is free yet
     void Held(Current kind) {
         held_.push_back(kind);
         if (held_.size() >= kHeldEvents) FlushEvents();

@@ -42,6 +42,8 @@ void ScanEngine::Hook() {
     hooked_ = true;
 }
 
+std::string& ScanEngine::NewHeldText() { return heldTexts_.emplace_back(); }
+
 void ScanEngine::HoldCurrent(Current kind, const std::string& sText) {
     if (!EventPoint || !EventPoint->HasSinks()) return;
     Hook();

@@ -209,7 +209,12 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
     std::vector<std::uint32_t> hashes;  // of the names in the order probed
     size_t probed = 0;
     std::string upper;  // the probed name's upper case, kept from one name to the next
-    trap.step([&] { ExpectNames(names, hashes); });
+    const size_t folders = sPaths.size();
+    trap.step([&] {
+        listings.assign(folders, kUnlisted);
+        prefixes.resize(folders);
+        ExpectNames(names, hashes);
+    });
     return phase.EachValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                            [&](size_t r, int f, size_t i, const std::string& value) {
         // The look-ups of the next names are fetched ahead (after a reload the hints merely miss).
@@ -220,11 +225,11 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
         const bool bFolder = f % 2 == 0;
         names.ExpectKindsOf(name, kinds);
         const std::uint32_t known = names.ListingCount();
-        for (size_t p = 0; p < sPaths.size(); ++p) {
+        for (size_t p = 0; p < folders; ++p) {
             const std::string& sFolder = sPaths[p];
             bool hit = false;
             trap.step([&] {
-                if (p >= listings.size()) listings.resize(sPaths.size(), kUnlisted);
+                if (p >= listings.size()) listings.resize(folders, kUnlisted);
                 if (listings[p] == kUnlisted) listings[p] = names.ListingOf(sFolder);
                 const std::uint32_t listing = listings[p];
                 // A folder listed since the name was looked up is looked up on its own.
@@ -236,7 +241,7 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
                 phase.Record(r, f, i, sProbed);
             }
             trap.step([&] {
-                if (p >= prefixes.size()) prefixes.resize(sPaths.size());
+                if (p >= prefixes.size()) prefixes.resize(folders);
                 if (prefixes[p].empty()) prefixes[p].assign(sFolder).append("\\");
                 RaiseCurrentScannedFileFolder(prefixes[p], value);
             });

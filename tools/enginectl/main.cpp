@@ -65,10 +65,12 @@ public:
     HRESULT StartScanningRegistry() override { return Line("StartScanningRegistry", {}); }
     HRESULT StartScanningFilesFolders() override { return Line("StartScanningFilesFolders", {}); }
     HRESULT StartScanningCookies() override { return Line("StartScanningCookies", {}); }
-    HRESULT CurrentScannedProcess(std::string* s) override { return Current("CurrentScannedProcess\t", *s); }
-    HRESULT CurrentScannedRegItem(std::string* s) override { return Current("CurrentScannedRegItem\t", *s); }
-    HRESULT CurrentScannedFileFolder(std::string* s) override { return Current("CurrentScannedFileFolder\t", *s); }
-    HRESULT CurrentScannedCookie(std::string* s) override { return Current("CurrentScannedCookie\t", *s); }
+    HRESULT CurrentScannedProcess(std::string* s) override { return Current("event CurrentScannedProcess\t", *s); }
+    HRESULT CurrentScannedRegItem(std::string* s) override { return Current("event CurrentScannedRegItem\t", *s); }
+    HRESULT CurrentScannedFileFolder(std::string* s) override {
+        return Current("event CurrentScannedFileFolder\t", *s);
+    }
+    HRESULT CurrentScannedCookie(std::string* s) override { return Current("event CurrentScannedCookie\t", *s); }
     HRESULT SpyProcessFound(win::LONG* r, std::int16_t* f, std::int16_t* i) override {
         return Found("SpyProcessFound", r, f, i);
     }
@@ -105,14 +107,13 @@ private:
         *p = '\n';
         return win::S_OK;
     }
-    // A "current item" line: its name and tab are one constant text.
+    // A "current item" line: all before its text is one constant, copied without a call.
     template <std::size_t N>
-    HRESULT Current(const char (&nameAndTab)[N], const std::string& text) {
-        const std::size_t size = kEvent.size() + (N - 1) + text.size() + 1;
+    HRESULT Current(const char (&head)[N], const std::string& text) {
+        const std::size_t size = (N - 1) + text.size() + 1;
         char* const at = out_.Room(size);
-        std::memcpy(at, kEvent.data(), kEvent.size());
-        std::memcpy(at + kEvent.size(), nameAndTab, N - 1);
-        std::memcpy(at + kEvent.size() + N - 1, text.data(), text.size());
+        std::memcpy(at, head, N - 1);
+        std::memcpy(at + N - 1, text.data(), text.size());
         at[size - 1] = '\n';
         return win::S_OK;
     }

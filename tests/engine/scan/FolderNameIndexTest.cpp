@@ -157,4 +157,30 @@ TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
     }
 }
 
+// A pass prepares each name in one room kept from name to name: longer, shorter, special or not,
+// each answers as it does prepared on its own.
+TEST(FolderNameIndexTest, NamesPreparedInOneRoomAnswerAsEachAlone) {
+    ModuleState() = EngineModuleState{};
+    vantrell::test::TestMachine m;
+    WriteBox(m);
+    FolderNameIndex index;
+    const std::uint32_t listing = index.ListingOf("C:\\Box");
+    const std::vector<std::string> names = {"Long Name File.html", "file.exe", "sub", "LONGNA~1.HTM", "Sub",
+                                            "file.exe.", "empty.txt", " file.exe", "inner.dll", "FILE.EXE",
+                                            "x", "missing file name.exe"};
+    std::string room;
+    for (const std::string& name : names) {
+        const FolderNameIndex::Name shared(name, room);
+        const FolderNameIndex::Name alone(name);
+        EXPECT_EQ(shared.sUpper, alone.sUpper) << name;
+        EXPECT_EQ(shared.hash, alone.hash) << name;
+        EXPECT_EQ(shared.bAsk, alone.bAsk) << name;
+        const FolderNameIndex::Kind kind = index.KindIn(shared, listing);
+        const std::string path = "C:\\Box\\" + name;
+        EXPECT_EQ(index.Exists(listing, "C:\\Box", shared, kind, false), FSO().FileExists(path)) << path;
+        EXPECT_EQ(index.Exists(listing, "C:\\Box", shared, kind, true), FSO().FolderExists(path)) << path;
+    }
+    ModuleState() = EngineModuleState{};
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "common/modReg.h"
@@ -66,8 +67,11 @@ TEST(RegKeyIndexTest, AnswersAndRewritesAsAnOpenWould) {
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\" + longName, false, ""},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\" + longName + "\\Evil", false, ""},
     };
+    // Forwards and backwards: each root's form follows others, and itself in another case.
     RegKeyIndex index;
-    for (const auto& c : cases) {
+    const size_t count = std::size(cases);
+    for (size_t n = 0; n < 2 * count; ++n) {
+        const auto& c = cases[n < count ? n : 2 * count - 1 - n];
         std::string viaIndex = c.path;
         std::string viaOpen = c.path;
         EXPECT_EQ(index.KeyExists(viaIndex), c.exists) << c.path;

@@ -55,13 +55,14 @@ TEST_F(ScanFilesFoldersTest, NamesAreProbedInEveryListedFolderWithoutRegardToCas
     m.WriteFile("C:\\WINDOWS\\A.EXE", "x");
     m.WriteFile("C:\\WINDOWS\\Tools\\t.txt", "x");
     fs::create_directories(m.Host("C:\\sub.exe"));
-    Define({Threat("Names", {{1, "a.exe"}, {2, "tools"}, {3, "sub.exe"}})});
+    Define({Threat("Names", {{1, "a.exe"}, {2, "tools"}, {3, "sub.exe"}, {4, "b"}})});
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS", "C:\\WINDOWS"}), 0);
     // A folder listed twice is probed twice, but what it holds is found once; a file name that
     // names a folder is not a file.
     EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\a.exe"}));
     EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\tools"}));
     EXPECT_TRUE(Found("Names", 3).empty());
+    EXPECT_TRUE(Found("Names", 4).empty());
     const Strings& ev = sink->events;
     const Strings expectedStart{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
                                 "SpyFileFolderFound 0 1 0", "CurrentScannedFileFolder C:\\WINDOWS\\a.exe"};
@@ -69,7 +70,8 @@ TEST_F(ScanFilesFoldersTest, NamesAreProbedInEveryListedFolderWithoutRegardToCas
     EXPECT_EQ(Strings(ev.begin(), ev.begin() + 4), expectedStart);
     EXPECT_EQ(Scanned(), (Strings{"C:\\a.exe", "C:\\WINDOWS\\a.exe", "C:\\WINDOWS\\a.exe", "C:\\tools",
                                   "C:\\WINDOWS\\tools", "C:\\WINDOWS\\tools", "C:\\sub.exe",
-                                  "C:\\WINDOWS\\sub.exe", "C:\\WINDOWS\\sub.exe"}));
+                                  "C:\\WINDOWS\\sub.exe", "C:\\WINDOWS\\sub.exe", "C:\\b", "C:\\WINDOWS\\b",
+                                  "C:\\WINDOWS\\b"}));
 }
 
 TEST_F(ScanFilesFoldersTest, NamesInAFolderThatChangesBetweenScansAreSeenAfresh) {
