@@ -123,12 +123,22 @@ public:
         while (!Ended() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(100ms);
         return exited_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // Whether it ends with code 0 within the time; any other end is told with what the program
+    // wrote last, which holds a sanitizer's report.
+    ::testing::AssertionResult EndsWell() {
+        const int code = WaitEnd();
+        if (code == 0) return ::testing::AssertionSuccess();
+        std::string how = !exited_                 ? "did not end in " + std::to_string(kPatience.count()) + " s"
+                          : WIFSIGNALED(status_) ? "was ended by signal " + std::to_string(WTERMSIG(status_))
+                                                 : "ended with code " + std::to_string(code);
+        return ::testing::AssertionFailure() << "the program " << how << "; it wrote:\n" << LogTail(16000);
+    }
 
 private:
-    std::string LogTail() const {
+    std::string LogTail(size_t most = 4000) const {
         std::ifstream in(log_, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+        return text.size() > most ? text.substr(text.size() - most) : text;
     }
 
     const TestMachine& machine_;

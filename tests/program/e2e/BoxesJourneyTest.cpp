@@ -215,7 +215,7 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
                       << RunShellCommand("DISPLAY=" + screen.Name() + " XAUTHORITY=" + e2e::Quote(screen.Authority()) +
                                          " xwininfo -root -children 2>&1").out;
     }
-    EXPECT_EQ(second.WaitEnd(), 0);
+    EXPECT_TRUE(second.EndsWell());
     Quit();
 }
 

@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         if (!program) return;
         EXPECT_EQ(program->Ctl("quit").code, 0);
-        EXPECT_EQ(program->WaitEnd(), 0);
+        EXPECT_TRUE(program->EndsWell());
     }
     int Press(const std::string& movie, const std::string& label) { return program->Press(movie, label); }
 

@@ -68,7 +68,7 @@ TEST(Program, DrivenByUictlFromStartToQuit) {
     EXPECT_GT(fs::file_size(picture), 1000u);
 
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
     EXPECT_EQ(program.Ctl("windows").code, 2);
 }
 
@@ -95,7 +95,7 @@ TEST(Program, HostilePeerGetsErrorAndProgramGoesOn) {
     }
     EXPECT_EQ(program.Ctl("frame main _root.largForm").out, "0\n");
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 }  // namespace

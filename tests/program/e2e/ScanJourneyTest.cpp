@@ -156,7 +156,7 @@ TEST_F(ScanJourney, ASecondStartsDeepScanFromSettings) {
     ASSERT_TRUE(user.Press("main", "Settings"));
     ASSERT_TRUE(user.WaitPage("Settings", false));
     RunningProgram second(machine, {"SCAN_DEEP"}, false);
-    EXPECT_EQ(second.WaitEnd(), 0);
+    EXPECT_TRUE(second.EndsWell());
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
     EXPECT_EQ(user.Page().substr(0, user.Page().find('\t')), "Scan");
     ASSERT_TRUE(user.Press("scan", "Proceed"));

@@ -127,7 +127,7 @@ TEST(ScanProgram, ScanChooseApplyAndScanAgainOnARealMachine) {
     EXPECT_FALSE(IdOf(again, "Fictional.BrowserPal").empty());
     EXPECT_TRUE(IdOf(again, "Fictional.DialMate").empty());
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 }  // namespace

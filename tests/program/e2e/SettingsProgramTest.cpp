@@ -44,7 +44,7 @@ TEST(SettingsProgram, ASettingChangedOnThePageIsStoredAndShownAfterARestart) {
             "reg", "query 'HKCU\\Software\\Vantrell\\Settings\\General Settings' /v 'Is Save Logs'", true);
         EXPECT_NE(query.out.find("REG_SZ    False"), std::string::npos) << query.out;
         program.Ctl("quit");
-        EXPECT_EQ(program.WaitEnd(), 0);
+        EXPECT_TRUE(program.EndsWell());
     }
     RunningProgram again(m, {}, false);
     ASSERT_TRUE(again.Ready());
@@ -53,7 +53,7 @@ TEST(SettingsProgram, ASettingChangedOnThePageIsStoredAndShownAfterARestart) {
     const auto run = RunBuiltCommand("reg", "query 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run'", true);
     EXPECT_NE(run.out.find("\"C:\\Program Files\\Vantrell\\Vantrell.exe\" /STARTUP"), std::string::npos) << run.out;
     again.Ctl("quit");
-    EXPECT_EQ(again.WaitEnd(), 0);
+    EXPECT_TRUE(again.EndsWell());
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST(ShellProgram, StartsAtHomeHandsOverASecondStartAndEndsInOrder) {
     EXPECT_EQ(Setting("\\System Shields", "Is StartUp Shield Enabled"), "True");
 
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
     EXPECT_EQ(Setting("\\Status", "Last System Scan") + "\n", lastScan);
     EXPECT_EQ(Setting("\\Status", "Number Of Scans"), "1");
     EXPECT_NE(Setting("", "txtHwnd"), "");
@@ -125,7 +125,7 @@ TEST(ShellProgram, AQuitWhileTheStartUpWaitsOnItsOwnBoxEndsInOrder) {
     std::string id, title;
     ASSERT_TRUE(WaitPopup(program, id, title));
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 TEST(ShellProgram, ASecondStartWithoutArgumentsShowsTheRunningInstance) {
@@ -137,12 +137,12 @@ TEST(ShellProgram, ASecondStartWithoutArgumentsShowsTheRunningInstance) {
     // starts), so the box takes its default answer and the start ends. This one shows itself.
     RunningProgram second(machine, {}, false);
     EXPECT_TRUE(WaitWindows(program, "\tVantrellMainForm\tVantrell\tvisible\n"));
-    EXPECT_EQ(second.WaitEnd(), 0);
+    EXPECT_TRUE(second.EndsWell());
     std::ifstream log(machine.Folder() / "second.log");
     const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     EXPECT_EQ(logged.find("Unable to assign"), std::string::npos) << logged;
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ TEST_F(ShieldAlertsProgram, BlockUndoesAndTheBlockedListDecidesTheSameChangeAgai
     Snap(program, "alert-blocked.png");
     EXPECT_EQ(program.Ctl("click " + PopupId(notice) + " Ok").code, 0);
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 TEST_F(ShieldAlertsProgram, AllowKeepsTheChangeAndTheAllowedListAcceptsItAgain) {
@@ -136,7 +136,7 @@ TEST_F(ShieldAlertsProgram, AllowKeepsTheChangeAndTheAllowedListAcceptsItAgain) 
         }
     }
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 TEST_F(ShieldAlertsProgram, BlockingAChangedValuePutsBackItsDataAndType) {
@@ -162,7 +162,7 @@ TEST_F(ShieldAlertsProgram, BlockingAChangedValuePutsBackItsDataAndType) {
     EXPECT_NE(data.find("REG_EXPAND_SZ    %ProgramFiles%\\k.exe"), std::string::npos)
         << data;
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST(ToolsProgram, StartupEntriesBackedUpRemovedAndRestoredAndAPrivacyBoxReadBac
     ASSERT_TRUE(Wait(program, "_root.shutDown_B", "0"));
 
     EXPECT_EQ(program.Ctl("quit").code, 0);
-    EXPECT_EQ(program.WaitEnd(), 0);
+    EXPECT_TRUE(program.EndsWell());
 }
 
 }  // namespace

@@ -268,7 +268,7 @@ protected:
     // The tray menu's Exit: the program ends in order.
     void Quit() {
         EXPECT_EQ(running_->Ctl("quit").code, 0);
-        EXPECT_EQ(running_->WaitEnd(), 0);
+        EXPECT_TRUE(running_->EndsWell());
     }
     void PlantThreat() { machine.WriteFile(kDesktopThreat, kThreatText); }
     RunningProgram& Program() { return *running_; }
