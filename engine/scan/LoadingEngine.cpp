@@ -11,11 +11,12 @@
 #include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/ErrorLogger.h"
 #include "engine/platform/modMain.h"
 #include "os/files/FileHandles.h"
-#include "os/files/FindFiles.h"
 #include "os/types/WinError.h"
 #include "os/types/RuntimeError.h"
+#include "os/processes/KernelObject.h"
 #include "os/processes/Threads.h"
 
 namespace {
@@ -63,15 +64,20 @@ void LogIssues(const vantrell::DefinitionsParseResult& result, const char* fileN
     }
 }
 
-// The size of a file, 0 when it is not there or too large to be read: the second file's, so that
-// the first file's parse reserves room for the records of both.
+// The size of a file, 0 when it cannot be read or is too large to be: the second file's, so that
+// the first file's parse reserves room for the records of both. Asked of the open file, as the
+// read will open it: a listing of the folder would open the machine's database of file flags,
+// which a load has no other use for.
 std::size_t SizeOfFile(const std::string& path) {
-    win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFile(path.c_str(), &data);
-    if (find == win::INVALID_HANDLE_VALUE) return 0;
-    win::FindClose(find);
-    const std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return size <= vantrell::kDefinitionsMaxFileSize ? static_cast<std::size_t>(size) : 0;
+    const win::HANDLE file =
+        win::CreateFile(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING, 0, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) return 0;
+    win::LARGE_INTEGER size{};
+    const bool known = win::GetFileSizeEx(file, &size) != 0;
+    win::CloseHandle(file);
+    if (!known || size.QuadPart < 0) return 0;
+    const auto bytes = static_cast<std::uint64_t>(size.QuadPart);
+    return bytes <= vantrell::kDefinitionsMaxFileSize ? static_cast<std::size_t>(bytes) : 0;
 }
 
 }  // namespace
@@ -102,6 +108,10 @@ void LoadingEngine::SaveLogString(const std::string& s) { NormalLogObject().Logg
 bool LoadingEngine::IntializeDB() {
     vantrell::ErrorTrap trap("IntializeDB");
     EngineModuleState& state = ModuleState();
+    // A load writes a few session lines, each with a language text: the language file is read
+    // once a load, and the logging switch once, as a scan does.
+    const modMain::LangTextsHeld langTexts;
+    const LogSettingsHeld logSettings;
 
     trap.step([] {
         NormalLogObject().LoggString(modMain::GetLangMessage("93", "Start Session...") + TimeAndDateNow());

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iostream>
 #include <utility>
@@ -10,7 +11,10 @@ ChunkWriter::ChunkWriter(int fd, std::size_t chunkSize, std::size_t inFlight)
     : fd_(fd), chunkSize_(chunkSize), inFlight_(inFlight == 0 ? 1 : inFlight) {
     // Whatever went through the streams before goes out first.
     std::cout.flush();
-    filling_ = Fresh();
+    // The first chunk is a small one of the heap: most runs print a few lines, and a chunk of a
+    // large page costs the zeroing of the whole page at its first byte.
+    const std::size_t first = std::min(chunkSize_, kFirstChunk);
+    filling_ = Chunk{win::MakeLargeBytes(first), first, 0};
 }
 
 ChunkWriter::~ChunkWriter() {

@@ -15,7 +15,7 @@
 class ChunkWriter {
 public:
     // Writes to `fd`; at most `inFlight` full chunks of `chunkSize` bytes wait for the thread.
-    // Chunks of a large page each: their pages are written once, in a hurry.
+    // Chunks of a large page each (the first a small one): their pages are written once, in a hurry.
     explicit ChunkWriter(int fd, std::size_t chunkSize = std::size_t{2} << 20, std::size_t inFlight = 2);
     ~ChunkWriter();  // Flush, then the thread ends
     ChunkWriter(const ChunkWriter&) = delete;
@@ -45,6 +45,8 @@ private:
     Chunk Fresh();    // an empty chunk, reused when one is free
     bool WriteAll(const Chunk& chunk) const;  // false when a write failed
     void Run();  // the thread, started with the first full chunk
+
+    static constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
 
     const int fd_;
     const std::size_t chunkSize_;

@@ -58,6 +58,9 @@ TEST(ChunkWriterTest, WritesEveryByteInOrderWhateverTheLinesAgainstItsChunks) {
         {"a line longer than a chunk between short ones", 8, 2, {3, 50, 2, 9, 1}},
         {"empty lines", 8, 2, {0, 5, 0, 0, 8, 0}},
         {"many chunks waiting for one writer", 64, 1, std::vector<size_t>(5000, 13)},
+        // Chunks of the default size, after a small first one.
+        {"lines crossing the first chunk", std::size_t{2} << 20, 2, std::vector<size_t>(20000, 13)},
+        {"a first line longer than the first chunk", std::size_t{2} << 20, 2, {100000, 5, 3000000, 7}},
     };
     for (const Case& c : cases) {
         File file;
