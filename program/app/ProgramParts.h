@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorTrap.h"
 #include "components/popups/PopupMenu.h"
 #include "components/popups/TrayIcon.h"
 #include "program/engine/ComShellEngine.h"
@@ -66,6 +67,7 @@ private:
         void ClearTextBox() override;
         size_t AlertRoom() override;
         void ShowWaiting(size_t waiting) override;
+        const LangMessages& Lang() override;
 
     private:
         ProgramParts& p_;
@@ -120,6 +122,8 @@ private:
     bool ended_ = false;
     ShellSide shellSide_{*this};
     frmMain shell_;
+    // Errors go to the engine's log while the parts live: declared last, it is put back first.
+    ErrorReporterInstalled reporter_;
 };
 
 }  // namespace vantrell::shell
