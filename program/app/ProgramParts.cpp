@@ -50,14 +50,14 @@ ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platfor
                           if (splash_) splash_->deleteLater();
                           splash_.release();
                       }}),
+      reporter_([this](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
+          engine_.LoggError(error, method, extra);
+      }),
       settings_(engine_, settingsSide_, modMain::GetOSPlatform() == 0),
       shieldAlerts_([this] { return engine_.MonitorEng(); }, alertSide_),
       tray_(trayIcon_, trayMenu_),
       gridSlot_(scanFront_, settings_.Lang(), form_, platform.Hooks()),
-      shell_(ForShell(), shellSide_),
-      reporter_([this](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
-          engine_.LoggError(error, method, extra);
-      }) {
+      shell_(ForShell(), shellSide_) {
     trayIcon_.SetIcon(QIcon(ui::LoadPicture(folder_ + "\\Tray.png")));
     scanFront_.progress = [this] { return std::make_unique<QtProgressView>(form_.Hwnd()); };
     Attach();

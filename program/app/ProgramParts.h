@@ -104,6 +104,9 @@ private:
     QtMainWindowAdapter window_;
     QtTimerService timers_;
     engine_client::ComShellEngine engine_;
+    // Errors trapped anywhere go to the engine's log from here on; declared after the engine, the
+    // reporter is taken away before the engine goes.
+    ErrorReporterInstalled reporter_;
     SettingsSide settingsSide_{*this};
     settings::modSettings settings_;
     engine_client::ComToolEngine toolEngine_;
@@ -122,8 +125,6 @@ private:
     bool ended_ = false;
     ShellSide shellSide_{*this};
     frmMain shell_;
-    // Errors go to the engine's log while the parts live: declared last, it is put back first.
-    ErrorReporterInstalled reporter_;
 };
 
 }  // namespace vantrell::shell
