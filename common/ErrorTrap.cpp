@@ -3,6 +3,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace vantrell {
 
@@ -11,12 +12,21 @@ namespace {
 std::mutex gReporterMutex;
 ErrorReporter gReporter;
 
-
 }  // namespace
 
 void SetErrorReporter(ErrorReporter reporter) {
     std::lock_guard lock(gReporterMutex);
     gReporter = std::move(reporter);
+}
+
+ErrorReporterInstalled::ErrorReporterInstalled(ErrorReporter reporter) {
+    std::lock_guard lock(gReporterMutex);
+    previous_ = std::exchange(gReporter, std::move(reporter));
+}
+
+ErrorReporterInstalled::~ErrorReporterInstalled() {
+    std::lock_guard lock(gReporterMutex);
+    gReporter = std::move(previous_);
 }
 
 void ReportError(const win::RuntimeError& error, const std::string& method, const std::string& extra) {

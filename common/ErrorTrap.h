@@ -21,6 +21,20 @@ using ErrorReporter =
 void SetErrorReporter(ErrorReporter reporter);
 void ReportError(const win::RuntimeError& error, const std::string& method, const std::string& extra = "");
 
+// Installs a reporter for as long as it lives, then puts back the one it replaced. A reporter
+// that reaches an object is installed by a member declared after that object, so no error report
+// comes to it once the object is gone.
+class ErrorReporterInstalled {
+public:
+    explicit ErrorReporterInstalled(ErrorReporter reporter);
+    ~ErrorReporterInstalled();
+    ErrorReporterInstalled(const ErrorReporterInstalled&) = delete;
+    ErrorReporterInstalled& operator=(const ErrorReporterInstalled&) = delete;
+
+private:
+    ErrorReporter previous_;
+};
+
 // The run-time error of whatever a step threw: a RuntimeError as it is, anything else as an
 // internal error.
 win::RuntimeError CurrentError(std::exception_ptr thrown);

@@ -37,10 +37,18 @@ void AttachMessageQueue() {
     if (tNotifier != nullptr) return;
     tNotifier = new QSocketNotifier(win::GetQueueEventFd(), QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(tNotifier, &QSocketNotifier::activated, [] { win::DispatchQueuedMessages(); });
-    win::SetThreadEventPump([] {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        win::DispatchQueuedMessages();
-    });
+    win::SetThreadEventPump(
+        [] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            win::DispatchQueuedMessages();
+        },
+        // The queue wakes the loop through the notifier; the timer ends the wait when nothing comes.
+        [](win::DWORD ms) {
+            QTimer wake;
+            wake.setSingleShot(true);
+            wake.start(static_cast<int>(ms));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        });
     // Whatever was queued before the notifier existed.
     QTimer::singleShot(0, [] { win::DispatchQueuedMessages(); });
 }

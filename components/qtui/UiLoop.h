@@ -7,7 +7,8 @@
 namespace vantrell::ui {
 
 // Hooks the calling thread's os/ queue into Qt's loop (once per thread; a QApplication exists).
-// From then on win::DoEvents processes Qt's events and the queue.
+// From then on win::DoEvents processes Qt's events and the queue, and win::WaitForThreadEvents
+// sleeps in Qt's loop until either has input.
 void AttachMessageQueue();
 // Processes everything pending: Qt's events and the os/ queue.
 void PumpMessages();

@@ -346,6 +346,7 @@ DWORD GetQueueStatus(UINT flags) {
 namespace {
 thread_local std::function<void()> tEventPump;
 [[gnu::tls_model("initial-exec")]] thread_local bool tHasEventPump = false;  // read at every yield
+thread_local std::function<void(DWORD)> tEventWait;
 thread_local std::function<void()> tBeforeDispatch;
 
 void BeforeDispatch() {
@@ -353,9 +354,16 @@ void BeforeDispatch() {
 }
 }  // namespace
 
-void SetThreadEventPump(std::function<void()> pump) {
+void SetThreadEventPump(std::function<void()> pump, std::function<void(DWORD ms)> wait) {
     tEventPump = std::move(pump);
     tHasEventPump = static_cast<bool>(tEventPump);
+    tEventWait = std::move(wait);
+}
+
+bool WaitForThreadEvents(DWORD ms) {
+    if (!tEventWait) return false;
+    tEventWait(ms);
+    return true;
 }
 
 void SetThreadBeforeDispatch(std::function<void()> hook) { tBeforeDispatch = std::move(hook); }

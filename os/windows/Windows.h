@@ -210,8 +210,13 @@ void DoEvents();
 // Dispatches what the calling thread's os/ queue holds, and nothing else.
 void DispatchQueuedMessages();
 // Set by a toolkit (Qt) that runs the calling thread's event loop and drains the queue from it:
-// DoEvents then calls `pump`, which must process the toolkit's events and the queue. Empty: none.
-void SetThreadEventPump(std::function<void()> pump);
+// DoEvents then calls `pump`, which must process the toolkit's events and the queue, and
+// WaitForThreadEvents calls `wait`, which sleeps until either has input or `ms` milliseconds have
+// passed. Empty: none.
+void SetThreadEventPump(std::function<void()> pump, std::function<void(DWORD ms)> wait = {});
+// Sleeps through the wait of the toolkit that runs the calling thread's loop; false at once,
+// without sleeping, when none does.
+bool WaitForThreadEvents(DWORD ms);
 // Called by DoEvents on the calling thread before it dispatches anything: a caller that holds
 // output back (a scan's events handed over in batches) gives it out first, so whatever runs next
 // sees it. Empty: none.

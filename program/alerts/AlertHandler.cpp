@@ -24,8 +24,6 @@ using vantrell::ALERT_INFO;
 using vantrell::shell::ALLOWED_LIST;
 using vantrell::shell::BLOCKED_LIST;
 
-std::string Lang(const LangText::Text& text) { return modMain::GetLangMessage(text); }
-
 // Clears the text box however the handler ends.
 class ClearOnExit {
 public:
@@ -97,8 +95,9 @@ void AlertHandler::txtMonitor_Change(const std::string& sText) {
 }
 
 void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertText) {
+    const auto Lang = [this](const LangText::Text& text) { return host_.Lang().GetLangMessage(text); };
     const std::vector<ALERT_INFO> one{change};
-    sAlertText = modSheilds::ExtractAlert(one);
+    sAlertText = modSheilds::ExtractAlert(host_.Lang(), one);
     const ALERT_INFO record = modSheilds::GetLastAlert(one);
     const bool onScreen = modSheilds::IsInShownAlerts(sAlertText);
     // Nothing to show for this change; the rest of the batch is still handled.
@@ -144,6 +143,7 @@ void AlertHandler::Show(long ShowType, const ALERT_INFO& alert, long iNumberOfBu
 }
 
 void AlertHandler::Open(Alert alert) {
+    const auto Lang = [this](const LangText::Text& text) { return host_.Lang().GetLangMessage(text); };
     const std::uint64_t id = alert.id;
     const size_t slot = alert.slot;
     const std::string text = alert.sAlertText;

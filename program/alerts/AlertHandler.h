@@ -17,6 +17,7 @@
 
 #include "common/ShieldRecords.h"
 #include "program/engine/ShieldMonitor.h"
+#include "program/modules/LangMessages.h"
 #include "program/shell/SettingsFront.h"
 
 namespace vantrell::alerts {
@@ -41,6 +42,8 @@ public:
     virtual size_t AlertRoom() = 0;
     // Tells the alert windows on screen how many alerts wait for a place (0: none).
     virtual void ShowWaiting(size_t waiting) = 0;
+    // The language texts of the alerts' messages.
+    virtual const LangMessages& Lang() = 0;
 };
 
 class IESuspension;

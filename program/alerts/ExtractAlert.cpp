@@ -7,7 +7,6 @@
 #include "common/ShieldLocationTable.h"
 #include "os/types/Text.h"
 #include "program/modules/LanguageTexts.h"
-#include "program/modules/modMain.h"
 #include "program/modules/modReg.h"
 #include "program/tools/modToolsActiveX.h"
 #include "program/tools/modToolsLists.h"
@@ -22,58 +21,61 @@ namespace {
 constexpr char CR[] = "\r";
 constexpr char CRLF[] = "\r\n";
 
-std::string Lang(const LangText::Text& text) { return modMain::GetLangMessage(text); }
-
 // CR, "<kind text>:<label text>"-style line with the label, ":" and the escaped data.
-std::string Line(const LangText::Text& label, const std::string& sData) {
-    return CR + Lang(label) + ":" + EscapeControlCharacters(sData);
+std::string Line(const vantrell::LangMessages& lang, const LangText::Text& label, const std::string& sData) {
+    return CR + lang.GetLangMessage(label) + ":" + EscapeControlCharacters(sData);
 }
 
-std::string ClassLines(const LangText::Text& kind, const std::string& sClassId) {
+std::string ClassLines(const vantrell::LangMessages& lang, const LangText::Text& kind, const std::string& sClassId) {
+    const auto Lang = [&lang](const LangText::Text& text) { return lang.GetLangMessage(text); };
     const modTools::ACTIVEX_INFO info = modTools::GetCLSIDlnfo(sClassId);
     return CR + Lang(LangText::Type) + ":" + Lang(kind) + CR + Lang(LangText::NameLabel) +
-           EscapeControlCharacters(info.Description) + Line(LangText::Location, info.Path);
+           EscapeControlCharacters(info.Description) + Line(lang, LangText::Location, info.Path);
 }
 
-std::string ValueLines(const ALERT_INFO& alert, const LangText::Text& kind, const std::string& sItemText) {
-    return CR + Lang(LangText::Type) + ":" + Lang(kind) + Line(LangText::Path, sItemText) +
-           Line(LangText::Location, alert.Shield_Path);
+std::string ValueLines(const vantrell::LangMessages& lang, const ALERT_INFO& alert, const LangText::Text& kind,
+                       const std::string& sItemText) {
+    const auto Lang = [&lang](const LangText::Text& text) { return lang.GetLangMessage(text); };
+    return CR + Lang(LangText::Type) + ":" + Lang(kind) + Line(lang, LangText::Path, sItemText) +
+           Line(lang, LangText::Location, alert.Shield_Path);
 }
 
 }  // namespace
 
-std::string FormatAlertItem(const ALERT_INFO& alert, const std::string& sItemText) {
+std::string FormatAlertItem(const vantrell::LangMessages& lang, const ALERT_INFO& alert, const std::string& sItemText) {
+    const auto Lang = [&lang](const LangText::Text& text) { return lang.GetLangMessage(text); };
     switch (alert.Path_ID) {
         case ShieldPath::UserRun: case ShieldPath::UserRunOnce: case ShieldPath::MachineRun:
         case ShieldPath::MachineRunOnce: case ShieldPath::MachineRunOnceEx: case ShieldPath::MachineRunServices:
-            return ValueLines(alert, LangText::StartupProgram, sItemText);
+            return ValueLines(lang, alert, LangText::StartupProgram, sItemText);
         case ShieldPath::UserStartupFolder: case ShieldPath::CommonStartupFolder:
             return CR + Lang(LangText::TypeStartupProgram) + CR + Lang(LangText::PathLabel) +
                    EscapeControlCharacters(sItemText) + CR + Lang(LangText::LocationLabel) +
                    EscapeControlCharacters(alert.Shield_Path);
         case ShieldPath::CommonFavorites: case ShieldPath::UserFavorites:
-            return ValueLines(alert, LangText::FavoritesHijack, sItemText);
+            return ValueLines(lang, alert, LangText::FavoritesHijack, sItemText);
         case ShieldPath::BrowserMain:
-            return ValueLines(alert, LangText::IEHijackEntry, sItemText);
+            return ValueLines(lang, alert, LangText::IEHijackEntry, sItemText);
         case ShieldPath::DownloadedProgramFiles:
-            return ValueLines(alert, LangText::ActiveXInstalling, sItemText);
+            return ValueLines(lang, alert, LangText::ActiveXInstalling, sItemText);
         case ShieldPath::BrowserHelperObjects:
-            return ClassLines(LangText::BrowserHelperObject, alert.sAlertItemReg.RegKeyName);
+            return ClassLines(lang, LangText::BrowserHelperObject, alert.sAlertItemReg.RegKeyName);
         case ShieldPath::BrowserToolbars:
-            return ClassLines(LangText::NewToolbar, alert.sAlertItemReg.RegValueName);
+            return ClassLines(lang, LangText::NewToolbar, alert.sAlertItemReg.RegValueName);
         case ShieldPath::WinsockProviders:
             return CR + Lang(LangText::Type) + ":" + Lang(LangText::NewWinsockLsp) + CR + Lang(LangText::NameLabel) +
                    EscapeControlCharacters(GetLSPName(alert, ""));
         case ShieldPath::Services:
             return CR + Lang(LangText::Type) + ":" + Lang(LangText::NewService) + CR + Lang(LangText::NameLabel) +
                    EscapeControlCharacters(alert.sAlertItemReg.RegKeyName) +
-                   Line(LangText::Location, alert.Shield_Path);
+                   Line(lang, LangText::Location, alert.Shield_Path);
         default:
             return "";
     }
 }
 
-std::string ExtractAlert(const std::vector<ALERT_INFO>& alerts) {
+std::string ExtractAlert(const vantrell::LangMessages& lang, const std::vector<ALERT_INFO>& alerts) {
+    const auto Lang = [&lang](const LangText::Text& text) { return lang.GetLangMessage(text); };
     vantrell::ErrorTrap trap("ExtractAlert");
     return trap.guard(std::string(), [&] {
         std::string text, note;
@@ -87,15 +89,15 @@ std::string ExtractAlert(const std::vector<ALERT_INFO>& alerts) {
                 } else if (id == ShieldPath::BrowserToolbars) {
                     item = alert.sAlertItemReg.RegValueName;
                 }
-                text += FormatAlertItem(alert, item) + CRLF;
+                text += FormatAlertItem(lang, alert, item) + CRLF;
                 if (id == ShieldPath::BrowserHelperObjects) note = Lang(LangText::Note) + ":" + Lang(LangText::BhoNote);
                 if (id == ShieldPath::WinsockProviders) note = Lang(LangText::Note) + ":" + Lang(LangText::LspNote);
             } else if (alert.SAlertItemType == "FOLDER") {
-                text += FormatAlertItem(alert, alert.sAlertItem) + CRLF;
+                text += FormatAlertItem(lang, alert, alert.sAlertItem) + CRLF;
             } else if (alert.SAlertItemType == "HOST") {
                 note = Lang(LangText::Note) + ":" + Lang(LangText::HostsNote);
                 text += CR + Lang(LangText::Type) + ":" + Lang(LangText::HostsFileEntry) +
-                        Line(LangText::Value, alert.sAlertItem);
+                        Line(lang, LangText::Value, alert.sAlertItem);
             }
         }
         if (!note.empty()) text += CR + note;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
+#include "program/modules/LangMessages.h"
 
 namespace modSheilds {
 
@@ -14,10 +15,10 @@ using vantrell::SHEILD_TYPE;
 
 // The lines of the changes in the list; empty when no record has a known type or the text could
 // not be built (reported under "ExtractAlert").
-std::string ExtractAlert(const std::vector<ALERT_INFO>& alerts);
+std::string ExtractAlert(const vantrell::LangMessages& lang, const std::vector<ALERT_INFO>& alerts);
 
 // The lines of one registry or folder change, chosen by its location; each begins with CR.
-std::string FormatAlertItem(const ALERT_INFO& alert, const std::string& sItemText);
+std::string FormatAlertItem(const vantrell::LangMessages& lang, const ALERT_INFO& alert, const std::string& sItemText);
 
 // The last record whose type is set; an all-empty record when there is none.
 ALERT_INFO GetLastAlert(const std::vector<ALERT_INFO>& alerts);

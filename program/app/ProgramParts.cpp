@@ -1,7 +1,6 @@
 #include "program/app/ProgramParts.h"
 
 #include <QSessionManager>
-#include <QTimer>
 #include <cstdint>
 
 #include "common/ErrorTrap.h"
@@ -29,21 +28,10 @@ namespace vantrell::shell {
 
 namespace {
 
-void WaitForInput(win::DWORD ms) {
-    QTimer wake;
-    wake.setSingleShot(true);
-    wake.start(static_cast<int>(ms));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-// The program folder, with the process set up for it: the messages pumped through Qt's loop, and
-// only this program talking to our text box.
+// The program folder, with the process set up for it: only this program talks to our text box.
 std::string PrepareFolder() {
-    modMain::SetMessagePump({[] { ui::PumpMessages(); }, WaitForInput});
-    std::string folder = platform::ProgramFolder();
-    modMain::SetAppPath(folder);
     win::SetWindowServerPeerCheck(IsSameProgram);
-    return folder;
+    return platform::ProgramFolder();
 }
 
 }  // namespace
@@ -53,25 +41,24 @@ ProgramParts::ProgramParts(QApplication& app, platform::ProgramPlatform& platfor
       platform_(platform),
       folder_(PrepareFolder()),
       form_(folder_),
-      window_(form_),
+      window_(form_, {[this] { platform_.Show(form_); },
+                      [this] {
+                          splash_ = std::make_unique<platform::SplashWindow>(folder_);
+                          splash_->show();
+                      },
+                      [this] {
+                          if (splash_) splash_->deleteLater();
+                          splash_.release();
+                      }}),
+      reporter_([this](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
+          engine_.LoggError(error, method, extra);
+      }),
       settings_(engine_, settingsSide_, modMain::GetOSPlatform() == 0),
       shieldAlerts_([this] { return engine_.MonitorEng(); }, alertSide_),
       tray_(trayIcon_, trayMenu_),
-      gridSlot_(scanFront_, form_, platform.Hooks()),
+      gridSlot_(scanFront_, settings_.Lang(), form_, platform.Hooks()),
       shell_(ForShell(), shellSide_) {
-    window_.show = [this] { platform_.Show(form_); };
-    window_.showSplash = [this] {
-        splash_ = std::make_unique<platform::SplashWindow>(folder_);
-        splash_->show();
-    };
-    window_.hideSplash = [this] {
-        if (splash_) splash_->deleteLater();
-        splash_.release();
-    };
     trayIcon_.SetIcon(QIcon(ui::LoadPicture(folder_ + "\\Tray.png")));
-    SetErrorReporter([this](const win::RuntimeError& error, const std::string& method, const std::string& extra) {
-        engine_.LoggError(error, method, extra);
-    });
     scanFront_.progress = [this] { return std::make_unique<QtProgressView>(form_.Hwnd()); };
     Attach();
 }
@@ -115,6 +102,8 @@ void ProgramParts::AlertSide::ClearTextBox() { win::SetWindowText(p_.form_.txtMo
 
 size_t ProgramParts::AlertSide::AlertRoom() { return static_cast<size_t>(popups::PopupWindow::AlertPlaces()); }
 
+const LangMessages& ProgramParts::AlertSide::Lang() { return p_.settings_.Lang(); }
+
 void ProgramParts::AlertSide::ShowWaiting(size_t waiting) {
     for (popups::PopupWindow* popup : popups::PopupWindow::Open())
         if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
@@ -125,8 +114,9 @@ void ProgramParts::ShellSide::ShieldChanged(const std::string& sText) { p_.shiel
 
 // The privacy boxes live only in the registry; the start-up reads them back into the movie.
 void ProgramParts::ShellSide::LoadPrivacySettings() {
-    modPrivacy::LoadPrivacySettings(
-        [this](const std::string& name, const std::string& value) { p_.window_.Flash().SetVariable(name, value); });
+    modPrivacy::LoadPrivacySettings(p_.settings_.Lang(), [this](const std::string& name, const std::string& value) {
+        p_.window_.Flash().SetVariable(name, value);
+    });
 }
 
 void ProgramParts::ShellSide::ResumeThread(long lThreadId) {
@@ -179,6 +169,7 @@ ShellParts ProgramParts::ForShell() {
     parts.popups = QtPopupView::Factory(folder_, [this] { return platform_.Answerable(); });
     parts.engine = &engine_;
     parts.settings = &settings_;
+    parts.lang = &settings_.Lang();
     parts.alerts = &shieldAlerts_;
     parts.tray = &tray_;
     parts.instance = &instance_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ErrorTrap.h"
 #include "components/popups/PopupMenu.h"
 #include "components/popups/TrayIcon.h"
 #include "program/engine/ComShellEngine.h"
@@ -66,6 +67,7 @@ private:
         void ClearTextBox() override;
         size_t AlertRoom() override;
         void ShowWaiting(size_t waiting) override;
+        const LangMessages& Lang() override;
 
     private:
         ProgramParts& p_;
@@ -102,6 +104,9 @@ private:
     QtMainWindowAdapter window_;
     QtTimerService timers_;
     engine_client::ComShellEngine engine_;
+    // Errors trapped anywhere go to the engine's log from here on; declared after the engine, the
+    // reporter is taken away before the engine goes.
+    ErrorReporterInstalled reporter_;
     SettingsSide settingsSide_{*this};
     settings::modSettings settings_;
     engine_client::ComToolEngine toolEngine_;

@@ -1,18 +1,21 @@
 #include "program/app/QtMainWindowAdapter.h"
 
+#include <utility>
+
 #include "os/windows/Windows.h"
 #include "program/shell/DragWindow.h"
 #include "program/app/QtMovieContract.h"
 
 namespace vantrell::shell {
 
-QtMainWindowAdapter::QtMainWindowAdapter(platform::MainWindowWidget& form) : form_(form) {
+QtMainWindowAdapter::QtMainWindowAdapter(platform::MainWindowWidget& form, Showing showing)
+    : form_(form), showing_(std::move(showing)) {
     form_.beforeLoad = ShowMovieContract;
 }
 
 void QtMainWindowAdapter::SetVisible(bool bVisible) {
     if (bVisible) {
-        if (!shownOnce_ && show) show();
+        if (!shownOnce_ && showing_.show) showing_.show();
         shownOnce_ = true;
         form_.show();
         form_.raise();

@@ -1,5 +1,8 @@
 #pragma once
 // The main window of the platform as the shell drives it.
+#include <functional>
+#include <string>
+
 #include "program/platform/MainWindowWidget.h"
 #include "program/shell/MainWindow.h"
 
@@ -7,8 +10,14 @@ namespace vantrell::shell {
 
 class QtMainWindowAdapter : public MainWindow {
 public:
+    // How the window is first shown (the platform's launch measure), and the splash screen; an
+    // empty one does nothing.
+    struct Showing {
+        std::function<void()> show, showSplash, hideSplash;
+    };
+
     // Hands the movies their contract as they load.
-    explicit QtMainWindowAdapter(platform::MainWindowWidget& form);
+    explicit QtMainWindowAdapter(platform::MainWindowWidget& form, Showing showing = {});
 
     player::MoviePlayer& Flash() override { return *form_.Flash(); }
     player::MoviePlayer& Flash2() override { return *form_.Flash2(); }
@@ -27,18 +36,16 @@ public:
     void SetForeground() override;
     void Drag() override;
     void ShowSplash(const std::string&) override {
-        if (showSplash) showSplash();
+        if (showing_.showSplash) showing_.showSplash();
     }
     void HideSplash() override {
-        if (hideSplash) hideSplash();
+        if (showing_.hideSplash) showing_.hideSplash();
     }
     void OnMonitorText(std::function<void(const std::string&)> handler) override;
 
-    // How the window is first shown (the platform's launch measure), and the splash screen.
-    std::function<void()> show, showSplash, hideSplash;
-
 private:
     platform::MainWindowWidget& form_;
+    Showing showing_;
     bool shownOnce_ = false;
 };
 

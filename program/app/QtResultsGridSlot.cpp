@@ -8,22 +8,23 @@
 
 #include "program/scan/ResultsTables.h"
 #include "program/modules/LanguageTexts.h"
-#include "program/modules/modMain.h"
 #include "program/shell/MovieContract.h"
 
 namespace vantrell::shell {
 
-QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, platform::MainWindowWidget& form,
-                                     platform::AutomationHooks& hooks)
-    : front_(front), form_(form) {
+QtResultsGridSlot::QtResultsGridSlot(scan::ScanFront& front, const LangMessages& lang,
+                                     platform::MainWindowWidget& form, platform::AutomationHooks& hooks)
+    : front_(front), lang_(lang), form_(form) {
     front_.Grid.onChanged = [this] { Changed(); };
-    hooks.grid = [&front] { return front.Grid.Lines(scan::ActionCodeText); };
+    hooks.grid = [this] {
+        return front_.Grid.Lines([this](const std::string& sCode) { return scan::ActionCodeText(lang_, sCode); });
+    };
     hooks.gridShown = [this] { return view_ != nullptr && view_->isVisible(); };
-    hooks.gridAction = [&front](const std::string& id, const std::string& action) {
+    hooks.gridAction = [this](const std::string& id, const std::string& action) {
         if (id.empty() || id.size() > 9 || id.find_first_not_of("0123456789") != std::string::npos) return false;
         // A code ("0" to "3") or the action's shown name.
-        const std::string code = action.size() == 1 ? action : scan::GetActionCode(action);
-        return front.Grid.PickAction(std::stol(id), code);
+        const std::string code = action.size() == 1 ? action : scan::GetActionCode(lang_, action);
+        return front_.Grid.PickAction(std::stol(id), code);
     };
 }
 
@@ -33,10 +34,10 @@ void QtResultsGridSlot::Changed() {
     if (!view_ && !front_.Grid.Visible()) return;
     if (!view_) {
         view_ = std::make_unique<grid::QtResultsGrid>(front_.Grid, &form_);
-        view_->Model().display = scan::ActionCodeText;
-        view_->Model().headers[0] = modMain::GetLangMessage(LangText::ThreatNameHeader);
-        view_->Model().headers[1] = modMain::GetLangMessage(LangText::LevelHeader);
-        view_->Model().headers[2] = modMain::GetLangMessage(LangText::ActionHeader);
+        view_->Model().display = [this](const std::string& sCode) { return scan::ActionCodeText(lang_, sCode); };
+        view_->Model().headers[0] = lang_.GetLangMessage(LangText::ThreatNameHeader);
+        view_->Model().headers[1] = lang_.GetLangMessage(LangText::LevelHeader);
+        view_->Model().headers[2] = lang_.GetLangMessage(LangText::ActionHeader);
         // The grid lies over the results page alone: the movie says which page it shows.
         if (QQuickItem* movie = form_.Flash()->Widget()->rootObject()) {
             view_->pageShown = [movie = QPointer<QQuickItem>(movie)] {

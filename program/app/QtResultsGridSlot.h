@@ -9,6 +9,7 @@
 #include "components/grid/qt/QtResultsGrid.h"
 #include "program/platform/Automation.h"
 #include "program/platform/MainWindowWidget.h"
+#include "program/modules/LangMessages.h"
 #include "program/scan/ScanFront.h"
 
 namespace vantrell::shell {
@@ -16,7 +17,8 @@ namespace vantrell::shell {
 class QtResultsGridSlot : public QObject {
     Q_OBJECT
 public:
-    QtResultsGridSlot(scan::ScanFront& front, platform::MainWindowWidget& form, platform::AutomationHooks& hooks);
+    QtResultsGridSlot(scan::ScanFront& front, const LangMessages& lang, platform::MainWindowWidget& form,
+                      platform::AutomationHooks& hooks);
     ~QtResultsGridSlot();
     QtResultsGridSlot(const QtResultsGridSlot&) = delete;
     QtResultsGridSlot& operator=(const QtResultsGridSlot&) = delete;
@@ -31,6 +33,7 @@ private:
     void Changed();
 
     scan::ScanFront& front_;
+    const LangMessages& lang_;
     platform::MainWindowWidget& form_;
     std::unique_ptr<grid::QtResultsGrid> view_;
 };

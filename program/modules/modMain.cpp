@@ -1,7 +1,6 @@
 #include "program/modules/modMain.h"
 
 #include <cstdio>
-#include <utility>
 
 #include "common/ErrorTrap.h"
 #include "os/windows/Messages.h"
@@ -14,11 +13,6 @@ namespace modMain {
 namespace {
 
 const char* const kInstalledProgramFolder = "C:\\Program Files\\Vantrell";
-
-std::string gAppPath;
-
-std::string gLanguageStandIn;
-std::string* gLanguage = &gLanguageStandIn;
 
 bool HasQuitWaiting() {
     win::MSG msg;
@@ -35,16 +29,6 @@ void WaitOnQueue(win::DWORD ms) {
     win::MsgWaitForMultipleObjects(0, nullptr, win::FALSE, ms, win::QS_ALLINPUT);
 }
 
-MessagePump& Pump() {
-    static MessagePump pump{[] { win::DoEvents(); }, WaitOnQueue};
-    return pump;
-}
-
-// A language name is a file name in the program folder, nothing more.
-bool IsPlainFileName(const std::string& name) {
-    return name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..";
-}
-
 void ReportRefusal(const std::string& sMethod, const char* call) {
     const win::DWORD error = win::GetLastError();
     vantrell::ReportError(
@@ -55,27 +39,9 @@ void ReportRefusal(const std::string& sMethod, const char* call) {
 
 }  // namespace
 
-std::string AppPath() {
-    return gAppPath.empty() ? ImageFolder(kInstalledProgramFolder) : gAppPath;
-}
+std::string AppPath() { return ImageFolder(kInstalledProgramFolder); }
 
-void SetAppPath(const std::string& sFolder) { gAppPath = sFolder; }
-
-void BindLanguageSetting(std::string* sLanguage) { gLanguage = sLanguage != nullptr ? sLanguage : &gLanguageStandIn; }
-
-std::string& LanguageSetting() { return *gLanguage; }
-
-std::string GetLangMessage(const std::string& sKey, const std::string& sDefault) {
-    std::string& language = LanguageSetting();
-    if (language.empty()) language = "English";
-    // No file name reads no file: the default comes back as a missing key's would.
-    if (!IsPlainFileName(language)) return ReadLangMessage("", sKey, sDefault);
-    return ReadLangMessage(AppPath() + "\\" + language + ".inf", sKey, sDefault);
-}
-
-std::string GetLangMessage(const LangText::Text& Text) { return GetLangMessage(Text.key, Text.english); }
-
-void PumpMessages() { Pump().Dispatch(); }
+void PumpMessages() { win::DoEvents(); }
 
 void WaitMs(win::LONG ms) {
     const win::DWORD start = win::GetTickCount();
@@ -86,13 +52,9 @@ void WaitMs(win::LONG ms) {
         const win::DWORD elapsed = win::GetTickCount() - start;
         const auto wanted = static_cast<win::DWORD>(ms);
         if (elapsed > wanted) return;
-        Pump().WaitForInput(wanted - elapsed + 1);
+        const win::DWORD left = wanted - elapsed + 1;
+        if (!win::WaitForThreadEvents(left)) WaitOnQueue(left);
     }
-}
-
-void SetMessagePump(MessagePump pump) {
-    if (pump.Dispatch) Pump().Dispatch = std::move(pump.Dispatch);
-    if (pump.WaitForInput) Pump().WaitForInput = std::move(pump.WaitForInput);
 }
 
 void SetProgramPriority(win::HANDLE hThread, int iThreadPriority, win::HANDLE hProcess, win::DWORD lClass,

@@ -1,53 +1,27 @@
 #pragma once
-// The program's small module procedures every page uses: its language texts, a wait that keeps
-// the windows alive, the message pump, the program's priority and the day-first dates of its
-// stored settings. The routines shared with the engine (StripNulls, GetOSPlatform) are in
-// common/modMain.h.
-#include <functional>
+// The program's small module procedures every page uses: its folder, a wait that keeps the
+// windows alive, the message pump, the program's priority and the day-first dates of its stored
+// settings. The language texts are LangMessages'; the routines shared with the engine
+// (StripNulls, GetOSPlatform) are in common/modMain.h.
 #include <string>
 
 #include "common/modMain.h"
 #include "os/processes/Threads.h"
 #include "os/types/WinTypes.h"
-#include "program/modules/LanguageTexts.h"
 
 namespace modMain {
 
 // The program's folder as a Windows path of the machine, without a trailing backslash: the
 // folder of the running program when it lies on the machine, else "C:\Program Files\Vantrell".
 std::string AppPath();
-// Makes AppPath give `sFolder` from now on; an empty text goes back to the running program's.
-void SetAppPath(const std::string& sFolder);
 
-// The "Language" setting GetLangMessage reads (and sets to "English" when it is empty). The
-// settings model binds its own field here, which must outlive the binding; until then, and after
-// a null is bound, a text of this module stands in.
-void BindLanguageSetting(std::string* sLanguage);
-std::string& LanguageSetting();
-
-// The text under the numeric key `sKey` in section "Messages" of the language file (the program
-// folder, "\", the "Language" setting and ".inf"), or `sDefault` when the file or the key is
-// missing. Leading blanks are dropped and at most 499 characters come back. A language name that
-// would lead out of the program folder reads no file.
-std::string GetLangMessage(const std::string& sKey, const std::string& sDefault);
-// The same for one use of a text: its key, its English text as the default.
-std::string GetLangMessage(const LangText::Text& Text);
-
-// Dispatches every message waiting in the thread's queue, then returns.
+// Dispatches every message waiting for the thread, then returns: those of its os/ queue, and the
+// toolkit's events too when the toolkit runs the thread's loop (win::SetThreadEventPump).
 void PumpMessages();
 // Returns after more than `ms` milliseconds, dispatching messages all the while. Between looks it
-// sleeps until input arrives or the time is up: it never spins.
+// sleeps until input arrives or the time is up, in the toolkit's loop when one runs the thread's:
+// it never spins.
 void WaitMs(win::LONG ms);
-
-// What PumpMessages and WaitMs use to dispatch the pending messages and to sleep until input
-// arrives or at most `ms` milliseconds have passed. By default the thread's os/ queue alone; the
-// program's event loop puts in its own, which also serves the toolkit's events.
-struct MessagePump {
-    std::function<void()> Dispatch;
-    std::function<void(win::DWORD ms)> WaitForInput;
-};
-// An empty member keeps the default one.
-void SetMessagePump(MessagePump pump);
 
 // The calling thread to THREAD_PRIORITY_HIGHEST and the process to HIGH_PRIORITY_CLASS, and back
 // to normal. A refused step is reported (under the routine's name) and the next one still runs.

@@ -8,7 +8,6 @@
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
 #include "program/modules/OpenedKey.h"
-#include "program/modules/modMain.h"
 
 namespace modReg {
 
@@ -99,11 +98,11 @@ win::LONG DeleteTree(win::HKEY hParent, const std::string& sSubKey, int depth) {
 
 }  // namespace
 
-win::LONG SetKeyNameValue(std::string& sFullKey, const std::string& sValueName, const std::string& sData,
-                          win::LONG lType) {
+win::LONG SetKeyNameValue(const vantrell::LangMessages& lang, std::string& sFullKey, const std::string& sValueName,
+                          const std::string& sData, win::LONG lType) {
     vantrell::ErrorTrap trap("SetKeyNameValue");
     return trap.guard(REG_TRAPPED_ERROR, [&]() -> win::LONG {
-        trap.SetExtra(modMain::GetLangMessage(LangText::UnableToSetKeyValue));
+        trap.SetExtra(lang.GetLangMessage(LangText::UnableToSetKeyValue));
         win::HKEY handle = nullptr;
         const win::LONG opened = RegGetKeyHandle(sFullKey, KEY_MASK_VALUES, handle);
         if (opened != 0) return opened;

@@ -9,6 +9,7 @@
 #include "common/modReg.h"
 #include "common/modRegEnum.h"
 #include "os/types/WinTypes.h"
+#include "program/modules/LangMessages.h"
 
 namespace modReg {
 
@@ -23,9 +24,9 @@ constexpr win::LONG kTypeDword = 4;
 // read as a number from 0 to 255 and the others 0, 4 the text read as a decimal REG_DWORD. The key
 // is opened with mask 63, never created. Returns the registry's code (0: written). A text that is
 // not the number its type needs, or another type code, writes nothing: the failure is reported
-// under "SetKeyNameValue" with language text 139 and the result is 0.
-win::LONG SetKeyNameValue(std::string& sFullKey, const std::string& sValueName, const std::string& sData,
-                          win::LONG lType);
+// under "SetKeyNameValue" with language text 139 of `lang` and the result is 0.
+win::LONG SetKeyNameValue(const vantrell::LangMessages& lang, std::string& sFullKey, const std::string& sValueName,
+                          const std::string& sData, win::LONG lType);
 
 // 0 when `sFullKey` opens with mask 63 and, for a non-empty `sValueName`, the value exists;
 // otherwise the registry's code (2 for a missing value). A key the user may only read gives 5.

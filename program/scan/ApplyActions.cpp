@@ -113,7 +113,7 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
         const ApplyOutcome before = outcome_;
         if (code == "0") {
             trap.step([&] {
-                if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::RemovingThreat) + threat.Name);
+                if (progress_) progress_->SetTitle(host_.Lang().GetLangMessage(LangText::RemovingThreat) + threat.Name);
             });
             RemoveThreatFindings(threat);
             if (outcome_.failedItems == before.failedItems) Raise16(settings.NumberOfRemovedThreats);
@@ -127,15 +127,15 @@ void ActionRun::ApplyActions(std::vector<DB_THREAT>& Infected, const std::vector
             Note(outcome_.ignoredThreats, threat.Name);
             modMain::PumpMessages();
             trap.step([&] {
-                if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::IgnoringThreat) + threat.Name);
+                if (progress_) progress_->SetTitle(host_.Lang().GetLangMessage(LangText::IgnoringThreat) + threat.Name);
             });
             lDone_ += threat.iInfectedLocations;
             Progress();
             if (code == "3") {
                 const auto level = LeadingCode(threat.Level);
                 const std::string levelName =
-                    level ? ScanEngineFormat::GetLevelName(*level, [](const std::string& k, const std::string& d) {
-                        return modMain::GetLangMessage(k, d);
+                    level ? ScanEngineFormat::GetLevelName(*level, [this](const std::string& k, const std::string& d) {
+                        return host_.Lang().GetLangMessage(k, d);
                     })
                           : "";
                 trap.step([&] { main.Settings().AddItemToList(shell::IGNORE_LIST, threat.Name + "\x0e" + levelName); });
@@ -272,7 +272,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
     ErrorTrap trap("QuarantineThreat");
     ProgramSettingsRecord& settings = host_.Settings().ProgramSettings();
     trap.step([&] {
-        if (progress_) progress_->SetTitle(modMain::GetLangMessage(LangText::QuarantiningThreat) + threat.Name);
+        if (progress_) progress_->SetTitle(host_.Lang().GetLangMessage(LangText::QuarantiningThreat) + threat.Name);
     });
     std::string base = settings.QurantinePath.empty() ? modMain::AppPath() + "\\Quarantine" : settings.QurantinePath;
     while (base.size() > 3 && base.back() == '\\') base.pop_back();
@@ -353,25 +353,25 @@ void ActionRun::ResumeThreads(const std::vector<DB_THREAT>& Infected) {
 std::string ActionRun::OutcomeMessage() const {
     std::string text;
     const auto line = [&](const std::string& l) { text += (text.empty() ? "" : "\r\n") + l; };
-    if (outcome_.Clean()) line(modMain::GetLangMessage(LangText::ActionsApplied));
+    if (outcome_.Clean()) line(host_.Lang().GetLangMessage(LangText::ActionsApplied));
     if (!outcome_.quarantinedThreats.empty())
-        line(modMain::GetLangMessage(ScanText::QuarantinedThreats) + " " + Joined(outcome_.quarantinedThreats));
+        line(host_.Lang().GetLangMessage(ScanText::QuarantinedThreats) + " " + Joined(outcome_.quarantinedThreats));
     if (!outcome_.removedThreats.empty())
-        line(modMain::GetLangMessage(ScanText::RemovedThreats) + " " + Joined(outcome_.removedThreats));
+        line(host_.Lang().GetLangMessage(ScanText::RemovedThreats) + " " + Joined(outcome_.removedThreats));
     if (!outcome_.removedPrograms.empty())
-        line(modMain::GetLangMessage(ScanText::RemovedShortcutPrograms) + " " + Joined(outcome_.removedPrograms));
+        line(host_.Lang().GetLangMessage(ScanText::RemovedShortcutPrograms) + " " + Joined(outcome_.removedPrograms));
     if (!outcome_.ignoredThreats.empty())
-        line(modMain::GetLangMessage(ScanText::IgnoredThreats) + " " + Joined(outcome_.ignoredThreats));
+        line(host_.Lang().GetLangMessage(ScanText::IgnoredThreats) + " " + Joined(outcome_.ignoredThreats));
     if (!outcome_.backupFailedThreats.empty())
-        line(modMain::GetLangMessage(ScanText::QuarantineFailed) + " " + Joined(outcome_.backupFailedThreats));
+        line(host_.Lang().GetLangMessage(ScanText::QuarantineFailed) + " " + Joined(outcome_.backupFailedThreats));
     if (outcome_.failedItems > 0)
-        line(modMain::GetLangMessage(ScanText::RemovalFailed) + " " + std::to_string(outcome_.failedItems) + " (" +
+        line(host_.Lang().GetLangMessage(ScanText::RemovalFailed) + " " + std::to_string(outcome_.failedItems) + " (" +
              Joined(outcome_.failedThreats) + ")");
     if (outcome_.rebootItems > 0)
-        line(modMain::GetLangMessage(ScanText::LeftForReboot) + " " + std::to_string(outcome_.rebootItems) + " (" +
+        line(host_.Lang().GetLangMessage(ScanText::LeftForReboot) + " " + std::to_string(outcome_.rebootItems) + " (" +
              Joined(outcome_.rebootThreats) + ")");
     if (outcome_.notHandledItems > 0)
-        line(modMain::GetLangMessage(ScanText::NotHandled) + " " + std::to_string(outcome_.notHandledItems) + " (" +
+        line(host_.Lang().GetLangMessage(ScanText::NotHandled) + " " + std::to_string(outcome_.notHandledItems) + " (" +
              Joined(outcome_.notHandledThreats) + ")");
     return text;
 }

@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "common/VBRuntime.h"
-#include "program/modules/modMain.h"
 
 namespace vantrell::scan {
 
@@ -30,42 +29,42 @@ std::optional<int> LeadingCode(const std::string& sText) {
     return std::stoi(two);
 }
 
-std::string GetTypeName(int iCode) {
+std::string GetTypeName(const LangMessages& lang, int iCode) {
     const LangText::Text* t = TypeText(iCode);
-    return t ? modMain::GetLangMessage(*t) : "";
+    return t ? lang.GetLangMessage(*t) : "";
 }
 
-std::string GetDefaultDesc(int iCode) {
+std::string GetDefaultDesc(const LangMessages& lang, int iCode) {
     static const std::array<const LangText::Text*, 8> texts = {
         &LangText::SpywareText,  &LangText::AdwareText,    &LangText::WormText,  &LangText::DialerText,
         &LangText::HijackerText, &LangText::KeyloggerText, &LangText::MacroText, &LangText::TrojanText};
-    return iCode >= 1 && iCode <= 8 ? modMain::GetLangMessage(*texts[static_cast<size_t>(iCode - 1)]) : "";
+    return iCode >= 1 && iCode <= 8 ? lang.GetLangMessage(*texts[static_cast<size_t>(iCode - 1)]) : "";
 }
 
-std::string GetActionName(int iCode) {
+std::string GetActionName(const LangMessages& lang, int iCode) {
     switch (iCode) {
     case 0: return "None";
-    case 1: return modMain::GetLangMessage(LangText::Remove);
-    case 2: return modMain::GetLangMessage(LangText::Quarantine);
-    case 3: return modMain::GetLangMessage(LangText::IgnoreOnce);
-    case 4: return modMain::GetLangMessage(LangText::AlwaysIgnore);
+    case 1: return lang.GetLangMessage(LangText::Remove);
+    case 2: return lang.GetLangMessage(LangText::Quarantine);
+    case 3: return lang.GetLangMessage(LangText::IgnoreOnce);
+    case 4: return lang.GetLangMessage(LangText::AlwaysIgnore);
     default: return "";
     }
 }
 
-std::string GetActionCode(const std::string& sName) {
-    if (sName == modMain::GetLangMessage(LangText::Remove)) return "0";
-    if (sName == modMain::GetLangMessage(LangText::Quarantine)) return "1";
-    if (sName == modMain::GetLangMessage(LangText::IgnoreOnce)) return "2";
-    if (sName == modMain::GetLangMessage(LangText::AlwaysIgnore)) return "3";
+std::string GetActionCode(const LangMessages& lang, const std::string& sName) {
+    if (sName == lang.GetLangMessage(LangText::Remove)) return "0";
+    if (sName == lang.GetLangMessage(LangText::Quarantine)) return "1";
+    if (sName == lang.GetLangMessage(LangText::IgnoreOnce)) return "2";
+    if (sName == lang.GetLangMessage(LangText::AlwaysIgnore)) return "3";
     return "4";
 }
 
-std::string ActionCodeText(const std::string& sCode) {
-    if (sCode == "0") return GetActionName(1);
-    if (sCode == "1") return GetActionName(2);
-    if (sCode == "2") return GetActionName(3);
-    if (sCode == "3") return GetActionName(4);
+std::string ActionCodeText(const LangMessages& lang, const std::string& sCode) {
+    if (sCode == "0") return GetActionName(lang, 1);
+    if (sCode == "1") return GetActionName(lang, 2);
+    if (sCode == "2") return GetActionName(lang, 3);
+    if (sCode == "3") return GetActionName(lang, 4);
     return "";
 }
 

@@ -11,6 +11,7 @@
 #include "common/DefinitionRecords.h"
 #include "components/Recordset.h"
 #include "components/grid/ResultsGrid.h"
+#include "program/modules/LangMessages.h"
 #include "program/shell/PageHost.h"
 
 namespace vantrell::scan {
@@ -43,6 +44,6 @@ struct ScanFront {
 
 // `frmMain.InitGrid`: binds the grid to `vRecordSet` and gives its action column the value list
 // "Action". False after a failure (reported).
-bool InitGrid(ScanFront& front);
+bool InitGrid(ScanFront& front, const LangMessages& lang);
 
 }  // namespace vantrell::scan

@@ -26,8 +26,6 @@ frmResults::frmResults(ScanFront& front, shell::PageHost& host) : front_(front),
 
 namespace {
 
-std::string Lang(const std::string& key, const std::string& def) { return modMain::GetLangMessage(key, def); }
-
 int CodeOf(const std::string& text) {
     const auto code = LeadingCode(text);
     if (!code) win::Raise(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
@@ -53,22 +51,22 @@ bool frmResults::FillList(std::vector<DB_THREAT>& inf, bool bManageInfected) {
             }
         }
         if (remaining == -1) {
-            main.ShowMessage(1, 2, modMain::GetLangMessage(LangText::AllThreatsIgnored),
-                             modMain::GetLangMessage(LangText::NoNewThreatsTitle), "", modMain::GetLangMessage(LangText::Ok),
+            main.ShowMessage(1, 2, host_.Lang().GetLangMessage(LangText::AllThreatsIgnored),
+                             host_.Lang().GetLangMessage(LangText::NoNewThreatsTitle), "", host_.Lang().GetLangMessage(LangText::Ok),
                              "");
             return false;
         }
         if (someIgnored && !bManageInfected)
-            main.ShowMessage(1, 2, modMain::GetLangMessage(LangText::SomeThreatsIgnored),
-                             modMain::GetLangMessage(LangText::IgnoredThreatsTitle), "",
-                             modMain::GetLangMessage(LangText::Ok), "");
+            main.ShowMessage(1, 2, host_.Lang().GetLangMessage(LangText::SomeThreatsIgnored),
+                             host_.Lang().GetLangMessage(LangText::IgnoredThreatsTitle), "",
+                             host_.Lang().GetLangMessage(LangText::Ok), "");
         if (!bManageInfected) {
             long& detected = main.Settings().ProgramSettings().NumberOfDetectedThreats;
             detected = std::min(32767L, detected + remaining + 1);
         }
-        if (!InitGrid(front_)) {
-            main.ShowMessage(1, 0, modMain::GetLangMessage(LangText::CannotShowResults),
-                             modMain::GetLangMessage(LangText::ErrorTitle), "", modMain::GetLangMessage(LangText::Ok), "");
+        if (!InitGrid(front_, host_.Lang())) {
+            main.ShowMessage(1, 0, host_.Lang().GetLangMessage(LangText::CannotShowResults),
+                             host_.Lang().GetLangMessage(LangText::ErrorTitle), "", host_.Lang().GetLangMessage(LangText::Ok), "");
             return false;
         }
         // Rows are hidden by the threat's index, never by the shortened name the grid shows.
@@ -116,16 +114,18 @@ void frmResults::Description(const std::string& sName) {
     ErrorTrap trap("ParseFSCommand  @ Results");
     trap.SetExtra("Command:IDC_FS_ThreatDescription arg:" + EscapeControlCharacters(sName, kLoggedTextMax));
     trap.step([&] { main.SetMainVar(variable::ThreatName, sName); });
+    const LangMessages& lang = main.Lang();
+    const auto Lang = [&lang](const std::string& key, const std::string& def) { return lang.GetLangMessage(key, def); };
     std::string levelName;
     trap.step([&] {
         levelName = ScanEngineFormat::GetLevelName(CodeOf(GetThreatItemData(sName, "Level")), Lang);
         main.SetMainVar(variable::ThreatLevel, levelName);
     });
-    trap.step([&] { main.SetMainVar(variable::ThreatType, GetTypeName(CodeOf(GetThreatItemData(sName, "Type")))); });
+    trap.step([&] { main.SetMainVar(variable::ThreatType, GetTypeName(lang, CodeOf(GetThreatItemData(sName, "Type")))); });
     trap.step([&] {
         const std::string desc = GetThreatItemData(sName, "Description");
         main.SetMainVar(variable::ThreatDescription,
-                        !desc.empty() ? desc : GetDefaultDesc(CodeOf(GetThreatItemData(sName, "Type"))));
+                        !desc.empty() ? desc : GetDefaultDesc(lang, CodeOf(GetThreatItemData(sName, "Type"))));
     });
     trap.step([&] {
         CodeOf(GetThreatItemData(sName, "Level"));
@@ -186,19 +186,19 @@ void frmResults::Action() {
     trap.step([&] { main.SetMainVar(variable::RootResultmsg, "0"); });
     if (outcome.rebootItems > 0)
         trap.step([&] {
-            main.ShowMessage(1, 1, modMain::GetLangMessage(LangText::NeedReboot),
-                             modMain::GetLangMessage(LangText::NeedRebootTitle), "", modMain::GetLangMessage(LangText::Ok),
+            main.ShowMessage(1, 1, host_.Lang().GetLangMessage(LangText::NeedReboot),
+                             host_.Lang().GetLangMessage(LangText::NeedRebootTitle), "", host_.Lang().GetLangMessage(LangText::Ok),
                              "");
         });
-    const std::string title = outcome.Clean() ? modMain::GetLangMessage(LangText::ActionsAppliedTitle)
-                                              : modMain::GetLangMessage(ScanText::ActionsNotAllApplied);
+    const std::string title = outcome.Clean() ? host_.Lang().GetLangMessage(LangText::ActionsAppliedTitle)
+                                              : host_.Lang().GetLangMessage(ScanText::ActionsNotAllApplied);
     std::string message;
     trap.step([&] {
         message = run.OutcomeMessage();
         main.SetMainVar(variable::resultmsg, "1");
         main.SetMainVar(variable::title, title);
         main.SetMainVar(variable::message, message);
-        main.SetMainVar(variable::Middle, modMain::GetLangMessage(LangText::Ok));
+        main.SetMainVar(variable::Middle, host_.Lang().GetLangMessage(LangText::Ok));
     });
     DeleteResultFiles(false);
     front_.Infected.clear();
@@ -210,7 +210,7 @@ void frmResults::Action() {
     // The outcome is a box like every other, over the page the window went back to: it holds the
     // window until it is answered.
     trap.step([&] {
-        main.ShowMessage(1, outcome.Clean() ? 2 : 0, message, title, "", modMain::GetLangMessage(LangText::Ok), "");
+        main.ShowMessage(1, outcome.Clean() ? 2 : 0, message, title, "", host_.Lang().GetLangMessage(LangText::Ok), "");
     });
 }
 

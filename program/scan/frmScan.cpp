@@ -44,16 +44,16 @@ public:
         Run([&] { page_.InitializeScanning(s); });
     }
     void StartScanningMemory() override {
-        Run([&] { page_.StartScanningPhase(1, modMain::GetLangMessage(LangText::ScanningMemory)); });
+        Run([&] { page_.StartScanningPhase(1, page_.host_.Lang().GetLangMessage(LangText::ScanningMemory)); });
     }
     void StartScanningRegistry() override {
-        Run([&] { page_.StartScanningPhase(2, modMain::GetLangMessage(LangText::ScanningRegistry)); });
+        Run([&] { page_.StartScanningPhase(2, page_.host_.Lang().GetLangMessage(LangText::ScanningRegistry)); });
     }
     void StartScanningFilesFolders() override {
-        Run([&] { page_.StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningFilesFolders)); });
+        Run([&] { page_.StartScanningPhase(3, page_.host_.Lang().GetLangMessage(LangText::ScanningFilesFolders)); });
     }
     void StartScanningCookies() override {
-        Run([&] { page_.StartScanningPhase(3, modMain::GetLangMessage(LangText::ScanningCookies)); });
+        Run([&] { page_.StartScanningPhase(3, page_.host_.Lang().GetLangMessage(LangText::ScanningCookies)); });
     }
     void CurrentScannedProcess(const std::string& s) override {
         Run([&] { page_.CurrentScanned(page_.iScannedMemProcess, variable::SMP, s); });
@@ -127,7 +127,7 @@ void frmScan::Unload() {
 
 void frmScan::ParseFSCommand(const std::string& sCommand, const std::string& sArg) {
     ErrorTrap trap("ParseFSCommand");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeControlCharacters(sCommand, kLoggedTextMax) +
+    trap.SetExtra(host_.Lang().GetLangMessage(LangText::FlashCommandError) + EscapeControlCharacters(sCommand, kLoggedTextMax) +
                   "]");
     trap.step([&] {
         long mode = -1;
@@ -183,7 +183,7 @@ void frmScan::ResetScanCounters() {
     iInfectedFilesFolders = iInfectedRegItems = iInfectedMemProcess = 0;
     for (const char* var : {variable::IFF, variable::IMP, variable::IRI, variable::SFF, variable::SMP, variable::SRI})
         main.SetScanVar(var, "0");
-    main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Abort));
+    main.SetScanVar(variable::AbortScan, host_.Lang().GetLangMessage(LangText::Abort));
     main.SetScanVar(variable::filesPath, "");
     currentItem_.clear();
     pending_ = false;
@@ -218,8 +218,8 @@ void frmScan::StartScan(long rMode, const std::string& sArgs) {
     front_.vRecordSet = results;
     if (!results) {
         front_.bScanning = false;
-        main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Proceed));
-        main.SetScanVar(variable::ScanNowTitle, modMain::GetLangMessage(LangText::ScanAbortedNoDefinitions));
+        main.SetScanVar(variable::AbortScan, host_.Lang().GetLangMessage(LangText::Proceed));
+        main.SetScanVar(variable::ScanNowTitle, host_.Lang().GetLangMessage(LangText::ScanAbortedNoDefinitions));
         main.SetScanVar(variable::filesPath, "");
         main.Window().Flash2().TGotoFrame(clip::ScanningMovie, 0);
     } else if (!finished_) {
@@ -245,7 +245,7 @@ void frmScan::ScanFailed(const win::RuntimeError& error) {
     ErrorTrap trap("StartScan");
     trap.step([&] {
         Flush(true);
-        main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Proceed));
+        main.SetScanVar(variable::AbortScan, host_.Lang().GetLangMessage(LangText::Proceed));
         main.SetScanVar(variable::ScanNowTitle, kScanErrorTitle);
         main.SetScanVar(variable::filesPath, "");
         main.Window().Flash2().TGotoFrame(clip::ScanningMovie, 0);
@@ -256,7 +256,7 @@ void frmScan::ScanFailed(const win::RuntimeError& error) {
 bool frmScan::EngineReady() {
     if (ScanEng) return true;
     // The engine could not be made: the user is told, and the page stays usable.
-    host_.ShowMessage(1, 0, modMain::GetLangMessage(ScanText::EngineMissing), kScanErrorTitle, "", "OK", "");
+    host_.ShowMessage(1, 0, host_.Lang().GetLangMessage(ScanText::EngineMissing), kScanErrorTitle, "", "OK", "");
     return false;
 }
 
@@ -313,9 +313,9 @@ void frmScan::ScanFinished() {
     Flush(true);
     shell::PageHost& main = host_;
     front_.bScanning = false;
-    main.SetScanVar(variable::AbortScan, modMain::GetLangMessage(LangText::Proceed));
+    main.SetScanVar(variable::AbortScan, host_.Lang().GetLangMessage(LangText::Proceed));
     main.SetScanVar(variable::ScanNowTitle,
-                    modMain::GetLangMessage(bAborted ? LangText::ScanAborted : LangText::ScanFinished));
+                    host_.Lang().GetLangMessage(bAborted ? LangText::ScanAborted : LangText::ScanFinished));
     main.Window().Flash2().TGotoFrame(clip::ScanningMovie, 0);
     main.SetScanVar(variable::filesPath, "");
 }

@@ -68,7 +68,7 @@ long ScheduleTypeFromName(const std::string& sName) {
 }
 
 void frmSettings::Tell(const std::string& sMessage, const std::string& sTitle) {
-    host_.ShowMessage(1, 2, sMessage, sTitle, "", modMain::GetLangMessage(LangText::Ok), "");
+    host_.ShowMessage(1, 2, sMessage, sTitle, "", host_.Lang().GetLangMessage(LangText::Ok), "");
 }
 
 void frmSettings::Refresh() { model_.SetSettingsIntoFlash(); }
@@ -80,10 +80,10 @@ void frmSettings::SaveAndApply(const LangText::Text* saved) {
     } catch (...) {
         const win::RuntimeError error = CurrentError(std::current_exception());
         ReportError(error, "ParseFSCommand", "The settings were not saved");
-        Tell("The settings could not be saved: " + error.Description, modMain::GetLangMessage(LangText::ProgramTitle));
+        Tell("The settings could not be saved: " + error.Description, host_.Lang().GetLangMessage(LangText::ProgramTitle));
         return;
     }
-    if (saved != nullptr) Tell(modMain::GetLangMessage(*saved), modMain::GetLangMessage(LangText::ProgramTitle));
+    if (saved != nullptr) Tell(host_.Lang().GetLangMessage(*saved), host_.Lang().GetLangMessage(LangText::ProgramTitle));
     model.LoadSettings(false);
 }
 
@@ -104,10 +104,10 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
     modSettings& model = model_;
     R& s = model.Settings();
     ErrorTrap trap("ParseFSCommand");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) + EscapeListEntry(sCommand.substr(0, 200)) + "]");
+    trap.SetExtra(host_.Lang().GetLangMessage(LangText::FlashCommandError) + EscapeListEntry(sCommand.substr(0, 200)) + "]");
     // The two warnings carry the title without its dot.
     const auto box = [&](const LangText::Text& text) {
-        Tell(modMain::GetLangMessage(text), modMain::GetLangMessage(LangText::ProgramTitleWithoutDot));
+        Tell(host_.Lang().GetLangMessage(text), host_.Lang().GetLangMessage(LangText::ProgramTitleWithoutDot));
     };
     const auto& c = sCommand;
     trap.step([&] {
@@ -154,7 +154,7 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             if (win::FileSystemObject().FileExists(updater)) {
                 host_.Run(updater, "0", "c:\\", win::SW_SHOWNORMAL);
             } else {
-                Tell(modMain::GetLangMessage(LangText::NoUpdater), modMain::GetLangMessage(LangText::ProgramTitle));
+                Tell(host_.Lang().GetLangMessage(LangText::NoUpdater), host_.Lang().GetLangMessage(LangText::ProgramTitle));
             }
         } else if (c == command::Restore) {
             model.RestoreQuarantinedItem(tools_, FirstValue(sArg));

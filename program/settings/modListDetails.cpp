@@ -10,13 +10,9 @@
 
 namespace vantrell::settings {
 
-namespace {
-
-std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
-
-}  // namespace
-
-std::string GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList, std::string& sQurantinePath) {
+std::string GetFullItemByIndex(const LangMessages& lang, const std::string& sIndex, shell::LIST_TYPE iList,
+                               std::string& sQurantinePath) {
+    const auto L = [&lang](const LangText::Text& text) { return lang.GetLangMessage(text); };
     return ErrorTrap("GetFullItemByIndex").guard(std::string(), [&]() -> std::string {
         const std::string entry = GetItemByIndex(sIndex, iList, sQurantinePath);
         if (entry.empty()) throw win::RuntimeError(win::vbErrSubscriptOutOfRange, "Vantrell", "Subscript out of range: no entry");

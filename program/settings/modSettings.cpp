@@ -51,11 +51,7 @@ std::string CanonicalDayName(const std::string& sDayName) {
 }
 
 modSettings::modSettings(engine_client::ShellEngine& engine, SettingsHost& host, bool bWindows9x)
-    : engine_(engine), host_(host), windows9x_(bWindows9x) {
-    modMain::BindLanguageSetting(&s_.Language);
-}
-
-modSettings::~modSettings() { modMain::BindLanguageSetting(nullptr); }
+    : engine_(engine), host_(host), windows9x_(bWindows9x) {}
 
 void modSettings::ReadSetting(const char* sName) {
     const SettingRow& row = SettingByName(sName);
@@ -319,7 +315,7 @@ std::string modSettings::GetItemByIndex(const std::string& sIndex, shell::LIST_T
 }
 
 std::string modSettings::GetFullItemByIndex(const std::string& sIndex, shell::LIST_TYPE iList) {
-    return settings::GetFullItemByIndex(sIndex, iList, s_.QurantinePath);
+    return settings::GetFullItemByIndex(lang_, sIndex, iList, s_.QurantinePath);
 }
 
 void modSettings::ClearList(shell::LIST_TYPE iList) {

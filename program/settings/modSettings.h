@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
+#include "program/modules/LangMessages.h"
 #include "program/modules/ProgramSettings.h"
 #include "os/types/WinTypes.h"
 #include "program/settings/SettingsTable.h"
@@ -52,9 +53,12 @@ std::string CanonicalDayName(const std::string& sDayName);
 class modSettings : public shell::SettingsFront {
 public:
     modSettings(engine_client::ShellEngine& engine, SettingsHost& host, bool bWindows9x);
-    ~modSettings() override;
+    modSettings(const modSettings&) = delete;
+    modSettings& operator=(const modSettings&) = delete;
 
     ProgramSettingsRecord& Settings() { return s_; }
+    // The language texts in the language of the settings.
+    const LangMessages& Lang() const { return lang_; }
     ShieldRunningRecord& Running() { return running_; }
     ProgramSettingsRecord& ProgramSettings() override { return s_; }
     ShieldRunningRecord& ShieldRunning() override { return running_; }
@@ -99,6 +103,7 @@ private:
     bool windows9x_;
     ProgramSettingsRecord s_;
     ShieldRunningRecord running_;
+    LangMessages lang_{s_.Language};
 };
 
 }  // namespace vantrell::settings

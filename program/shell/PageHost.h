@@ -6,6 +6,7 @@
 
 #include "common/ShieldRecords.h"
 #include "os/types/WinTypes.h"
+#include "program/modules/LangMessages.h"
 #include "program/shell/MainWindow.h"
 #include "program/shell/SettingsFront.h"
 
@@ -34,6 +35,8 @@ public:
     virtual std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) = 0;
     // A line of the program's log (the engine's logger).
     virtual void Log(const std::string& sLine) = 0;
+    // The language texts, in the language the settings choose.
+    virtual const LangMessages& Lang() = 0;
     // The main window's handle, the owner of what a page opens.
     virtual win::HWND Hwnd() = 0;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/ShieldRecords.h"
+#include "program/modules/LangMessages.h"
 #include "program/shell/AlertAnswers.h"
 #include "program/shell/PopupView.h"
 #include "program/shell/SettingsFront.h"
@@ -26,11 +27,12 @@ public:
         // The alert's manage link: the main movie to the alerts page, then the home page active.
         std::function<void()> ManageAlerts;
     };
-    PopupQueue(PopupFactory factory, TimerService& timers, SettingsFront& settings, AlertAnswers& answers,
-               Callbacks callbacks)
+    PopupQueue(PopupFactory factory, TimerService& timers, SettingsFront& settings, const LangMessages& lang,
+               AlertAnswers& answers, Callbacks callbacks)
         : factory_(std::move(factory)),
           timers_(timers),
           settings_(settings),
+          lang_(lang),
           answers_(answers),
           callbacks_(std::move(callbacks)) {}
     ~PopupQueue();
@@ -56,6 +58,7 @@ public:
     void UnloadAll();
 
     SettingsFront& Settings() { return settings_; }
+    const LangMessages& Lang() const { return lang_; }
     AlertAnswers& Answers() { return answers_; }
     const Callbacks& Calls() const { return callbacks_; }
 
@@ -63,6 +66,7 @@ private:
     PopupFactory factory_;
     TimerService& timers_;
     SettingsFront& settings_;
+    const LangMessages& lang_;
     AlertAnswers& answers_;
     Callbacks callbacks_;
     std::vector<std::shared_ptr<frmPopup>> pending_;

@@ -44,7 +44,7 @@ frmMain::frmMain(ShellParts parts, ShellHost& host)
     : parts_(std::move(parts)),
       host_(host),
       pages_(std::move(parts_.pages), *this),
-      popups_(parts_.popups, *parts_.timers, *parts_.settings, AnswersOf(parts_.alerts),
+      popups_(parts_.popups, *parts_.timers, *parts_.settings, *parts_.lang, AnswersOf(parts_.alerts),
               PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { SetMainVar(n, v); },
                                     [this] {
                                         MainWindow& w = *parts_.window;
@@ -58,7 +58,7 @@ frmMain::frmMain(ShellParts parts, ShellHost& host)
                                         w.Flash().TPlay(movie::clip::SmallForm);
                                         pages_.ShowPage(page::Home);
                                     }}),
-      menu_(*parts_.tray, *parts_.settings, menuCalls_) {
+      menu_(*parts_.tray, *parts_.settings, *parts_.lang, menuCalls_) {
     parts_.timers->onTick = [this](ShellTimer timer) { Tick(timer); };
 }
 
@@ -97,8 +97,8 @@ void frmMain::MenuCalls::ShowSettings() {
 }
 
 void frmMain::MenuCalls::Notify(const std::string& sMessage) {
-    main_.ShowMessage(1, 3, sMessage, modMain::GetLangMessage(LangText::ProgramTitle), "",
-                      modMain::GetLangMessage(LangText::Ok), "");
+    main_.ShowMessage(1, 3, sMessage, main_.Lang().GetLangMessage(LangText::ProgramTitle), "",
+                      main_.Lang().GetLangMessage(LangText::Ok), "");
 }
 
 frmMain::~frmMain() {
@@ -163,8 +163,8 @@ bool frmMain::StartUpdater(const std::string& sArgs) {
 
 void frmMain::UpdateAsked() {
     if (StartUpdater()) return;
-    ShowMessage(1, 2, modMain::GetLangMessage(LangText::NoUpdater), modMain::GetLangMessage(LangText::ProgramTitle), "",
-                modMain::GetLangMessage(LangText::Ok), "");
+    ShowMessage(1, 2, Lang().GetLangMessage(LangText::NoUpdater), Lang().GetLangMessage(LangText::ProgramTitle), "",
+                Lang().GetLangMessage(LangText::Ok), "");
 }
 
 // ---- Text box, timers ----

@@ -31,6 +31,8 @@ struct ShellParts {
     PopupFactory popups;
     engine_client::ShellEngine* engine = nullptr;
     SettingsFront* settings = nullptr;
+    // The language texts, in the language of `settings`.
+    const LangMessages* lang = nullptr;
     // What the shields' alert boxes answer; null: the answers change only the lists.
     AlertAnswers* alerts = nullptr;
     TrayView* tray = nullptr;
@@ -111,6 +113,7 @@ public:
     bool Run(const std::string& sFile, const std::string& sArgs, const std::string& sFolder, int iShow) override;
     std::string BrowseForFolder(const std::string& sTitle, const std::string& sStartFolder) override;
     void Log(const std::string& sLine) override;
+    const LangMessages& Lang() override { return *parts_.lang; }
     win::HWND Hwnd() override { return parts_.window->Hwnd(); }
     bool IsShieldRunning(SHEILD_TYPE iSheild) override { return parts_.settings->IsShieldRunning(iSheild); }
     void SwitchShield(SHEILD_TYPE iSheild, bool bOn) override { parts_.settings->SwitchShield(iSheild, bOn); }

@@ -10,12 +10,12 @@ namespace vantrell::shell {
 
 void frmMain::ConfirmExit() {
     const bool visible = parts_.window->IsVisible();
-    const std::string middle = modMain::GetLangMessage(visible ? LangText::Minimize : LangText::Keep);
-    const std::string text = modMain::GetLangMessage(LangText::ReallyQuit) + " " + middle + " " +
-                             modMain::GetLangMessage(LangText::ToSystemTray);
-    const long answer = ShowMessage(3, 3, text, modMain::GetLangMessage(LangText::ReallyQuitTitle),
-                                    modMain::GetLangMessage(LangText::End), middle,
-                                    modMain::GetLangMessage(LangText::Cancel));
+    const std::string middle = Lang().GetLangMessage(visible ? LangText::Minimize : LangText::Keep);
+    const std::string text = Lang().GetLangMessage(LangText::ReallyQuit) + " " + middle + " " +
+                             Lang().GetLangMessage(LangText::ToSystemTray);
+    const long answer = ShowMessage(3, 3, text, Lang().GetLangMessage(LangText::ReallyQuitTitle),
+                                    Lang().GetLangMessage(LangText::End), middle,
+                                    Lang().GetLangMessage(LangText::Cancel));
     if (ended_) return;
     if (answer == 6) {
         EndByUser();

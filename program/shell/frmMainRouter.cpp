@@ -27,7 +27,7 @@ void frmMain::Flash_FSCommand(const std::string& sCommand, const std::string& sA
 
 void frmMain::RouteCommand(const std::string& command, const std::string& args) {
     ErrorTrap trap("Flash_FSCommand event");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) +
+    trap.SetExtra(Lang().GetLangMessage(LangText::FlashCommandError) +
                   EscapeControlCharacters(command, kLoggedTextMax, true) + "]: Current Form:" + pages_.ActivePageName());
     SettingsFront& settings = *parts_.settings;
     MainWindow& window = *parts_.window;
@@ -111,14 +111,14 @@ void frmMain::ShowListEntry(LIST_TYPE iList, const std::string& sArgs) {
     if (sArgs == "undefined") return;
     const std::string text = parts_.settings->GetFullItemByIndex(sArgs, iList);
     // Owned by the main window: the details open beside the list they belong to.
-    popups_.ShowAlert(1, 1, kEmptyAlert, 1, 2, text, modMain::GetLangMessage(LangText::DetailsTitle), "",
-                      modMain::GetLangMessage(LangText::Ok), "", "", "", parts_.window->Hwnd());
+    popups_.ShowAlert(1, 1, kEmptyAlert, 1, 2, text, Lang().GetLangMessage(LangText::DetailsTitle), "",
+                      Lang().GetLangMessage(LangText::Ok), "", "", "", parts_.window->Hwnd());
 }
 
 void frmMain::Flash2_FSCommand(const std::string& sCommand, const std::string& sArgs) {
     if (ended_ || sCommand != movie::command::Abort) return;
     ErrorTrap trap("Flash2_FSCommand event");
-    trap.SetExtra(modMain::GetLangMessage(LangText::FlashCommandError) +
+    trap.SetExtra(Lang().GetLangMessage(LangText::FlashCommandError) +
                   EscapeControlCharacters(sCommand, kLoggedTextMax, true) + "]: Current Form:" + pages_.ActivePageName());
     trap.step([&] { pages_.ParseFSCommand(sCommand, sArgs); });
 }

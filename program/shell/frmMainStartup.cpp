@@ -32,9 +32,9 @@ bool frmMain::SettleInstance(const std::string& sCommandLine) {
             SingleInstance::SendToRunning("SCAN_DEEP");
         } else {
             SingleInstance::SendToRunning("SHOW_IF_IN_TRAY");
-            ShowMessage(1, 2, modMain::GetLangMessage(LangText::AnotherInstanceRunning),
-                        modMain::GetLangMessage(LangText::ProgramTitleWithoutDot), "",
-                        modMain::GetLangMessage(LangText::Ok), "");
+            ShowMessage(1, 2, Lang().GetLangMessage(LangText::AnotherInstanceRunning),
+                        Lang().GetLangMessage(LangText::ProgramTitleWithoutDot), "",
+                        Lang().GetLangMessage(LangText::Ok), "");
         }
         ended_ = true;
         host_.EndProcess(0);
@@ -128,10 +128,10 @@ bool frmMain::Form_Load(const std::string& sCommandLine) {
         parts_.window->SetVisible(true);
         modMain::WaitMs(500);
         if (ended_) return;
-        const long answer = ShowMessage(2, 3, modMain::GetLangMessage(LangText::DefinitionsOld),
-                                        modMain::GetLangMessage(LangText::DefinitionsOldTitle),
-                                        modMain::GetLangMessage(LangText::Yes), "",
-                                        modMain::GetLangMessage(LangText::No));
+        const long answer = ShowMessage(2, 3, Lang().GetLangMessage(LangText::DefinitionsOld),
+                                        Lang().GetLangMessage(LangText::DefinitionsOldTitle),
+                                        Lang().GetLangMessage(LangText::Yes), "",
+                                        Lang().GetLangMessage(LangText::No));
         if (answer == 6) UpdateAsked();
     });
     if (ended_) return true;
@@ -156,8 +156,8 @@ void frmMain::InitEngine() {
     engine.CreateObjects();
     engine.SetErrLogPath(modMain::AppPath() + "\\ErrorLog.txt");
     if (!win::FileSystemObject().FileExists(modMain::AppPath() + "\\Def1.vd1")) {
-        ShowMessage(1, 0, modMain::GetLangMessage(LangText::DefinitionsMissing),
-                    modMain::GetLangMessage(LangText::ProgramTitle), "", modMain::GetLangMessage(LangText::Ok), "");
+        ShowMessage(1, 0, Lang().GetLangMessage(LangText::DefinitionsMissing),
+                    Lang().GetLangMessage(LangText::ProgramTitle), "", Lang().GetLangMessage(LangText::Ok), "");
     }
     engine.LoadDefinitions(modMain::AppPath() + "\\");
     pages_.ShowPage(page::Home);
@@ -183,9 +183,9 @@ void frmMain::MemoryCheck(const std::string& sCommandLine) {
     modMain::WaitMs(500);
     if (ended_) return;
     const long answer =
-        ShowMessage(2, 0, modMain::GetLangMessage(LangText::SpywareInMemory),
-                    modMain::GetLangMessage(LangText::SpywareInMemoryTitle), modMain::GetLangMessage(LangText::Yes),
-                    "", modMain::GetLangMessage(LangText::No));
+        ShowMessage(2, 0, Lang().GetLangMessage(LangText::SpywareInMemory),
+                    Lang().GetLangMessage(LangText::SpywareInMemoryTitle), Lang().GetLangMessage(LangText::Yes),
+                    "", Lang().GetLangMessage(LangText::No));
     if (answer == 6) parts_.timers->SetEnabled(ShellTimer::Command, true);
 }
 

@@ -10,16 +10,16 @@ void frmMenu::Load(bool bWindows9x) {
     trap.step([&] {
         tray_.AddItem("mnuVantrell", "Vantrell", false);
         tray_.AddSeparator("mnuSep1");
-        tray_.AddItem("mnuQuickScan", modMain::GetLangMessage(LangText::MenuQuickScan), false);
-        tray_.AddItem("mnuAlerts", modMain::GetLangMessage(LangText::MenuAlerts), false);
-        tray_.AddItem("mnuSettings", modMain::GetLangMessage(LangText::MenuSettings), false);
+        tray_.AddItem("mnuQuickScan", lang_.GetLangMessage(LangText::MenuQuickScan), false);
+        tray_.AddItem("mnuAlerts", lang_.GetLangMessage(LangText::MenuAlerts), false);
+        tray_.AddItem("mnuSettings", lang_.GetLangMessage(LangText::MenuSettings), false);
         tray_.AddSeparator("mnuSep2");
-        tray_.AddItem("mnuEnableMemoryShield", modMain::GetLangMessage(LangText::MenuMemoryShield), true);
-        tray_.AddItem("mnuEnableStartupSheild", modMain::GetLangMessage(LangText::MenuStartupShield), true);
-        tray_.AddItem("mnuEnableHijackShield", modMain::GetLangMessage(LangText::MenuHijackShield), true);
-        tray_.AddItem("mnuEnableIEFavShield", modMain::GetLangMessage(LangText::MenuFavoritesShield), true);
+        tray_.AddItem("mnuEnableMemoryShield", lang_.GetLangMessage(LangText::MenuMemoryShield), true);
+        tray_.AddItem("mnuEnableStartupSheild", lang_.GetLangMessage(LangText::MenuStartupShield), true);
+        tray_.AddItem("mnuEnableHijackShield", lang_.GetLangMessage(LangText::MenuHijackShield), true);
+        tray_.AddItem("mnuEnableIEFavShield", lang_.GetLangMessage(LangText::MenuFavoritesShield), true);
         tray_.AddSeparator("mnuSep4");
-        tray_.AddItem("mnuExit", modMain::GetLangMessage(LangText::MenuExit), false);
+        tray_.AddItem("mnuExit", lang_.GetLangMessage(LangText::MenuExit), false);
     });
     hijackEnabled_ = !bWindows9x;
     trap.step([&] { tray_.SetEnabled("mnuEnableHijackShield", hijackEnabled_); });
@@ -84,7 +84,7 @@ void frmMenu::ToggleShield(bool ProgramSettingsRecord::*setting, SHEILD_TYPE iSh
     if (!trap.step([&] { settings_.SwitchShield(iSheild, s.*setting); })) {
         // The shield did not follow: the setting goes back to what runs, and the user is told.
         s.*setting = !(s.*setting);
-        const std::string caption = modMain::GetLangMessage(iSheild == STARTUP_MONITOR ? LangText::MenuStartupShield
+        const std::string caption = lang_.GetLangMessage(iSheild == STARTUP_MONITOR ? LangText::MenuStartupShield
                                                             : iSheild == IEHIJACK      ? LangText::MenuHijackShield
                                                                                        : LangText::MenuFavoritesShield);
         host_.Notify("The shield could not be switched (" + caption + "): " + trap.LastError().Description);

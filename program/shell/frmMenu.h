@@ -3,6 +3,7 @@
 // the alerts and settings screens, four shield switches, and the program's end.
 #include <string>
 
+#include "program/modules/LangMessages.h"
 #include "program/shell/SettingsFront.h"
 #include "program/shell/TrayView.h"
 
@@ -27,7 +28,8 @@ public:
 
 class frmMenu {
 public:
-    frmMenu(TrayView& tray, SettingsFront& settings, MenuHost& host) : tray_(tray), settings_(settings), host_(host) {}
+    frmMenu(TrayView& tray, SettingsFront& settings, const LangMessages& lang, MenuHost& host)
+        : tray_(tray), settings_(settings), lang_(lang), host_(host) {}
 
     // Builds the menu; the memory shield's item is greyed (it has no watcher), on Windows 9x the
     // hijacker item too.
@@ -44,6 +46,7 @@ private:
 
     TrayView& tray_;
     SettingsFront& settings_;
+    const LangMessages& lang_;
     MenuHost& host_;
     bool hijackEnabled_ = true;
 };

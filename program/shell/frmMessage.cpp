@@ -15,11 +15,15 @@ namespace vantrell::shell {
 namespace {
 
 
-std::string Lang(const LangText::Text& text) { return VBRuntime::UCase(modMain::GetLangMessage(text)); }
+// A button's caption as the movie sends it: the language's text, upper-cased.
+std::string Caption(const LangMessages& lang, const LangText::Text& text) {
+    return VBRuntime::UCase(lang.GetLangMessage(text));
+}
 
 }  // namespace
 
-long MessageButtonCode(const std::string& sCommand, bool* bHideAtOnce) {
+long MessageButtonCode(const LangMessages& lang, const std::string& sCommand, bool* bHideAtOnce) {
+    const auto Lang = [&lang](const LangText::Text& text) { return Caption(lang, text); };
     struct Row {
         std::string caption;
         long code;
@@ -43,7 +47,8 @@ long MessageButtonCode(const std::string& sCommand, bool* bHideAtOnce) {
     return 0;
 }
 
-long AlertButtonCode(const std::string& sCommand) {
+long AlertButtonCode(const LangMessages& lang, const std::string& sCommand) {
+    const auto Lang = [&lang](const LangText::Text& text) { return Caption(lang, text); };
     const std::string command = VBRuntime::UCase(sCommand);
     const std::pair<std::string, long> rows[] = {
         {Lang(LangText::OkButton), 1}, {Lang(LangText::YesButton), 6},   {"CANCEL", 2},
@@ -134,7 +139,7 @@ void frmMessage::FSCommand(const std::string& sCommand, const std::string& sArgs
         return;
     }
     bool hide = false;
-    const long code = MessageButtonCode(sCommand, &hide);
+    const long code = MessageButtonCode(queue_.Lang(), sCommand, &hide);
     if (code != 0) result_ = code;
     Close(hide);
 }
@@ -179,7 +184,8 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
     }
     if (answering_) return;
     answering_ = true;
-    const long code = AlertButtonCode(sCommand);
+    const long code = AlertButtonCode(queue_.Lang(), sCommand);
+    const auto Lang = [this](const LangText::Text& text) { return Caption(queue_.Lang(), text); };
     if (code != 0) result_ = code;
     // A failing action is reported and the alert still closes.
     ErrorTrap trap("Alert FSCommand");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/ShieldRecords.h"
+#include "program/modules/LangMessages.h"
 #include "program/shell/PopupView.h"
 
 namespace vantrell::shell {
@@ -15,9 +16,9 @@ class PopupQueue;
 
 // The code of a message box's button caption (upper-cased compare), and whether the box hides at
 // once; 0 when the caption is none of them.
-long MessageButtonCode(const std::string& sCommand, bool* bHideAtOnce = nullptr);
+long MessageButtonCode(const LangMessages& lang, const std::string& sCommand, bool* bHideAtOnce = nullptr);
 // The code of an alert's button caption, 0 when none.
-long AlertButtonCode(const std::string& sCommand);
+long AlertButtonCode(const LangMessages& lang, const std::string& sCommand);
 
 class frmPopup : public std::enable_shared_from_this<frmPopup> {
 public:

@@ -18,14 +18,14 @@ namespace {
 
 namespace variable = shell::movie::variable;
 
-std::string L(const LangText::Text& text) { return modMain::GetLangMessage(text); }
+std::string L(shell::PageHost& host, const LangText::Text& text) { return host.Lang().GetLangMessage(text); }
 
 long Ask(shell::PageHost& host, const LangText::Text& text, const LangText::Text& title) {
-    return host.ShowMessage(2, 3, L(text), L(title), L(LangText::Yes), "", L(LangText::No));
+    return host.ShowMessage(2, 3, L(host, text), L(host, title), L(host, LangText::Yes), "", L(host, LangText::No));
 }
 
 void Tell(shell::PageHost& host, long miTYpe, const std::string& text, const std::string& title) {
-    host.ShowMessage(1, miTYpe, text, title, "", L(LangText::Ok), "");
+    host.ShowMessage(1, miTYpe, text, title, "", L(host, LangText::Ok), "");
 }
 
 constexpr long kYes = 6;
@@ -53,7 +53,7 @@ void frmTools::ParseFSCommand(const std::string& sCommand, const std::string& sA
     if (sCommand == LastCommand && !repeatable) return;
     LastCommand = sCommand;
     ErrorTrap trap("ParseFSCommand");
-    trap.SetExtra(L(LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");
+    trap.SetExtra(L(host_, LangText::FlashCommandError) + sCommand.substr(0, 200) + "]");
     trap.step([&] { RunCommand(sCommand, sArg); });
 }
 
@@ -103,10 +103,10 @@ void frmTools::Backup() {
         modTools::BackupTool(engine_, CurrentTool);
     } catch (const win::RuntimeError& error) {
         ReportError(error, "ParseFSCommand", "The backup failed");
-        Tell(host_, 0, "The backup failed: " + error.Description, L(LangText::ProgramTitle));
+        Tell(host_, 0, "The backup failed: " + error.Description, L(host_, LangText::ProgramTitle));
         return;
     }
-    Tell(host_, 2, L(LangText::ToolBackedUpNotice), L(LangText::ToolBackedUpTitle));
+    Tell(host_, 2, L(host_, LangText::ToolBackedUpNotice), L(host_, LangText::ToolBackedUpTitle));
 }
 
 void frmTools::Restore() {
@@ -116,7 +116,7 @@ void frmTools::Restore() {
     } catch (const win::RuntimeError& error) {
         ReportError(error, "ParseFSCommand", "The restore failed");
         SetToolIntoList();
-        Tell(host_, 0, "The restore failed: " + error.Description, L(LangText::ProgramTitle));
+        Tell(host_, 0, "The restore failed: " + error.Description, L(host_, LangText::ProgramTitle));
         return;
     }
     SetToolIntoList();

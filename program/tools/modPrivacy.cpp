@@ -98,7 +98,8 @@ win::HKEY SplitKey(const std::string& sFullKey, std::string& sSub) {
 // Runs the writes of one command and collects what failed, one line per box.
 class Writer {
 public:
-    Writer(PrivacyOutcome& outcome, const std::vector<std::string>& labels) : outcome_(outcome), labels_(labels) {}
+    Writer(const vantrell::LangMessages& lang, PrivacyOutcome& outcome, const std::vector<std::string>& labels)
+        : lang_(lang), outcome_(outcome), labels_(labels) {}
     // The box the writes that follow belong to.
     Writer& For(size_t box) {
         label_ = box < labels_.size() ? labels_[box] : "";
@@ -107,27 +108,27 @@ public:
 
     void Dword(const std::string& key, const std::string& value, const std::string& data, bool repeat9x = false) {
         std::string full = key;
-        bool ok = modReg::SetKeyNameValue(full, value, data, modReg::kTypeDword) == 0;
+        bool ok = modReg::SetKeyNameValue(lang_, full, value, data, modReg::kTypeDword) == 0;
         if (repeat9x && Windows9x()) ok = Create(key, value, data);
         Note(ok, key, value);
     }
     void Sz(const std::string& key, const std::string& value, const std::string& data, bool repeat9x = false) {
         std::string full = key;
-        bool ok = modReg::SetKeyNameValue(full, value, data, modReg::kTypeString) == 0;
+        bool ok = modReg::SetKeyNameValue(lang_, full, value, data, modReg::kTypeString) == 0;
         if (repeat9x && Windows9x()) ok = Create(key, value, data);
         Note(ok, key, value);
     }
     void SzBin(const std::string& key, const std::string& value, const std::string& data) {
         Create(key, value, data);
         std::string full = key;
-        Note(modReg::SetKeyNameValue(full, value, data, modReg::kTypeBinary) == 0, key, value);
+        Note(modReg::SetKeyNameValue(lang_, full, value, data, modReg::kTypeBinary) == 0, key, value);
     }
     // A DWORD written into a key made when missing (a REG_SZ text on Windows 9x).
     void CreateDword(const std::string& key, const std::string& value, const std::string& data) {
         bool ok = Create(key, value, data);
         if (ok && !Windows9x()) {
             std::string full = key;
-            ok = modReg::SetKeyNameValue(full, value, data, modReg::kTypeDword) == 0;
+            ok = modReg::SetKeyNameValue(lang_, full, value, data, modReg::kTypeDword) == 0;
         }
         Note(ok, key, value);
     }
@@ -162,6 +163,7 @@ private:
             if (told.rfind(what + ":", 0) == 0) return;
         outcome_.Failures.push_back(line);
     }
+    const vantrell::LangMessages& lang_;
     PrivacyOutcome& outcome_;
     const std::vector<std::string>& labels_;
     std::string label_;
@@ -393,7 +395,7 @@ std::vector<std::string> MessengerUninstallCommands() {
     return commands;
 }
 
-PrivacyVars ReadPrivacySettings() {
+PrivacyVars ReadPrivacySettings(const vantrell::LangMessages& lang) {
     Vars v;
     const bool nine = Windows9x();
     // The language file's key 147 holds the tray question; this note keeps its own text.
@@ -433,7 +435,7 @@ PrivacyVars ReadPrivacySettings() {
         v.Set(variable::uninstall_E, "0");
     }
     if (!installed) {
-        v.Set(variable::msnInfo, modMain::GetLangMessage(LangText::MsnNotInstalled));
+        v.Set(variable::msnInfo, lang.GetLangMessage(LangText::MsnNotInstalled));
         v.Set(variable::autoStart_E, "0");
         v.Set(variable::uninstall_E, "0");
         v.Set(variable::noact_E, "0");
@@ -481,11 +483,13 @@ PrivacyVars ReadPrivacySettings() {
     return v.Take();
 }
 
-void LoadPrivacySettings(const std::function<void(const std::string&, const std::string&)>& SetMainVar) {
-    for (const auto& [name, value] : ReadPrivacySettings()) SetMainVar(name, value);
+void LoadPrivacySettings(const vantrell::LangMessages& lang,
+                         const std::function<void(const std::string&, const std::string&)>& SetMainVar) {
+    for (const auto& [name, value] : ReadPrivacySettings(lang)) SetMainVar(name, value);
 }
 
-PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::string& sArg, const PrivacyPrompts& prompts) {
+PrivacyOutcome ApplyPrivacyCommand(const vantrell::LangMessages& lang, const std::string& sCommand, const std::string& sArg,
+                                   const PrivacyPrompts& prompts) {
     PrivacyOutcome outcome;
     static const char* const kGroups[] = {command::PrivacyBrowser, command::PrivacyServices, command::PrivacyMessenger, command::PrivacyMediaPlayer,
                                           command::PrivacyErrorReport, command::PrivacyMisc};
@@ -493,9 +497,9 @@ PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::strin
     if (!outcome.bGroup) return outcome;
     const std::vector<BoxState> boxes = ParseBoxes(sArg);
     std::map<std::string, std::string> before;
-    for (const auto& [name, value] : ReadPrivacySettings()) before[name] = value;
+    for (const auto& [name, value] : ReadPrivacySettings(lang)) before[name] = value;
     const Group g(boxes, before);
-    Writer w(outcome, BoxLabels().at(sCommand));
+    Writer w(lang, outcome, BoxLabels().at(sCommand));
     if (sCommand == command::PrivacyBrowser) ApplyIe6(g, w);
     else if (sCommand == command::PrivacyServices) ApplyServices(g, w, prompts);
     else if (sCommand == command::PrivacyMessenger) ApplyMessenger(g, w, prompts);

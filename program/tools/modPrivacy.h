@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "program/modules/LangMessages.h"
+
 namespace modPrivacy {
 
 enum class BoxState { NotTicked, Ticked, ExplicitlyUnticked };
@@ -16,10 +18,11 @@ std::vector<BoxState> ParseBoxes(const std::string& sArg);
 
 // The movie variables the read-back sets, in the order it sets them.
 using PrivacyVars = std::vector<std::pair<std::string, std::string>>;
-PrivacyVars ReadPrivacySettings();
+PrivacyVars ReadPrivacySettings(const vantrell::LangMessages& lang);
 
 // Sets every variable of ReadPrivacySettings into the main movie.
-void LoadPrivacySettings(const std::function<void(const std::string& sName, const std::string& sValue)>& SetMainVar);
+void LoadPrivacySettings(const vantrell::LangMessages& lang,
+                         const std::function<void(const std::string& sName, const std::string& sValue)>& SetMainVar);
 
 // What a group's command asks of the user on the way.
 struct PrivacyPrompts {
@@ -38,7 +41,8 @@ struct PrivacyOutcome {
 
 // Applies the rows of a group's command. Only a box the user changed from what the registry reads
 // now (what the page last read back) is written; every other box leaves the machine as it is.
-PrivacyOutcome ApplyPrivacyCommand(const std::string& sCommand, const std::string& sArg, const PrivacyPrompts& prompts);
+PrivacyOutcome ApplyPrivacyCommand(const vantrell::LangMessages& lang, const std::string& sCommand, const std::string& sArg,
+                                   const PrivacyPrompts& prompts);
 
 // The uninstall commands of the entries whose display name holds "MSN Messenger" (any case).
 std::vector<std::string> MessengerUninstallCommands();

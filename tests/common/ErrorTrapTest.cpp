@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -90,6 +91,24 @@ TEST_F(ErrorTrapTest, AFailingReporterDoesNotEscape) {
     });
     vantrell::ErrorTrap trap("X");
     EXPECT_NO_THROW(trap.step([] { win::Raise(5, "", "bad"); }));
+}
+
+TEST_F(ErrorTrapTest, AnInstalledReporterServesWhileItLivesThenTheOneBeforeComesBack) {
+    std::vector<std::string> inner;
+    {
+        vantrell::ErrorReporterInstalled installed(
+            [&inner](const win::RuntimeError&, const std::string& m, const std::string&) { inner.push_back(m); });
+        vantrell::ErrorTrap("WhileInstalled").step([] { win::Raise(5, "", "bad"); });
+        {
+            vantrell::ErrorReporterInstalled none(nullptr);
+            vantrell::ErrorTrap("Dropped").step([] { win::Raise(5, "", "bad"); });
+        }
+        vantrell::ErrorTrap("InstalledAgain").step([] { win::Raise(5, "", "bad"); });
+    }
+    vantrell::ErrorTrap("AfterIt").step([] { win::Raise(5, "", "bad"); });
+    EXPECT_EQ(inner, (std::vector<std::string>{"WhileInstalled", "InstalledAgain"}));
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].method, "AfterIt");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // A page host that records what a page asks of it: movie variables, message popups (answered
 // from a queue), the folder picker (answered from a queue), programs started, log lines, the
 // tooltip, pages shown and commands routed, and the shields' stops and starts. The window is a
-// recording one unless the test puts in its own; the settings are the test's, when needed.
+// recording one unless the test puts in its own; the settings are the test's, when needed; the
+// language texts are its own.
 #include <deque>
 #include <map>
 #include <set>
@@ -48,6 +49,7 @@ public:
         return answer;
     }
     void Log(const std::string& line) override { logged.push_back(line); }
+    const LangMessages& Lang() override { return lang; }
     win::HWND Hwnd() override { return hWnd; }
     shell::SettingsFront& Settings() override {
         if (settings == nullptr) throw win::RuntimeError(91, "Vantrell", "Object variable not set");
@@ -70,6 +72,9 @@ public:
     FakeMainWindow ownWindow;
     shell::MainWindow* window = &ownWindow;
     shell::SettingsFront* settings = nullptr;
+    // The language texts read the program folder's file of `language` ("English" when empty).
+    std::string language;
+    LangMessages lang{language};
     win::HWND hWnd = 0;
     std::map<std::string, std::string> vars, scanVars;
     std::vector<std::string> sets, messages, titles, shown, ran, runs, picks, logged, tips, pages, routed;

@@ -110,6 +110,22 @@ TEST_F(UiLoopTest, DoEventsProcessesQtEventsAndTheQueue) {
     EXPECT_FALSE(win::PeekMessage(&msg, 0, win::WM_USER, win::WM_USER, win::PM_NOREMOVE));
 }
 
+TEST_F(UiLoopTest, TheThreadsWaitSleepsInQtsLoopAndWakesForItsEvents) {
+    bool qtRan = false;
+    QTimer::singleShot(20, [&] { qtRan = true; });
+    const auto start = std::chrono::steady_clock::now();
+    // A wait ends with an event handled (or its time up): the Qt timer is handled inside one.
+    while (!qtRan && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+        ASSERT_TRUE(win::WaitForThreadEvents(5000));
+    EXPECT_TRUE(qtRan);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "woken by the timer";
+
+    // Another thread's loop is not Qt's: it has no such wait.
+    bool waited = true;
+    std::thread([&] { waited = win::WaitForThreadEvents(10); }).join();
+    EXPECT_FALSE(waited);
+}
+
 // A handler that pumps the loop for a long time (the shield's, making a notice a change): what
 // it lets go goes when it returns, but what it lets go inside an event of its own goes at its
 // next pump, and not before that work is over.

@@ -23,6 +23,13 @@ using vantrell::test::PutText;
 using vantrell::test::TestMachine;
 using vantrell::test::ValueThere;
 
+// The language texts of a program whose language is not chosen yet (English).
+const vantrell::LangMessages& Texts() {
+    static std::string language;
+    static const vantrell::LangMessages lang(language);
+    return lang;
+}
+
 constexpr const char* kRunLM = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\Run";
 
 ALERT_INFO RunValue(const std::string& name, const std::string& data) {
@@ -90,6 +97,7 @@ struct Rig {
         void ClearTextBox() override { ++rig.clears; }
         size_t AlertRoom() override { return rig.room; }
         void ShowWaiting(size_t n) override { rig.waiting.push_back(n); }
+        const vantrell::LangMessages& Lang() override { return Texts(); }
         Rig& rig;
     } host{*this};
     FakeMonitor monitor;
@@ -135,7 +143,7 @@ TEST(AlertHandler, StepsByListsAndScreen) {
         rig.blocked = c.blocked;
         const ALERT_INFO change = RunValue("New", "C:\\new.exe");
         rig.monitor.changes[2] = {change};
-        if (c.alreadyOnScreen) modSheilds::Add2ShownAlerts(modSheilds::ExtractAlert({change}));
+        if (c.alreadyOnScreen) modSheilds::Add2ShownAlerts(modSheilds::ExtractAlert(Texts(), {change}));
         rig.handler->txtMonitor_Change("2");
         EXPECT_EQ(rig.windows, c.windows);
         const bool accepted = std::find(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add New") !=
@@ -255,7 +263,7 @@ TEST(AlertHandler, TheScreenHoldsSoManyAndTheRestWaitInTheirOrder) {
 
     // The newer one answered first: the oldest waiting takes its place.
     const auto answer = [&](size_t i) {
-        const std::string text = modSheilds::ExtractAlert({burst[i]});
+        const std::string text = modSheilds::ExtractAlert(Texts(), {burst[i]});
         modSheilds::RemoveFromShownAlerts(text);
         rig.handler->AlertAnswered(text);
     };
@@ -283,12 +291,12 @@ TEST(AlertHandler, AWaitingWindowThatFailsGivesItsPlaceOn) {
     rig.handler->txtMonitor_Change("2");
     ASSERT_EQ(rig.windows.size(), 1u);
     rig.onShow = [&](const ALERT_INFO& a) { rig.windowsExist = a.sAlertItemReg.RegValueName != "B"; };
-    const std::string first = modSheilds::ExtractAlert({rig.monitor.changes[2][0]});
+    const std::string first = modSheilds::ExtractAlert(Texts(), {rig.monitor.changes[2][0]});
     modSheilds::RemoveFromShownAlerts(first);
     rig.handler->AlertAnswered(first);
     EXPECT_EQ(rig.windows.size(), 3u) << "B failed, C took the place";
     EXPECT_EQ(rig.windows.back().substr(rig.windows.back().rfind('|') + 1), "C:\\c.exe");
-    EXPECT_FALSE(modSheilds::IsInShownAlerts(modSheilds::ExtractAlert({rig.monitor.changes[2][1]})));
+    EXPECT_FALSE(modSheilds::IsInShownAlerts(modSheilds::ExtractAlert(Texts(), {rig.monitor.changes[2][1]})));
     EXPECT_EQ(rig.handler->Waiting(), 0u);
 }
 
@@ -298,14 +306,13 @@ TEST(AlertHandler, TheLoopRunsBetweenTheChangesOfOneReport) {
     Rig rig;
     static int pumps = 0;
     pumps = 0;
-    modMain::SetMessagePump({[] {
-                                 ++pumps;
-                                 win::DoEvents();
-                             },
-                             nullptr});
+    win::SetThreadEventPump([] {
+        ++pumps;
+        win::DispatchQueuedMessages();
+    });
     for (int i = 0; i < 5; ++i) rig.monitor.changes[2].push_back(RunValue("V" + std::to_string(i), "C:\\v" + std::to_string(i) + ".exe"));
     rig.handler->txtMonitor_Change("2");
-    modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr});
+    win::SetThreadEventPump({});
     EXPECT_EQ(rig.windows.size(), 5u);
     EXPECT_GE(pumps, 4);
 }

@@ -17,6 +17,13 @@ using vantrell::test::PutText;
 using vantrell::test::PutValue;
 using vantrell::test::TestMachine;
 
+// The language texts of a program whose language is not chosen yet (English).
+const vantrell::LangMessages& Texts() {
+    static std::string language;
+    static const vantrell::LangMessages lang(language);
+    return lang;
+}
+
 constexpr const char* kHklmRun = "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Currentversion\\Run";
 constexpr const char* kBhoKey =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Browser Helper Objects";
@@ -104,7 +111,7 @@ TEST(ExtractAlert, TextsPerLocation) {
              "\r\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(modSheilds::ExtractAlert({c.alert}), c.text) << c.name;
+        EXPECT_EQ(modSheilds::ExtractAlert(Texts(), {c.alert}), c.text) << c.name;
     }
 }
 
@@ -157,10 +164,10 @@ TEST(ExtractAlert, EveryLocationKeepsItsText) {
     for (const auto& c : cases) {
         ALERT_INFO alert = Reg(c.id, vantrell::ALL_MONITOR, "C:\\L",
                                {modTools::kCatalogEntriesKey, kClsid, kClsid, "C:\\v.exe"});
-        EXPECT_EQ(modSheilds::ExtractAlert({alert}), c.regText) << c.id;
+        EXPECT_EQ(modSheilds::ExtractAlert(Texts(), {alert}), c.regText) << c.id;
         alert.SAlertItemType = "FOLDER";
         alert.sAlertItem = "C:\\L\\a.lnk";
-        EXPECT_EQ(modSheilds::ExtractAlert({alert}), c.folderText) << c.id;
+        EXPECT_EQ(modSheilds::ExtractAlert(Texts(), {alert}), c.folderText) << c.id;
     }
 }
 
@@ -171,7 +178,7 @@ TEST(ExtractAlert, TheLastNoteWinsAndRecordsWithoutTypeAreSkipped) {
         Reg(16, vantrell::LSP, modTools::kCatalogEntriesKey, {modTools::kCatalogEntriesKey, "none", "", ""}),
         ALERT_INFO{},
     };
-    const std::string text = modSheilds::ExtractAlert(alerts);
+    const std::string text = modSheilds::ExtractAlert(Texts(), alerts);
     EXPECT_EQ(text.find("Hosts entries"), std::string::npos);
     EXPECT_NE(text.find("Note:LSP can control"), std::string::npos);
     EXPECT_EQ(modSheilds::GetLastAlert(alerts).Path_ID, 16);

@@ -27,7 +27,7 @@ TEST_F(BackgroundRewriteTest, TheLoopRunsWhileTheFileIsWritten) {
     m.WriteFile(file, "0|C:\\old.exe\r\n");
     std::atomic<bool> dispatched = false;
     std::atomic<bool> dispatchedFirst = false;
-    modMain::SetMessagePump({[&] { dispatched = true; }, nullptr});
+    win::SetThreadEventPump([&] { dispatched = true; });
     // The write ends only once the caller's loop has run (or the wait gives up).
     const FileRewriter write = [&](const std::string& fileName, std::string_view content, std::error_code& error) {
         dispatchedFirst = WaitFor(dispatched);

@@ -1,7 +1,7 @@
 #pragma once
 // A rewrite held open while a change nested in the loop it lets run comes in: the first write
 // through `writer` waits until the nested change is under way and waits in its turn. The
-// program's message pump is put back when it goes.
+// thread's own message pump comes back when it goes.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -30,19 +30,18 @@ public:
     NestedRewrite() = default;
     NestedRewrite(const NestedRewrite&) = delete;
     NestedRewrite& operator=(const NestedRewrite&) = delete;
-    ~NestedRewrite() { modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr}); }
+    ~NestedRewrite() { win::SetThreadEventPump({}); }
 
     // `nested` runs from the loop of the first write; `writes` counts the writes.
     void Nest(std::function<void()> nested) {
-        modMain::SetMessagePump({[this, nested] {
-                                     if (!nestedStarted_) {
-                                         nestedStarted_ = true;
-                                         nested();
-                                     } else {
-                                         nestedWaits_ = true;
-                                     }
-                                 },
-                                 nullptr});
+        win::SetThreadEventPump([this, nested] {
+            if (!nestedStarted_) {
+                nestedStarted_ = true;
+                nested();
+            } else {
+                nestedWaits_ = true;
+            }
+        });
         writer = [this](const std::string& fileName, std::string_view content, std::error_code& error) {
             if (writes++ == 0) WaitFor(nestedWaits_);
             return win::WriteWholeFile(fileName, content, error);

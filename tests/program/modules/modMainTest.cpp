@@ -21,62 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr const char* kProgramFolder = "C:\\Program Files\\Vantrell";
 
-class LangTextTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m.WriteFile(std::string(kProgramFolder) + "\\English.inf",
-                    "[Messages]\r\n1=Yes please\r\n2=\r\n3=   Ok\r\n4=" + std::string(600, 'x') + "\r\n");
-        m.WriteFile(std::string(kProgramFolder) + "\\French.inf", "[Messages]\r\n1=Oui\r\n");
-        m.WriteFile("C:\\Program Files\\Evil.inf", "[Messages]\r\n1=Outside\r\n");
-        modMain::BindLanguageSetting(&language);
-    }
-    void TearDown() override {
-        modMain::BindLanguageSetting(nullptr);
-        modMain::SetAppPath("");
-    }
-
+TEST(AppPath, IsTheInstallFolderForAProgramOutsideTheMachine) {
     TestMachine m;
-    std::string language;
-};
-
-TEST_F(LangTextTest, ReadsTheChosenLanguageFileOrTheDefault) {
-    const struct {
-        const char* language;
-        const char* key;
-        std::string expected;
-    } cases[] = {
-        {"English", "1", "Yes please"},
-        {"English", "2", ""},
-        {"English", "3", "Ok"},
-        {"English", "4", std::string(499, 'x')},
-        {"English", "99", "built-in"},
-        {"French", "1", "Oui"},
-        {"French", "2", "built-in"},
-        {"German", "1", "built-in"},
-        {"..\\Evil", "1", "built-in"},
-        {"C:\\Program Files\\Evil", "1", "built-in"},
-    };
-    for (const auto& c : cases) {
-        language = c.language;
-        EXPECT_EQ(modMain::GetLangMessage(c.key, "built-in"), c.expected) << c.language << " " << c.key;
-    }
-}
-
-TEST_F(LangTextTest, AnEmptyLanguageBecomesEnglish) {
-    language = "";
-    EXPECT_EQ(modMain::GetLangMessage("1", "built-in"), "Yes please");
-    EXPECT_EQ(language, "English") << "the setting itself changes";
-    EXPECT_EQ(modMain::GetLangMessage(LangText::Ok), "Ok");
-    EXPECT_EQ(modMain::GetLangMessage(LangText::Quarantine), "Quarantine") << "a missing key gives the English text";
-}
-
-TEST_F(LangTextTest, TheProgramFolderCanBeSet) {
-    m.WriteFile("C:\\Apps\\Vantrell\\English.inf", "[Messages]\r\n1=Elsewhere\r\n");
-    modMain::SetAppPath("C:\\Apps\\Vantrell");
-    EXPECT_EQ(modMain::AppPath(), "C:\\Apps\\Vantrell");
-    EXPECT_EQ(modMain::GetLangMessage("1", ""), "Elsewhere");
-    modMain::SetAppPath("");
-    EXPECT_EQ(modMain::AppPath(), kProgramFolder) << "a program outside the machine uses the install folder";
+    EXPECT_EQ(modMain::AppPath(), kProgramFolder);
 }
 
 TEST(ForceShortDateFormat, ReportsTheFormatAndNeverChangesIt) {
@@ -183,16 +130,16 @@ TEST(PumpMessages, DispatchesWhatWaitsAndReturns) {
     EXPECT_FALSE(win::PeekMessage(&msg, 0, 0, 0, win::PM_NOREMOVE)) << "the posted message was taken";
 }
 
-TEST(MessagePump, TheProgramsLoopCanTakeOverTheWait) {
+TEST(MessagePump, TheToolkitsLoopCanTakeOverTheWait) {
     TestMachine m;
     int dispatched = 0;
     std::vector<win::DWORD> waits;
-    modMain::SetMessagePump({[&] { ++dispatched; }, [&](win::DWORD ms) {
-                                 waits.push_back(ms);
-                                 win::Sleep(ms);
-                             }});
+    win::SetThreadEventPump([&] { ++dispatched; }, [&](win::DWORD ms) {
+        waits.push_back(ms);
+        win::Sleep(ms);
+    });
     modMain::WaitMs(40);
-    modMain::SetMessagePump({[] { win::DoEvents(); }, nullptr});
+    win::SetThreadEventPump({});
     EXPECT_GE(dispatched, 2);
     ASSERT_FALSE(waits.empty());
     for (const win::DWORD ms : waits) {

@@ -43,6 +43,8 @@ protected:
     static constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\Vantrell\\Test";
     TestMachine m;
     std::vector<Report> reported;
+    std::string language;
+    const vantrell::LangMessages lang{language};
 };
 
 TEST_F(ProgramRegTest, SplitRegPathShortensOnlyALeadingRootName) {
@@ -115,7 +117,7 @@ TEST_F(ProgramRegTest, SetKeyNameValueWritesTheTypeItsCodeNames) {
     MakeKey(kKey);
     for (const auto& c : cases) {
         std::string key = kKey;
-        EXPECT_EQ(modReg::SetKeyNameValue(key, c.name, c.data, c.type), 0) << c.name;
+        EXPECT_EQ(modReg::SetKeyNameValue(lang, key, c.name, c.data, c.type), 0) << c.name;
         EXPECT_EQ(ReadRawValue(kKey, c.name), c.stored) << c.name;
     }
     EXPECT_TRUE(reported.empty());
@@ -136,7 +138,7 @@ TEST_F(ProgramRegTest, SetKeyNameValueRefusesDataThatIsNotItsNumber) {
     for (const auto& c : cases) {
         reported.clear();
         std::string key = kKey;
-        EXPECT_EQ(modReg::SetKeyNameValue(key, "Refused", c.data, c.type), static_cast<win::LONG>(win::ERROR_INVALID_DATA))
+        EXPECT_EQ(modReg::SetKeyNameValue(lang, key, "Refused", c.data, c.type), static_cast<win::LONG>(win::ERROR_INVALID_DATA))
             << c.data;
         EXPECT_FALSE(ValueThere(kKey, "Refused")) << c.data;
         ASSERT_EQ(reported.size(), 1u) << c.data;
@@ -148,14 +150,14 @@ TEST_F(ProgramRegTest, SetKeyNameValueRefusesDataThatIsNotItsNumber) {
 
 TEST_F(ProgramRegTest, SetKeyNameValueNeverCreatesItsKeyAndNeedsWriteRights) {
     std::string missing = "HKCU\\Software\\Vantrell\\Missing";
-    EXPECT_EQ(modReg::SetKeyNameValue(missing, "v", "1", 4), static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(modReg::SetKeyNameValue(lang, missing, "v", "1", 4), static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(missing, "HKEY_CURRENT_USER\\Software\\Vantrell\\Missing") << "the short form is written out";
     EXPECT_FALSE(KeyThere(missing));
 
     MakeKey(kKey);
     ASSERT_EQ(win::SetKeyReadOnlyForUser(kKey, true), 0);
     std::string locked = kKey;
-    EXPECT_EQ(modReg::SetKeyNameValue(locked, "v", "1", 4), static_cast<win::LONG>(win::ERROR_ACCESS_DENIED));
+    EXPECT_EQ(modReg::SetKeyNameValue(lang, locked, "v", "1", 4), static_cast<win::LONG>(win::ERROR_ACCESS_DENIED));
     EXPECT_FALSE(ValueThere(kKey, "v"));
     EXPECT_TRUE(reported.empty());
 }

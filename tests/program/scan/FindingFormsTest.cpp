@@ -25,11 +25,9 @@ using B = BackupStep;
 class FindingFormsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        modMain::SetAppPath("C:\\Program Files\\Vantrell");
         modFileFolder::Program::InitDirPaths();
         guard = ProductRemovalGuard();
     }
-    void TearDown() override { modMain::SetAppPath(""); }
     RemovalStep Step(const std::string& kind, const std::string& item) { return RemovalStepOf(kind, item, guard); }
     vantrell::test::TestMachine m;
     RemovalGuard guard = ProductRemovalGuard();

@@ -25,27 +25,27 @@ TEST(ResultsTablesTest, EveryFieldHasTheKindItsFindingsAreRemovedAs) {
 
 TEST(ResultsTablesTest, ActionNamesAndCodesMatchEachOtherAndTheEnginesEnglishNames) {
     vantrell::test::TestMachine m;
-    modMain::SetAppPath("C:\\Program Files\\Vantrell");
-    EXPECT_EQ(GetActionName(0), "None");
-    EXPECT_EQ(GetActionName(5), "");
+    std::string language;
+    const vantrell::LangMessages lang(language);
+    EXPECT_EQ(GetActionName(lang, 0), "None");
+    EXPECT_EQ(GetActionName(lang, 5), "");
     const struct {
         int threatAction;
         const char* code;
         const char* name;
     } cases[] = {{1, "0", "Remove"}, {2, "1", "Quarantine"}, {3, "2", "Ignore Once"}, {4, "3", "Always Ignore"}};
     for (const auto& c : cases) {
-        EXPECT_EQ(GetActionName(c.threatAction), c.name);
-        EXPECT_EQ(GetActionCode(c.name), c.code);
-        EXPECT_EQ(ActionCodeText(c.code), c.name);
+        EXPECT_EQ(GetActionName(lang, c.threatAction), c.name);
+        EXPECT_EQ(GetActionCode(lang, c.name), c.code);
+        EXPECT_EQ(ActionCodeText(lang, c.code), c.name);
         EXPECT_EQ(ActionCodeOfEnglish(c.name), c.code);
     }
-    for (const char* other : {"None", "", "remove", "Remove "}) EXPECT_EQ(GetActionCode(other), "4") << other;
+    for (const char* other : {"None", "", "remove", "Remove "}) EXPECT_EQ(GetActionCode(lang, other), "4") << other;
     // A language file with its own words still gives the default actions their codes.
     m.WriteFile("C:\\Program Files\\Vantrell\\English.inf", "[Messages]\r\n57=Entfernen\r\n");
     EXPECT_EQ(ActionCodeOfEnglish("Remove"), "0");
-    EXPECT_EQ(ActionCodeText("0"), "Entfernen");
-    EXPECT_EQ(GetActionCode("Remove"), "4");
-    modMain::SetAppPath("");
+    EXPECT_EQ(ActionCodeText(lang, "0"), "Entfernen");
+    EXPECT_EQ(GetActionCode(lang, "Remove"), "4");
 }
 
 TEST(ResultsTablesTest, RecommendedActionsFollowTheLevel) {

@@ -61,7 +61,6 @@ inline void Store(const std::string& section, const std::string& name, const std
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        modMain::SetAppPath(kAppFolder);
         m.WriteFile(std::string(kAppFolder) + "\\Vantrell.exe", "");
         SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
             errors.push_back(method + "|" + std::to_string(e.Number) + "|" + extra);
@@ -70,7 +69,6 @@ protected:
     void TearDown() override {
         model.reset();
         SetErrorReporter(nullptr);
-        modMain::SetAppPath("");
     }
     settings::modSettings& Model() {
         if (!model) model = std::make_unique<settings::modSettings>(engine, settingsHost, windows9x);

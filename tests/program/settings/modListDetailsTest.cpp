@@ -45,13 +45,13 @@ TEST_F(SettingsTest, DetailTextsOfAllowedAndBlockedEntries) {
         m.WriteFile(std::string(kAppFolder) + "\\BList.lst", c.entry + "\r\n");
         errors.clear();
         std::string q;
-        EXPECT_EQ(GetFullItemByIndex("0", BLOCKED_LIST, q), c.text);
+        EXPECT_EQ(GetFullItemByIndex(Model().Lang(), "0", BLOCKED_LIST, q), c.text);
         EXPECT_EQ(ErrorsOf("GetFullItemByIndex"), c.failures) << testing::PrintToString(errors);
     }
     errors.clear();
     std::string q;
-    EXPECT_EQ(GetFullItemByIndex("5", BLOCKED_LIST, q), "");
-    EXPECT_EQ(GetFullItemByIndex("0", ALLOWED_LIST, q), "");
+    EXPECT_EQ(GetFullItemByIndex(Model().Lang(), "5", BLOCKED_LIST, q), "");
+    EXPECT_EQ(GetFullItemByIndex(Model().Lang(), "0", ALLOWED_LIST, q), "");
     EXPECT_EQ(ErrorsOf("GetFullItemByIndex"), 2u);
 }
 
@@ -77,7 +77,7 @@ TEST_F(SettingsTest, ACatalogEntrysProviderReadsTheSameEverywhere) {
         SCOPED_TRACE(c.text);
         PutValue(entry, "PackedCatalogItem", win::REG_BINARY, packed(c.text));
         std::string q;
-        EXPECT_EQ(GetFullItemByIndex("0", BLOCKED_LIST, q), "\rType:New Winsock LSP Installation.\rName:" + c.name);
+        EXPECT_EQ(GetFullItemByIndex(Model().Lang(), "0", BLOCKED_LIST, q), "\rType:New Winsock LSP Installation.\rName:" + c.name);
         EXPECT_EQ(modSheilds::GetLSPName(vantrell::ALERT_INFO{}, "000000000002"), c.name);
         const modTools::TOOL_LIST tools = modTools::GetToolInfo(modTools::TOOL_LSP);
         ASSERT_GE(tools.Items.size(), 2u);

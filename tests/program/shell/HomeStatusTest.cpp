@@ -9,8 +9,6 @@ namespace {
 
 class HomeStatusTest : public ::testing::Test {
 protected:
-    void SetUp() override { modMain::SetAppPath(kAppFolder); }
-    void TearDown() override { modMain::SetAppPath(""); }
     void DbIni(const std::string& content) { m.WriteFile(std::string(kAppFolder) + "\\db.ini", content); }
 
     TestMachine m;

@@ -226,6 +226,8 @@ public:
 
     void Call(const std::string& c) { calls.push_back(c); }
     ProgramSettingsRecord s = ShellDefaults();
+    // The language texts in the language of `s`.
+    LangMessages lang{s.Language};
     ShieldRunningRecord running;
     std::map<int, std::vector<std::string>> lists;
     bool failSave = false, failIntoFlash = false;
@@ -271,7 +273,6 @@ inline shell::PageTable RecordingPages(PageLog& log) {
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        modMain::SetAppPath(kAppFolder);
         m.WriteFile(std::string(kAppFolder) + "\\Def1.vd1", "x");
         SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
             engine.LoggError(e, method, extra);
@@ -280,7 +281,6 @@ protected:
     void TearDown() override {
         main.reset();
         SetErrorReporter(nullptr);
-        modMain::SetAppPath("");
     }
 
     shell::ShellParts Parts() {
@@ -291,6 +291,7 @@ protected:
         parts.popups = FakePopups(popups);
         parts.engine = &engine;
         parts.settings = &settings;
+        parts.lang = &settings.lang;
         parts.alerts = &settings;
         parts.tray = &tray;
         return parts;

@@ -88,7 +88,6 @@ void ShellSettingsStore::LoadSettings(bool) {
     s.NumberOfIgnoredThreats = GetLong(sta, "Number Of Ignored Threats", 0, 0, 32767);
     s.NumberOfQuarantinedThreats = GetLong(sta, "Number Of Quarantined Threats", 0, 0, 32767);
     s.NumberOfRemovedThreats = GetLong(sta, "Number Of Removed Threats", 0, 0, 32767);
-    modMain::BindLanguageSetting(&s.Language);
 }
 
 void ShellSettingsStore::SaveSettings() {

@@ -4,6 +4,7 @@
 // under "HKEY_CURRENT_USER\Software\Vantrell\Settings" as texts, and the allowed, blocked and
 // quarantine lists read from their files and folders. It writes no movie variables and starts
 // no shield at load.
+#include "program/modules/LangMessages.h"
 #include "program/shell/SettingsFront.h"
 #include "program/engine/ShellEngine.h"
 #include "os/types/WinTypes.h"
@@ -17,6 +18,8 @@ public:
     ShellSettingsStore(engine_client::ShellEngine& engine, win::HWND hTextBox) : engine_(engine), hTextBox_(hTextBox) {}
 
     ProgramSettingsRecord& ProgramSettings() override { return settings_; }
+    // The language texts in the language of the settings.
+    const LangMessages& Lang() const { return lang_; }
     ShieldRunningRecord& ShieldRunning() override { return running_; }
 
     void LoadSettings(bool bStartUp) override;
@@ -51,6 +54,7 @@ private:
     win::HWND hTextBox_;
     ProgramSettingsRecord settings_ = test::ShellDefaults();
     ShieldRunningRecord running_;
+    LangMessages lang_{settings_.Language};
 };
 
 }  // namespace vantrell::shell

@@ -14,13 +14,8 @@ namespace {
 class frmMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        modMain::SetAppPath(kAppFolder);
         store.LoadSettings(true);
         menu.Load(false);
-    }
-    void TearDown() override {
-        modMain::BindLanguageSetting(nullptr);
-        modMain::SetAppPath("");
     }
     std::string Stored(const char* value) {
         return CRegister().REGGetSetting(win::HKEY_CURRENT_USER, "Software\\Vantrell\\Settings\\System Shields", value, "");
@@ -48,7 +43,7 @@ protected:
         void Notify(const std::string& text) override { test.calls.push_back("Notify " + text); }
         frmMenuTest& test;
     } mainWindow{*this};
-    shell::frmMenu menu{tray, store, mainWindow};
+    shell::frmMenu menu{tray, store, store.Lang(), mainWindow};
 };
 
 TEST_F(frmMenuTest, TheMenuHoldsItsItemsInOrder) {
@@ -157,7 +152,7 @@ TEST_F(frmMenuTest, AFailingToggleIsLoggedRevertedAndTold) {
 TEST_F(frmMenuTest, OnWindows9xTheHijackerItemIsGreyedButKeepsItsMark) {
     shell::TrayMenuModel tray9x;
     visible = true;
-    shell::frmMenu menu9x{tray9x, store, mainWindow};
+    shell::frmMenu menu9x{tray9x, store, store.Lang(), mainWindow};
     menu9x.Load(true);
     EXPECT_FALSE(tray9x.Find("mnuEnableHijackShield")->enabled);
     EXPECT_TRUE(tray9x.Find("mnuEnableIEFavShield")->enabled);

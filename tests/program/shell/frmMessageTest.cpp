@@ -13,16 +13,10 @@ using shell::ShellTimer;
 class frmMessageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        modMain::SetAppPath(kAppFolder);
-        modMain::BindLanguageSetting(&language);
         timers.onTick = [this](ShellTimer t) {
             timers.SetEnabled(t, false);
             if (t == ShellTimer::Unload) queue.UnloadPending();
         };
-    }
-    void TearDown() override {
-        modMain::BindLanguageSetting(nullptr);
-        modMain::SetAppPath("");
     }
     long Message(const char* press, std::string* returned = nullptr) {
         if (press) log.presses = {press};
@@ -34,12 +28,13 @@ protected:
 
     TestMachine m;
     std::string language = "English";
+    LangMessages lang{language};
     PopupLog log;
     FakeTimers timers;
     FakeSettings settings;
     std::vector<std::string> mainVars;
     int manages = 0;
-    shell::PopupQueue queue{FakePopups(log), timers, settings, settings,
+    shell::PopupQueue queue{FakePopups(log), timers, settings, lang, settings,
                             shell::PopupQueue::Callbacks{[this](const std::string& n, const std::string& v) { mainVars.push_back(n + "=" + v); },
                                                          [this] { ++manages; }}};
 };
@@ -214,10 +209,10 @@ TEST_F(frmMessageTest, AClickWhileTheAnswerIsCarriedOutIsNotASecondAnswer) {
 
 TEST_F(frmMessageTest, TheButtonsFollowTheLanguageFile) {
     m.WriteFile(std::string(kAppFolder) + "\\English.inf", "[Messages]\r\n3=Fine\r\n26=Cancel\r\n");
-    EXPECT_EQ(shell::MessageButtonCode("FINE"), 1);
-    EXPECT_EQ(shell::MessageButtonCode("OK"), 0);
+    EXPECT_EQ(shell::MessageButtonCode(lang, "FINE"), 1);
+    EXPECT_EQ(shell::MessageButtonCode(lang, "OK"), 0);
     // Two keys with one text: the earlier row wins.
-    EXPECT_EQ(shell::MessageButtonCode("cancel"), 6);
+    EXPECT_EQ(shell::MessageButtonCode(lang, "cancel"), 6);
 }
 
 }  // namespace

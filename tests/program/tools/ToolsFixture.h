@@ -27,14 +27,12 @@ inline constexpr const char* kHelper = "{11111111-2222-3333-4444-555555555555}";
 class ToolsTest : public ::testing::Test {
 protected:
     explicit ToolsTest(win::OsKind os = win::OsKind::Xp) : m(os) {
-        modMain::SetAppPath(kAppFolder);
         SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
             errors.push_back(method + "|" + std::to_string(e.Number) + "|" + e.Description + "|" + extra);
         });
     }
     ~ToolsTest() override {
         SetErrorReporter(nullptr);
-        modMain::SetAppPath("");
     }
 
     static std::string UserStartup() { return modFileFolder::getFolderIDLocation(win::CSIDL_STARTUP); }

@@ -47,6 +47,13 @@ TEST(ParseBoxesTest, OnlyExactTextsCount) {
                                      BoxState::NotTicked}));
 }
 
+// The language texts of a program whose language is not chosen yet (English).
+const vantrell::LangMessages& Texts() {
+    static std::string language;
+    static const vantrell::LangMessages lang(language);
+    return lang;
+}
+
 struct WriteCase {
     const char* what;
     win::OsKind os;
@@ -68,7 +75,7 @@ TEST_P(PrivacyWriteTest, CommandLeavesTheRegistryAsExpected) {
     });
     if (c.before) c.before();
     modPrivacy::PrivacyPrompts prompts{[](const std::string&) { return true; }, [](const std::string&) { return false; }};
-    const auto outcome = modPrivacy::ApplyPrivacyCommand(c.command, c.arg, prompts);
+    const auto outcome = modPrivacy::ApplyPrivacyCommand(Texts(), c.command, c.arg, prompts);
     vantrell::SetErrorReporter(nullptr);
     for (const auto& [key, value, state] : c.after) EXPECT_EQ(State(key, value), state) << c.what << ": " << key << " " << value;
     EXPECT_EQ(outcome.Failures.size(), c.failures) << c.what << (outcome.Failures.empty() ? "" : ": " + outcome.Failures[0]);
@@ -168,7 +175,7 @@ class PrivacyReadTest : public ToolsTest {
 protected:
     std::map<std::string, std::string> Vars() {
         std::map<std::string, std::string> vars;
-        for (const auto& [name, value] : modPrivacy::ReadPrivacySettings()) vars[name] = value;
+        for (const auto& [name, value] : modPrivacy::ReadPrivacySettings(Texts())) vars[name] = value;
         return vars;
     }
 };
@@ -251,9 +258,9 @@ protected:
 
 TEST_F(PrivacyRead9xTest, SecondPassReadsTheTextsThe9xWriterLeaves) {
     modPrivacy::PrivacyPrompts prompts;
-    EXPECT_TRUE(modPrivacy::ApplyPrivacyCommand("IDC_FS_Misc", "1,1,1,0,0,1,0,0", prompts).Failures.empty());
+    EXPECT_TRUE(modPrivacy::ApplyPrivacyCommand(Texts(), "IDC_FS_Misc", "1,1,1,0,0,1,0,0", prompts).Failures.empty());
     std::map<std::string, std::string> vars;
-    for (const auto& [name, value] : modPrivacy::ReadPrivacySettings()) vars[name] = value;
+    for (const auto& [name, value] : modPrivacy::ReadPrivacySettings(Texts())) vars[name] = value;
     EXPECT_EQ(vars["_root.shutDown_B"], "1");
     EXPECT_EQ(vars["_root.limitBandWith_B"], "1");
     EXPECT_EQ(vars["_root.TOffRemote_B"], "1");
@@ -273,21 +280,21 @@ TEST_F(PrivacyReadTest, MessengerUninstallIsShownAndRunOnlyWhenConfirmed) {
                                            ran.push_back(command);
                                            return false;
                                        }};
-    EXPECT_TRUE(modPrivacy::ApplyPrivacyCommand("IDC_FS_MSN", "0,0,1", prompts).Failures.empty());
+    EXPECT_TRUE(modPrivacy::ApplyPrivacyCommand(Texts(), "IDC_FS_MSN", "0,0,1", prompts).Failures.empty());
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("C:\\Msn\\setup.exe /uninstall"), std::string::npos);
     EXPECT_TRUE(ran.empty());
 
     answer = true;
-    const auto outcome = modPrivacy::ApplyPrivacyCommand("IDC_FS_MSN", "0,0,1", prompts);
+    const auto outcome = modPrivacy::ApplyPrivacyCommand(Texts(), "IDC_FS_MSN", "0,0,1", prompts);
     EXPECT_EQ(ran, (std::vector<std::string>{"C:\\Msn\\setup.exe /uninstall"}));
     ASSERT_EQ(outcome.Failures.size(), 1u) << "a refused start is reported";
 
     PutText(std::string(kUninstall) + "\\Msn2", "DisplayName", "MSN Messenger 7");
     ran.clear();
-    EXPECT_EQ(modPrivacy::ApplyPrivacyCommand("IDC_FS_MSN", "0,0,1", prompts).Failures.size(), 1u);
+    EXPECT_EQ(modPrivacy::ApplyPrivacyCommand(Texts(), "IDC_FS_MSN", "0,0,1", prompts).Failures.size(), 1u);
     EXPECT_TRUE(ran.empty()) << "two entries: none is started";
-    EXPECT_TRUE(modPrivacy::ApplyPrivacyCommand("IDC_FS_MSN", "1,1,1", prompts).Failures.empty());
+    EXPECT_TRUE(modPrivacy::ApplyPrivacyCommand(Texts(), "IDC_FS_MSN", "1,1,1", prompts).Failures.empty());
 }
 
 TEST_F(PrivacyReadTest, DisablingUpdatesOrFirewallAsksFirst) {
@@ -297,7 +304,7 @@ TEST_F(PrivacyReadTest, DisablingUpdatesOrFirewallAsksFirst) {
                                            return false;
                                        },
                                        nullptr};
-    modPrivacy::ApplyPrivacyCommand("IDC_FS_Service", "0,0,0,1,0,0,1,0", prompts);
+    modPrivacy::ApplyPrivacyCommand(Texts(), "IDC_FS_Service", "0,0,0,1,0,0,1,0", prompts);
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(State(S("wuauserv"), "Start"), "dword:00000002");
     EXPECT_EQ(State(S("SharedAccess"), "Start"), "dword:00000002");
