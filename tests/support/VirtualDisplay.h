@@ -29,10 +29,14 @@ public:
     explicit VirtualDisplay(const std::filesystem::path& folder, Movies movies = Movies::OpenGl,
                             const std::string& size = "1280x900x24")
         : movies_(movies) {
-        // Qt's X11 platform talks to the session bus through libdbus, which keeps an allocation to
-        // the end of the process: the leak check of a sanitized program passes over it.
+        // Qt's X11 platform asks for the session bus (the tray, accessibility) through libdbus and
+        // Qt's D-Bus module, and now and then what that failed ask made is still held when the
+        // process ends. The leak check of a sanitized program passes over what these libraries
+        // allocate. A stack through Qt, built without frame pointers, ends at Qt's first frame,
+        // so the rule names the core library in which Qt made the object. Offscreen, the
+        // program's tests check the same program's leaks without these rules.
         const std::string suppressions = (folder / "lsan.supp").string();
-        if (WriteFile(suppressions, "leak:libdbus-1.so\n")) {
+        if (WriteFile(suppressions, "leak:libdbus-1.so\nleak:libQt6DBus.so\nleak:libQt6Core.so\n")) {
             const char* options = std::getenv("LSAN_OPTIONS");
             lsanOptions_ = std::string(options != nullptr && *options != '\0' ? std::string(options) + ":" : "") +
                            "suppressions=" + suppressions;
