@@ -121,6 +121,8 @@ void ProgramParts::AlertSide::ShowWaiting(size_t waiting) {
             popup->Flash()->SetVariable(movie::variable::waiting, std::to_string(waiting));
 }
 
+void ProgramParts::AlertSide::Later(std::function<void()> work) { QTimer::singleShot(0, &turns_, std::move(work)); }
+
 void ProgramParts::ShellSide::ShieldChanged(const std::string& sText) { p_.shieldAlerts_.ShieldChanged(sText); }
 
 // The privacy boxes live only in the registry; the start-up reads them back into the movie.
