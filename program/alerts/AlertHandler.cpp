@@ -169,17 +169,24 @@ void AlertHandler::AlertAnswered(const std::string& sAlertText) {
     const auto it = std::find_if(open_.begin(), open_.end(), [&](const Alert& a) { return a.sAlertText == sAlertText; });
     if (it == open_.end()) return;
     open_.erase(it);
-    OpenWaiting();
-    TellWaiting();
+    OpenWaitingLater();
 }
 
-void AlertHandler::OpenWaiting() {
-    while (!waiting_.empty() && open_.size() < Room()) {
-        Alert next = std::move(waiting_.front());
-        waiting_.pop_front();
-        // One window that fails to open does not hold up those behind it.
-        vantrell::ErrorTrap("txtMonitor_Change").step([&] { Open(std::move(next)); });
-    }
+void AlertHandler::OpenWaitingLater() {
+    if (openingLater_ || waiting_.empty() || open_.size() >= Room()) return;
+    openingLater_ = true;
+    host_.Later([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        openingLater_ = false;
+        if (!waiting_.empty() && open_.size() < Room()) {
+            Alert next = std::move(waiting_.front());
+            waiting_.pop_front();
+            // One window that fails to open does not hold up those behind it.
+            vantrell::ErrorTrap("txtMonitor_Change").step([&] { Open(std::move(next)); });
+            TellWaiting();
+        }
+        OpenWaitingLater();
+    });
 }
 
 size_t AlertHandler::Room() const {

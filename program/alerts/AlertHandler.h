@@ -44,6 +44,8 @@ public:
     virtual void ShowWaiting(size_t waiting) = 0;
     // The language texts of the alerts' messages.
     virtual const LangMessages& Lang() = 0;
+    // Runs `work` at a later turn of the window's loop (by default at once).
+    virtual void Later(std::function<void()> work) { work(); }
 };
 
 class IESuspension;
@@ -63,7 +65,8 @@ public:
     void txtMonitor_Change(const std::string& sText);
 
     // An alert window was answered and its text left the screen: the alert that waited longest
-    // takes its place.
+    // takes its place at a later turn of the loop, one window a turn (making a window is the
+    // longest step of all; with the answer in the same turn the window would stand still for both).
     void AlertAnswered(const std::string& sAlertText);
     // The alerts waiting for a place on the screen.
     size_t Waiting() const { return waiting_.size(); }
@@ -92,8 +95,9 @@ private:
               std::shared_ptr<IESuspension> suspension = nullptr);
     // Opens the window of an alert now.
     void Open(Alert alert);
-    // Opens waiting alerts while the screen has room.
-    void OpenWaiting();
+    // Opens the alert that waited longest when there is room, at the loop's next turn, and the
+    // others one a turn after it.
+    void OpenWaitingLater();
     size_t Room() const;
     void TellWaiting();
 
@@ -102,6 +106,9 @@ private:
     std::uint64_t nextId_ = 0;
     std::vector<Alert> open_;
     std::deque<Alert> waiting_;
+    bool openingLater_ = false;
+    // Gone with the handler: a turn of the loop asked for before then does nothing.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The text as a 16-bit number: raises 13 when it is none, 6 when it does not fit.

@@ -1,6 +1,7 @@
 #include "program/app/ProgramParts.h"
 
 #include <QSessionManager>
+#include <QTimer>
 #include <cstdint>
 
 #include "common/ErrorTrap.h"
@@ -109,6 +110,8 @@ void ProgramParts::AlertSide::ShowWaiting(size_t waiting) {
         if (popup->Kind() == popups::PopupKind::Alert && popup->isVisible())
             popup->Flash()->SetVariable(movie::variable::waiting, std::to_string(waiting));
 }
+
+void ProgramParts::AlertSide::Later(std::function<void()> work) { QTimer::singleShot(0, &turns_, std::move(work)); }
 
 void ProgramParts::ShellSide::ShieldChanged(const std::string& sText) { p_.shieldAlerts_.ShieldChanged(sText); }
 

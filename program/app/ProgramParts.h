@@ -5,6 +5,8 @@
 // (frmMain, the page host) over them. Each part is handed what it uses when it is made; Run
 // carries the start-up through to the end of the program.
 #include <QApplication>
+#include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,9 +70,11 @@ private:
         size_t AlertRoom() override;
         void ShowWaiting(size_t waiting) override;
         const LangMessages& Lang() override;
+        void Later(std::function<void()> work) override;
 
     private:
         ProgramParts& p_;
+        QObject turns_;  // what is asked for a later turn goes with it
     };
     // What the shell asks of the program around it.
     class ShellSide : public ShellHost {

@@ -98,6 +98,10 @@ struct Rig {
         size_t AlertRoom() override { return rig.room; }
         void ShowWaiting(size_t n) override { rig.waiting.push_back(n); }
         const vantrell::LangMessages& Lang() override { return Texts(); }
+        void Later(std::function<void()> work) override {
+            if (rig.turns) rig.turns->push_back(std::move(work));
+            else work();
+        }
         Rig& rig;
     } host{*this};
     FakeMonitor monitor;
@@ -106,6 +110,8 @@ struct Rig {
     bool windowsExist = true;
     size_t room = 100;
     std::vector<size_t> waiting;
+    // Set: what is asked for a later turn of the loop waits here instead of running at once.
+    std::vector<std::function<void()>>* turns = nullptr;
     int clears = 0;
     std::unique_ptr<vantrell::alerts::AlertHandler> handler;
 };
@@ -298,6 +304,62 @@ TEST(AlertHandler, AWaitingWindowThatFailsGivesItsPlaceOn) {
     EXPECT_EQ(rig.windows.back().substr(rig.windows.back().rfind('|') + 1), "C:\\c.exe");
     EXPECT_FALSE(modSheilds::IsInShownAlerts(modSheilds::ExtractAlert(Texts(), {rig.monitor.changes[2][1]})));
     EXPECT_EQ(rig.handler->Waiting(), 0u);
+}
+
+// The answer and the next window's making are turns of their own: the window's loop runs between
+// them, one window made a turn, in the order they came; a turn still asked for when the handler
+// is gone does nothing.
+TEST(AlertHandler, TheNextWaitingWindowOpensAtALaterTurnOneATurn) {
+    TestMachine m;
+    std::vector<std::function<void()>> turns;
+    const auto runTurns = [&] {
+        std::vector<std::function<void()>> now;
+        now.swap(turns);
+        for (auto& work : now) work();
+    };
+    Rig rig;
+    rig.turns = &turns;
+    rig.room = 2;
+    std::vector<ALERT_INFO> burst;
+    for (const char* name : {"A", "B", "C", "D", "E"}) burst.push_back(RunValue(name, std::string("C:\\") + name + ".exe"));
+    rig.monitor.changes[2] = burst;
+    rig.handler->txtMonitor_Change("2");
+    ASSERT_EQ(rig.windows.size(), 2u);
+    const auto answer = [&](size_t i) {
+        const std::string text = modSheilds::ExtractAlert({burst[i]});
+        modSheilds::RemoveFromShownAlerts(text);
+        rig.handler->AlertAnswered(text);
+    };
+    answer(0);
+    answer(1);
+    EXPECT_EQ(rig.windows.size(), 2u) << "nothing made in the answer's own turn";
+    EXPECT_EQ(turns.size(), 1u) << "one turn asked for however many were answered";
+    runTurns();
+    ASSERT_EQ(rig.windows.size(), 3u) << "one window a turn";
+    EXPECT_EQ(rig.waiting.back(), 2u);
+    runTurns();
+    ASSERT_EQ(rig.windows.size(), 4u);
+    EXPECT_TRUE(turns.empty()) << "the screen is full again";
+    EXPECT_EQ(rig.windows[2].substr(rig.windows[2].rfind('|') + 1), "C:\\C.exe");
+    EXPECT_EQ(rig.windows[3].substr(rig.windows[3].rfind('|') + 1), "C:\\D.exe");
+    EXPECT_EQ(rig.handler->Waiting(), 1u);
+
+    // A new change while E waits for its turn comes after it.
+    rig.monitor.changes[2] = {RunValue("F", "C:\\F.exe")};
+    answer(2);
+    rig.handler->txtMonitor_Change("2");
+    EXPECT_EQ(rig.windows.size(), 4u);
+    EXPECT_EQ(rig.handler->Waiting(), 2u);
+    runTurns();
+    EXPECT_EQ(rig.windows.back().substr(rig.windows.back().rfind('|') + 1), "C:\\E.exe");
+
+    // Answered, F's turn is asked for; the handler goes first.
+    answer(3);
+    ASSERT_EQ(turns.size(), 1u);
+    rig.handler.reset();
+    runTurns();
+    EXPECT_EQ(rig.windows.size(), 5u);
+    EXPECT_TRUE(rig.errors.empty());
 }
 
 // A report of many changes lets the window's loop run between two of them.
