@@ -326,7 +326,7 @@ TEST(AlertHandler, TheNextWaitingWindowOpensAtALaterTurnOneATurn) {
     rig.handler->txtMonitor_Change("2");
     ASSERT_EQ(rig.windows.size(), 2u);
     const auto answer = [&](size_t i) {
-        const std::string text = modSheilds::ExtractAlert({burst[i]});
+        const std::string text = modSheilds::ExtractAlert(Texts(), {burst[i]});
         modSheilds::RemoveFromShownAlerts(text);
         rig.handler->AlertAnswered(text);
     };
