@@ -444,7 +444,8 @@ DWORD ApplyTo(reg::Store& store, const RegFileContent& content) {
             t.path += "\\" + part;
             t.lpath += "\\" + ToLower(part);
         }
-        if (key.remove && store.IsLink(t.lpath)) return ERROR_ACCESS_DENIED;
+        // Checked for every key before anything is applied, as reg delete does.
+        if (key.remove && store.HoldsLink(t.lpath)) return ERROR_ACCESS_DENIED;
         store.FollowLink(t.path, t.lpath);
         if (store.IsProtected(t.lpath)) return ERROR_ACCESS_DENIED;
         targets.push_back(std::move(t));

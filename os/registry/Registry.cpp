@@ -550,10 +550,7 @@ bool KeyHoldsRegistryLink(std::string_view keyPath) {
         if (reg::ResolveKey(root, k) != ERROR_SUCCESS) return false;
         std::string path, lpath;
         if (JoinSubKey(k, subKey.c_str(), path, lpath, false) != ERROR_SUCCESS) return false;
-        const std::string_view link = reg::kControlSetLink;
-        const bool onTheWay = lpath == link || (link.size() > lpath.size() && link.starts_with(lpath) &&
-                                                link[lpath.size()] == '\\');
-        return onTheWay && k.store->IsLink(reg::kControlSetLink);
+        return k.store->HoldsLink(lpath);
     } catch (const std::exception&) {
         return false;
     }

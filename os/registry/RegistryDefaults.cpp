@@ -95,7 +95,7 @@ std::string PackedCatalogItem(const std::string& dll, DWORD catalogId, DWORD pro
 
 }  // namespace
 
-void SeedRegistryDefaults(const Machine& machine) {
+RegFileContent RegistryDefaults(const Machine& machine) {
     const Folders f = FoldersOf(machine);
     const bool nt = machine.IsNt();
     Seed s;
@@ -254,7 +254,11 @@ void SeedRegistryDefaults(const Machine& machine) {
     s.String("HKEY_CURRENT_USER\\Control Panel\\International", "sShortDate", "M/d/yyyy");
     s.String("HKEY_CURRENT_USER\\Volatile Environment", "USERPROFILE", f.profile);
 
-    if (const LONG rc = ApplyRegFile(s.content, machine))
+    return std::move(s.content);
+}
+
+void SeedRegistryDefaults(const Machine& machine) {
+    if (const LONG rc = ApplyRegFile(RegistryDefaults(machine), machine))
         throw std::runtime_error("cannot fill the registry of " + machine.Folder().string() + " (error " +
                                  std::to_string(rc) + ")");
 }

@@ -104,6 +104,13 @@ bool Store::IsLink(const std::string& lpath) {
     return FollowLink(path, resolved);
 }
 
+bool Store::HoldsLink(const std::string& lpath) {
+    const std::string_view link = kControlSetLink;
+    const bool onTheWay =
+        lpath == link || (link.size() > lpath.size() && link.starts_with(lpath) && link[lpath.size()] == '\\');
+    return onTheWay && IsLink(kControlSetLink);
+}
+
 void Store::LinkControlSet() {
     // Cheap when there is nothing to do: the usual case, at every start.
     if (FindKey(kSelectLpath) && !FindKey(kControlSetLink)) return;

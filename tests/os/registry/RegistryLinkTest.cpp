@@ -284,6 +284,45 @@ TEST(RegistryLink, ATreeDeleteThatWouldReachTheLinkChangesNothing) {
     EXPECT_TRUE(KeyThere(kSet1 + std::string("\\Services\\W32Time")));
 }
 
+// A file's [-key] follows reg delete's rule: a key on the way to the link is refused, in any
+// spelling, before any key of the file is applied; a key below the link still goes through it.
+TEST(RegistryLink, AnImportThatWouldDeleteATreeHoldingTheLinkChangesNothing) {
+    TestMachine m;
+    PutText(kSet1 + std::string("\\Services\\Evil\\Sub"), "v", "x");
+    const std::string before = ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM");
+    const struct {
+        const char* key;
+        bool refused;
+    } cases[] = {
+        {"HKEY_LOCAL_MACHINE\\SYSTEM", true},
+        {"HKEY_LOCAL_MACHINE\\SYSTEM\\", true},
+        {"HKEY_LOCAL_MACHINE\\system", true},
+        {"HKLM\\System", true},
+        {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet", true},
+        {"hkey_local_machine\\system\\currentcontrolset\\", true},
+        {"HKEY_LOCAL_MACHINE", true},
+        {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Evil", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        // A harmless key first: nothing of the file may be applied when the delete is refused.
+        std::ofstream(m.Folder() / "drop.reg", std::ios::trunc)
+            << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Imported]\r\n\"v\"=\"x\"\r\n\r\n[-" << c.key << "]\r\n";
+        const auto run = Reg(m, "import '" + (m.Folder() / "drop.reg").string() + "'");
+        if (c.refused) {
+            EXPECT_EQ(run.code, 1) << run.out;
+            EXPECT_EQ(run.out.find("The operation completed successfully."), std::string::npos) << run.out;
+            EXPECT_EQ(ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM"), before);
+            EXPECT_FALSE(KeyThere("HKEY_CURRENT_USER\\Software\\Imported"));
+        } else {
+            EXPECT_EQ(run.code, 0) << run.out;
+            EXPECT_FALSE(KeyThere(kSet1 + std::string("\\Services\\Evil")));
+            EXPECT_TRUE(KeyThere(kSet1 + std::string("\\Services\\W32Time")));
+            EXPECT_TRUE(KeyThere("HKEY_CURRENT_USER\\Software\\Imported"));
+        }
+    }
+}
+
 // Windows 9x has no control sets: its CurrentControlSet is a key like any other.
 TEST(RegistryLink, Windows9xHasNoLink) {
     TestMachine m(OsKind::Win98);
