@@ -12,6 +12,8 @@
 #include "common/modFileFolderReboot.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/Files.h"
+#include "os/machine/Machine.h"
+#include "os/machine/MachineSetup.h"
 #include "os/registry/Registry.h"
 #include "os/types/Text.h"
 
@@ -135,6 +137,35 @@ std::string ShortFolderKey(const std::string& path) {
     return n == 0 || n >= sizeof buffer ? std::string() : FolderKey(std::string(buffer, n));
 }
 
+// The long form of a full path, canonical: every name that exists as the folder holds it, the
+// names below the last that exists as written. Nothing when one of those has a short name's "~":
+// it names no file now and could name any file made later.
+std::optional<std::string> LongFolderKey(const std::string& path) {
+    std::string slashed = path;
+    std::replace(slashed.begin(), slashed.end(), '/', '\\');
+    std::vector<std::string> names;
+    for (const std::string& part : win::Split(slashed, '\\'))
+        if (!part.empty()) names.push_back(part);
+    if (names.empty()) return std::string();
+    // The longest head that exists; at worst the drive alone.
+    size_t n = names.size();
+    std::string resolved = names[0];
+    for (; n >= 1; --n) {
+        std::string head = names[0] + "\\";
+        for (size_t i = 1; i < n; ++i) head += (i == 1 ? "" : "\\") + names[i];
+        char buffer[win::MAX_PATH] = {};
+        const win::DWORD got = win::GetLongPathName(head.c_str(), buffer, sizeof buffer);
+        if (got == 0 || got >= sizeof buffer) continue;
+        resolved.assign(buffer, got);
+        break;
+    }
+    for (size_t i = std::max<size_t>(n, 1); i < names.size(); ++i) {
+        if (names[i].find('~') != std::string::npos) return std::nullopt;
+        resolved += "\\" + names[i];
+    }
+    return FolderKey(resolved);
+}
+
 // `inner` is `outer` or lies below it (both canonical).
 bool IsAtOrBelow(const std::string& inner, const std::string& outer) {
     if (inner.empty() || outer.empty()) return false;
@@ -155,6 +186,27 @@ bool IsControlSet(const std::string& name) {
     constexpr std::string_view kStem = "controlset";
     return name.size() > kStem.size() && name.starts_with(kStem) &&
            name.find_first_not_of("0123456789", kStem.size()) == std::string::npos;
+}
+
+// A canonical key's parts, with the scope whose keys every name of it shares: the classes (HKCR,
+// each profile's), a control set (each of them), a profile (each user's and .DEFAULT), and
+// the rest of the machine. `rest` is the key below the scope's root ("services\\w32time").
+RemovalGuard::Scope ScopeOf(const std::vector<std::string>& p, std::string& rest) {
+    using Scope = RemovalGuard::Scope;
+    const auto below = [&](size_t from, Scope scope) {
+        rest = Join(std::vector<std::string>(p.begin() + static_cast<std::ptrdiff_t>(std::min(from, p.size())), p.end()),
+                    p.size());
+        return scope;
+    };
+    if (!p.empty() && p[0] == "hkey_local_machine") {
+        if (p.size() >= 3 && p[1] == "software" && p[2] == "classes") return below(3, Scope::Classes);
+        if (p.size() >= 3 && p[1] == "system" && IsControlSet(p[2])) return below(3, Scope::ControlSet);
+    } else if (!p.empty() && p[0] == "hkey_users" && p.size() >= 2) {
+        if (p[1].ends_with("_classes")) return below(2, Scope::Classes);
+        if (p.size() >= 4 && p[2] == "software" && p[3] == "classes") return below(4, Scope::Classes);
+        return below(2, Scope::Profile);
+    }
+    return below(0, Scope::Other);
 }
 
 // `path` names one of `files` in one of `folders` (all canonical).
@@ -244,15 +296,17 @@ std::optional<std::string> RemovalGuard::PathRefusal(const std::string& sPath) {
         if (attributes == win::INVALID_FILE_ATTRIBUTES) break;
         if ((attributes & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return "Refused to remove a path through a link";
     }
-    const std::string key = Join(parts, parts.size());
-    const std::string shortened = ShortFolderKey(path);
+    // Compared in every form the file calls reach the same file by.
+    const std::optional<std::string> longer = LongFolderKey(path);
+    if (!longer) return "Refused to remove a path with a short name that names no file";
+    const std::string forms[] = {Join(parts, parts.size()), ShortFolderKey(path), *longer};
+    const auto any = [&](const auto& test) { return std::any_of(std::begin(forms), std::end(forms), test); };
     for (const std::string& own : {FolderKey(productFolder_), ShortFolderKey(productFolder_)}) {
-        if (IsAtOrBelow(key, own) || IsAtOrBelow(shortened, own) || IsAtOrBelow(own, key) ||
-            IsAtOrBelow(own, shortened))
+        if (any([&](const std::string& form) { return IsAtOrBelow(form, own) || IsAtOrBelow(own, form); }))
             return "Refused to remove the product's own folder or files";
     }
     for (const std::string& system : SystemFolders().folders) {
-        if (IsAtOrBelow(system, key) || IsAtOrBelow(system, shortened))
+        if (any([&](const std::string& form) { return IsAtOrBelow(system, form); }))
             return "Refused to remove a system folder or a folder holding one";
     }
     return std::nullopt;
@@ -261,7 +315,7 @@ std::optional<std::string> RemovalGuard::PathRefusal(const std::string& sPath) {
 std::optional<std::string> RemovalGuard::FileRefusal(const std::string& sPath) {
     if (auto refusal = PathRefusal(sPath)) return refusal;
     const SystemPlaces& places = SystemFolders();
-    for (const std::string& path : {FolderKey(sPath), ShortFolderKey(sPath)}) {
+    for (const std::string& path : {FolderKey(sPath), ShortFolderKey(sPath), LongFolderKey(sPath).value_or("")}) {
         if (IsOneOf(path, places.windows, kWindowsFiles) || IsOneOf(path, places.system, kSystemFiles))
             return "Refused to remove one of the system's own files";
     }
@@ -355,28 +409,67 @@ std::optional<std::string> RemovalGuard::KeyRefusal(const std::string& sFullKeyP
     const auto rest = [&](size_t from) {
         return Join(std::vector<std::string>(p.begin() + static_cast<std::ptrdiff_t>(from), p.end()), p.size() - from);
     };
-    // A registered file type ".txt" and the class key it names; a class key of no file type (a
-    // threat's ProgID) and every deeper class key (a threat's CLSID) may go.
-    const auto typeClass = [&](size_t rootSize) {
-        if (p.size() != rootSize + 1) return false;
-        const std::string& name = p[rootSize];
-        const std::vector<std::string>& named = FileTypeClasses();
-        return name.starts_with('.') || std::find(named.begin(), named.end(), name) != named.end();
-    };
     bool system = false;
-    if (p[0] == "hkey_local_machine" && p[1] == "software") {
-        system = p[2] == "classes" ? typeClass(3) : AtOrAbove(kSoftwareKeys, rest(2));
+    if (p[0] == "hkey_local_machine" && p[1] == "software" && p[2] != "classes") {
+        system = AtOrAbove(kSoftwareKeys, rest(2));
     } else if (p[0] == "hkey_local_machine" && p[1] == "system") {
         // A control set itself holds its Services, Control and Enum.
         system = IsControlSet(p[2]) ? p.size() == 3 || AtOrAbove(kControlSetKeys, rest(3))
                                     : AtOrAbove(kSystemKeys, rest(2));
-    } else if (p[0] == "hkey_users" && p[1].ends_with("_classes")) {
-        system = typeClass(2);
-    } else if (p[0] == "hkey_users" && p[2] == "software") {
-        system = p.size() >= 4 && p[3] == "classes" ? typeClass(4) : AtOrAbove(kSoftwareKeys, rest(3));
+    } else if (p[0] == "hkey_users" && !p[1].ends_with("_classes") && p[2] == "software" &&
+               (p.size() < 4 || p[3] != "classes")) {
+        system = AtOrAbove(kSoftwareKeys, rest(3));
+    }
+    // Every key a fresh machine holds is the system's own, under each name of its scope; so is a
+    // key on the way to one. A threat's own key beside them (Services\EvilSvc, Run\EvilSub, a
+    // threat's ".evl" or ProgID) may go.
+    std::string inScope;
+    const Scope scope = ScopeOf(p, inScope);
+    const auto onTheWay = [&](const std::string& fresh) { return IsAtOrBelow(fresh, inScope); };
+    if (!system) {
+        for (const auto& [freshScope, fresh] : FreshKeys())
+            if (freshScope == scope && onTheWay(fresh)) system = true;
+    }
+    // The class keys of the system's file types, with the verb that starts them.
+    if (!system && scope == Scope::Classes) {
+        const std::string name = inScope.substr(0, inScope.find('\\'));
+        system = IsSystemClass(name) && onTheWay(name + "\\shell\\open\\command");
     }
     if (system) return "Refused to delete one of the system's own registry keys or a key holding one";
     return std::nullopt;
+}
+
+const std::vector<std::pair<RemovalGuard::Scope, std::string>>& RemovalGuard::FreshKeys() const {
+    if (freshKeys_) return *freshKeys_;
+    std::vector<std::pair<Scope, std::string>> keys;
+    try {
+        if (win::HasCurrentMachine()) {
+            for (const win::RegFileKey& key : win::RegistryDefaults(win::CurrentMachine()).keys) {
+                std::string inScope;
+                const Scope scope = ScopeOf(Parts(CanonicalKey(key.path)), inScope);
+                if (!inScope.empty()) keys.emplace_back(scope, inScope);
+            }
+        }
+    } catch (const std::exception&) {
+        // A machine whose defaults cannot be told: the tables above still hold.
+    }
+    freshKeys_ = std::move(keys);
+    return *freshKeys_;
+}
+
+bool RemovalGuard::IsSystemExtension(const std::string& name) const {
+    if (!name.starts_with('.')) return false;
+    if (Holds(kClassKeys, name)) return true;
+    const auto& fresh = FreshKeys();
+    return std::any_of(fresh.begin(), fresh.end(),
+                       [&](const auto& key) { return key.first == Scope::Classes && key.second == name; });
+}
+
+bool RemovalGuard::IsSystemClass(const std::string& name) const {
+    if (name.empty() || name.starts_with('.')) return false;
+    if (Holds(kClassKeys, name)) return true;
+    const std::vector<std::string>& named = FileTypeClasses();
+    return std::find(named.begin(), named.end(), name) != named.end();
 }
 
 const std::vector<std::string>& RemovalGuard::FileTypeClasses() const {
@@ -389,7 +482,7 @@ const std::vector<std::string>& RemovalGuard::FileTypeClasses() const {
         for (win::DWORD i = 0;; ++i) {
             win::DWORD size = sizeof name;
             if (win::RegEnumKeyEx(classes, i, name, &size, nullptr, nullptr, nullptr, nullptr) != 0) break;
-            if (name[0] != '.') continue;
+            if (!IsSystemExtension(win::ToLower(name))) continue;
             // The default value names the class: "txtfile" for ".txt".
             char value[256] = {};
             win::DWORD type = 0;

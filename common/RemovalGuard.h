@@ -4,18 +4,23 @@
 //
 // Files and folders: a plain full path (no relative part, no name Windows forbids, no link on the
 // way), never the product's own folder, a system folder of the folder table or a folder holding
-// one, and never a program file or module whose company is Microsoft.
+// one, and never a program file or module whose company is Microsoft. A path is compared in
+// its long form too (each short name as the name it stands for); a short name that names no
+// file is refused, as it could name any file made later.
 // Files also never one of the system's own files in the Windows or system folder (a table).
 // Registry keys: never a root under any of its names (HKEY_CLASSES_ROOT is
 // HKEY_LOCAL_MACHINE\SOFTWARE\Classes, HKEY_CURRENT_USER is HKEY_USERS\<user>, each profile of
 // HKEY_USERS and its Software\Classes), never one of the system's own first-level keys below
 // them, and never the product's own class registration. Removed whole, a key is also never one
 // of the system's own deeper keys (a table: the control sets, Software\Microsoft down to the
-// start-up and browser keys, the class keys of registered file types, the same in every profile)
-// nor a key above one. Any other key may go: a threat's ProgID, its own subkey of Run or
+// start-up and browser keys; and every key a fresh machine's registry holds, the class keys of
+// the system's file types with the verb that starts them, each under every name: in every
+// control set, every profile, every classes root) nor a key above one. Any other key may go: a
+// threat's ProgID or file type, its own subkey of Run or
 // Services. A value may go from any key but a root, a first-level one or the product's own.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RemovalGuard {
@@ -41,6 +46,9 @@ public:
     // case, one separator; empty for an unknown root.
     static std::string CanonicalKey(const std::string& sFullKeyPath);
 
+    // Where a key lies: each of these is one part of the registry under several names.
+    enum class Scope { Classes, ControlSet, Profile, Other };
+
 private:
     struct SystemPlaces {
         std::vector<std::string> folders;  // every folder of the folder table, long and short
@@ -49,11 +57,18 @@ private:
     };
     std::optional<std::string> PathRefusal(const std::string& sPath);
     const SystemPlaces& SystemFolders();
-    // The class keys the registered file types name ("txtfile" for ".txt"), lower case.
+    // The class keys the system's file types name now ("txtfile" for ".txt"), lower case.
     const std::vector<std::string>& FileTypeClasses() const;
+    // Every key a fresh machine's registry holds, below the root of its scope, lower case.
+    const std::vector<std::pair<Scope, std::string>>& FreshKeys() const;
+    // ".exe": an extension key of one of the system's file types (lower case).
+    bool IsSystemExtension(const std::string& name) const;
+    // "exefile": a class key of the system's (lower case).
+    bool IsSystemClass(const std::string& name) const;
 
     std::string productFolder_;
     std::vector<std::string> ownKeys_;
     std::optional<SystemPlaces> systemFolders_;
     mutable std::optional<std::vector<std::string>> fileTypeClasses_;
+    mutable std::optional<std::vector<std::pair<Scope, std::string>>> freshKeys_;
 };

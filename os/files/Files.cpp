@@ -253,4 +253,27 @@ DWORD GetShortPathName(LPCSTR longPath, LPSTR shortPath, DWORD size) {
     return CopyToBuffer(out, shortPath, size);
 }
 
+DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size) {
+    if (shortPath == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const Machine& machine = CurrentMachine();
+    DWORD error = ERROR_SUCCESS;
+    // The same walk every file call makes: the names it finds are the files those calls reach.
+    const auto host = ResolveFilePath(machine, shortPath, true, error);
+    if (!host) {
+        SetLastError(error);
+        return 0;
+    }
+    std::string out = "C:";
+    for (const auto& part : host->lexically_relative(machine.DriveC())) {
+        if (part.empty() || part == ".") continue;
+        out += '\\';
+        out += part.string();
+    }
+    if (out == "C:") out += '\\';
+    return CopyToBuffer(out, longPath, size);
+}
+
 }  // namespace win

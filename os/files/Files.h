@@ -31,5 +31,8 @@ BOOL MoveFileEx(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags);
 
 // The 8.3 form of an existing path ("C:\PROGRA~1\..."); the usual buffer rule.
 DWORD GetShortPathName(LPCSTR longPath, LPSTR shortPath, DWORD size);
+// The long form of an existing path, each name as the folder holds it ("C:\Program Files\...",
+// whatever mix of short names and case it is given in); the usual buffer rule.
+DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size);
 
 }  // namespace win

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "os/machine/Machine.h"
+#include "os/registry/RegFile.h"
 
 namespace win {
 
@@ -10,7 +11,11 @@ namespace win {
 // Throws std::runtime_error on failure.
 void InitMachine(const std::filesystem::path& folder, const MachineOptions& options);
 
-// Fills a new machine's registry with what Windows would have (RegistryDefaults.cpp).
+// What Windows has in its registry when the product first runs on `machine`: every key a new
+// machine's registry is given, with its values (RegistryDefaults.cpp). The removal's guard reads
+// the system's own keys from it.
+RegFileContent RegistryDefaults(const Machine& machine);
+// Fills a new machine's registry with it.
 void SeedRegistryDefaults(const Machine& machine);
 
 }  // namespace win

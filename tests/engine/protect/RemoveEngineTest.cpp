@@ -258,6 +258,7 @@ TEST_F(RemoveEngineTest, AShortcutTakesOnlyTheProgramItStartsWithIt) {
     m.WriteFile("C:\\Bad\\second.exe", "second");
     m.WriteFile("C:\\Bad\\ms.exe", Pe("Microsoft Corporation"));
     m.WriteFile("C:\\WINDOWS\\system32\\regsvr32.exe", "system");
+    m.WriteFile("C:\\Bad\\longpayload.exe", "payload");
     fs::create_directories(m.Host("C:\\Bad\\Folder.exe"));
     const auto link = [&](const std::string& at, const std::string& target) {
         vantrell::test::LinkSpec shortcut;
@@ -279,6 +280,10 @@ TEST_F(RemoveEngineTest, AShortcutTakesOnlyTheProgramItStartsWithIt) {
         {"C:\\Bad\\self.lnk", "C:\\Bad\\self.lnk", false},
         {"C:\\Bad\\ms.lnk", "C:\\Bad\\ms.exe", false},
         {"C:\\Bad\\system.lnk", "C:\\WINDOWS\\system32\\regsvr32.exe", false},
+        {"C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\knotesys.lnk",
+         "C:\\WINDOWS\\SYSTEM~1\\REGSVR~1.EXE", false},
+        {"C:\\Bad\\short.lnk", "C:\\WINDOWS\\system32\\REGSVR~1.EXE", false},
+        {"C:\\Bad\\shortpay.lnk", "C:\\Bad\\LONGPA~1.EXE", true},
     };
     RemoveEngine engine;
     for (const auto& c : cases) {

@@ -213,6 +213,28 @@ TEST_F(ApplyActionsTest, AQuarantinedShortcutTakesTheProgramItStartsAndNamesIt) 
     EXPECT_EQ(m.ReadFile(thesis), "thesis");
 }
 
+// A threat's shortcut that starts a system program by its short name: removed, it leaves the
+// program where it is and names no program as gone with it.
+TEST_F(ApplyActionsTest, ARemovedShortcutLeavesASystemProgramItNamesByItsShortName) {
+    Install();
+    const std::string startup = "C:\\Documents and Settings\\User\\Start Menu\\Programs\\Startup\\";
+    const std::string regsvr = "C:\\WINDOWS\\system32\\regsvr32.exe";
+    if (!fs::exists(m.Host(regsvr))) m.WriteFile(regsvr, "system");
+    const std::string before = m.ReadFile(regsvr);
+    LinkSpec shortcut;
+    shortcut.localBasePath = "C:\\WINDOWS\\SYSTEM~1\\REGSVR~1.EXE";
+    m.WriteFile(startup + "knote.lnk", BuildLink(shortcut));
+    std::vector<DB_THREAT> infected = {Threat("Startup.Knote", 1, {"knote.lnk|#|" + startup + "knote.lnk"})};
+    scan::ActionRun run(front, *form);
+    run.ApplyActions(infected, {{0, "0"}});
+
+    EXPECT_FALSE(fs::exists(m.Host(startup + "knote.lnk")));
+    ASSERT_TRUE(fs::exists(m.Host(regsvr)));
+    EXPECT_EQ(m.ReadFile(regsvr), before);
+    EXPECT_EQ(run.OutcomeMessage().find("Programs removed"), std::string::npos) << run.OutcomeMessage();
+    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nRemoved: Startup.Knote");
+}
+
 constexpr const char* kHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
 
 TEST_F(ApplyActionsTest, ABadHostsFindingTakesExactlyItsLineOutOfTheHostsFile) {

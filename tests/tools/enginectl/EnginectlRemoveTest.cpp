@@ -44,6 +44,23 @@ TEST_F(EnginectlRemoveTest, FilesAndFolders) {
     EXPECT_EQ(Enginectl({"remove-key", "a", "b"}).code, 2);
 }
 
+// A system file named by its short name, or through its folder's, stays as under its long name;
+// a threat's file goes under its short name.
+TEST_F(EnginectlRemoveTest, ASystemFileStaysUnderItsShortName) {
+    ASSERT_TRUE(fs::exists(m.Host("C:\\WINDOWS\\system32\\regsvr32.exe")));
+    m.WriteFile("C:\\WINDOWS\\system32\\badmodule.exe", "bad");
+    for (const char* name : {"C:\\WINDOWS\\system32\\REGSVR~1.EXE", "C:\\WINDOWS\\SYSTEM~1\\REGSVR~1.EXE",
+                             "c:\\windows\\system~1\\regsvr~1.exe"}) {
+        const ProgramRun run = Enginectl({"remove-file", name});
+        EXPECT_EQ(run.out, "remove-file\tFalse\n") << name;
+        EXPECT_EQ(run.code, 1) << name;
+        EXPECT_TRUE(fs::exists(m.Host("C:\\WINDOWS\\system32\\regsvr32.exe"))) << name;
+    }
+    const ProgramRun run = Enginectl({"remove-file", "C:\\WINDOWS\\SYSTEM~1\\BADMOD~1.EXE"});
+    EXPECT_EQ(run.out, "remove-file\tTrue\n");
+    EXPECT_FALSE(fs::exists(m.Host("C:\\WINDOWS\\system32\\badmodule.exe")));
+}
+
 TEST_F(EnginectlRemoveTest, KeysAndValues) {
     ASSERT_EQ(Reg({"add", "HKCU\\Software\\Bad\\Sub", "/v", "x", "/d", "1", "/f"}).code, 0);
     ASSERT_EQ(Reg({"add", "HKCU\\Software\\Bad", "/v", "ProgramRun", "/d", "evil", "/f"}).code, 0);
