@@ -192,6 +192,21 @@ TEST(ShortPathName, GivesTheEightDotThreeFormOfAnExistingPath) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
 }
 
+TEST(LongPathName, GivesEachNameAsTheFolderHoldsIt) {
+    TestMachine m;
+    m.WriteFile("C:\\Program Files\\Bad App\\spy ware.exe", "");
+    char buffer[260];
+    for (const char* given : {"C:\\PROGRA~1\\BADAPP~1\\SPYWAR~1.EXE", "c:\\progra~1\\Bad App\\SPY WARE.EXE",
+                              "C:\\Program Files\\BADAPP~1\\spy ware.exe"}) {
+        const win::DWORD length = win::GetLongPathName(given, buffer, sizeof buffer);
+        EXPECT_EQ(std::string(buffer), "C:\\Program Files\\Bad App\\spy ware.exe") << given;
+        EXPECT_EQ(length, std::string(buffer).size()) << given;
+    }
+    EXPECT_EQ(win::GetLongPathName("C:\\PROGRA~1", buffer, 5), std::string("C:\\Program Files").size() + 1);
+    EXPECT_EQ(win::GetLongPathName("C:\\PROGRA~1\\NONE~1.EXE", buffer, sizeof buffer), 0u);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+}
+
 // Ends the child the test started, whatever the test's outcome.
 struct StartedChild {
     pid_t pid = 0;
