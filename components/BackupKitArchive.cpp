@@ -1,6 +1,7 @@
 #include "components/BackupKitArchive.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <unistd.h>
 #include <zip.h>
 
@@ -8,6 +9,7 @@
 
 #include "common/Md5.h"
 #include "components/BackupKitStatus.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/SafeWrite.h"
 
 namespace vantrell::backupkit {
@@ -41,6 +43,60 @@ bool SyncFile(const fs::path& file) {
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// A machine file that the archive reads when it is written: opened then, by its Windows path, on the
+// machine's one road, so a link swapped in on its path since it was gathered is refused, never read.
+struct MachineFileSource {
+    std::string windowsPath;
+    std::uint64_t size = 0;
+    int fd = -1;
+    zip_error_t error;
+};
+
+zip_int64_t ReadMachineFile(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* source = static_cast<MachineFileSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source->fd = win::OpenMachineFile(source->windowsPath, O_RDONLY);
+            if (source->fd < 0) {
+                zip_error_set(&source->error, ZIP_ER_OPEN, EACCES);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            for (;;) {
+                const ssize_t got = ::read(source->fd, data, length);
+                if (got >= 0) return got;
+                if (errno == EINTR) continue;
+                zip_error_set(&source->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+        }
+        case ZIP_SOURCE_CLOSE:
+            if (source->fd >= 0) ::close(source->fd);
+            source->fd = -1;
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = source->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+        case ZIP_SOURCE_FREE:
+            if (source->fd >= 0) ::close(source->fd);
+            zip_error_fini(&source->error);
+            delete source;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source->error, ZIP_ER_INVAL, 0);
+            return -1;
+    }
 }
 
 }  // namespace
@@ -131,11 +187,18 @@ bool ArchiveWriter::AddSource(const std::string& entry, zip_source* source, std:
     return Configure(index, error);
 }
 
-bool ArchiveWriter::AddFile(const std::string& entry, const fs::path& hostFile, std::string& error) {
+bool ArchiveWriter::AddFile(const std::string& entry, const std::string& windowsFile, std::uint64_t size,
+                            std::string& error) {
     if (archive_ == nullptr) return false;
-    zip_source_t* source = zip_source_file(archive_, hostFile.c_str(), 0, -1);
+    auto* state = new MachineFileSource;
+    state->windowsPath = windowsFile;
+    state->size = size;
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(archive_, ReadMachineFile, state);
     if (source == nullptr) {
-        error = "cannot read " + hostFile.string() + ": " + ArchiveErrorText(archive_);
+        zip_error_fini(&state->error);
+        delete state;
+        error = "cannot read " + windowsFile + ": " + ArchiveErrorText(archive_);
         return false;
     }
     return AddSource(entry, source, error);
