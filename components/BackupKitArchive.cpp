@@ -11,6 +11,7 @@
 #include "components/BackupKitStatus.h"
 #include "os/files/MachineFiles.h"
 #include "os/files/SafeWrite.h"
+#include "os/types/WinError.h"
 
 namespace vantrell::backupkit {
 
@@ -50,6 +51,7 @@ bool SyncFile(const fs::path& file) {
 struct MachineFileSource {
     std::string windowsPath;
     std::uint64_t size = 0;
+    std::string* refused = nullptr;  // the writer's note of a file refused for a link on its path
     int fd = -1;
     zip_error_t error;
 };
@@ -60,6 +62,8 @@ zip_int64_t ReadMachineFile(void* state, void* data, zip_uint64_t length, zip_so
         case ZIP_SOURCE_OPEN:
             source->fd = win::OpenMachineFile(source->windowsPath, O_RDONLY);
             if (source->fd < 0) {
+                if (win::GetLastError() == win::ERROR_ACCESS_DENIED && source->refused->empty())
+                    *source->refused = source->windowsPath;
                 zip_error_set(&source->error, ZIP_ER_OPEN, EACCES);
                 return -1;
             }
@@ -122,6 +126,7 @@ void ArchiveWriter::Discard() {
         temp_.clear();
     }
     texts_.clear();
+    refused_.clear();
 }
 
 void ArchiveWriter::RemoveStaleTemporaries(const fs::path& hostFolder) {
@@ -193,6 +198,7 @@ bool ArchiveWriter::AddFile(const std::string& entry, const std::string& windows
     auto* state = new MachineFileSource;
     state->windowsPath = windowsFile;
     state->size = size;
+    state->refused = &refused_;
     zip_error_init(&state->error);
     zip_source_t* source = zip_source_function(archive_, ReadMachineFile, state);
     if (source == nullptr) {
@@ -221,9 +227,13 @@ long ArchiveWriter::Commit(const std::vector<ExpectedEntry>& expected, std::stri
         return kStatusNoJob;
     }
     if (zip_close(archive_) != 0) {
-        error = "cannot write the archive: " + ArchiveErrorText(archive_);
+        // A file that a link took the place of since it was gathered is a failed item, not a
+        // folder that cannot take the archive.
+        const bool refused = !refused_.empty();
+        error = refused ? "Refused to back up a path through a link: " + refused_
+                        : "cannot write the archive: " + ArchiveErrorText(archive_);
         Discard();
-        return kStatusCannotWrite;
+        return refused ? kStatusItemUnreadable : kStatusCannotWrite;
     }
     archive_ = nullptr;
     texts_.clear();

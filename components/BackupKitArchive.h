@@ -61,6 +61,7 @@ private:
     std::string password_;
     int level_ = 9;
     std::deque<std::string> texts_;  // kept alive until the archive is written
+    std::string refused_;             // a file refused for a link on its path when it was read
 };
 
 class ArchiveReader {

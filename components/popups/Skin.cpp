@@ -45,6 +45,7 @@ QRegion RoundedRegion(int x, int y, int w, int h, int r) {
 }  // namespace
 
 std::optional<Skin> Skin::Load(const std::string& windowsPath) {
+    if (!win::HasCurrentMachine()) return std::nullopt;
     const win::HANDLE file =
         win::CreateFile(windowsPath.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING, 0, nullptr);
     if (file == win::INVALID_HANDLE_VALUE) return std::nullopt;
