@@ -1,6 +1,7 @@
 #include "components/BackupKitArchive.h"
 
 #include <fcntl.h>
+#include <cerrno>
 #include <unistd.h>
 #include <zip.h>
 
@@ -8,7 +9,9 @@
 
 #include "common/Md5.h"
 #include "components/BackupKitStatus.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/SafeWrite.h"
+#include "os/types/WinError.h"
 
 namespace vantrell::backupkit {
 
@@ -43,6 +46,63 @@ bool SyncFile(const fs::path& file) {
     return ok;
 }
 
+// A machine file that the archive reads when it is written: opened then, by its Windows path, on the
+// machine's one road, so a link swapped in on its path since it was gathered is refused, never read.
+struct MachineFileSource {
+    std::string windowsPath;
+    std::uint64_t size = 0;
+    std::string* refused = nullptr;  // the writer's note of a file refused for a link on its path
+    int fd = -1;
+    zip_error_t error;
+};
+
+zip_int64_t ReadMachineFile(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* source = static_cast<MachineFileSource*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            source->fd = win::OpenMachineFile(source->windowsPath, O_RDONLY);
+            if (source->fd < 0) {
+                if (win::GetLastError() == win::ERROR_ACCESS_DENIED && source->refused->empty())
+                    *source->refused = source->windowsPath;
+                zip_error_set(&source->error, ZIP_ER_OPEN, EACCES);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            for (;;) {
+                const ssize_t got = ::read(source->fd, data, length);
+                if (got >= 0) return got;
+                if (errno == EINTR) continue;
+                zip_error_set(&source->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+        }
+        case ZIP_SOURCE_CLOSE:
+            if (source->fd >= 0) ::close(source->fd);
+            source->fd = -1;
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = source->size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+        case ZIP_SOURCE_FREE:
+            if (source->fd >= 0) ::close(source->fd);
+            zip_error_fini(&source->error);
+            delete source;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source->error, ZIP_ER_INVAL, 0);
+            return -1;
+    }
+}
+
 }  // namespace
 
 std::string Md5OfText(std::string_view text) {
@@ -66,6 +126,7 @@ void ArchiveWriter::Discard() {
         temp_.clear();
     }
     texts_.clear();
+    refused_.clear();
 }
 
 void ArchiveWriter::RemoveStaleTemporaries(const fs::path& hostFolder) {
@@ -131,11 +192,19 @@ bool ArchiveWriter::AddSource(const std::string& entry, zip_source* source, std:
     return Configure(index, error);
 }
 
-bool ArchiveWriter::AddFile(const std::string& entry, const fs::path& hostFile, std::string& error) {
+bool ArchiveWriter::AddFile(const std::string& entry, const std::string& windowsFile, std::uint64_t size,
+                            std::string& error) {
     if (archive_ == nullptr) return false;
-    zip_source_t* source = zip_source_file(archive_, hostFile.c_str(), 0, -1);
+    auto* state = new MachineFileSource;
+    state->windowsPath = windowsFile;
+    state->size = size;
+    state->refused = &refused_;
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function(archive_, ReadMachineFile, state);
     if (source == nullptr) {
-        error = "cannot read " + hostFile.string() + ": " + ArchiveErrorText(archive_);
+        zip_error_fini(&state->error);
+        delete state;
+        error = "cannot read " + windowsFile + ": " + ArchiveErrorText(archive_);
         return false;
     }
     return AddSource(entry, source, error);
@@ -158,9 +227,13 @@ long ArchiveWriter::Commit(const std::vector<ExpectedEntry>& expected, std::stri
         return kStatusNoJob;
     }
     if (zip_close(archive_) != 0) {
-        error = "cannot write the archive: " + ArchiveErrorText(archive_);
+        // A file that a link took the place of since it was gathered is a failed item, not a
+        // folder that cannot take the archive.
+        const bool refused = !refused_.empty();
+        error = refused ? "Refused to back up a path through a link: " + refused_
+                        : "cannot write the archive: " + ArchiveErrorText(archive_);
         Discard();
-        return kStatusCannotWrite;
+        return refused ? kStatusItemUnreadable : kStatusCannotWrite;
     }
     archive_ = nullptr;
     texts_.clear();

@@ -36,8 +36,9 @@ public:
     // Starts the archive that will become `target`. `level` 0 stores, 1-9 deflate. Returns a
     // status of BackupKitStatus.h.
     long Open(const std::filesystem::path& target, std::string password, int level, std::string& error);
-    // The content is read from the host file when the archive is written.
-    bool AddFile(const std::string& entry, const std::filesystem::path& hostFile, std::string& error);
+    // The content is read from the machine's file `windowsFile` (of `size` bytes) when the archive is
+    // written, opened then on the machine's one road: a link anywhere on its path fails the write.
+    bool AddFile(const std::string& entry, const std::string& windowsFile, std::uint64_t size, std::string& error);
     bool AddText(const std::string& entry, std::string content, std::string& error);
     // Writes the archive, reads every entry back against `expected` (which must name every entry)
     // and renames it into place over any archive of that name. On any failure nothing is left:
@@ -60,6 +61,7 @@ private:
     std::string password_;
     int level_ = 9;
     std::deque<std::string> texts_;  // kept alive until the archive is written
+    std::string refused_;             // a file refused for a link on its path when it was read
 };
 
 class ArchiveReader {

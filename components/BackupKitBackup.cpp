@@ -1,13 +1,21 @@
 // The main object's backup run: gather the selection, write the archive, check it, put it in place.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <set>
+#include <vector>
 
 #include "components/BackupKit.h"
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
 #include "components/Md5.h"
+#include "os/files/FileDescriptor.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/FileAttributes.h"
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
@@ -32,13 +40,30 @@ std::string EntryName(const char* prefix, size_t number, const char* suffix) {
     return buffer;
 }
 
-std::int64_t ModifiedNs(const fs::path& host) {
-    struct stat st {};
-    if (::lstat(host.c_str(), &st) != 0) return 0;
+std::int64_t ModifiedNs(const struct stat& st) {
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
-// Gathers the files and folders of a selection, once each, in selection order.
+// The digest of an open file, read from its start; empty when it cannot be read.
+std::string Md5OfDescriptor(int fd) {
+    Md5Digest digest;
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), at);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return {};
+        }
+        if (!digest.Update(buffer.data(), static_cast<std::size_t>(got))) return {};
+        at += got;
+    }
+    return digest.Final();
+}
+
+// Gathers the files and folders of a selection, once each, in selection order. Everything is
+// reached on the machine's one road: a selected path with a link anywhere on it is a failed item,
+// and a link met in a folder is left out, as Windows would not show it as a file there.
 class FileGatherer {
 public:
     FileGatherer(Manifest& manifest, JobOutcome& outcome) : manifest_(manifest), outcome_(outcome) {}
@@ -49,20 +74,25 @@ public:
             return kStatusBadSelection;
         }
         const auto normal = win::NormalizeWindowsPath(item.path);
+        // The host path only names the place as it is written on disk; nothing is read through it.
         const auto host = normal ? win::PathForLibrary(*normal) : std::nullopt;
         if (!host) {
             outcome_.error = "not a path of the machine: " + item.path;
             return kStatusBadSelection;
         }
-        std::error_code ec;
-        const fs::file_status st = fs::symlink_status(*host, ec);
         const std::string windowsPath = win::WindowsPath(*host).value_or(*normal);
-        if (fs::is_directory(st)) {
+        struct stat st {};
+        if (!win::StatMachineFile(windowsPath, st)) {
+            if (win::GetLastError() == win::ERROR_ACCESS_DENIED) {
+                outcome_.error = "Refused to back up a path through a link: " + *normal;
+                return kStatusItemUnreadable;
+            }
+        } else if (S_ISDIR(st.st_mode)) {
             if (!AddFolder(windowsPath, *host)) return kStatusOk;
             return Walk(windowsPath, *host, item.recurse);
+        } else if (S_ISREG(st.st_mode)) {
+            return AddFile(windowsPath, *host);
         }
-        if (fs::is_regular_file(st)) return AddFile(windowsPath, *host);
-        // Missing (or a link, which Windows would not show as a file here).
         outcome_.missing.push_back(*normal);
         if (failOnMissing) {
             outcome_.error = "no such file: " + *normal;
@@ -70,8 +100,6 @@ public:
         }
         return kStatusOk;
     }
-
-    const std::vector<std::pair<std::string, fs::path>>& HostFiles() const { return hostFiles_; }
 
 private:
     bool AddFolder(const std::string& windowsPath, const fs::path& host) {
@@ -86,44 +114,59 @@ private:
         ManifestFile file;
         file.windowsPath = windowsPath;
         file.attributes = win::HostFileAttributes(win::CurrentMachine(), host);
-        std::error_code ec;
-        file.size = fs::file_size(host, ec);
-        file.md5 = Md5OfHostFile(host);
-        if (ec || file.md5.empty() || file.attributes == win::INVALID_FILE_ATTRIBUTES) {
+        // Size, time and digest all come from the one descriptor opened beneath drive C:.
+        const win::FileDescriptor opened(win::OpenMachineFile(windowsPath, O_RDONLY));
+        struct stat st {};
+        if (opened.Get() >= 0 && ::fstat(opened.Get(), &st) == 0) {
+            file.size = static_cast<std::uint64_t>(st.st_size);
+            file.modifiedNs = ModifiedNs(st);
+            file.md5 = Md5OfDescriptor(opened.Get());
+        }
+        if (opened.Get() < 0 && win::GetLastError() == win::ERROR_ACCESS_DENIED) {
+            outcome_.error = "Refused to back up a path through a link: " + windowsPath;
+            return kStatusItemUnreadable;
+        }
+        if (opened.Get() < 0 || file.md5.empty() || file.attributes == win::INVALID_FILE_ATTRIBUTES) {
             outcome_.error = "cannot read " + windowsPath;
             return kStatusItemUnreadable;
         }
         file.attributes &= ~win::FILE_ATTRIBUTE_DIRECTORY;
-        file.modifiedNs = ModifiedNs(host);
         file.entry = EntryName("files/", manifest_.files.size() + 1, "");
         manifest_.files.push_back(std::move(file));
-        hostFiles_.emplace_back(manifest_.files.back().entry, host);
         outcome_.files.push_back(windowsPath);
         return kStatusOk;
     }
 
     long Walk(const std::string& windowsFolder, const fs::path& hostFolder, bool recurse) {
-        std::error_code ec;
-        std::vector<fs::directory_entry> entries;
-        for (fs::directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec))
-            entries.push_back(*it);
-        if (ec) {
-            outcome_.error = "cannot list " + windowsFolder;
-            return kStatusItemUnreadable;
+        std::vector<std::pair<std::string, struct stat>> entries;
+        {
+            DIR* dir = nullptr;
+            const int fd = win::OpenMachineFolderForListing(windowsFolder);
+            if (fd >= 0 && (dir = ::fdopendir(fd)) == nullptr) ::close(fd);
+            if (dir == nullptr) {
+                outcome_.error = win::GetLastError() == win::ERROR_ACCESS_DENIED
+                                     ? "Refused to back up a path through a link: " + windowsFolder
+                                     : "cannot list " + windowsFolder;
+                return kStatusItemUnreadable;
+            }
+            while (const dirent* e = ::readdir(dir)) {
+                const std::string name = e->d_name;
+                if (name == "." || name == "..") continue;
+                struct stat st {};
+                if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) entries.emplace_back(name, st);
+            }
+            ::closedir(dir);
         }
-        std::sort(entries.begin(), entries.end(),
-                  [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-        for (const fs::directory_entry& e : entries) {
-            const std::string name = e.path().filename().string();
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [name, st] : entries) {
             if (win::IsForbiddenName(name)) continue;  // Windows could not hold it
             const std::string windowsPath = windowsFolder + "\\" + name;
-            const fs::file_status st = e.symlink_status(ec);
-            if (fs::is_directory(st)) {
+            if (S_ISDIR(st.st_mode)) {
                 if (!recurse) continue;
-                if (!AddFolder(windowsPath, e.path())) continue;
-                if (long status = Walk(windowsPath, e.path(), true)) return status;
-            } else if (fs::is_regular_file(st)) {
-                if (long status = AddFile(windowsPath, e.path())) return status;
+                if (!AddFolder(windowsPath, hostFolder / name)) continue;
+                if (long status = Walk(windowsPath, hostFolder / name, true)) return status;
+            } else if (S_ISREG(st.st_mode)) {
+                if (long status = AddFile(windowsPath, hostFolder / name)) return status;
             }
         }
         return kStatusOk;
@@ -132,7 +175,6 @@ private:
     Manifest& manifest_;
     JobOutcome& outcome_;
     std::set<std::string> seen_;
-    std::vector<std::pair<std::string, fs::path>> hostFiles_;
 };
 
 }  // namespace
@@ -205,7 +247,7 @@ long BackupKit::Backup(BackupJob& job) {
     std::vector<ExpectedEntry> expected;
     for (size_t i = 0; i < manifest.files.size(); ++i) {
         const ManifestFile& f = manifest.files[i];
-        if (!writer.AddFile(f.entry, files.HostFiles()[i].second, outcome_.error)) return kStatusItemUnreadable;
+        if (!writer.AddFile(f.entry, f.windowsPath, f.size, outcome_.error)) return kStatusItemUnreadable;
         expected.push_back({f.entry, f.size, f.md5});
     }
     for (size_t i = 0; i < manifest.keys.size(); ++i) {

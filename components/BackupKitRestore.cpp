@@ -10,6 +10,7 @@
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
 #include "os/files/FileAttributes.h"
+#include "os/files/MachineFiles.h"
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
 #include "os/registry/RegFile.h"
@@ -53,9 +54,7 @@ struct FileTimes {
     DATE modified = 0, accessed = 0, created = 0;
 };
 
-FileTimes HostTimes(const fs::path& host) {
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return {};
+FileTimes TimesOf(const struct stat& st) {
     auto ns = [](const timespec& t) { return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; };
     return {ToAutomationDate(ns(st.st_mtim)), ToAutomationDate(ns(st.st_atim)), ToAutomationDate(ns(st.st_ctim))};
 }
@@ -205,14 +204,9 @@ private:
     long PlanFiles() { return Plan(manifest_.files, files_); }
 
     void WriteFolders() {
-        std::error_code ec;
         for (const PlannedFolder& p : folders_) {
-            if (p.refused) {
-                outcome_.skipped.push_back(p.target);
-                continue;
-            }
-            fs::create_directories(p.host, ec);
-            if (ec || !fs::is_directory(p.host, ec)) {
+            // Made one folder at a time, each in the one above held open: a link on the way is refused.
+            if (p.refused || !win::CreateMachineFolders(p.target)) {
                 outcome_.skipped.push_back(p.target);
                 continue;
             }
@@ -234,20 +228,20 @@ private:
     }
 
     // Whether the file may be written where it goes: its place is free, or may be replaced and the
-    // handler does not object, or its folder can be made. Skips it (false) otherwise.
+    // handler does not object, or its folder can be made. Skips it (false) otherwise. Every look
+    // is on the machine's one road: a link on the way or in the file's place is refused.
     bool MayWrite(const PlannedFile& p) {
         const ManifestFile& f = *p.file;
-        std::error_code ec;
         if (p.refused) {
             SkipFile(p, kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
             return false;
         }
-        const fs::file_status st = fs::symlink_status(p.host, ec);
-        if (fs::is_directory(st)) {
-            SkipFile(p, kSkipNotAFile, win::ERROR_ACCESS_DENIED);
-            return false;
-        }
-        if (fs::exists(st)) {
+        struct stat st {};
+        if (win::StatMachineFile(p.target, st)) {
+            if (S_ISDIR(st.st_mode)) {
+                SkipFile(p, kSkipNotAFile, win::ERROR_ACCESS_DENIED);
+                return false;
+            }
             if (!job_.ReplaceExisting()) {
                 SkipFile(p, kSkipExists, win::ERROR_FILE_EXISTS);
                 return false;
@@ -255,10 +249,8 @@ private:
             bool skipFile = false;
             if (events_ != nullptr) {
                 const DATE archived = ToAutomationDate(f.modifiedNs);
-                const FileTimes t = HostTimes(p.host);
-                std::uintmax_t size = fs::file_size(p.host, ec);
-                if (ec) size = 0;
-                events_->ReplacingFile(p.target, static_cast<long>(size),
+                const FileTimes t = TimesOf(st);
+                events_->ReplacingFile(p.target, static_cast<long>(st.st_size),
                                        win::HostFileAttributes(win::CurrentMachine(), p.host), t.modified, t.accessed,
                                        t.created, static_cast<long>(f.size), f.attributes, archived, archived, archived,
                                        0, skipFile);
@@ -271,34 +263,41 @@ private:
                 SkipFile(p, kSkipInUse, win::ERROR_SHARING_VIOLATION);
                 return false;
             }
-        } else if (!fs::is_directory(p.host.parent_path(), ec)) {
-            if (!job_.RecreateFolders()) {
-                SkipFile(p, kSkipNoFolder, win::ERROR_PATH_NOT_FOUND);
-                return false;
-            }
-            fs::create_directories(p.host.parent_path(), ec);
-            if (ec) {
-                SkipFile(p, kSkipWriteFailed, win::ERROR_PATH_NOT_FOUND);
-                return false;
-            }
+            return true;
+        }
+        const win::DWORD error = win::GetLastError();
+        if (error == win::ERROR_FILE_NOT_FOUND) return true;
+        if (error != win::ERROR_PATH_NOT_FOUND) {
+            SkipFile(p, kSkipWriteFailed, error);
+            return false;
+        }
+        if (!job_.RecreateFolders()) {
+            SkipFile(p, kSkipNoFolder, win::ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        const size_t cut = p.target.find_last_of('\\');
+        if (cut == std::string::npos || !win::CreateMachineFolders(p.target.substr(0, cut))) {
+            SkipFile(p, kSkipWriteFailed, win::ERROR_PATH_NOT_FOUND);
+            return false;
         }
         return true;
     }
 
     // The content goes to a file without a name (or, where the file system has none, a temporary
-    // one that the next restore of the place removes), which replaces the old file only once whole:
-    // a restore killed half-way leaves nothing in the user's folder.
+    // one that the next restore of the place removes) in the file's folder held open, which
+    // replaces the old file there only once whole: a restore killed half-way leaves nothing in the
+    // user's folder, and a link swapped in on the way meanwhile leads nowhere.
     void WriteFile(const PlannedFile& p) {
         if (!MayWrite(p)) return;
         const ManifestFile& f = *p.file;
-        std::error_code ec;
-        win::RemoveStaleTempsBeside(p.host);
-        fs::path temp;
-        const int fd = win::CreateUnnamedBeside(p.host, temp, ec);
+        win::MachineFileReplacement replacement(p.target);
+        const int fd = replacement.Fd();
         if (fd < 0) {
-            SkipFile(p, kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
+            SkipFile(p, kSkipWriteFailed, win::GetLastError() == win::ERROR_ACCESS_DENIED ? win::ERROR_ACCESS_DENIED
+                                                                                          : win::ERROR_PATH_NOT_FOUND);
             return;
         }
+        replacement.RemoveStaleTemporaries();
         std::string error;
         long status = reader_.ReadEntry(f.entry, f.size, f.md5,
                                         [fd](const char* data, size_t size) {
@@ -320,11 +319,8 @@ private:
             ::futimens(fd, times);
         }
         if (status == kStatusOk && ::fsync(fd) != 0) status = kStatusCannotWrite;
-        if (status == kStatusOk && !win::PutTempInPlace(fd, temp, p.host, ec)) status = kStatusCannotWrite;
-        if (::close(fd) != 0) status = kStatusCannotWrite;
+        if (status == kStatusOk && !replacement.Commit()) status = kStatusCannotWrite;
         if (status != kStatusOk) {
-            std::error_code ignored;
-            if (!temp.empty()) fs::remove(temp, ignored);
             SkipFile(p, kSkipWriteFailed, win::ERROR_CANTWRITE);
             return;
         }

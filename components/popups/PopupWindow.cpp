@@ -195,8 +195,7 @@ bool PopupWindow::LoadMovie() {
 }
 
 bool PopupWindow::ApplySkin(const std::string& skinFile, const std::string& region) {
-    const auto host = win::PathForLibrary(skinFile);
-    const auto skin = host ? Skin::Load(host->string()) : std::nullopt;
+    const auto skin = Skin::Load(skinFile);
     if (!skin) {
         std::cerr << "popup: cannot read the skin " << skinFile << "\n";
         return false;

@@ -3,9 +3,10 @@
 #include <QPainterPath>
 #include <QPolygon>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
+#include "os/files/FileHandles.h"
+#include "os/processes/KernelObject.h"
 #include "os/types/Text.h"
 
 namespace vantrell::popups {
@@ -43,14 +44,19 @@ QRegion RoundedRegion(int x, int y, int w, int h, int r) {
 
 }  // namespace
 
-std::optional<Skin> Skin::Load(const std::string& hostPath) {
-    std::ifstream in(hostPath, std::ios::binary);
-    if (!in) return std::nullopt;
+std::optional<Skin> Skin::Load(const std::string& windowsPath) {
+    if (!win::HasCurrentMachine()) return std::nullopt;
+    const win::HANDLE file =
+        win::CreateFile(windowsPath.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING, 0, nullptr);
+    if (file == win::INVALID_HANDLE_VALUE) return std::nullopt;
     std::string text;
     // A skin is small; anything past 1 MB is not one.
     text.resize(1 << 20);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    win::DWORD got = 0;
+    const bool read = win::ReadFile(file, text.data(), static_cast<win::DWORD>(text.size()), &got, nullptr) != 0;
+    win::CloseHandle(file);
+    if (!read) return std::nullopt;
+    text.resize(got);
     return Parse(text);
 }
 

@@ -20,8 +20,8 @@ namespace vantrell::popups {
 
 class Skin {
 public:
-    // Reads a host file; nullopt when it cannot be read.
-    static std::optional<Skin> Load(const std::string& hostPath);
+    // Reads the machine's file `windowsPath`; nullopt when it cannot be read.
+    static std::optional<Skin> Load(const std::string& windowsPath);
     static Skin Parse(const std::string& text);
 
     // The region, or nullopt when the skin has no such region (or an empty one).

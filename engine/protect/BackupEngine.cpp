@@ -119,6 +119,7 @@ void BackupEngine::xMain(std::shared_ptr<bk::BackupKit> main) {
 }
 
 void BackupEngine::InitBackup() {
+    refused_.clear();
     xMain(std::make_shared<bk::BackupKit>());
     xBackupJob_ = std::make_shared<bk::BackupJob>();
     xSelection_ = std::make_shared<bk::Selection>();
@@ -139,8 +140,10 @@ void BackupEngine::AddFile_Folder(const std::string& s) {
     vantrell::ErrorTrap trap("AddFile_Folder");
     trap.guard(0, [&] {
         bk::Selection& selection = NeedSelection();
-        if (ThroughLink(s))
+        if (ThroughLink(s)) {
+            if (refused_.empty()) refused_ = s;
             win::Raise(win::vbErrPermissionDenied, kBackupSource, "Refused to back up a path through a link: " + s);
+        }
         // The removal takes the program a shortcut starts with the shortcut: the archive holds it
         // too, so that a restore brings both back.
         RemovalGuard guard(EngineFolder(), engine::EngineRegistrationKeys());
@@ -179,6 +182,7 @@ void BackupEngine::Finish(long status, std::string text) {
 }
 
 void BackupEngine::Release() {
+    refused_.clear();
     xMain(nullptr);
     xBackupJob_.reset();
     xRestoreJob_.reset();
@@ -192,6 +196,11 @@ void BackupEngine::StartBackUp() {
         } else if (const auto folder = PlaceArchiveFolder(OutputFolder_); !folder) {
             Finish(kStatusFolderRefused, "the archive folder lies outside the quarantine and tools folders");
             Log(win::vbErrPermissionDenied, "StartBackUp", OutcomeText_, OutputFolder_);
+        } else if (!refused_.empty()) {
+            // A refused item is a failed one: an archive without it would stand for what it lacks.
+            Finish(bk::kStatusItemUnreadable, "Refused to back up a path through a link: " + refused_);
+            Log(bk::kStatusItemUnreadable, "StartBackUp",
+                "The archive " + OutputName_ + " was not written: " + OutcomeText_, *folder);
         } else {
             // What killed runs left beside any archive goes, not only beside this one.
             for (const std::string& root : {QuarantineFolder(), ToolBackupsFolder()})

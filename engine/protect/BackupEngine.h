@@ -34,8 +34,9 @@ public:
 
     // A folder adds everything below it, entry by entry; anything else is added as a file. A
     // shortcut also adds the program it starts, which its removal takes too. A path with a link
-    // anywhere on it is refused: it would read what lies outside the machine. Failures are logged
-    // and stop the adding.
+    // anywhere on it is refused: it would read what lies outside the machine; the backup that
+    // follows then fails (kStatusItemUnreadable) and writes no archive. Failures are logged and
+    // stop the adding.
     void AddFile_Folder(const std::string& s);
     // The whole key, with its values and sub-keys. Raise without InitBackup or InitRestore.
     void AddRegKey(const std::string& sKey);
@@ -84,6 +85,7 @@ private:
     std::string OutputName_;
     long Outcome_ = kOutcomeNotRun;
     std::string OutcomeText_;
+    std::string refused_;  // the first path of this run refused for a link on it
 };
 
 // The quarantine folder ("Qurantine Path", by default the program folder's "\Quarantine") and the

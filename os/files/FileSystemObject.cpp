@@ -19,6 +19,7 @@
 #include "os/files/SafeWrite.h"
 #include "os/files/internal/DosPattern.h"
 #include "os/types/Text.h"
+#include "os/types/WinError.h"
 #include "os/machine/internal/HostPaths.h"
 
 namespace win {
@@ -239,31 +240,30 @@ void RemoveTree(const fs::path& host, bool force) {
 }
 
 // Copies one file through a temporary file beside the target; the copy keeps the source's
-// read-only state, as a copy keeps attributes.
+// read-only state, as a copy keeps attributes. Both files are named in their folders held open,
+// reached without a link: a link at either end, or swapped in on the way, is refused.
 void CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite) {
-    if (const auto existing = LinkStat(to)) {
-        if (S_ISDIR(existing->st_mode)) Fail(vbErrPermissionDenied);
+    const FileDescriptor fromFolder(HoldingFolder(from));
+    const FileDescriptor toFolder(HoldingFolder(to));
+    const std::string toName = to.filename().string();
+    struct stat existing {};
+    if (::fstatat(toFolder.Get(), toName.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISDIR(existing.st_mode)) Fail(vbErrPermissionDenied);
         if (!overwrite) Fail(vbErrFileAlreadyExists);
-        if (IsReadOnly(*existing)) Fail(vbErrPermissionDenied);
+        if (IsReadOnly(existing)) Fail(vbErrPermissionDenied);
     }
-    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) Fail(errno == ENOENT ? vbErrFileNotFound : vbErrPermissionDenied);
+    const FileDescriptor in(
+        ::openat(fromFolder.Get(), from.filename().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (in.Get() < 0) Fail(errno == ENOENT ? vbErrFileNotFound : vbErrPermissionDenied);
     struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        Fail(vbErrPermissionDenied);
-    }
-    std::error_code ec;
-    fs::path temp;
-    const int out = CreateTempBeside(to, temp, ec);
-    if (out < 0) {
-        ::close(in);
-        Fail(vbErrPermissionDenied);
-    }
+    if (::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) Fail(vbErrPermissionDenied);
+    std::string temp;
+    const int out = CreateTempAt(toFolder.Get(), toName, temp, 0666);
+    if (out < 0) Fail(vbErrPermissionDenied);
     bool ok = true;
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) ok = false;
         if (got <= 0) break;
@@ -275,10 +275,9 @@ void CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite) {
         }
         if (!ok) break;
     }
-    ::close(in);
     if (::fchmod(out, info.st_mode & 0700) != 0 || ::close(out) != 0) ok = false;
-    if (!ok || ::rename(temp.c_str(), to.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    if (!ok || ::renameat(toFolder.Get(), temp.c_str(), toFolder.Get(), toName.c_str()) != 0) {
+        ::unlinkat(toFolder.Get(), temp.c_str(), 0);
         Fail(vbErrPermissionDenied);
     }
 }
@@ -312,8 +311,11 @@ ULONGLONG TreeSize(const fs::path& host) {
 struct TextStream::Impl {
     int mode = ForReading;
     std::FILE* file = nullptr;
-    fs::path target;  // for a rewrite: the file the temporary file replaces on close
-    fs::path temp;
+    // For a rewrite: the folder held open, the file the temporary file replaces on close and the
+    // temporary itself, both named in that folder.
+    FileDescriptor folder{-1};
+    std::string target;
+    std::string temp;
 
     ~Impl() {
         try {
@@ -329,10 +331,10 @@ struct TextStream::Impl {
         const bool closed = std::fclose(file) == 0;
         file = nullptr;
         if (!temp.empty()) {
-            const fs::path from = temp;
+            const std::string from = temp;
             temp.clear();
-            if (!flushed || !closed || ::rename(from.c_str(), target.c_str()) != 0) {
-                ::unlink(from.c_str());
+            if (!flushed || !closed || ::renameat(folder.Get(), from.c_str(), folder.Get(), target.c_str()) != 0) {
+                ::unlinkat(folder.Get(), from.c_str(), 0);
                 Fail(vbErrDeviceIo);
             }
         } else if (!flushed || !closed) {
@@ -540,34 +542,44 @@ TextStream FileSystemObject::OpenTextFile(const std::string& path, int ioMode, b
     if (ioMode != ForReading && ioMode != ForWriting && ioMode != ForAppending) Fail(vbErrInvalidProcedureCall);
     const PathParts split = SplitPath(path);
     if (HasWildcards(split.name)) Fail(vbErrBadFileNameOrNumber);
-    const auto existingName = FindEntryNoCase(split.hostFolder, split.name);
-    const fs::path host = split.hostFolder / existingName.value_or(split.name);
-    const auto info = Stat(host);
-    if (info && S_ISDIR(info->st_mode)) Fail(vbErrPermissionDenied);
-    if (!info && !create) Fail(vbErrFileNotFound);
-    if (info && ioMode != ForReading && IsReadOnly(*info)) Fail(vbErrPermissionDenied);
+    // Reached from drive C: one folder at a time and opened in the folder held open: a link on the
+    // way or in the file's place (a log made a link to a file outside) is refused, whenever it
+    // is swapped in.
+    auto place = ReachMachinePlace(CurrentMachine(), path);
+    if (!place) Fail(GetLastError() == ERROR_ACCESS_DENIED ? vbErrPermissionDenied : vbErrPathNotFound);
+    if (place->exists && !S_ISREG(place->info.st_mode)) Fail(vbErrPermissionDenied);
+    if (!place->exists && !create) Fail(vbErrFileNotFound);
+    if (place->exists && ioMode != ForReading && IsReadOnly(place->info)) Fail(vbErrPermissionDenied);
 
     auto impl = std::make_shared<TextStream::Impl>();
     impl->mode = ioMode;
     if (ioMode == ForWriting) {
         // A rewrite goes to a temporary file that replaces the old one when the stream closes.
-        std::error_code ec;
-        const int fd = CreateTempBeside(host, impl->temp, ec, !info.has_value());
+        const int fd = CreateTempAt(place->folder.Get(), place->name, impl->temp, place->exists ? 0666 : 0600);
         if (fd < 0) Fail(vbErrPermissionDenied);
-        if (info) ::fchmod(fd, info->st_mode & 07777);
+        ::fchmod(fd, place->exists ? (place->info.st_mode & 07777) : 0600);
+        impl->folder = FileDescriptor(place->folder.Release());
+        impl->target = place->name;
         impl->file = ::fdopen(fd, "wb");
-        impl->target = host;
         if (impl->file == nullptr) {
             ::close(fd);
-            ::unlink(impl->temp.c_str());
+            ::unlinkat(impl->folder.Get(), impl->temp.c_str(), 0);
+            impl->temp.clear();
             Fail(vbErrPermissionDenied);
         }
         return TextStream(impl);
     }
     const int flags = ioMode == ForReading ? O_RDONLY : (O_WRONLY | O_APPEND);
-    // A new file is its owner's alone, whatever the umask.
-    const int fd = ::open(host.c_str(), flags | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+    // A new file is its owner's alone, whatever the umask; a pipe swapped in holds nothing up.
+    const int fd = ::openat(place->folder.Get(), place->name.c_str(),
+                            flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
     if (fd < 0) Fail(errno == ENOENT ? vbErrFileNotFound : vbErrPermissionDenied);
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        Fail(vbErrPermissionDenied);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     impl->file = ::fdopen(fd, ioMode == ForReading ? "rb" : "ab");
     if (impl->file == nullptr) {
         ::close(fd);

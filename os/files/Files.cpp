@@ -36,13 +36,14 @@ DWORD ReasonNotToOverwrite(const Machine& machine, const fs::path& host, const s
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Copies an open file into a new temporary file beside `target` and renames it into place.
-DWORD CopyThroughTemporary(int source, const struct stat& sourceStat, const fs::path& target) {
-    std::string temporary = (target.parent_path() / ".copy-XXXXXX").string();
-    FileDescriptor out(mkstemp(temporary.data()));
+// Copies an open file into a new temporary file beside `name` in the open folder `folder` and
+// renames it into place there.
+DWORD CopyThroughTemporary(int source, const struct stat& sourceStat, int folder, const std::string& name) {
+    std::string temporary;
+    FileDescriptor out(CreateTempAt(folder, name, temporary, 0600));
     if (out.Get() < 0) return ErrorFromErrno(errno);
     auto fail = [&](int error) {
-        unlink(temporary.c_str());
+        unlinkat(folder, temporary.c_str(), 0);
         return ErrorFromErrno(error);
     };
     char buffer[65536];
@@ -66,7 +67,7 @@ DWORD CopyThroughTemporary(int source, const struct stat& sourceStat, const fs::
     // The copy keeps the source's read-only state and is its owner's alone, as every file made here.
     if (fchmod(out.Get(), sourceStat.st_mode & 0700) != 0 || futimens(out.Get(), times) != 0) return fail(errno);
     if (close(out.Release()) != 0) return fail(errno);
-    if (rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+    if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) return fail(errno);
     return ERROR_SUCCESS;
 }
 
@@ -78,9 +79,16 @@ BOOL MoveNow(LPCSTR existingFileName, LPCSTR newFileName, bool replace) {
     if (!source) return FailWith(error);
     auto target = ResolveFilePath(machine, newFileName, false, error);
     if (!target) return FailWith(error);
+    // Both named in their folders held open, reached without a link: a link swapped in on the way
+    // leads the move nowhere else.
+    const FileDescriptor sourceFolder(OpenFolderHolding(machine, *source));
+    if (sourceFolder.Get() < 0) return FALSE;
+    const FileDescriptor targetFolder(OpenFolderHolding(machine, *target));
+    if (targetFolder.Get() < 0) return FALSE;
     struct stat sourceStat {}, targetStat {};
-    if (lstat(source->c_str(), &sourceStat) != 0) return FailWith(ErrorFromErrno(errno));
-    if (lstat(target->c_str(), &targetStat) == 0) {
+    if (fstatat(sourceFolder.Get(), source->filename().c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0)
+        return FailWith(ErrorFromErrno(errno));
+    if (fstatat(targetFolder.Get(), target->filename().c_str(), &targetStat, AT_SYMLINK_NOFOLLOW) == 0) {
         if (SameFile(sourceStat, targetStat)) {
             // A change of case only: the target keeps the name as given.
             const auto normal = NormalizeWindowsPath(newFileName);
@@ -92,7 +100,8 @@ BOOL MoveNow(LPCSTR existingFileName, LPCSTR newFileName, bool replace) {
                 return FailWith(why);
         }
     }
-    if (rename(source->c_str(), target->c_str()) != 0) return FailWith(ErrorFromErrno(errno));
+    if (renameat(sourceFolder.Get(), source->filename().c_str(), targetFolder.Get(), target->filename().c_str()) != 0)
+        return FailWith(ErrorFromErrno(errno));
     MoveAttributes(machine, source->string(), target->string());
     return TRUE;
 }
@@ -183,14 +192,19 @@ BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     if (!source) return FailWith(error);
     const auto target = ResolveFilePath(machine, newFileName, false, error);
     if (!target) return FailWith(error);
-    // A link is not followed: it could lead out of the machine.
-    FileDescriptor in(open(source->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // A link is not followed, on the way or at either end: it could lead out of the machine.
+    const FileDescriptor sourceFolder(OpenFolderHolding(machine, *source));
+    if (sourceFolder.Get() < 0) return FALSE;
+    FileDescriptor in(
+        openat(sourceFolder.Get(), source->filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.Get() < 0) return FailWith(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
     struct stat sourceStat {};
     if (fstat(in.Get(), &sourceStat) != 0) return FailWith(ErrorFromErrno(errno));
     if (!S_ISREG(sourceStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    const FileDescriptor targetFolder(OpenFolderHolding(machine, *target));
+    if (targetFolder.Get() < 0) return FALSE;
     struct stat targetStat {};
-    if (lstat(target->c_str(), &targetStat) == 0) {
+    if (fstatat(targetFolder.Get(), target->filename().c_str(), &targetStat, AT_SYMLINK_NOFOLLOW) == 0) {
         if (failIfExists) return FailWith(ERROR_FILE_EXISTS);
         if (SameFile(sourceStat, targetStat)) return FailWith(ERROR_SHARING_VIOLATION);
         if (const DWORD why = ReasonNotToOverwrite(machine, *target, targetStat); why != ERROR_SUCCESS)
@@ -198,7 +212,8 @@ BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     } else if (errno != ENOENT) {
         return FailWith(ErrorFromErrno(errno));
     }
-    if (const DWORD copied = CopyThroughTemporary(in.Get(), sourceStat, *target); copied != ERROR_SUCCESS)
+    const DWORD copied = CopyThroughTemporary(in.Get(), sourceStat, targetFolder.Get(), target->filename().string());
+    if (copied != ERROR_SUCCESS)
         return FailWith(copied);
     const DWORD flags = HostFileAttributes(machine, *source);
     StoreAttributes(machine, target->string(),

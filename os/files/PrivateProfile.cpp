@@ -1,6 +1,8 @@
 #include "os/files/PrivateProfile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -14,6 +16,8 @@
 
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
+#include "os/files/FileDescriptor.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/SafeWrite.h"
 #include "os/files/internal/ProfileCache.h"
 #include "os/types/Text.h"
@@ -99,14 +103,22 @@ std::shared_ptr<const ProfileCache::Lines> ReadProfile(LPCSTR fileName) {
     return lines;
 }
 
+// The profile about to be rewritten, read on the machine's one road (no link on the way or at the end).
 std::optional<std::string> ReadWhole(const fs::path& host) {
-    std::error_code ec;
-    if (!fs::is_regular_file(host, ec)) return std::nullopt;
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    const auto windowsPath = WindowsPath(host);
+    if (!windowsPath) return std::nullopt;
+    const FileDescriptor file(OpenMachineFile(*windowsPath, O_RDONLY));
+    if (file.Get() < 0) return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return text;
 }
 
 // Copies `text` as one NUL-ended string, cut to fit.
@@ -328,8 +340,9 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
         out += "\r\n";
     }
     // A new profile file is its owner's alone, as every file of the machine.
-    if (!ReplaceFileContent(*host, out, ec, true)) {
-        SetLastError(ec.value() == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
+    const auto windowsPath = WindowsPath(*host);
+    if (!windowsPath || !WriteWholeFile(*windowsPath, out, ec)) {
+        SetLastError(ec == std::errc::no_such_file_or_directory ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return FALSE;
     }
     SetLastError(ERROR_SUCCESS);

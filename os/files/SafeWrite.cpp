@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <string>
 
+#include "os/files/MachineFiles.h"
 #include "os/machine/Paths.h"
+#include "os/types/WinError.h"
 #include "os/machine/internal/HostPaths.h"
 
 namespace win {
@@ -141,16 +143,47 @@ bool ReplaceFileContent(const fs::path& target, std::string_view content, std::e
 }
 
 bool WriteWholeFile(std::string_view fileName, std::string_view content, std::error_code& error) {
-    // The name as written is tried first: it is how the file is nearly always written, and it
-    // spares the search by case.
-    auto host = WrittenHostPath(fileName);
-    std::error_code ec;
-    if (host && !fs::exists(*host, ec)) host = HostPath(fileName);
-    if (!host) {
+    const auto normal = NormalizeWindowsPath(fileName);
+    if (!normal || (*normal)[0] != 'C') {
         error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    return ReplaceFileContent(*host, content, error, true);
+    // Written in the file's folder held open, reached without a link, and put in place there.
+    MachineFileReplacement replacement(fileName);
+    const auto fail = [&](std::errc code) {
+        error = std::make_error_code(code);
+        return false;
+    };
+    const auto failed = [&] {
+        const DWORD why = GetLastError();
+        if (why == ERROR_ACCESS_DENIED) return fail(std::errc::permission_denied);
+        if (why == ERROR_PATH_NOT_FOUND || why == ERROR_FILE_NOT_FOUND)
+            return fail(std::errc::no_such_file_or_directory);
+        if (why == ERROR_INVALID_NAME) return fail(std::errc::invalid_argument);
+        return fail(std::errc::io_error);
+    };
+    if (replacement.Fd() < 0) return failed();
+    if (replacement.Exists() && !S_ISREG(replacement.Existing().st_mode)) return fail(std::errc::permission_denied);
+    const char* data = content.data();
+    size_t left = content.size();
+    while (left > 0) {
+        const ssize_t written = ::write(replacement.Fd(), data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            error = std::error_code(errno, std::generic_category());
+            return false;
+        }
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
+    // A replaced file keeps its permissions (read-only bit included); a new one is its owner's alone.
+    ::fchmod(replacement.Fd(), replacement.Exists() ? (replacement.Existing().st_mode & 07777) : 0600);
+    if (::fsync(replacement.Fd()) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    if (!replacement.Commit()) return failed();
+    return true;
 }
 
 }  // namespace win

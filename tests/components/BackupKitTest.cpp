@@ -22,6 +22,7 @@
 #include "os/registry/Registry.h"
 #include "os/types/WinError.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/LinkExchanger.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -571,6 +572,80 @@ TEST_F(BackupKitTest, RestoreNeverFollowsALinkOutOfTheMachine) {
     fs::remove_all(outside);
 }
 
+// A selected path with a link anywhere on it, on the way or at its end, is a failed item: the
+// backup says so and writes no archive, and nothing outside is read.
+TEST_F(BackupKitTest, ABackupOfAPathThroughALinkFails) {
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "r.txt") << "secret";
+    fs::create_directories(m.Host("C:\\Data"));
+    fs::create_directory_symlink(outside, m.Host("C:\\Data\\Linked"));
+    fs::create_symlink(outside / "r.txt", m.Host("C:\\Data\\link.txt"));
+    for (const char* path : {"C:\\Data\\Linked\\r.txt", "c:\\data\\LINKED", "C:\\Data\\link.txt",
+                             "C:\\DATA\\Link.txt\\"}) {
+        bk::JobOutcome outcome;
+        EXPECT_EQ(Backup([&](bk::Selection& s) { s.AddFiles(path, true); }, &outcome), bk::kStatusItemUnreadable)
+            << path;
+        EXPECT_NE(outcome.error.find("link"), std::string::npos) << outcome.error;
+        EXPECT_FALSE(fs::exists(Archive())) << path;
+    }
+}
+
+// Rounds of the races below: fewer under the sanitizers, which are several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRaceRounds = 10;
+#else
+constexpr int kRaceRounds = 30;
+#endif
+
+// Restores of C:\Data\y\r.txt while another thread keeps exchanging C:\Data\y with a link to a
+// folder outside: each restore writes into the folder really there or leaves the file out; no file
+// outside is ever written or replaced.
+TEST_F(BackupKitTest, ARestoreRacingALinkExchangeWritesNothingOutside) {
+    m.WriteFile("C:\\Data\\y\\r.txt", "archived");
+    ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\y", true); }), bk::kStatusOk);
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "r.txt") << "keep";
+    vantrell::test::LinkExchanger exchanger(m.Host("C:\\Data\\y"), outside);
+    for (int round = 0; round < kRaceRounds; ++round) {
+        const long status = Restore({});
+        EXPECT_TRUE(status == bk::kStatusOk || status == bk::kStatusItemsSkipped) << status;
+    }
+    exchanger.Stop();
+    EXPECT_GT(exchanger.Swaps(), 0);
+    EXPECT_EQ(FolderNames(outside), std::vector<std::string>{"r.txt"});
+    EXPECT_EQ(ReadHost(outside / "r.txt"), "keep");
+}
+
+// Backups of C:\Data\y\r.txt while the same exchange races them: an archive written holds the
+// file really in the machine, never the one outside, so no restore can bring that in.
+TEST_F(BackupKitTest, ABackupRacingALinkExchangeNeverArchivesAnOutsideFile) {
+    m.WriteFile("C:\\Data\\y\\r.txt", "inside");
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "r.txt") << "secret";
+    vantrell::test::LinkExchanger exchanger(m.Host("C:\\Data\\y"), outside);
+    for (int round = 0; round < kRaceRounds; ++round) {
+        std::error_code ec;
+        fs::remove(Archive(), ec);
+        const long status = Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\y\\r.txt", true); });
+        if (status != bk::kStatusOk) {
+            EXPECT_TRUE(status == bk::kStatusItemUnreadable || status == bk::kStatusCheckFailed) << status;
+            continue;
+        }
+        bk::ArchiveReader reader;
+        std::string error;
+        ASSERT_EQ(reader.Open(Archive(), kPassword, error), bk::kStatusOk) << error;
+        std::string content;
+        ASSERT_EQ(reader.ReadText("files/000001", 1 << 20, "", content, error), bk::kStatusOk) << error;
+        EXPECT_EQ(content, "inside") << "round " << round;
+    }
+    exchanger.Stop();
+    EXPECT_GT(exchanger.Swaps(), 0);
+    EXPECT_EQ(ReadHost(outside / "r.txt"), "secret");
+}
+
 // ---- the archive's life ----
 
 TEST_F(BackupKitTest, AFailedCheckLeavesNoTemporaryAndNoNewArchive) {
@@ -589,7 +664,7 @@ TEST_F(BackupKitTest, AFailedCheckLeavesNoTemporaryAndNoNewArchive) {
     // Nor after a write that fails outright: the file to add vanished.
     bk::ArchiveWriter second;
     ASSERT_EQ(second.Open(target, kPassword, 9, error), bk::kStatusOk);
-    ASSERT_TRUE(second.AddFile("files/000001", m.Host("C:\\Windows\\evil.dll"), error));
+    ASSERT_TRUE(second.AddFile("files/000001", "C:\\Windows\\evil.dll", 13, error));
     fs::remove(m.Host("C:\\Windows\\evil.dll"));
     EXPECT_NE(second.Commit({{"files/000001", 13, bk::Md5OfText("MZ not really")}}, error), bk::kStatusOk);
     EXPECT_EQ(FolderNames(target.parent_path()), std::vector<std::string>{kName});

@@ -46,6 +46,29 @@ int OpenMachineFolder(const Machine& machine, const std::filesystem::path& hostF
 // Windows error is set (a link on the way, or a folder gone, reads as ERROR_PATH_NOT_FOUND).
 int OpenFolderHolding(const Machine& machine, const std::filesystem::path& host);
 
+// A machine file's place reached from drive C: one folder at a time, each held open without a
+// link: the folder that holds it (O_PATH), the name it has there (as on disk when it exists, else
+// as given) and what is there now (exists false: nothing).
+struct ReachedPlace {
+    FileDescriptor folder{-1};
+    std::string name;
+    std::filesystem::path host;
+    bool exists = false;
+    struct stat info {};
+};
+
+// Reaches the place of `windowsPath` (not drive C: itself). A link anywhere on the way refuses
+// (ERROR_ACCESS_DENIED), a missing folder on the way gives ERROR_PATH_NOT_FOUND unless
+// `makeFolders` makes it (private), and so do a file in a folder's place and a path off the
+// machine. A link at the end is reached (S_ISLNK in info): the caller refuses it. nullopt with the
+// last error set on failure.
+std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
+                                             bool makeFolders = false);
+
+// Claims a new temporary ".NAME.tmp-PID-N" in the open folder `folder` beside `name` (O_EXCL, never
+// a link), opened for writing with `mode` and the umask; -1 with errno set.
+int CreateTempAt(int folder, const std::string& name, std::string& tempName, mode_t mode);
+
 // The Windows code for a failed host call's errno.
 DWORD ErrorFromErrno(int error);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
@@ -172,6 +174,28 @@ TEST_F(ErrorLoggerTest, TheSessionLogGoesToTheLogFolderOrTheRootOfDriveC) {
     SetSetting("Is Save Logs", "False");
     NormalLogObject().LoggString("not written");
     EXPECT_EQ(m.ReadFile("C:\\Scan Session.txt"), "line\r\n");
+}
+
+// A log made a link to a file outside the machine, or standing below a link, is never appended
+// to through it: the line is dropped (the logger reports nothing) and the outside file stays.
+TEST_F(ErrorLoggerTest, ALogThatIsALinkLeadsNowhereOutside) {
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "target.txt") << "keep";
+    fs::create_directories(m.Host("C:\\Logs"));
+    fs::create_symlink(outside / "target.txt", m.Host("C:\\Logs\\Scan Session.txt"));
+    fs::create_symlink(outside / "target.txt", m.Host("C:\\Logs\\Errors.txt"));
+    fs::create_directory_symlink(outside, m.Host("C:\\Linked"));
+    NormalLogObject().LoggString("Start Scanning Registry.");
+    NormalLogObject().LoggError(win::RuntimeError(5, "x", "Access denied"), "Method");
+    SetSetting("Log Files Path", "C:\\Linked");
+    NormalLogObject().LoggString("Scan finished.");
+    NormalLogObject().LoggError(win::RuntimeError(5, "x", "Access denied"), "Method");
+    std::ifstream in(outside / "target.txt");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep");
+    EXPECT_FALSE(fs::exists(outside / "Scan Session.txt"));
+    EXPECT_FALSE(fs::exists(outside / "Errors.txt"));
 }
 
 TEST_F(ErrorLoggerTest, DeleteErrorLogDeletesTheNamedFileEvenReadOnly) {

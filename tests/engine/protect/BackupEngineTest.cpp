@@ -247,7 +247,8 @@ TEST_F(BackupEngineTest, RestoreOutsideTheArchiveFoldersDeletesNothing) {
 }
 
 // A file or folder reached through a link, wherever the link stands on its path, is refused and
-// logged and never read into the archive; the rest of the selection is backed up.
+// logged and never read into the archive; a refused item is a failed one: the backup's outcome says
+// so and no archive stands for what it lacks, whichever one of the paths is given.
 TEST_F(BackupEngineTest, APathThroughALinkIsNeverReadIntoTheArchive) {
     const fs::path outside = m.Folder() / "outside";
     fs::create_directories(outside / "Dir");
@@ -259,20 +260,30 @@ TEST_F(BackupEngineTest, APathThroughALinkIsNeverReadIntoTheArchive) {
     m.WriteFile("C:\\Bad\\lone.exe", "MZ lone");
     const std::vector<std::string> throughLinks = {"C:\\QLink\\s.txt", "C:\\qlink\\Dir", "C:\\QLink",
                                                    "C:\\Bad\\DirLink\\t.txt", "C:\\Bad\\DirLink"};
-    {
+    for (const std::string& path : throughLinks) {
+        reports.clear();
         BackupEngine engine;
         engine.InitBackup();
-        for (const std::string& path : throughLinks) engine.AddFile_Folder(path);
+        engine.AddFile_Folder(path);
         engine.AddFile_Folder("C:\\Bad\\lone.exe");
         engine.OutputFolder(Entry());
         engine.OutputName(kThreat);
         engine.StartBackUp();
-        EXPECT_EQ(engine.Outcome(), bk::kStatusOk);
+        EXPECT_EQ(engine.Outcome(), bk::kStatusItemUnreadable) << path;
+        EXPECT_NE(engine.OutcomeText().find(path), std::string::npos) << engine.OutcomeText();
+        EXPECT_TRUE(Reported("AddFile_Folder", "")) << path;
+        EXPECT_FALSE(There(Entry() + "\\" + kThreat)) << path;
     }
-    const auto refusals =
-        std::count_if(reports.begin(), reports.end(), [](const Report& r) { return r.method == "AddFile_Folder"; });
-    EXPECT_EQ(refusals, static_cast<long>(throughLinks.size()));
-    // With the links gone, whatever the archive held would come back inside the machine.
+    // The next run of the same object starts afresh.
+    BackupEngine engine;
+    engine.InitBackup();
+    engine.AddFile_Folder("C:\\QLink");
+    engine.InitBackup();
+    engine.AddFile_Folder("C:\\Bad\\lone.exe");
+    engine.OutputFolder(Entry());
+    engine.OutputName(kThreat);
+    engine.StartBackUp();
+    EXPECT_EQ(engine.Outcome(), bk::kStatusOk);
     fs::remove(m.Host("C:\\QLink"));
     fs::remove_all(m.Host("C:\\Bad"));
     EXPECT_EQ(Restore(), bk::kStatusOk);

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "os/files/FileAttributes.h"
 #include "os/windows/Windows.h"
@@ -248,6 +251,27 @@ TEST_F(ShieldSnapshotsTest, HostsCopyIsTakenAppendedAndDeleted) {
     // No copy to compare with: logged, nothing reported.
     EXPECT_FALSE(snapshots.GetChange(13).has_value());
     EXPECT_NE(ErrorLog().find("Function: stsoHdeddAteG"), std::string::npos) << ErrorLog();
+}
+
+// The copy of the hosts file made a link to a file outside the machine is neither appended to nor
+// copied over through it: the outside file stays as it was.
+TEST_F(ShieldSnapshotsTest, AHostsCopyThatIsALinkLeadsNowhereOutside) {
+    const std::string copy = std::string(kEngineFolder) + "\\hosts";
+    const std::filesystem::path outside = machine->Folder() / "outside.txt";
+    std::ofstream(outside) << "keep";
+    machine->WriteFile(kEtc + "\\hosts", "127.0.0.1       localhost\r\n");
+    std::filesystem::create_directories(machine->Host(kEngineFolder));
+    std::filesystem::create_symlink(outside, machine->Host(copy));
+    shields::ShieldSnapshots snapshots;
+    ALERT_INFO accepted;
+    accepted.Path_ID = 13;
+    accepted.sAlertItem = "1.2.3.4 evil.com";
+    snapshots.Add2SheildData(accepted);
+    snapshots.FillSheildData(Hosts);
+    snapshots.Add2SheildData(accepted);
+    std::ifstream in(outside);
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep");
 }
 
 TEST_F(ShieldSnapshotsTest, EmptyOrMissingHostsFileReportsNothing) {

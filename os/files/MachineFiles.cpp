@@ -1,0 +1,262 @@
+#include "os/files/MachineFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "os/files/SafeWrite.h"
+#include "os/files/internal/FileCommon.h"
+#include "os/machine/Machine.h"
+#include "os/machine/Paths.h"
+#include "os/machine/internal/MachineDatabase.h"
+#include "os/types/WinError.h"
+
+namespace win {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A link, or something swapped in the place of a folder, where the walk went.
+bool Swapped(int error) { return error == ELOOP || error == ENOTDIR || error == EXDEV; }
+
+std::nullopt_t Refuse(DWORD error) {
+    SetLastError(error);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
+                                             bool makeFolders) {
+    DWORD error = ERROR_SUCCESS;
+    const auto parts = MachinePathParts(windowsPath, error);
+    if (!parts) return Refuse(error);
+    if (parts->empty()) return Refuse(ERROR_ACCESS_DENIED);
+    const auto drive = DriveCDescriptor(machine);
+    if (drive->Get() < 0) return Refuse(ErrorFromErrno(errno));
+    FileDescriptor folder(fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0));
+    if (folder.Get() < 0) return Refuse(ErrorFromErrno(errno));
+    fs::path host = machine.DriveC();
+    for (size_t i = 0; i < parts->size(); ++i) {
+        const std::string& part = (*parts)[i];
+        const bool last = i + 1 == parts->size();
+        struct stat info {};
+        // The name as written first; the search by case (and short name) only gives a name to look
+        // at in the folder held open.
+        std::string name = part;
+        bool found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!found && errno == ENOENT) {
+            if (const auto onDisk = FindEntryNoCase(host, part)) {
+                name = *onDisk;
+                found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            }
+        }
+        if (!found && errno != ENOENT) return Refuse(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        if (last) {
+            ReachedPlace place;
+            place.folder = FileDescriptor(folder.Release());
+            place.name = name;
+            place.host = host / name;
+            place.exists = found;
+            if (found) place.info = info;
+            return place;
+        }
+        if (!found) {
+            if (!makeFolders) return Refuse(ERROR_PATH_NOT_FOUND);
+            if (mkdirat(folder.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return Refuse(ErrorFromErrno(errno));
+        } else if (S_ISLNK(info.st_mode)) {
+            return Refuse(ERROR_ACCESS_DENIED);
+        } else if (!S_ISDIR(info.st_mode)) {
+            return Refuse(ERROR_PATH_NOT_FOUND);
+        }
+        const int next = openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return Refuse(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        folder = FileDescriptor(next);
+        host /= name;
+    }
+    return Refuse(ERROR_PATH_NOT_FOUND);
+}
+
+namespace {
+
+// ".NAME.tmp-PID-N", as the other writes name their temporaries (RemoveStaleTempsBeside).
+std::string TempName(const std::string& name) {
+    static std::atomic<unsigned> counter{0};
+    return "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+}  // namespace
+
+int CreateTempAt(int folder, const std::string& name, std::string& tempName, mode_t mode) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = TempName(name);
+        const int fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            tempName = candidate;
+            return fd;
+        }
+        if (errno != EEXIST) break;
+    }
+    return -1;
+}
+
+int OpenMachineFile(std::string_view windowsPath, int flags) {
+    const Machine& machine = CurrentMachine();
+    const auto place = ReachMachinePlace(machine, windowsPath);
+    if (!place) return -1;
+    if (!place->exists && (flags & O_CREAT) == 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return -1;
+    }
+    if (place->exists && !S_ISREG(place->info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    // Not held up by a pipe put in the file's place meanwhile; refused below.
+    const int fd = openat(place->folder.Get(), place->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        return -1;
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    if (!place->exists) ForgetAttributes(machine, place->host.string());
+    SetLastError(ERROR_SUCCESS);
+    return file.Release();
+}
+
+int OpenMachineFolderForListing(std::string_view windowsPath) {
+    const auto normal = NormalizeWindowsPath(windowsPath);
+    if (normal && normal->size() == 3 && (*normal)[0] == 'C') {
+        // Drive C: itself.
+        const auto drive = DriveCDescriptor(CurrentMachine());
+        const int fd = drive->Get() < 0 ? -1 : openat(drive->Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) SetLastError(ErrorFromErrno(errno));
+        return fd;
+    }
+    const auto place = ReachMachinePlace(CurrentMachine(), windowsPath);
+    if (!place) return -1;
+    if (!place->exists) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return -1;
+    }
+    const int fd = openat(place->folder.Get(), place->name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) SetLastError(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+    return fd;
+}
+
+bool StatMachineFile(std::string_view windowsPath, struct stat& info) {
+    const auto normal = NormalizeWindowsPath(windowsPath);
+    if (normal && normal->size() == 3 && (*normal)[0] == 'C') {
+        // Drive C: itself.
+        const auto drive = DriveCDescriptor(CurrentMachine());
+        if (drive->Get() < 0 || fstat(drive->Get(), &info) != 0) return FailWith(ErrorFromErrno(errno));
+        SetLastError(ERROR_SUCCESS);
+        return true;
+    }
+    const auto place = ReachMachinePlace(CurrentMachine(), windowsPath);
+    if (!place) return false;
+    if (!place->exists) return FailWith(ERROR_FILE_NOT_FOUND);
+    if (S_ISLNK(place->info.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    info = place->info;
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+bool CreateMachineFolders(std::string_view windowsPath) {
+    const auto place = ReachMachinePlace(CurrentMachine(), windowsPath, true);
+    if (!place) return false;
+    if (!place->exists && mkdirat(place->folder.Get(), place->name.c_str(), 0700) != 0 && errno != EEXIST)
+        return FailWith(ErrorFromErrno(errno));
+    struct stat info {};
+    if (fstatat(place->folder.Get(), place->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return FailWith(ErrorFromErrno(errno));
+    if (S_ISLNK(info.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    if (!S_ISDIR(info.st_mode)) return FailWith(ERROR_PATH_NOT_FOUND);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+MachineFileReplacement::MachineFileReplacement(std::string_view windowsPath) : folder_(-1), file_(-1) {
+    auto place = ReachMachinePlace(CurrentMachine(), windowsPath);
+    if (!place) return;
+    if (place->exists && S_ISLNK(place->info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return;
+    }
+    folder_ = FileDescriptor(place->folder.Release());
+    name_ = place->name;
+    exists_ = place->exists;
+    existing_ = place->info;
+    int fd = openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+        fd = CreateTempAt(folder_.Get(), name_, temp_, 0600);
+    if (fd < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return;
+    }
+    file_ = FileDescriptor(fd);
+}
+
+MachineFileReplacement::~MachineFileReplacement() {
+    if (!temp_.empty() && folder_.Get() >= 0) unlinkat(folder_.Get(), temp_.c_str(), 0);
+}
+
+void MachineFileReplacement::RemoveStaleTemporaries() const {
+    if (folder_.Get() < 0) return;
+    const std::string stem = "." + name_ + ".tmp-";
+    const int fd = openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.compare(0, stem.size(), stem) != 0 || !IsTempOfEndedProcess(name, stem.size())) continue;
+        struct stat info {};
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            stale.push_back(name);
+    }
+    for (const std::string& name : stale) unlinkat(dirfd(dir), name.c_str(), 0);
+    closedir(dir);
+}
+
+bool MachineFileReplacement::Commit() {
+    if (file_.Get() < 0) return FailWith(ERROR_INVALID_HANDLE);
+    if (temp_.empty()) {
+        // Named only for the moment before the rename, in the folder held open.
+        const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
+        for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
+            const std::string candidate = TempName(name_);
+            if (linkat(AT_FDCWD, self.c_str(), folder_.Get(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temp_ = candidate;
+            else if (errno != EEXIST)
+                return FailWith(ErrorFromErrno(errno));
+        }
+        if (temp_.empty()) return FailWith(ERROR_ACCESS_DENIED);
+    }
+    if (renameat(folder_.Get(), temp_.c_str(), folder_.Get(), name_.c_str()) != 0) {
+        const int error = errno;
+        unlinkat(folder_.Get(), temp_.c_str(), 0);
+        temp_.clear();
+        return FailWith(ErrorFromErrno(error));
+    }
+    temp_.clear();
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+}  // namespace win

@@ -1,0 +1,189 @@
+#include "os/files/MachineFiles.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "os/files/FileSystemObject.h"
+#include "os/files/SafeWrite.h"
+#include "os/types/RuntimeError.h"
+#include "os/types/WinError.h"
+#include "tests/support/LinkExchanger.h"
+#include "tests/support/TestMachine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::test::TestMachine;
+
+std::string ReadHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A machine with a folder C:\Data\y and a folder outside it, and links to the outside one: a
+// folder link on the way and a file link at the end.
+class MachineFilesTest : public ::testing::Test {
+protected:
+    MachineFilesTest() : outside(m.Folder() / "outside") {
+        fs::create_directories(outside);
+        for (const char* name : {"r.txt", "Scan Session.txt", "hosts"}) std::ofstream(outside / name) << "keep";
+        m.WriteFile("C:\\Data\\y\\r.txt", "inside");
+        fs::create_directory_symlink(outside, m.Host("C:\\Data\\Linked"));
+        fs::create_symlink(outside / "r.txt", m.Host("C:\\Data\\y\\link.txt"));
+    }
+    // Every outside file as it was, and nothing new there.
+    void ExpectOutsideIntact(const std::string& what) const {
+        std::map<std::string, std::string> found;
+        for (const auto& e : fs::directory_iterator(outside)) found[e.path().filename().string()] = ReadHost(e.path());
+        EXPECT_EQ(found, (std::map<std::string, std::string>{{"hosts", "keep"}, {"r.txt", "keep"},
+                                                              {"Scan Session.txt", "keep"}}))
+            << what;
+    }
+
+    TestMachine m;
+    const fs::path outside;
+};
+
+// Each way onto the machine's files, by names refused and allowed side by side: any spelling of a
+// real file is reached; a link at the end or on the way, or a place off drive C:, is refused with
+// the error the layer gives such a refusal, and nothing outside is touched.
+TEST_F(MachineFilesTest, ALinkAnywhereOnThePathIsRefusedInEverySpelling) {
+    struct Case {
+        const char* path;
+        win::DWORD error;  // 0: reached
+    };
+    const Case cases[] = {
+        {"C:\\Data\\y\\r.txt", 0},
+        {"c:\\DATA\\Y\\R.TXT", 0},
+        {"C:/Data/y//r.txt", 0},
+        {"C:\\Data\\.\\y\\..\\y\\r.txt", 0},
+        {"C:\\Data\\y\\link.txt", win::ERROR_ACCESS_DENIED},
+        {"c:\\data\\Y\\LINK.TXT", win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\Linked\\r.txt", win::ERROR_ACCESS_DENIED},
+        {"C:\\data\\linked\\R.txt", win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\Linked\\..\\Linked\\r.txt", win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\y\\missing.txt", win::ERROR_FILE_NOT_FOUND},
+        {"C:\\Data\\none\\r.txt", win::ERROR_PATH_NOT_FOUND},
+        {"C:\\Data\\y\\r.txt\\x", win::ERROR_PATH_NOT_FOUND},
+        {"D:\\Data\\y\\r.txt", win::ERROR_PATH_NOT_FOUND},
+        {"C:\\Data\\y\\a|b", win::ERROR_INVALID_NAME},
+    };
+    for (const Case& c : cases) {
+        win::SetLastError(0);
+        const win::FileDescriptor read(win::OpenMachineFile(c.path, O_RDONLY));
+        EXPECT_EQ(read.Get() >= 0, c.error == 0) << c.path;
+        EXPECT_EQ(win::GetLastError(), c.error) << c.path;
+        struct stat info {};
+        EXPECT_EQ(win::StatMachineFile(c.path, info), c.error == 0) << c.path;
+        EXPECT_EQ(win::GetLastError(), c.error) << c.path;
+        if (c.error == win::ERROR_FILE_NOT_FOUND) continue;
+        const win::FileDescriptor append(win::OpenMachineFile(c.path, O_WRONLY | O_APPEND | O_CREAT));
+        EXPECT_EQ(append.Get() >= 0, c.error == 0) << c.path;
+        if (append.Get() >= 0) {
+            EXPECT_EQ(::write(append.Get(), "+", 1), 1);
+        }
+        win::MachineFileReplacement replacement(c.path);
+        EXPECT_EQ(replacement.Fd() >= 0, c.error == 0) << c.path;
+        if (replacement.Fd() < 0) {
+            EXPECT_EQ(win::GetLastError(), c.error) << c.path;
+        }
+        if (c.error != win::ERROR_INVALID_NAME && c.error != win::ERROR_PATH_NOT_FOUND) {
+            EXPECT_FALSE(win::CreateMachineFolders(std::string(c.path) + "\\made")) << c.path;
+        }
+    }
+    EXPECT_EQ(ReadHost(m.Host("C:\\Data\\y\\r.txt")), "inside++++");
+    ExpectOutsideIntact("after the table");
+    EXPECT_TRUE(fs::is_symlink(m.Host("C:\\Data\\y\\link.txt")));
+
+    // A replacement is put in place in the folder it was begun in, keeping the case on disk.
+    win::MachineFileReplacement replacement("c:\\data\\Y\\R.txt");
+    ASSERT_GE(replacement.Fd(), 0);
+    ASSERT_EQ(::write(replacement.Fd(), "new", 3), 3);
+    ASSERT_TRUE(replacement.Commit());
+    EXPECT_EQ(ReadHost(m.Host("C:\\Data\\y\\r.txt")), "new");
+    ASSERT_TRUE(win::CreateMachineFolders("C:\\Data\\y\\a\\b"));
+    EXPECT_TRUE(fs::is_directory(m.Host("C:\\Data\\y\\a\\b")));
+}
+
+// Rounds of each operation while the folder is exchanged with a link: fewer under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRaceRounds = 15;
+#else
+constexpr int kRaceRounds = 40;
+#endif
+
+// Every way the machine's files are written, appended, copied and deleted, run over and over on a
+// file of C:\Data\y while another thread keeps exchanging that folder with a link to a folder
+// outside: each call either works on the folder really there or is refused; nothing outside is
+// ever written, replaced or deleted.
+TEST_F(MachineFilesTest, AFolderExchangedWithALinkLeadsNoWriteOutside) {
+    const win::FileSystemObject fso;
+    const auto quietly = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const win::RuntimeError&) {
+            // Refused: the link stood there.
+        }
+    };
+    struct Operation {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Operation> operations = {
+        {"append",
+         [&] {
+             quietly([&] {
+                 win::TextStream log = fso.OpenTextFile("C:\\Data\\y\\Scan Session.txt", win::ForAppending, true);
+                 log.WriteLine("line");
+                 log.Close();
+             });
+         }},
+        {"rewrite",
+         [&] {
+             quietly([&] {
+                 win::TextStream text = fso.OpenTextFile("C:\\Data\\y\\r.txt", win::ForWriting, true);
+                 text.Write("bad");
+                 text.Close();
+             });
+         }},
+        {"write whole",
+         [&] {
+             std::error_code ec;
+             win::WriteWholeFile("C:\\Data\\y\\hosts", "bad", ec);
+         }},
+        {"copy",
+         [&] {
+             m.WriteFile("C:\\Data\\source.txt", "bad");
+             quietly([&] { fso.CopyFile("C:\\Data\\source.txt", "C:\\Data\\y\\r.txt", true); });
+         }},
+        {"delete",
+         [&] {
+             std::error_code ec;
+             win::WriteWholeFile("C:\\Data\\y\\r.txt", "bad", ec);
+             quietly([&] { fso.DeleteFile("C:\\Data\\y\\r.txt", true); });
+         }},
+        {"replace",
+         [&] {
+             win::MachineFileReplacement replacement("C:\\Data\\y\\r.txt");
+             if (replacement.Fd() >= 0 && ::write(replacement.Fd(), "bad", 3) == 3) replacement.Commit();
+         }},
+    };
+    for (const Operation& operation : operations) {
+        vantrell::test::LinkExchanger exchanger(m.Host("C:\\Data\\y"), outside);
+        for (int round = 0; round < kRaceRounds; ++round) operation.run();
+        exchanger.Stop();
+        EXPECT_GT(exchanger.Swaps(), 0) << operation.name;
+        ExpectOutsideIntact(operation.name);
+    }
+}
+
+}  // namespace
