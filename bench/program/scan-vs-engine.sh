@@ -12,7 +12,8 @@
 #   - the program's deep scan, from the scan page's "Deep scan" until "Proceed" shows, with the
 #     window's longest pause over it;
 #   - the same scan again, its title followed so that the longest pause is taken phase by phase
-#     (a pause at a phase's turn may count in either; those polls cost the scan, so it is not timed).
+#     (a pause at a phase's turn may count in either, a phase shorter than a poll in the next; the
+#     polls cost the scan, so it is not timed).
 # Checks that both sides did the same work: the program's counts of scanned registry items and of
 # files, folders and cookies equal enginectl's events of those kinds, and cover the tree. Prints
 # the medians, program / enginectl, each phase's longest pause against the idle floor; then the
@@ -89,19 +90,21 @@ program_scan() {  # prints "<ms> <longest pause> <reg items> <files, folders and
 
 # A scan whose title is followed: appends "<title>=<longest pause>" per phase to phase_pauses.
 program_phases() {
-  local title last="" pause
+  local title last pause
   ctl fscommand main IDC_FS_Scan >/dev/null
   sleep 0.5
+  # Until the first phase's title: the definitions' load.
+  last=$(ctl var scan _root.ScanNowTitle 2>/dev/null || true)
+  local before=$last
   ctl heartbeat start >/dev/null
   ctl fscommand main IDC_FS_ScanDeep >/dev/null
   while :; do
     title=$(ctl var scan _root.ScanNowTitle 2>/dev/null || true)
     if [ "$title" != "$last" ]; then
-      if [ -n "$last" ]; then
-        pause=$(heartbeat_longest)
-        ctl heartbeat start >/dev/null
-        phase_pauses+=("$last=$pause")
-      fi
+      pause=$(heartbeat_longest)
+      ctl heartbeat start >/dev/null
+      [ "$last" = "$before" ] && last="(start: the definitions' load)"
+      phase_pauses+=("$last=$pause")
       last=$title
       [ "$(ctl var scan _root.AbortScan)" = Proceed ] && break
     fi
@@ -152,7 +155,7 @@ for build in "${builds[@]}"; do
       name=${entry%=*}
       [ -n "${seen[$name]:-}" ] && continue
       seen[$name]=1
-      values=$(for e in "${phase_pauses[@]}"; do [ "${e%=*}" = "$name" ] && echo "${e##*=}"; done | tr '\n' ' ')
+      values=$(for e in "${phase_pauses[@]}"; do if [ "${e%=*}" = "$name" ]; then echo "${e##*=}"; fi; done | tr '\n' ' ')
       m=$(printf '%s\n' $values | median)
       echo "    phase \"$name\": longest pause median $m ms ($values), $(ratio "$m" "$ip")x the idle floor"
     done

@@ -1,6 +1,6 @@
 // What building the registry scan's field-12 matcher costs by the number of texts it holds: made-up
 // texts as bench/support/every-field.sh writes them (half class ids, half names), upper case as the
-// scan makes them. For 4,096 to 65,536 texts prints the best of five builds, its time per byte of
+// scan makes them. For 4,096 to 65,536 texts prints the best of five builds (and the first, on memory not yet used), its time per byte of
 // text and what the matcher keeps allocated.
 //   bench_scan_MatcherBuild
 #include <malloc.h>
@@ -41,7 +41,7 @@ int main() {
             texts.push_back(text);
             bytes += texts.back().size();
         }
-        double best = 1e30;
+        double best = 1e30, first = 0;
         size_t kept = 0;
         for (int run = 0; run < 5; ++run) {
             const size_t before = Held();
@@ -49,10 +49,12 @@ int main() {
             vantrell::MultiPatternMatcher matcher(texts);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             best = std::min(best, ms);
+            if (run == 0) first = ms;
             kept = Held() - before;
         }
-        std::printf("Build %6zu texts, %8zu bytes: %7.2f ms, %5.1f ns a byte; keeps %6.1f MB, %5.1f bytes a byte of text\n",
-                    count, bytes, best, best * 1e6 / static_cast<double>(bytes), static_cast<double>(kept) / 1e6,
+        std::printf("Build %6zu texts, %8zu bytes: %7.2f ms (the first %7.2f ms), %5.1f ns a byte; keeps %6.1f MB, "
+                    "%5.1f bytes a byte of text\n",
+                    count, bytes, best, first, best * 1e6 / static_cast<double>(bytes), static_cast<double>(kept) / 1e6,
                     static_cast<double>(kept) / static_cast<double>(bytes));
     }
     return 0;
