@@ -21,7 +21,7 @@
 # peak memory; the no-phase scan, the process and the definitions' load, beside them), and the
 # field-12 matcher's build cost by the number of texts (bench_scan_MatcherBuild, when built).
 # Each BUILD folder (BUILD_DIR or build/ by default) is measured as it is; the load average is
-# printed with every figure.
+# printed with every figure. PHASES=0 leaves the scans phase by phase out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/program/bench-lib.sh"
@@ -138,10 +138,10 @@ for build in "${builds[@]}"; do
         exit 1
       }
       [ "$pfiles" -ge "$files" ] || { echo "the scans counted $pfiles files, fewer than the $files of the tree" >&2; exit 1; }
-      program_phases
       e_t+=("$et"); p_t+=("$pt"); p_p+=("$pp"); i_p+=("$i")
       echo "  $files files, run $r: enginectl ${et} ms, program ${pt} ms (longest pause ${pp} ms, idle floor ${i} ms);" \
            "both: $ereg registry items, $efiles files, folders and cookies; load $(load_average)"
+      [ "${PHASES:-1}" = 0 ] || program_phases
     done
     stop_program
     et=$(printf '%s\n' "${e_t[@]}" | median)
