@@ -21,4 +21,11 @@ inline bool PacedYield() {
     return true;
 }
 
+// A yield between two quick steps of a pass that takes a million (a probe, a definition): what the
+// thread's own queue holds is dispatched at every step, as before any yield (with nothing there it
+// costs no lock); the toolkit's loop, which takes a whole turn even when idle, runs paced as above.
+inline void StepYield() {
+    if (!PacedYield()) win::DispatchQueuedMessages();
+}
+
 }  // namespace vantrell

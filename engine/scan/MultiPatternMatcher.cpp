@@ -5,72 +5,112 @@
 
 namespace vantrell {
 
-MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& patterns) {
-    nodes_.emplace_back();
-    for (std::uint32_t index = 0; index < patterns.size(); ++index) {
-        const std::string& p = patterns[index];
-        if (p.empty()) continue;
-        ++patternCount_;
-        std::int32_t node = 0;
-        for (const char ch : p) {
-            const auto c = static_cast<unsigned char>(ch);
-            auto& next = nodes_[static_cast<size_t>(node)].next;
-            auto at = std::lower_bound(next.begin(), next.end(), c,
-                                       [](const auto& edge, unsigned char b) { return edge.first < b; });
-            if (at != next.end() && at->first == c) {
-                node = at->second;
-                continue;
-            }
-            const auto created = static_cast<std::int32_t>(nodes_.size());
-            next.insert(at, {c, created});
-            nodes_.emplace_back();
-            node = created;
+namespace {
+
+constexpr std::uint32_t kStepNodes = 4096;
+
+}  // namespace
+
+MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& patterns,
+                                         const std::function<void()>& step) {
+    // The patterns in byte order: equal ones side by side, and the patterns below any node of the
+    // trie one run, so that the trie is built breadth first in one pass over their bytes.
+    std::vector<std::uint32_t> sorted;
+    sorted.reserve(patterns.size());
+    for (std::uint32_t index = 0; index < patterns.size(); ++index)
+        if (!patterns[index].empty()) sorted.push_back(index);
+    patternCount_ = sorted.size();
+    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const int order = patterns[a].compare(patterns[b]);
+        return order != 0 ? order < 0 : a < b;
+    });
+    std::vector<std::string_view> distinct;
+    for (const std::uint32_t index : sorted) {
+        if (distinct.empty() || distinct.back() != patterns[index]) {
+            distinct.push_back(patterns[index]);
+            ownersAt_.push_back(static_cast<std::uint32_t>(owners_.size()));
         }
-        Node& end = nodes_[static_cast<size_t>(node)];
-        if (end.unique < 0) {
-            end.unique = static_cast<std::int32_t>(owners_.size());
-            owners_.emplace_back();
-        }
-        owners_[static_cast<size_t>(end.unique)].push_back(index);
+        owners_.push_back(index);
     }
-    seen_.assign(owners_.size(), 0);
-
-    // The root's moves are a full table; a byte no pattern starts with stays at the root.
-    std::fill(std::begin(root_), std::end(root_), 0);
-    for (const auto& [c, child] : nodes_[0].next) root_[c] = child;
-
-    // Fail links breadth first: a node's fail is the longest proper suffix of its text in the trie.
-    std::deque<std::int32_t> queue;
-    for (const auto& edge : nodes_[0].next) queue.push_back(edge.second);
-    while (!queue.empty()) {
-        const std::int32_t node = queue.front();
-        queue.pop_front();
-        Node& n = nodes_[static_cast<size_t>(node)];
-        n.output = n.unique >= 0 ? node : nodes_[static_cast<size_t>(n.fail)].output;
-        for (const auto& [c, child] : n.next) {
-            std::int32_t f = n.fail;
-            std::int32_t target = Child(f, c);
-            while (target < 0 && f != 0) {
-                f = nodes_[static_cast<size_t>(f)].fail;
-                target = Child(f, c);
-            }
-            nodes_[static_cast<size_t>(child)].fail = (target < 0 || target == child) ? 0 : target;
-            queue.push_back(child);
+    ownersAt_.push_back(static_cast<std::uint32_t>(owners_.size()));
+    seen_.assign(distinct.size(), 0);
+    sorted = {};
+    // A node for every distinct prefix: each pattern adds those past what it shares with the one
+    // before it.
+    size_t count = 1;
+    for (size_t d = 0; d < distinct.size(); ++d) {
+        size_t shared = 0;
+        if (d > 0) {
+            const std::string_view a = distinct[d - 1], b = distinct[d];
+            while (shared < a.size() && shared < b.size() && a[shared] == b[shared]) ++shared;
         }
+        count += distinct[d].size() - shared;
+    }
+    nodes_.reserve(count);
+
+    // Each node while it is built: its run of distinct patterns and its depth.
+    struct Run {
+        std::uint32_t lo, hi, depth;
+    };
+    std::deque<Run> runs;  // of the nodes not yet built on: a level or two
+    nodes_.emplace_back();
+    runs.push_back({0, static_cast<std::uint32_t>(distinct.size()), 0});
+    std::fill(std::begin(root_), std::end(root_), 0);
+    for (size_t n = 0; n < nodes_.size(); ++n) {
+        if (step && n % kStepNodes == kStepNodes - 1) step();
+        const Run run = runs.front();
+        runs.pop_front();
+        std::uint32_t k = run.lo;
+        // The pattern that is the node's whole text comes first in its run.
+        if (k < run.hi && distinct[k].size() == run.depth) nodes_[n].unique = static_cast<std::int32_t>(k++);
+        nodes_[n].first = static_cast<std::uint32_t>(nodes_.size());
+        while (k < run.hi) {
+            const auto c = static_cast<unsigned char>(distinct[k][run.depth]);
+            std::uint32_t end = k + 1;
+            while (end < run.hi && static_cast<unsigned char>(distinct[end][run.depth]) == c) ++end;
+            const auto child = static_cast<std::int32_t>(nodes_.size());
+            // A node's fail is the longest proper suffix of its text in the trie; the nodes of
+            // the depths above are all built, with their children.
+            std::int32_t fail = 0;
+            if (n != 0) {
+                std::int32_t f = nodes_[n].fail;
+                std::int32_t target = Child(f, c);
+                while (target < 0 && f != 0) {
+                    f = nodes_[static_cast<size_t>(f)].fail;
+                    target = Child(f, c);
+                }
+                fail = target < 0 ? 0 : target;
+            } else {
+                root_[c] = child;
+            }
+            Node node;
+            node.byte = c;
+            node.fail = fail;
+            nodes_.push_back(node);
+            runs.push_back({k, end, run.depth + 1});
+            ++nodes_[n].children;
+            k = end;
+        }
+    }
+    // Outputs breadth first: a fail link leads to a node nearer the root.
+    for (size_t n = 1; n < nodes_.size(); ++n) {
+        Node& node = nodes_[n];
+        node.output = node.unique >= 0 ? static_cast<std::int32_t>(n) : nodes_[static_cast<size_t>(node.fail)].output;
     }
 }
 
 std::int32_t MultiPatternMatcher::Child(std::int32_t node, unsigned char c) const {
     if (node == 0) return root_[c] == 0 ? -1 : root_[c];
-    const auto& next = nodes_[static_cast<size_t>(node)].next;
-    if (next.size() <= 8) {
-        for (const auto& edge : next)
-            if (edge.first == c) return edge.second;
+    const Node& n = nodes_[static_cast<size_t>(node)];
+    const Node* const first = nodes_.data() + n.first;
+    const Node* const last = first + n.children;
+    if (n.children <= 8) {
+        for (const Node* at = first; at != last; ++at)
+            if (at->byte == c) return static_cast<std::int32_t>(at - nodes_.data());
         return -1;
     }
-    auto at = std::lower_bound(next.begin(), next.end(), c,
-                               [](const auto& edge, unsigned char b) { return edge.first < b; });
-    return (at != next.end() && at->first == c) ? at->second : -1;
+    const Node* at = std::lower_bound(first, last, c, [](const Node& child, unsigned char b) { return child.byte < b; });
+    return (at != last && at->byte == c) ? static_cast<std::int32_t>(at - nodes_.data()) : -1;
 }
 
 void MultiPatternMatcher::FindAll(std::string_view text, std::vector<std::uint32_t>& found) {
@@ -101,7 +141,7 @@ void MultiPatternMatcher::FindAll(std::string_view text, std::vector<std::uint32
         }
     }
     for (const std::uint32_t unique : hits_)
-        found.insert(found.end(), owners_[unique].begin(), owners_[unique].end());
+        found.insert(found.end(), owners_.begin() + ownersAt_[unique], owners_.begin() + ownersAt_[unique + 1]);
     std::sort(found.begin(), found.end());
 }
 

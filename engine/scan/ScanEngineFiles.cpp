@@ -101,7 +101,12 @@ struct ScanEngine::FilesPhase {
     std::int16_t iItem = 0;
     std::string value;  // the value under test
 
+    // Between two probes.
     void Yield() {
+        trap.step([] { vantrell::StepYield(); });
+    }
+    // After a finding, and between the walk's folders: the whole loop at once.
+    void YieldNow() {
         trap.step([] { win::DoEvents(); });
     }
 
@@ -116,7 +121,7 @@ struct ScanEngine::FilesPhase {
             trap.step([&] { engine.RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(iField), iItem); });
             ++lFound;
         }
-        Yield();
+        YieldNow();
     }
 
     // Runs `test` for every non-empty value of the fields, definition by definition; false when a
@@ -313,8 +318,8 @@ bool ScanEngine::SignatureWalk(FilesPhase& phase) {
             const std::string sFolder = CustomFolders[c];
             if (sFolder.empty()) continue;
             trap.step([&] { AdvancedSearchPathForThreats(sFolder, phase.Infected, true, false); });
-            phase.Yield();
-            phase.Yield();
+            phase.YieldNow();
+            phase.YieldNow();
         }
         return true;
     }
@@ -326,8 +331,8 @@ bool ScanEngine::SignatureWalk(FilesPhase& phase) {
         if (slot.sPath.empty()) continue;
         const bool bCheckFolderSize = IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles;
         trap.step([&] { AdvancedSearchPathForThreats(slot.sPath, phase.Infected, slot.bSubFolders, bCheckFolderSize); });
-        phase.Yield();
-        phase.Yield();
+        phase.YieldNow();
+        phase.YieldNow();
     }
     return true;
 }

@@ -11,6 +11,7 @@
 #include "common/modReg.h"
 #include "common/modRegEnum.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/platform/modMain.h"
 #include "engine/platform/modRegWildcard.h"
 #include "engine/scan/MultiPatternMatcher.h"
@@ -115,7 +116,12 @@ struct ScanEngine::RegistryPhase {
         static constexpr std::string_view kRecord = "Error while scanning Record#:";
         trap.SetExtra(kRecord, i);
     }
+    // Between two definitions, or entries.
     void Yield() {
+        trap.step([] { vantrell::StepYield(); });
+    }
+    // After a finding: the whole loop at once.
+    void YieldNow() {
         trap.step([] { win::DoEvents(); });
     }
     void Progress(const std::string& text) {
@@ -192,7 +198,7 @@ bool ScanEngine::ScanRegKeys(RegistryPhase& phase) {
         StoreValue(i, vantrell::FIELD_REG_KEY, j, before, v);
         if (found) {
             phase.Record(i, vantrell::FIELD_REG_KEY, j, "");
-            phase.Yield();
+            phase.YieldNow();
         }
         phase.Progress(v);
         return true;
@@ -219,7 +225,7 @@ bool ScanEngine::ScanRegValues(RegistryPhase& phase) {
     return phase.EachParts(vantrell::FIELD_REG_VALUE, 2, [&](size_t i, size_t j, std::vector<std::string>& parts) {
         if (phase.trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(parts[0], parts[1]) == 0; })) {
             phase.Record(i, vantrell::FIELD_REG_VALUE, j, "");
-            phase.Yield();
+            phase.YieldNow();
         }
         phase.Progress(parts[0] + ":" + parts[1]);
         return true;
@@ -250,6 +256,7 @@ bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
     std::vector<Pattern> order;
     std::vector<std::string> upper;
     for (size_t i = 0; i < RegistryPhase::Definitions(); ++i) {
+        phase.Yield();
         const auto values = FieldValues(i, vantrell::FIELD_REG_STRING);
         for (size_t j = 0; j < values.size(); ++j) {
             if (values[j].empty()) continue;
@@ -257,7 +264,9 @@ bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
             upper.push_back(win::ToUpper(values[j]));
         }
     }
-    vantrell::MultiPatternMatcher matcher(upper);
+    // Built in steps: with tens of thousands of texts it takes a while, and the loop runs between.
+    vantrell::MultiPatternMatcher matcher(upper, [&] { phase.Yield(); });
+    upper = {};
     std::vector<std::uint32_t> found;
     phase.AtDefinition(0);
     for (size_t x = 0; x < RegScanItems.size(); ++x) {
@@ -274,7 +283,7 @@ bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
                 if (x >= RegScanItems.size()) break;
                 const std::string item = RegScanItems[x].sItem[0] + kPartMarker + RegScanItems[x].sItem[1];
                 phase.Record(p.i, vantrell::FIELD_REG_STRING, p.j, item);
-                phase.Yield();
+                phase.YieldNow();
                 // The next value's stop check; after the last value the entry still reports.
                 if (StopRequested() && k + 1 < order.size()) return false;
             }
@@ -298,7 +307,7 @@ void ScanEngine::ScanRegValueData(RegistryPhase& phase) {
         });
         if (found) {
             phase.Record(i, vantrell::FIELD_REG_VALUE_DATA, j, "");
-            phase.Yield();
+            phase.YieldNow();
         }
         phase.Progress(parts[0] + ":" + parts[1]);
         return true;

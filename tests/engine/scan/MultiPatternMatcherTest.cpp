@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,44 @@ TEST(MultiPatternMatcherTest, EmptyPatternsAndTextsFindNothingAndBytesAreCompare
     EXPECT_EQ(found, (std::vector<std::uint32_t>{0, 3, 4}));
     m.FindAll("", found);
     EXPECT_TRUE(found.empty());
+}
+
+// Thousands of texts as a database holds them (class ids, names sharing their start): the build
+// lets its caller's loop run between steps, and what it finds in a table of entries is what a
+// search per text finds.
+TEST(MultiPatternMatcherTest, ABigTableIsBuiltInStepsAndFindsWhatASearchPerPatternFinds) {
+    std::mt19937 rng(43);
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 3000; ++i) {
+        char text[64];
+        if (i % 2 == 0)
+            std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%04X-%012X}", static_cast<unsigned>(rng()),
+                          static_cast<unsigned>(rng() & 0xFFFF), static_cast<unsigned>(rng() & 0xFFFF),
+                          static_cast<unsigned>(rng() & 0xFFFF), static_cast<unsigned>(rng() & 0xFFFFFF));
+        else
+            std::snprintf(text, sizeof text, "TOOLBAR%d SEARCH", i % 700);  // duplicates too
+        patterns.push_back(text);
+    }
+    patterns.push_back("");
+    patterns.push_back("A");
+    patterns.push_back("SEARCH");
+    int steps = 0;
+    MultiPatternMatcher matcher(patterns, [&] { ++steps; });
+    EXPECT_GE(steps, 10);
+    const std::vector<std::string> texts{
+        "",
+        "C:\\PROGRAM FILES\\TOOLBAR12 SEARCH\\TB.DLL",
+        "TOOLBAR1 SEARCH TOOLBAR699 SEARCHTOOLBAR70 SEARCH",
+        patterns[0] + patterns[2] + "X" + patterns[4].substr(0, 20),
+        "HKEY_CLASSES_ROOT\\CLSID\\" + patterns[1000] + "\\INPROCSERVER32",
+        "NOTHING HERE AT ALL",
+        "TOOLBAR7 SEARC",
+    };
+    std::vector<std::uint32_t> found;
+    for (const std::string& text : texts) {
+        matcher.FindAll(text, found);
+        EXPECT_EQ(found, Naive(patterns, text)) << text;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/modFileFolder.h"
+#include "engine/platform/PacedYield.h"
 #include "os/windows/Windows.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 
@@ -160,6 +163,83 @@ TEST_F(ScanFilesFoldersTest, ASinkThatChangesItsTextChangesNoOtherSinksText) {
     sink->events.clear();
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
     EXPECT_EQ(Scanned(), expected);
+}
+
+// The toolkit's loop takes a whole turn each time it runs, idle or not: a pass over tens of
+// thousands of definitions runs it once its time has come, not at every probe, and still at every
+// step when that time is none.
+struct PacedPassCase {
+    const char* name;
+    int field;
+    const char* value;  // %d: the definition's number
+};
+
+class PacedPassTest : public ScanFilesFoldersTest, public ::testing::WithParamInterface<PacedPassCase> {
+protected:
+    // How often the loop ran in a pass over `count` definitions that find nothing, paced by `every`.
+    int Pumps(std::chrono::nanoseconds every, int count) {
+        std::vector<vantrell::DB_THREAT> threats;
+        for (int i = 0; i < count; ++i) {
+            char value[128];
+            std::snprintf(value, sizeof value, GetParam().value, i);
+            threats.push_back(Threat("T" + std::to_string(i), {{GetParam().field, value}}));
+        }
+        Define(threats);
+        int pumps = 0;
+        win::SetThreadEventPump([&] { ++pumps; });
+        const auto pace = vantrell::tYieldEvery;
+        vantrell::tYieldEvery = every;
+        EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+        vantrell::tYieldEvery = pace;
+        win::SetThreadEventPump({});
+        EXPECT_TRUE(Infected.empty());
+        return pumps;
+    }
+};
+
+TEST_P(PacedPassTest, TheToolkitsLoopRunsWhenItsTimeHasComeNotAtEveryProbe) {
+    EXPECT_EQ(Pumps(std::chrono::hours(1), 40), 0);
+    EXPECT_GE(Pumps({}, 40), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, PacedPassTest,
+                         ::testing::Values(PacedPassCase{"DirectPaths", 28, "%%WIN%%\\none%d.exe"},
+                                           PacedPassCase{"Names", 1, "none%d.exe"},
+                                           PacedPassCase{"SizedFiles", 50, "%%WIN%%\\none%d.bin|5|abc"},
+                                           PacedPassCase{"WildcardPaths", 40, "%%WIN%%\\none%d*.exe"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A message posted to the thread's own queue is still dispatched at the probe after it, however
+// the toolkit's loop is paced.
+TEST_F(ScanFilesFoldersTest, TheThreadsOwnQueueIsDispatchedAtEveryProbeWhenTheLoopIsPaced) {
+    Define({Threat("Names", {{1, "a.exe"}, {1, "b.exe"}})});
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = &LogWindowProc;
+    wc.lpszClassName = "PacedPassLogger";
+    win::RegisterClass(&wc);
+    const win::HWND window = win::CreateWindowEx(0, "PacedPassLogger", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+    ASSERT_NE(window, 0u);
+    g_messageLog = sink.Get();
+    bool posted = false;
+    sink->onEvent = [&](const std::string& e) {
+        if (posted || e != "CurrentScannedFileFolder C:\\a.exe") return;
+        posted = true;
+        win::PostMessage(window, kLogMessage, 0, 0);
+    };
+    int pumps = 0;
+    win::SetThreadEventPump([&] { ++pumps; });
+    const auto pace = vantrell::tYieldEvery;
+    vantrell::tYieldEvery = std::chrono::hours(1);
+    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+    vantrell::tYieldEvery = pace;
+    win::SetThreadEventPump({});
+    g_messageLog = nullptr;
+    win::DestroyWindow(window);
+    win::UnregisterClass("PacedPassLogger", nullptr);
+    EXPECT_EQ(pumps, 0);
+    EXPECT_EQ(sink->events, (Strings{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
+                                     "CurrentScannedFileFolder C:\\WINDOWS\\a.exe", "CurrentScannedFileFolder C:\\b.exe",
+                                     "message", "CurrentScannedFileFolder C:\\WINDOWS\\b.exe"}));
 }
 
 struct DigestCase {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "os/windows/Windows.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 
@@ -362,6 +364,37 @@ TEST_F(ScanPhaseTest, AScanWithTheRegistryPhaseFindsThroughStartScan) {
     EXPECT_EQ(sink->Milestones(),
               (std::vector<std::string>{"StartScanningRegistry", "SpyRegItemFound 0 13 0", "ScanFinished"}));
     EXPECT_TRUE(engine().RegScanItems.empty());
+}
+
+// The phase runs the toolkit's loop once its time has come, not once a definition in every pass
+// (its turn costs as much idle as busy); with no time between, at every definition still.
+TEST_F(ScanPhaseTest, TheToolkitsLoopRunsWhenItsTimeHasComeNotAtEveryDefinition) {
+    Import(kStore);
+    Import(kLocations);
+    engine().InitRegistryScanItems();
+    ASSERT_GT(engine().RegScanItems.size(), 0u);
+    const auto pumps = [&](std::chrono::nanoseconds every) {
+        std::vector<vantrell::DB_THREAT> threats;
+        for (int i = 0; i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            threats.push_back(Definition("T" + n, {{14, {"HKEY_LOCAL_MACHINE\\SOFTWARE\\None" + n}},
+                                                   {13, {"HKEY_LOCAL_MACHINE\\SOFTWARE\\None" + n + S + "V"}},
+                                                   {12, {"NO SUCH TEXT " + n}},
+                                                   {17, {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Evil" + S + "Run" + S + "none" + n}}}));
+        }
+        ModuleState().DBThreats = threats;
+        engine().InitRegistryScanItems();
+        int count = 0;
+        win::SetThreadEventPump([&] { ++count; });
+        const auto pace = vantrell::tYieldEvery;
+        vantrell::tYieldEvery = every;
+        EXPECT_EQ(engine().ScanRegistry(Infected), 0);
+        vantrell::tYieldEvery = pace;
+        win::SetThreadEventPump({});
+        return count;
+    };
+    EXPECT_EQ(pumps(std::chrono::hours(1)), 0);
+    EXPECT_GE(pumps({}), 4 * 40);
 }
 
 }  // namespace
