@@ -4,7 +4,8 @@
 # file can hold is used, in about the proportions of a real database: each threat has a file name,
 # a folder name, a registry key, a value, a registry text (field 12), a process, a company, a
 # product, a checksum and size, a file path, a folder path and a cookie; one in four also the other
-# names, paths, version texts, value data, process file texts and a path with its digest; one in
+# names, paths, version texts, value data, process file texts and a path with its digest (sizes
+# spread over megabytes, as a real database's are); one in
 # thirty-two also a wildcard path, key, value and process fragment and the fields no scan reads.
 bench_definitions() {
   local root=$1 vdc=$2 count=$3 out=$4
@@ -19,7 +20,7 @@ bench_definitions() {
       printf "14 = HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench Threat %d\n", i
       printf "15 = benchproc%d.exe\n16 = Bench|benchcookie%d\n", i, i
       printf "21 = Bench Company %d\n25 = Bench Product %d\n", i, i
-      printf "27 = %d<14>%d\n", 100000 + i, 40960 + i
+      printf "27 = %d<14>%d\n", 100000 + i, 1048576 + i * 977
       printf "28 = %%PF%%\\Bench Threat %d\\bench.dll\n29 = %%PF%%\\Bench Threat %d\n", i, i
       if (i % 4 == 1) {
         printf "03 = bench%d_helper.dll\n04 = Bench Offers %d\n05 = bench%d_update.exe\n", i, i, i
@@ -33,7 +34,7 @@ bench_definitions() {
         printf "34 = %%TMP%%\\bench%d.dat\n35 = %%TMP%%\\BenchTemp%d\n", i, i
         printf "36 = %%STARTUP%%\\bench%d.lnk\n37 = %%PROGRAMS%%\\Bench %d\n", i, i
         printf "45 = Bench Company %d\n46 = Bench Internal %d\n47 = Bench Product %d\n", i, i, i
-        printf "48 = Bench process %d\n49 = %d<14>%d\n", i, 200000 + i, 81920 + i
+        printf "48 = Bench process %d\n49 = %d<14>%d\n", i, 200000 + i, 1048576 + i * 983
         printf "50 = %%PF%%\\Bench Threat %d\\bench.dat|%d|%032x\n", i, 4096 + i, i
       }
       if (i % 32 == 3) {
