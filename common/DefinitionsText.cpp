@@ -143,7 +143,7 @@ Definitions::Room Stored(const Definitions& records) { return records.Stored(); 
 // `followingBytes` more characters of records are to be read into the same records after these.
 template <class Records>
 void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Records& records,
-                  std::size_t followingBytes) {
+                  std::size_t followingBytes, const TextReadUpTo* read) {
     std::vector<std::string_view> elements;
     const std::size_t fieldCount = static_cast<std::size_t>(std::max<std::int64_t>(highestField, 0)) + 1;
     ReadRecord record;  // one at a time, its room kept
@@ -152,6 +152,9 @@ void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Rec
     ReserveTexts(records, bytes);
     const Definitions::Room before = Stored(records);
     bool reserved = false;
+    // Where the reader was when it last told how far it had read.
+    constexpr std::size_t kTellEvery = std::size_t{1} << 20;
+    std::size_t told = start;
     while (reader.pos + 1 < reader.text_.size()) {
         if (!reserved && reader.pos - start > bytes / 32) {
             ReserveAhead(records, before, reader.pos - start, bytes - (reader.pos - start));
@@ -198,6 +201,10 @@ void ParseRecords(Reader& reader, char separator, std::int64_t highestField, Rec
             record.values.push_back({static_cast<std::uint16_t>(n), elements[d]});
         }
         AddRecord(records, record, fieldCount);
+        if (read != nullptr && *read && reader.pos - told >= kTellEvery) {
+            told = reader.pos;
+            (*read)(reader.text_.data() + told);
+        }
     }
 }
 
@@ -256,7 +263,7 @@ namespace {
 
 template <class Records>
 DefinitionsParseResult ParseFirst(std::string_view text, DefinitionsHeader& header, Records& records,
-                                  std::size_t followingBytes) {
+                                  std::size_t followingBytes, const TextReadUpTo* read) {
     DefinitionsParseResult result;
     Reader reader(text, result);
     header = DefinitionsHeader{};
@@ -277,15 +284,16 @@ DefinitionsParseResult ParseFirst(std::string_view text, DefinitionsHeader& head
         reader.Note(DefinitionsIssueKind::NoFieldTable, block2Start, -1, -1,
                     "there is no \"field type\" table; definitions keep field 0 alone");
     }
-    ParseRecords(reader, header.FieldSeparator, header.HighestField, records, followingBytes);
+    ParseRecords(reader, header.FieldSeparator, header.HighestField, records, followingBytes, read);
     return result;
 }
 
 template <class Records>
-DefinitionsParseResult ParseSecond(std::string_view text, char separator, std::int64_t highestField, Records& records) {
+DefinitionsParseResult ParseSecond(std::string_view text, char separator, std::int64_t highestField, Records& records,
+                                   const TextReadUpTo* read) {
     DefinitionsParseResult result;
     Reader reader(text, result);
-    ParseRecords(reader, separator, highestField, records, 0);
+    ParseRecords(reader, separator, highestField, records, 0, read);
     return result;
 }
 
@@ -293,22 +301,23 @@ DefinitionsParseResult ParseSecond(std::string_view text, char separator, std::i
 
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
                                                  std::vector<DB_THREAT>& records) {
-    return ParseFirst(text, header, records, 0);
+    return ParseFirst(text, header, records, 0, nullptr);
 }
 
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
-                                                 Definitions& records, std::size_t secondTextBytes) {
-    return ParseFirst(text, header, records, secondTextBytes);
+                                                 Definitions& records, std::size_t secondTextBytes,
+                                                 const TextReadUpTo& read) {
+    return ParseFirst(text, header, records, secondTextBytes, &read);
 }
 
 DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
                                                   std::vector<DB_THREAT>& records) {
-    return ParseSecond(text, separator, highestField, records);
+    return ParseSecond(text, separator, highestField, records, nullptr);
 }
 
 DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
-                                                  Definitions& records) {
-    return ParseSecond(text, separator, highestField, records);
+                                                  Definitions& records, const TextReadUpTo& read) {
+    return ParseSecond(text, separator, highestField, records, &read);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 // read before it stay.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,14 +62,18 @@ struct DefinitionsParseResult {
 // room for its records is reserved with the first file's.
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
                                                  std::vector<DB_THREAT>& records);
+// `read`, when set, is told now and then where the text read so far ends: the text before that
+// point is not read again.
+using TextReadUpTo = std::function<void(const char* end)>;
 DefinitionsParseResult ParseFirstDefinitionsText(std::string_view text, DefinitionsHeader& header,
-                                                 Definitions& records, std::size_t secondTextBytes = 0);
+                                                 Definitions& records, std::size_t secondTextBytes = 0,
+                                                 const TextReadUpTo& read = {});
 
 // Reads a second file: records only, under the first file's separator and highest field.
 DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
                                                   std::vector<DB_THREAT>& records);
 DefinitionsParseResult ParseSecondDefinitionsText(std::string_view text, char separator, std::int64_t highestField,
-                                                  Definitions& records);
+                                                  Definitions& records, const TextReadUpTo& read = {});
 
 // What a writer puts into one file. Record values come from Fields(n).sValues from element 1 on;
 // element 0 of each field is the loader's placeholder and is not written.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/modFileFolderInfo.h"
 #include "os/files/FileHandles.h"
 #include "os/processes/KernelObject.h"
 
@@ -78,3 +79,10 @@ std::string Md5Digest::Final() {
 }
 
 }  // namespace vantrell
+
+namespace modFileFolder {
+
+// Here rather than with the other file routines: only this unit reaches OpenSSL.
+std::string GetFileMd5(const std::string& sFileName) { return vantrell::MDFile(sFileName); }
+
+}  // namespace modFileFolder

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "common/ErrorTrap.h"
-#include "common/Md5.h"
 #include "os/files/FileHandles.h"
 #include "os/files/FileSystemObject.h"
 #include "os/processes/KernelObject.h"
@@ -160,10 +159,6 @@ std::uint8_t GetFileXorChecksum(const std::string& sFileName) {
     } catch (...) {
         return 0;
     }
-}
-
-std::string GetFileMd5(const std::string& sFileName) {
-    return vantrell::MDFile(sFileName);
 }
 
 std::int32_t GetFolderSize(const std::string& sPath) {

@@ -1,5 +1,6 @@
 #include "engine/scan/LoadingEngine.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "engine/platform/ErrorLogger.h"
 #include "engine/platform/modMain.h"
 #include "os/files/FileHandles.h"
+#include "os/processes/LargeBlocks.h"
 #include "os/types/WinError.h"
 #include "os/types/RuntimeError.h"
 #include "os/processes/KernelObject.h"
@@ -84,10 +86,22 @@ std::size_t SizeOfFile(const std::string& path) {
 
 // The deciphered text must not outlive the load, not even in freed memory.
 void LoadingEngine::FileText::Wipe() {
-    if (bytes) explicit_bzero(bytes.get(), size);
+    if (bytes && size > released) explicit_bzero(bytes.get() + released, size - released);
     bytes.reset();
     size = 0;
+    released = 0;
     plain = {};
+}
+
+void LoadingEngine::FileText::Release(const char* end) {
+    // Only a place inside the buffer: the text is deciphered where it was read.
+    if (!bytes || end < bytes.get() || end > bytes.get() + size) return;
+    const auto offset = static_cast<std::size_t>(end - bytes.get());
+    const std::size_t upTo = win::LargePagesBelow(bytes.get_deleter().bytes, std::min(offset, size));
+    if (upTo <= released) return;
+    explicit_bzero(bytes.get() + released, upTo - released);
+    win::DiscardLargePages(bytes.get(), released, upTo);
+    released = upTo;
 }
 
 std::string LoadingEngine::DataBasePath() const { return ModuleState().DataBasePath; }
@@ -146,7 +160,8 @@ bool LoadingEngine::IntializeDB() {
     const std::string second = state.DataBasePath + "Def" + std::to_string(2) + ".vd1";
     if (DecryptFile(first, text)) {
         trap.step([&] {
-            const auto result = vantrell::ParseFirstDefinitionsText(text.plain, header, records, SizeOfFile(second));
+            const auto result = vantrell::ParseFirstDefinitionsText(text.plain, header, records, SizeOfFile(second),
+                                                                    [&text](const char* end) { text.Release(end); });
             LogIssues(result, "Def1.vd1");
             // A stop inside the header leaves no separator or field table for the records.
             headerRead = !(result.Stopped && !result.Issues.empty() && result.Issues.back().Record < 0);
@@ -166,8 +181,9 @@ bool LoadingEngine::IntializeDB() {
     if (headerRead) {
         if (DecryptFile(second, text)) {
             trap.step([&] {
-                const auto result = vantrell::ParseSecondDefinitionsText(text.plain, header.FieldSeparator,
-                                                                          header.HighestField, records);
+                const auto result = vantrell::ParseSecondDefinitionsText(
+                    text.plain, header.FieldSeparator, header.HighestField, records,
+                    [&text](const char* end) { text.Release(end); });
                 LogIssues(result, "Def2.vd1");
             });
         } else if (FSO().FileExists(second)) {

@@ -46,11 +46,15 @@ private:
         win::LargeBytes bytes;
         std::size_t size = 0;
         std::string_view plain;
+        std::size_t released = 0;  // the bytes before it are wiped and given back
         FileText() = default;
         FileText(const FileText&) = delete;
         FileText& operator=(const FileText&) = delete;
         ~FileText() { Wipe(); }
         void Wipe();
+        // The parse has read the text up to `end`: the whole large pages before it are wiped and
+        // given back, so that the text and the definitions it fills are not held whole together.
+        void Release(const char* end);
     };
 
     void InitEncryption();

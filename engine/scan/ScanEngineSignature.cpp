@@ -29,6 +29,7 @@
 #include "os/files/FileAttributes.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/FindFiles.h"
+#include "os/processes/LargeBlocks.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
 
@@ -76,22 +77,24 @@ std::uint64_t MixKey(std::uint64_t key) {
     return key;
 }
 
-// Upper-case texts -> their first position. Slots hold only an entry number and part of the hash,
-// so the table stays small enough to be made afresh for each walk.
+// (field, upper-case text) -> its first position, for the fields compared whole. One table for
+// all of them, sized once for the values it will hold: it is made afresh for each scan, and a
+// table a field, each sized for every definition, took more time in first touches of its pages
+// than in its look-ups. Slots hold only an entry number and part of the hash.
 class TextTable {
 public:
-    // Room for about `count` values at once, so that a large table is not copied and rehashed
-    // again at every doubling. Only for a table still empty.
-    void Reserve(size_t count) {
+    // Room for `count` values of `bytes` characters in all. Only for a table still empty.
+    void Reserve(size_t count, size_t bytes) {
+        if (count == 0) return;
         entries_.reserve(count);
-        text_.reserve(count * 16);
-        std::vector<Slot>(std::bit_ceil(std::max<size_t>(64, count * 2))).swap(slots_);
+        text_.reserve(bytes);
+        slots_.assign(std::bit_ceil(std::max<size_t>(64, count * 2)), Slot{});
     }
 
-    void Add(std::string_view upper, const Position& at) {
+    void Add(int field, std::string_view upper, const Position& at) {
         if ((entries_.size() + 1) * 2 > slots_.size()) Grow();
-        const std::uint64_t hash = std::hash<std::string_view>()(upper);
-        Slot& slot = slots_[Probe(upper, hash)];
+        const std::uint64_t hash = HashOf(field, upper);
+        Slot& slot = slots_[Probe(field, upper, hash)];
         if (slot.entry != 0) {
             Position& first = entries_[slot.entry - 1].at;
             first = std::min(first, at);
@@ -102,9 +105,9 @@ public:
         slot = {static_cast<std::uint32_t>(entries_.size()), static_cast<std::uint32_t>(hash >> 32)};
     }
 
-    const Position* Find(std::string_view upper) const {
+    const Position* Find(int field, std::string_view upper) const {
         if (entries_.empty()) return nullptr;
-        const Slot& slot = slots_[Probe(upper, std::hash<std::string_view>()(upper))];
+        const Slot& slot = slots_[Probe(field, upper, HashOf(field, upper))];
         return slot.entry != 0 ? &entries_[slot.entry - 1].at : nullptr;
     }
 
@@ -116,39 +119,49 @@ private:
     struct Entry {
         std::uint32_t offset;
         std::uint32_t length;
-        Position at;
+        Position at;  // its field is the entry's
     };
+    // Large blocks: a table of tens of thousands of values is filled in one go.
+    template <class T>
+    using Table = std::vector<T, win::LargeBlockAllocator<T>>;
+
+    static std::uint64_t HashOf(int field, std::string_view upper) {
+        return MixKey(std::hash<std::string_view>()(upper) + static_cast<std::uint64_t>(field));
+    }
 
     std::string_view TextOf(const Entry& entry) const {
         return std::string_view(text_).substr(entry.offset, entry.length);
     }
 
-    // The slot holding `upper`, or the free slot where it would go.
-    size_t Probe(std::string_view upper, std::uint64_t hash) const {
+    // The slot holding `upper` of `field`, or the free slot where it would go.
+    size_t Probe(int field, std::string_view upper, std::uint64_t hash) const {
         const size_t mask = slots_.size() - 1;
         const auto check = static_cast<std::uint32_t>(hash >> 32);
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot& slot = slots_[i];
             if (slot.entry == 0) return i;
-            if (slot.check == check && TextOf(entries_[slot.entry - 1]) == upper) return i;
+            if (slot.check != check) continue;
+            const Entry& entry = entries_[slot.entry - 1];
+            if (std::get<1>(entry.at) == field && TextOf(entry) == upper) return i;
         }
     }
 
     void Grow() {
-        std::vector<Slot> slots(slots_.empty() ? 64 : slots_.size() * 2);
+        Table<Slot> slots(slots_.empty() ? 64 : slots_.size() * 2);
         const size_t mask = slots.size() - 1;
         for (const Slot& slot : slots_) {
             if (slot.entry == 0) continue;
-            size_t i = std::hash<std::string_view>()(TextOf(entries_[slot.entry - 1])) & mask;
+            const Entry& entry = entries_[slot.entry - 1];
+            size_t i = HashOf(std::get<1>(entry.at), TextOf(entry)) & mask;
             while (slots[i].entry != 0) i = (i + 1) & mask;
             slots[i] = slot;
         }
         slots_.swap(slots);
     }
 
-    std::vector<Slot> slots_;
-    std::vector<Entry> entries_;
-    std::string text_;
+    Table<Slot> slots_;
+    Table<Entry> entries_;
+    std::basic_string<char, std::char_traits<char>, win::LargeBlockAllocator<char>> text_;
 };
 
 // Trie edges: (node << 8 | byte) -> child node.
@@ -215,7 +228,7 @@ struct SizedChecksum {
 // raise an error: values after it can never be reached.
 struct SignatureIndex {
     // Fields 21, 23, 24, 25, 26: the upper-case value -> its first position.
-    TextTable equal[kLastField - kFirstField];
+    TextTable equal;
     // Field 22: a byte trie of the upper-case values; a node that ends a value keeps its first position.
     EdgeTable edges;
     std::vector<Position> ends{kNowhere};
@@ -280,9 +293,22 @@ struct SignatureIndex {
 // `cancelled`, when given and set, ends the build early with an index that is not to be used.
 SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats, const std::atomic<bool>* cancelled = nullptr) {
     SignatureIndex index;
-    // A definition has mostly one value in each field it uses.
-    for (int f = kFirstField; f < kLastField; ++f)
-        if (f != vantrell::FIELD_COMPANY_NAME_PART) index.equal[f - kFirstField].Reserve(threats.size());
+    {
+        // The values compared whole, counted first: the table is sized once, for them alone.
+        size_t count = 0;
+        size_t bytes = 0;
+        for (size_t r = 0; r < threats.size(); ++r) {
+            if (cancelled != nullptr && (r & 1023) == 0 && cancelled->load(std::memory_order_relaxed)) return index;
+            const std::uint64_t listed = threats.ListedFields(r);
+            for (int f = kFirstField; f < kLastField; ++f) {
+                if (f == vantrell::FIELD_COMPANY_NAME_PART || ((listed >> f) & 1) == 0) continue;
+                const auto values = threats.Values(r, static_cast<size_t>(f));
+                count += values.size();
+                for (size_t i = 0; i < values.size(); ++i) bytes += values[i].size();
+            }
+        }
+        index.equal.Reserve(count, bytes);
+    }
     if (threats.empty()) {
         index.firstError = Position{0, kFirstField, -1};
         index.error = win::RuntimeError(win::vbErrSubscriptOutOfRange, "CheckThreatFile", "Subscript out of range");
@@ -322,7 +348,7 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats, const s
                 if (f == vantrell::FIELD_COMPANY_NAME_PART) {
                     index.AddPart(upper, at);
                 } else {
-                    index.equal[f - kFirstField].Add(upper, at);
+                    index.equal.Add(f, upper, at);
                 }
             }
         }
@@ -356,7 +382,7 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
                                   &info.ProductName, &info.FileDescription};
     for (int f = 0; f < 6; ++f) {
         if (texts[f] == nullptr || texts[f]->empty()) continue;
-        if (const Position* at = index.equal[f].Find(win::ToUpper(*texts[f]))) best = std::min(best, *at);
+        if (const Position* at = index.equal.Find(kFirstField + f, win::ToUpper(*texts[f]))) best = std::min(best, *at);
     }
     if (!info.CompanyName.empty()) best = std::min(best, index.FirstPart(win::ToUpper(info.CompanyName)));
     if (!index.bySize.empty()) {

@@ -46,6 +46,16 @@ void FreeLargeBlock(void* block, std::size_t bytes) noexcept {
     munmap(block, Spans(bytes));
 }
 
+std::size_t LargePagesBelow(std::size_t bytes, std::size_t upTo) {
+    if (bytes < kLargeFrom) return 0;
+    return (upTo < bytes ? upTo : bytes) / kLargePage * kLargePage;
+}
+
+void DiscardLargePages(void* block, std::size_t from, std::size_t to) noexcept {
+    if (block == nullptr || to <= from) return;
+    madvise(static_cast<char*>(block) + from, to - from, MADV_DONTNEED);
+}
+
 LargeBytes MakeLargeBytes(std::size_t bytes) {
     return LargeBytes(static_cast<char*>(AllocateLargeBlock(bytes)), LargeBlockFree{bytes});
 }

@@ -22,6 +22,12 @@ struct LargeBlockFree {
 using LargeBytes = std::unique_ptr<char[], LargeBlockFree>;
 LargeBytes MakeLargeBytes(std::size_t bytes);
 
+// A block read through once need not stay whole until it is freed. LargePagesBelow: the end of the
+// whole large pages below offset `upTo` of a block of `bytes` bytes (0 for a block of the ordinary
+// heap). DiscardLargePages gives such pages [from, to) back: they read as zeros after.
+std::size_t LargePagesBelow(std::size_t bytes, std::size_t upTo);
+void DiscardLargePages(void* block, std::size_t from, std::size_t to) noexcept;
+
 // For the containers of such tables.
 template <class T>
 struct LargeBlockAllocator {

@@ -304,6 +304,41 @@ TEST_F(LoadingEngineTest, ACompleteLoadLeavesNoPlainCopyAndFillsTheThreadState) 
     EXPECT_EQ(Names(), std::vector<std::string>{"One"});
 }
 
+// Files of megabytes: the parse gives back the text it has read while it goes on; every record
+// and value still comes through as written, the last ones too.
+TEST_F(LoadingEngineTest, FilesOfMegabytesLoadEveryRecordAndValue) {
+    const auto records = [](const std::string& prefix, size_t count) {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) {
+            const std::string n = prefix + std::to_string(i);
+            text += Record(RecordText(n, {"file" + n + ".exe", "01", "Folder " + n, "02", "file" + n + "b.exe", "01",
+                                          "HKEY_LOCAL_MACHINE\\Software\\" + n + std::string(60, 'k'), "14"}));
+        }
+        return text;
+    };
+    constexpr size_t kFirst = 40000;
+    constexpr size_t kSecond = 20000;
+    const std::string first = FirstText(Tables(), records("A", kFirst));
+    ASSERT_GT(first.size(), size_t{6} << 20);
+    Seal(kDef1, first);
+    Seal(kDef2, records("B", kSecond));
+    Load();
+
+    const auto& loaded = ModuleState().DBThreats;
+    ASSERT_EQ(loaded.size(), kFirst + kSecond);
+    for (size_t r : {size_t{0}, kFirst / 2, kFirst - 1, kFirst, kFirst + kSecond - 1}) {
+        const std::string n = (r < kFirst ? "A" : "B") + std::to_string(r < kFirst ? r : r - kFirst);
+        SCOPED_TRACE(n);
+        EXPECT_EQ(loaded.Name(r), n);
+        EXPECT_EQ(loaded.Desc(r), "About " + n);
+        EXPECT_EQ(loaded.Values(r, 1).Copy(), (std::vector<std::string>{"", "file" + n + ".exe", "file" + n + "b.exe"}));
+        EXPECT_EQ(loaded.Values(r, 2).Copy(), (std::vector<std::string>{"", "Folder " + n}));
+        EXPECT_EQ(loaded.Values(r, 14).Copy(),
+                  (std::vector<std::string>{"", "HKEY_LOCAL_MACHINE\\Software\\" + n + std::string(60, 'k')}));
+    }
+    EXPECT_FALSE(fs::exists(m.Host(kErrorLog))) << Read(kErrorLog);
+}
+
 TEST_F(LoadingEngineTest, TheFirstFileMissing) {
     Seal(kDef1, FirstText(Tables(), Record(RecordText("Kept"))));
     Seal(kDef2, "");
