@@ -35,14 +35,19 @@ protected:
                                     " xdotool " + args + " >/dev/null 2>&1";
         return std::system(command.c_str()) == 0;
     }
-    // The centre of the control of `movie` that shows `label` on the screen, once it shows.
+    // The centre of the control of `movie` that shows `label` on the screen, once it shows and
+    // stands still (an alert slides in).
     std::pair<int, int> Where(const std::string& movie, const std::string& label) {
-        std::pair<int, int> at{-1, -1};
+        std::pair<int, int> at{-1, -1}, before{-2, -2};
         user.Until([&] {
             const ProgramRun run = Program().Ctl("where " + e2e::Quote(movie) + " " + e2e::Quote(label));
             std::istringstream in(run.out);
-            return run.code == 0 && static_cast<bool>(in >> at.first >> at.second);
-        }, label + " on " + movie);
+            before = at;
+            if (run.code != 0 || !(in >> at.first >> at.second)) at = {-1, -1};
+            if (at.first >= 0 && at == before) return true;
+            std::this_thread::sleep_for(150ms);
+            return false;
+        }, label + " on " + movie + " standing still");
         return at;
     }
     // The pointer moved to the control showing `label` and a click of the left button there.
