@@ -58,6 +58,7 @@ set(VANTRELL_TEST_FILES_ALONE
   tests/program/alerts/BlockAlertTest.cpp
   tests/program/alerts/ExtractAlertTest.cpp
   tests/program/e2e/ListsJourneyTest.cpp
+  tests/program/e2e/ScreenHandJourneyTest.cpp
   tests/program/settings/modListsTest.cpp)
 
 # One GoogleTest executable per tests/ folder.

@@ -186,8 +186,20 @@ PopupWindow::~PopupWindow() {
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
     // Not isActiveWindow(): a free-standing tool window always counts as active there.
-    if (event->type() == QEvent::MouseButtonPress && QApplication::activeWindow() != this) activateWindow();
+    if (event->type() == QEvent::MouseButtonPress && QApplication::activeWindow() != this) {
+        if (QApplication::activeWindow() != nullptr) before_ = QApplication::activeWindow();
+        activateWindow();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void PopupWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    QPointer<QWidget> before = before_;
+    before_.clear();
+    QWidget* active = QApplication::activeWindow();
+    if (before.isNull() || !before->isVisible() || (active != nullptr && active != this)) return;
+    before->activateWindow();
 }
 
 bool PopupWindow::LoadMovie() {

@@ -77,6 +77,9 @@ public:
 protected:
     // A click on an alert gives it the keyboard: several alerts may wait, each for its own answer.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // An alert that took the keyboard by a click gives it back, as it goes, to the window that had
+    // it: without a window manager nobody else would, and the keys would go nowhere.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void SlideStep();
@@ -93,6 +96,7 @@ private:
     QTimer slide_;
     QRect rest_;
     bool stacked_ = false;  // a place in the alerts' stack
+    QPointer<QWidget> before_;  // the window that had the keyboard when a click gave it to the alert
 };
 
 }  // namespace vantrell::popups

@@ -151,13 +151,14 @@ player::QuickPlayer* QuickMovie(const AutomationHooks& hooks, const std::string&
     return nullptr;
 }
 
-// press MOVIE LABEL [--nth N]
+// press|where MOVIE LABEL [--nth N]: `where` tells the control's centre on the screen, for a
+// click of the window system's own.
 AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::string>& words) {
     std::size_t nth = 1;
     if (words.size() == 5) {
         if (words[3] != "--nth" || words[4].empty() || words[4].size() > 4 ||
             words[4].find_first_not_of("0123456789") != std::string::npos || std::stoul(words[4]) == 0)
-            return Error("usage: press MOVIE LABEL [--nth N]");
+            return Error("usage: " + words[0] + " MOVIE LABEL [--nth N]");
         nth = std::stoul(words[4]);
     }
     player::QuickPlayer* movie = QuickMovie(hooks, words[1]);
@@ -166,6 +167,10 @@ AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::stri
     std::size_t seen = 0;
     for (const ShownControl& control : controls) {
         if (control.label != words[2] || ++seen < nth) continue;
+        if (words[0] == "where") {
+            const QPoint at = movie->Widget()->mapToGlobal(control.centre).toPoint();
+            return {0, std::to_string(at.x()) + " " + std::to_string(at.y()) + "\n"};
+        }
         // From the loop, as a person's click comes: the control may open a modal box.
         QPointer<QQuickWidget> widget(movie->Widget());
         const QPointF point = control.centre;
@@ -239,7 +244,7 @@ AutomationAnswer RunAutomationCommand(const AutomationHooks& hooks, const std::v
     const auto need = [&](std::size_t min, std::size_t max) { return words.size() >= min && words.size() <= max; };
     if (verb == "fscommand" && need(3, 4)) return MovieCommand(hooks, words);
     if ((verb == "var" || verb == "frame") && need(3, 3)) return MovieCommand(hooks, words);
-    if (verb == "press" && (need(3, 3) || need(5, 5))) return Press(hooks, words);
+    if ((verb == "press" || verb == "where") && (need(3, 3) || need(5, 5))) return Press(hooks, words);
     if (verb == "key" && need(3, kMaxWords)) return Keys(hooks, words);
     if (verb == "page" && need(1, 1)) return Page(hooks);
     if (verb == "popups" && need(1, 1)) {

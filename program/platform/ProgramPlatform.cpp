@@ -10,6 +10,7 @@
 #include "components/popups/PopupWindow.h"
 #include "components/popups/ToolTipWindow.h"
 #include "components/qtui/UiLoop.h"
+#include "components/qtui/WindowCursor.h"
 #include "os/machine/Machine.h"
 #include "program/platform/ProgramFolder.h"
 
@@ -49,6 +50,7 @@ ProgramPlatform::ProgramPlatform(QApplication& app) {
     app.setApplicationName(QStringLiteral("Vantrell"));
     app.setQuitOnLastWindowClosed(false);
     ui::AttachMessageQueue();
+    ui::NameEveryWindowsCursor();
     if (QScreen* screen = QGuiApplication::primaryScreen())
         win::SetScreenSize(screen->geometry().width(), screen->geometry().height());
     win::SetToolTipView(std::make_shared<popups::QtToolTipView>());

@@ -1,5 +1,6 @@
 #include "program/settings/SettingsTable.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -7,6 +8,7 @@
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
 #include "program/modules/modMain.h"
+#include "program/shell/MovieContract.h"
 
 namespace vantrell::settings {
 
@@ -20,11 +22,22 @@ constexpr char kUpdate[] = "\\Live Update";
 constexpr char kShields[] = "\\System Shields";
 constexpr char kStatus[] = "\\Status";
 
+namespace command = shell::movie::command;
+namespace variable = shell::movie::variable;
+constexpr const char* kScan = command::VantrellOptions;
+constexpr const char* kGeneralSave = command::SaveGeneralOptions;
+constexpr const char* kShieldsSave = command::SaveSystemShields;
+
 SettingRow Row(const char* section, const char* name, SettingField field, const char* text) {
     return {section, name, field, SettingDefault::Text, text, false};
 }
 SettingRow Special(const char* section, const char* name, SettingField field, SettingDefault kind) {
     return {section, name, field, kind, "", false};
+}
+// A Boolean shown on the settings page: `slot` is its place among the values `command` sends.
+SettingRow Switch(const char* section, const char* name, bool R::*field, const char* text, const char* command,
+                  size_t slot, const char* variable) {
+    return {section, name, field, SettingDefault::Text, text, false, {command, slot, variable}};
 }
 SettingRow Counter(const char* name, long R::*field) { return {kStatus, name, field, SettingDefault::Text, "0", true}; }
 
@@ -77,20 +90,20 @@ const std::vector<SettingRow>& SettingsTable() {
         Row(kOptions, "Is Scan Memory Custom", &R::IsScanMemoryCustom, "true"),
         Row(kOptions, "Is Scan Registry Custom", &R::IsScanRegistryCustom, "true"),
         Row(kOptions, "Is Scan Files Folders Custom", &R::IsScanFilesFoldersCustom, "false"),
-        Row(kOptions, "Is Scan Memory", &R::IsScanMemory, "true"),
-        Row(kOptions, "Is Scan Registry", &R::IsScanRegistry, "true"),
-        Row(kOptions, "Is Scan Files Folders", &R::IsScanFilesFolders, "true"),
-        Row(kOptions, "Is Scan All Users", &R::IsScanAllUsers, "false"),
-        Row(kOptions, "Is Scan Cookies", &R::IsScanCookies, "true"),
-        Row(kOptions, "Is Advanced Scan", &R::IsAdvancedScan, "false"),
-        Row(kOptions, "Is Skip Restore Folder", &R::IsSkipRestoreFolder, "true"),
-        Row(kOptions, "Is Suspend MemoryProcess", &R::IsSuspendMemoryProcess, "false"),
+        Switch(kOptions, "Is Scan Memory", &R::IsScanMemory, "true", kScan, 2, variable::SM),
+        Switch(kOptions, "Is Scan Registry", &R::IsScanRegistry, "true", kScan, 4, variable::SR),
+        Switch(kOptions, "Is Scan Files Folders", &R::IsScanFilesFolders, "true", kScan, 5, variable::SFF),
+        Switch(kOptions, "Is Scan All Users", &R::IsScanAllUsers, "false", kScan, 1, variable::SAUA),
+        Switch(kOptions, "Is Scan Cookies", &R::IsScanCookies, "true", kScan, 3, variable::SC),
+        Switch(kOptions, "Is Advanced Scan", &R::IsAdvancedScan, "false", kScan, 6, variable::Advanced_S),
+        Switch(kOptions, "Is Skip Restore Folder", &R::IsSkipRestoreFolder, "true", kScan, 7, variable::DSSRF),
+        Switch(kOptions, "Is Suspend MemoryProcess", &R::IsSuspendMemoryProcess, "false", kScan, 0, variable::SDMPWS),
         Row(kGeneral, "Language", &R::Language, "English"),
-        Row(kGeneral, "Is Process Periority High", &R::IsProcessPeriorityHigh, "false"),
-        Row(kGeneral, "Is Save Logs", &R::IsSaveLogs, "true"),
-        Row(kGeneral, "Is Add to Startup", &R::IsAddToStartup, "true"),
-        Row(kGeneral, "Is Start Minimized", &R::IsStartMinimized, "false"),
-        Row(kGeneral, "Shred Malware", &R::ShredMalware, "false"),
+        Switch(kGeneral, "Is Process Periority High", &R::IsProcessPeriorityHigh, "false", kGeneralSave, 0, variable::SPPH),
+        Switch(kGeneral, "Is Save Logs", &R::IsSaveLogs, "true", kGeneralSave, 1, variable::ASLF),
+        Switch(kGeneral, "Is Add to Startup", &R::IsAddToStartup, "true", kGeneralSave, 2, variable::AMSTWS),
+        Switch(kGeneral, "Is Start Minimized", &R::IsStartMinimized, "false", kGeneralSave, 3, variable::SM1),
+        Switch(kGeneral, "Shred Malware", &R::ShredMalware, "false", kGeneralSave, 4, variable::SMFAF),
         Special(kGeneral, "Qurantine Path", &R::QurantinePath, SettingDefault::QuarantineFolder),
         Special(kGeneral, "Log Files Path", &R::LogFilesPath, SettingDefault::ProgramFolder),
         Row(kSchedule, "Day", &R::Day, "1"),
@@ -108,16 +121,17 @@ const std::vector<SettingRow>& SettingsTable() {
         Row(kUpdate, "Update Time Minutes", &R::UpdateTimeMinutes, "0"),
         Row(kUpdate, "Is Update AM", &R::IsUpdateAM, "true"),
         Row(kUpdate, "Is Update PM", &R::IsUpdatePM, "false"),
-        Row(kShields, "Is StartUp Shield Enabled", &R::IsStartUpShieldEnabled, "false"),
-        Row(kShields, "Is Hijack Shield Enabled", &R::IsHijackShieldEnabled, "true"),
-        Row(kShields, "Is Favorites Shield Enabled", &R::IsFavoritesShieldEnabled, "true"),
-        Row(kShields, "Is Memory Shield Enabled", &R::IsMemoryShieldEnabled, "true"),
-        Row(kShields, "Is Hosts Shield Enabled", &R::IsHostsShieldEnabled, "true"),
-        Row(kShields, "Is LSP Shield Enabled", &R::IsLSPShieldEnabled, "true"),
-        Row(kShields, "Is Services Shield Enabled", &R::IsServicesShieldEnabled, "true"),
-        Row(kShields, "Is ActiveX Shield Enabled", &R::IsActiveXShieldEnabled, "true"),
-        Special(kShields, "Is IEToolbars Shield Enabled", &R::IsIEToolbarsShieldEnabled, SettingDefault::FieldValue),
-        Row(kShields, "Is BHO Shield Enabled", &R::IsBHOShieldEnabled, "true"),
+        Switch(kShields, "Is StartUp Shield Enabled", &R::IsStartUpShieldEnabled, "false", kShieldsSave, 0, variable::ESS),
+        Switch(kShields, "Is Hijack Shield Enabled", &R::IsHijackShieldEnabled, "true", kShieldsSave, 5, variable::EBHS),
+        Switch(kShields, "Is Favorites Shield Enabled", &R::IsFavoritesShieldEnabled, "true", kShieldsSave, 6, variable::EIEFS),
+        Switch(kShields, "Is Memory Shield Enabled", &R::IsMemoryShieldEnabled, "true", kShieldsSave, 1, variable::EMAMPS),
+        Switch(kShields, "Is Hosts Shield Enabled", &R::IsHostsShieldEnabled, "true", kShieldsSave, 2, variable::HS),
+        Switch(kShields, "Is LSP Shield Enabled", &R::IsLSPShieldEnabled, "true", kShieldsSave, 3, variable::LSPS),
+        Switch(kShields, "Is Services Shield Enabled", &R::IsServicesShieldEnabled, "true", kShieldsSave, 4, variable::SS),
+        Switch(kShields, "Is ActiveX Shield Enabled", &R::IsActiveXShieldEnabled, "true", kShieldsSave, 7, variable::AXI),
+        {kShields, "Is IEToolbars Shield Enabled", &R::IsIEToolbarsShieldEnabled, SettingDefault::FieldValue, "", false,
+         {kShieldsSave, 8, variable::IETS}},
+        Switch(kShields, "Is BHO Shield Enabled", &R::IsBHOShieldEnabled, "true", kShieldsSave, 9, variable::BHOSH),
         Counter("Number Of Scans", &R::NumberOfScans),
         Row(kStatus, "Last System Scan", &R::LastSystemScan, "Not Yet!."),
         Counter("Number of detected Threats", &R::NumberOfDetectedThreats),
@@ -132,6 +146,20 @@ const SettingRow& SettingByName(std::string_view sName) {
     for (const SettingRow& row : SettingsTable())
         if (sName == row.name) return row;
     throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "No setting is named " + std::string(sName));
+}
+
+std::vector<const SettingRow*> PageSwitches(std::string_view sCommand) {
+    std::vector<const SettingRow*> rows;
+    for (const SettingRow& row : SettingsTable())
+        if (row.page.command != nullptr && sCommand == row.page.command) rows.push_back(&row);
+    std::sort(rows.begin(), rows.end(), [](const SettingRow* a, const SettingRow* b) { return a->page.slot < b->page.slot; });
+    return rows;
+}
+
+bool R::*SwitchOf(std::string_view sVariable) {
+    for (const SettingRow& row : SettingsTable())
+        if (row.page.variable != nullptr && sVariable == row.page.variable) return std::get<bool R::*>(row.field);
+    throw win::RuntimeError(win::vbErrInvalidProcedureCall, "Vantrell", "No switch shows " + std::string(sVariable));
 }
 
 std::optional<bool> ToBoolean(std::string_view sText) {

@@ -2,6 +2,7 @@
 // The stored settings as one table: the 54 values in the order they are written, each with its
 // section, its field, its default and its kind; and the rules by which a stored text becomes a
 // field.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,14 @@ enum class SettingDefault {
     NeverRead,         // the value is written, never read
 };
 
+// A switch of the settings page: the command its section's Save sends, its place among that
+// command's values, and the movie variable that shows it.
+struct PageSwitch {
+    const char* command = nullptr;   // none: no switch of the page
+    size_t slot = 0;
+    const char* variable = nullptr;  // "_root.SM"
+};
+
 struct SettingRow {
     const char* section;  // "\General Settings"
     const char* name;     // "Is Save Logs"
@@ -32,12 +41,17 @@ struct SettingRow {
     SettingDefault kind;
     const char* text;     // the default of kind Text
     bool counter;         // a 16-bit counter that stops at its limit instead of failing
+    PageSwitch page{};
 };
 
 // The 54 rows in the order SaveSettings writes them.
 const std::vector<SettingRow>& SettingsTable();
 // The row of a value name; throws when the table has none (a fault of the caller).
 const SettingRow& SettingByName(std::string_view sName);
+// The switches a section's command sends, in the order of its values.
+std::vector<const SettingRow*> PageSwitches(std::string_view sCommand);
+// The Boolean setting a movie variable shows; throws when no switch of the page has it.
+bool ProgramSettingsRecord::*SwitchOf(std::string_view sVariable);
 
 // The text without blanks and tabs around it.
 std::string TrimBlanks(std::string_view sText);

@@ -47,12 +47,9 @@ int Integer(const std::vector<std::string>& values, size_t i) {
     return *n;
 }
 
-void AssignBooleans(R& s, const std::vector<std::string>& values, std::initializer_list<bool R::*> fields) {
-    size_t i = 0;
-    for (bool R::*field : fields) {
-        s.*field = Boolean(values, i);
-        ++i;
-    }
+// The section's switches, one value after the other in the order the page sends them.
+void AssignSwitches(R& s, const std::string& sCommand, const std::vector<std::string>& values) {
+    for (const SettingRow* row : PageSwitches(sCommand)) s.*std::get<bool R::*>(row->field) = Boolean(values, row->page.slot);
 }
 
 std::string FirstValue(const std::string& sArg) { return TrimBlanks(sArg.substr(0, sArg.find(','))); }
@@ -121,22 +118,11 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             PickFolder(&R::QurantinePath, "Choose the quarantine folder:");
         } else if (c == command::BrowseLogFiles) {
             PickFolder(&R::LogFilesPath, "Choose the logs folder:");
-        } else if (c == command::VantrellOptions) {
-            AssignBooleans(s, Values(sArg),
-                           {&R::IsSuspendMemoryProcess, &R::IsScanAllUsers, &R::IsScanMemory, &R::IsScanCookies,
-                            &R::IsScanRegistry, &R::IsScanFilesFolders, &R::IsAdvancedScan, &R::IsSkipRestoreFolder});
-            SaveAndApply(&LangText::Saved);
-        } else if (c == command::SaveGeneralOptions) {
-            AssignBooleans(s, Values(sArg),
-                           {&R::IsProcessPeriorityHigh, &R::IsSaveLogs, &R::IsAddToStartup, &R::IsStartMinimized,
-                            &R::ShredMalware});
+        } else if (c == command::VantrellOptions || c == command::SaveGeneralOptions) {
+            AssignSwitches(s, c, Values(sArg));
             SaveAndApply(&LangText::Saved);
         } else if (c == command::SaveSystemShields) {
-            AssignBooleans(s, Values(sArg),
-                           {&R::IsStartUpShieldEnabled, &R::IsMemoryShieldEnabled, &R::IsHostsShieldEnabled,
-                            &R::IsLSPShieldEnabled, &R::IsServicesShieldEnabled, &R::IsHijackShieldEnabled,
-                            &R::IsFavoritesShieldEnabled, &R::IsActiveXShieldEnabled, &R::IsIEToolbarsShieldEnabled,
-                            &R::IsBHOShieldEnabled});
+            AssignSwitches(s, c, Values(sArg));
             SaveAndApply(&LangText::SavedShields);
         } else if (c == command::SaveLiveUpdate) {
             const auto v = Values(sArg);

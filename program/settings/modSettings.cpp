@@ -183,6 +183,10 @@ void modSettings::SetSettingsIntoFlash() {
     ErrorTrap trap("SetSettingsIntoFlash");
     trap.step([&] {
         const auto set = [&](const std::string& name, const std::string& value) { host_.SetMainVar(name, value); };
+        // A switch's setting is the one the settings table gives its variable.
+        const auto show = [&](std::initializer_list<const char*> names) {
+            for (const char* name : names) set(name, Flag(s_.*SwitchOf(name)));
+        };
         // Each mode sets the three check variables in its own order.
         static const char* const order[][3] = {
             {variable::QuickScanCheck, variable::CustomScanCheck, variable::DeepScanCheck},
@@ -196,21 +200,11 @@ void modSettings::SetSettingsIntoFlash() {
             set(variable::ScanningType, modeNames[mode]);
             for (const char* name : order[mode]) set(name, std::string(name) == current[mode] ? "1" : "0");
         }
-        set(variable::SPPH, Flag(s_.IsProcessPeriorityHigh));
-        set(variable::ASLF, Flag(s_.IsSaveLogs));
-        set(variable::AMSTWS, Flag(s_.IsAddToStartup));
-        set(variable::SM1, Flag(s_.IsStartMinimized));
-        set(variable::SMFAF, Flag(s_.ShredMalware));
+        show({variable::SPPH, variable::ASLF, variable::AMSTWS, variable::SM1, variable::SMFAF});
         set(variable::QuarantinedPath, s_.QurantinePath);
         set(variable::LogFilesPath, s_.LogFilesPath);
-        set(variable::SDMPWS, Flag(s_.IsSuspendMemoryProcess));
-        set(variable::SAUA, Flag(s_.IsScanAllUsers));
-        set(variable::SM, Flag(s_.IsScanMemory));
-        set(variable::SR, Flag(s_.IsScanRegistry));
-        set(variable::SC, Flag(s_.IsScanCookies));
-        set(variable::SFF, Flag(s_.IsScanFilesFolders));
-        set(variable::Advanced_S, Flag(s_.IsAdvancedScan));
-        set(variable::DSSRF, Flag(s_.IsSkipRestoreFolder));
+        show({variable::SDMPWS, variable::SAUA, variable::SM, variable::SR, variable::SC, variable::SFF,
+              variable::Advanced_S, variable::DSSRF});
         static const char* const buttons[] = {variable::noneBtn, variable::dailyBtn, variable::monthlyBtn,
                                               variable::weeklyBtn};
         static const char* const types[] = {"None", "Daily", "Monthly", "Weekly"};
@@ -224,16 +218,8 @@ void modSettings::SetSettingsIntoFlash() {
         set(variable::CurrentMinute, std::to_string(s_.Minute));
         set(variable::CurrentHour_LU, std::to_string(s_.UpdateTimeHour));
         set(variable::CurrentMinute_LU, std::to_string(s_.UpdateTimeMinutes));
-        set(variable::ESS, Flag(s_.IsStartUpShieldEnabled));
-        set(variable::EMAMPS, Flag(s_.IsMemoryShieldEnabled));
-        set(variable::HS, Flag(s_.IsHostsShieldEnabled));
-        set(variable::LSPS, Flag(s_.IsLSPShieldEnabled));
-        set(variable::SS, Flag(s_.IsServicesShieldEnabled));
-        set(variable::EBHS, Flag(s_.IsHijackShieldEnabled));
-        set(variable::EIEFS, Flag(s_.IsFavoritesShieldEnabled));
-        set(variable::AXI, Flag(s_.IsActiveXShieldEnabled));
-        set(variable::IETS, Flag(s_.IsIEToolbarsShieldEnabled));
-        set(variable::BHOSH, Flag(s_.IsBHOShieldEnabled));
+        show({variable::ESS, variable::EMAMPS, variable::HS, variable::LSPS, variable::SS, variable::EBHS, variable::EIEFS,
+              variable::AXI, variable::IETS, variable::BHOSH});
         const std::pair<const char*, bool> onlyWhenSet[] = {
             {variable::CurrentAm, s_.Am},
             {variable::CurrentPm, s_.PM},

@@ -6,7 +6,7 @@
 //   uictl [--machine DIR] tray left|right | menu ITEM | windows | snap FILE.png | quit
 //   uictl [--machine DIR] snap --screen FILE.png [ID]   (the screen as the display server holds it)
 //   uictl [--machine DIR] heartbeat [start|stop]
-//   uictl [--machine DIR] press MOVIE LABEL [--nth N] | key MOVIE KEYS... | page
+//   uictl [--machine DIR] press|where MOVIE LABEL [--nth N] | key MOVIE KEYS... | page
 // Exit code 0 on success, 1 when the answer is negative or a wait timed out, 2 on error.
 #include <poll.h>
 #include <sys/socket.h>
@@ -32,7 +32,7 @@ int Usage() {
                  "  tray left|right | menu ITEM | windows | snap FILE.png | quit\n"
                  "  snap --screen FILE.png [ID]   the screen as the display server holds it\n"
                  "  heartbeat [start|stop]\n"
-                 "  press MOVIE LABEL [--nth N] | key MOVIE KEYS... | page   MOVIE also a popup's ID\n";
+                 "  press|where MOVIE LABEL [--nth N] | key MOVIE KEYS... | page   MOVIE also a popup's ID\n";
     return 2;
 }
 
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         }
         const int code = reply[0] - '0';
         // A press that found nothing lists what is visible, for a person reading the error.
-        const bool toError = code == 2 || (code == 1 && words[0] == "press");
+        const bool toError = code == 2 || (code == 1 && (words[0] == "press" || words[0] == "where"));
         (toError ? std::cerr : std::cout) << reply.substr(newline + 1);
         return code;
     } catch (const std::exception& e) {

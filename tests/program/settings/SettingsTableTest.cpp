@@ -120,4 +120,26 @@ TEST(SettingsTable, CountersAreWrittenNoHigherThanTheirLimit) {
     EXPECT_EQ(SettingText(s, SettingByName("Scan Mode")), "-1");
 }
 
+// Each section's switches fill the places of its command's values once each, each shown by a
+// variable of its own.
+TEST(SettingsTable, EverySectionsSwitchesTakeEachPlaceOnce) {
+    std::set<std::string> commands, variables;
+    size_t switches = 0;
+    for (const auto& row : SettingsTable()) {
+        if (row.page.command == nullptr) continue;
+        ++switches;
+        commands.insert(row.page.command);
+        EXPECT_TRUE(std::holds_alternative<bool ProgramSettingsRecord::*>(row.field)) << row.name;
+        EXPECT_TRUE(variables.insert(row.page.variable).second) << row.name;
+    }
+    EXPECT_EQ(commands.size(), 3u);
+    size_t placed = 0;
+    for (const std::string& command : commands) {
+        const auto rows = PageSwitches(command);
+        for (size_t slot = 0; slot < rows.size(); ++slot) EXPECT_EQ(rows[slot]->page.slot, slot) << rows[slot]->name;
+        placed += rows.size();
+    }
+    EXPECT_EQ(placed, switches);
+}
+
 }  // namespace

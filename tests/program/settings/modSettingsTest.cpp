@@ -290,6 +290,24 @@ TEST_F(SettingsTest, EverySettingsVariableIsSetOnceInItsOrder) {
     EXPECT_EQ(flash.GetVariable("_root.TypeOfSchedule"), "Daily");
 }
 
+// The movie shows every switch of the settings page by the variable its row names, one at a time
+// turned on among switches turned off.
+TEST_F(SettingsTest, EverySwitchIsShownByItsOwnVariable) {
+    for (const auto& row : settings::SettingsTable()) {
+        if (row.page.variable == nullptr) continue;
+        SCOPED_TRACE(row.name);
+        auto& s = Model().Settings();
+        for (const auto& other : settings::SettingsTable())
+            if (other.page.variable != nullptr) s.*std::get<bool ProgramSettingsRecord::*>(other.field) = false;
+        s.*std::get<bool ProgramSettingsRecord::*>(row.field) = true;
+        Model().SetSettingsIntoFlash();
+        for (const auto& other : settings::SettingsTable()) {
+            if (other.page.variable == nullptr) continue;
+            EXPECT_EQ(flash.GetVariable(other.page.variable), &other == &row ? "1" : "0") << other.page.variable;
+        }
+    }
+}
+
 TEST_F(SettingsTest, ListsReachTheMovieAndOldRowsAreNotCleared) {
     m.WriteFile(std::string(kAppFolder) + "\\AList.lst", "0|a\r\n14|<B>Bar</B>|C:\\bar.dll\r\n2|c\r\n");
     m.WriteFile(std::string(kAppFolder) + "\\IgList.lst", std::string("Trojan.X\x0E") + "High\r\nLonely\r\n");

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "components/player/QuickPlayer.h"
@@ -15,6 +16,7 @@
 #include "components/qtui/HostedWindow.h"
 #include "components/qtui/UiLoop.h"
 #include "program/settings/frmSettings.h"
+#include "program/shell/MovieContract.h"
 #include "tests/program/settings/SettingsFixture.h"
 #include "program/engine/ComToolEngine.h"
 #include "tests/support/FakePageHost.h"
@@ -151,6 +153,36 @@ TEST_F(SettingsMovieTest, EverySectionShowsTheSettingsAndSavesWhatItShows) {
     }
     EXPECT_EQ(Stored("\\System Shields", "Is Hosts Shield Enabled"), "False");
     EXPECT_EQ(boxes.size(), 5u);
+}
+
+// Every switch of the settings table, turned over alone on the page and saved by its section's
+// Save, reaches its own setting and leaves the others of its section as they were.
+TEST_F(SettingsMovieTest, EverySwitchOfThePageReachesItsOwnSetting) {
+    using R = ProgramSettingsRecord;
+    const std::map<std::string, const char*> saves = {{shell::movie::command::VantrellOptions, "saveScan"},
+                                                      {shell::movie::command::SaveGeneralOptions, "saveGeneral"},
+                                                      {shell::movie::command::SaveSystemShields, "saveShields"}};
+    const auto field = [](const settings::SettingRow* row) { return std::get<bool R::*>(row->field); };
+    player->TGotoFrame("_root", 1);
+    for (const auto& row : settings::SettingsTable()) {
+        if (row.page.command == nullptr) continue;
+        SCOPED_TRACE(std::string(row.name) + " " + row.page.variable);
+        const auto save = saves.find(row.page.command);
+        ASSERT_NE(save, saves.end()) << "no Save for " << row.page.command;
+        model->SetSettingsIntoFlash();
+        Settle();
+        const R before = model->Settings();
+        const bool was = before.*field(&row);
+        player->SetVariable(row.page.variable, was ? "0" : "1");
+        Settle();
+        Click(save->second);
+        const R& after = model->Settings();
+        EXPECT_EQ(after.*field(&row), !was);
+        for (const settings::SettingRow* other : settings::PageSwitches(row.page.command)) {
+            if (other == &row) continue;
+            EXPECT_EQ(after.*field(other), before.*field(other)) << other->name;
+        }
+    }
 }
 
 TEST_F(SettingsMovieTest, TheAlertsPageListsAllowedAndBlockedChanges) {
