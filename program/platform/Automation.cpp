@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <cstring>
 #include <future>
 #include <iostream>
@@ -30,6 +33,7 @@
 #include "components/player/QuickPlayer.h"
 #include "components/popups/PopupWindow.h"
 #include "components/qtui/HostedWindow.h"
+#include "program/platform/MainWindowWidget.h"
 #include "os/machine/Machine.h"
 #include "program/platform/FreshFrame.h"
 #include "program/platform/UserInput.h"
@@ -151,6 +155,48 @@ player::QuickPlayer* QuickMovie(const AutomationHooks& hooks, const std::string&
     return nullptr;
 }
 
+// The automation's clicks and keys, in the order given. A click comes as a person's deliberate
+// click does: once the window takes clicks again after a page turned (MainWindowWidget holds
+// them a moment); what is given after it waits behind it.
+class InputLine {
+public:
+    static InputLine& Get() {
+        static InputLine line;
+        return line;
+    }
+    void Add(QWidget* target, bool click, std::function<void()> deliver) {
+        waiting_.push_back({QPointer<QWidget>(target), click, std::move(deliver)});
+        Go();
+    }
+
+private:
+    struct Input {
+        QPointer<QWidget> target;
+        bool click;
+        std::function<void()> deliver;
+    };
+    void Go() {
+        while (!waiting_.empty()) {
+            Input& next = waiting_.front();
+            const int held = next.click && next.target ? ClicksHeldFor(next.target) : 0;
+            if (held > 0) {
+                if (!timed_) {
+                    timed_ = true;
+                    QTimer::singleShot(held + 1, qApp, [this] {
+                        timed_ = false;
+                        Go();
+                    });
+                }
+                return;
+            }
+            QTimer::singleShot(0, qApp, std::move(next.deliver));
+            waiting_.pop_front();
+        }
+    }
+    std::deque<Input> waiting_;
+    bool timed_ = false;
+};
+
 // press MOVIE LABEL [--nth N]
 AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::string>& words) {
     std::size_t nth = 1;
@@ -169,7 +215,7 @@ AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::stri
         // From the loop, as a person's click comes: the control may open a modal box.
         QPointer<QQuickWidget> widget(movie->Widget());
         const QPointF point = control.centre;
-        QTimer::singleShot(0, qApp, [widget, point] {
+        InputLine::Get().Add(widget, true, [widget, point] {
             if (widget) PressAt(widget, point);
         });
         return {0, ""};
@@ -190,7 +236,7 @@ AutomationAnswer Keys(const AutomationHooks& hooks, const std::vector<std::strin
     // The window takes the keyboard first: its keys must not come while it waits to become
     // active. Then one key at a time from the loop: a key may open a modal box.
     QPointer<QQuickWidget> widget(movie->Widget());
-    QTimer::singleShot(0, qApp, [widget, keys = *keys] {
+    InputLine::Get().Add(widget, false, [widget, keys = *keys] {
         if (!widget) return;
         ActivateWindowOf(widget);
         for (const KeyStroke& key : keys)

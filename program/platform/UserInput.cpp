@@ -124,7 +124,8 @@ std::vector<ShownControl> ShownControls(QQuickWidget* movie) {
         const QPointF centre = SceneCentre(text);
         if (label.trimmed().isEmpty() || !Seen(text, centre, window)) continue;
         QQuickItem* control = ControlOf(text, centre, window);
-        if (control == nullptr) continue;
+        // A control that is not enabled (dimmed) takes no click.
+        if (control == nullptr || !control->isEnabled()) continue;
         found.push_back({centre, {label.toStdString(), SceneCentre(control)}});
     }
     // Reading order: by line, then from the left.

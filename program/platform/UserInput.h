@@ -21,7 +21,8 @@ struct ShownControl {
 };
 
 // The controls that show text and take a click (navigation items, tabs, buttons, check boxes,
-// radio buttons, list rows), visible now, in reading order. The movie renders a frame first.
+// radio buttons, list rows), visible and enabled now, in reading order. The movie renders a frame
+// first.
 std::vector<ShownControl> ShownControls(QQuickWidget* movie);
 
 // The window of `widget` becomes the active one, as a person's click in it makes it, and this
