@@ -149,9 +149,13 @@ QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
         "QTreeView:focus { border: 2px solid #2f7fd1; }"
         "QHeaderView::section { background: #17324d; color: #e8f0f7; border: 0;"
         " border-right: 1px solid #2c4a68; padding: 3px 4px; font-weight: bold; }"
-        "QComboBox { background: #ffffff; color: #1d2b38; border: 1px solid #13a89e; padding: 0 4px; }"
+        "QComboBox { background: #ffffff; color: #1d2b38; border: 1px solid #13a89e; padding: 0 4px;"
+        " combobox-popup: 0; }"
         "QComboBox QAbstractItemView { background: #ffffff; color: #1d2b38; border: 1px solid #d7e0e8;"
         " selection-background-color: #d3ebe8; selection-color: #1d2b38; outline: 0; }"
+        "QComboBox QAbstractItemView::item { min-height: 20px; padding: 0 4px; }"
+        "QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover"
+        " { background: #d3ebe8; color: #1d2b38; }"
         "QToolTip { background: #17324d; color: #e8f0f7; border: 1px solid #0f2236; padding: 2px 4px; }");
     setAlternatingRowColors(true);
     // A found item spans its row.

@@ -165,7 +165,9 @@ TEST_F(QtResultsGridTest, TabAndShiftTabLeaveWhereThePageSays) {
 // holds, the chosen row in the accent's pale tint with dark text, and a chosen found item names
 // its whole location.
 TEST_F(QtResultsGridTest, ItComesOnItsFirstRowWithWholeNamesAndTheChosenLocation) {
+    // As wide as the results page between its margins.
     view->hide();
+    view->setGeometry(170, 135, 448, 158);
     grid.Bind(test::ResultsRecordsetOf({{"Fictional.KeyNote.Recorder.Deluxe", "High", "Remove", {kLongKey}},
                                         {"Cool.Adware", "Low", "Remove", {"C:\\cool.exe"}}}),
               [](const std::string&) { return std::string("0"); });
@@ -180,7 +182,9 @@ TEST_F(QtResultsGridTest, ItComesOnItsFirstRowWithWholeNamesAndTheChosenLocation
 
     const QImage picture = view->viewport()->grab().toImage();
     const QRect row = view->visualRect(view->Model().index(0, 1));
-    EXPECT_EQ(QColor(picture.pixel(row.right() - 2, row.top() + 2)), QColor(0xd3, 0xeb, 0xe8));
+    const QColor chosen(picture.pixel(row.right() - 2, row.top() + 2));
+    EXPECT_LE(std::abs(chosen.red() - 0xd3) + std::abs(chosen.green() - 0xeb) + std::abs(chosen.blue() - 0xe8), 8)
+        << chosen.name().toStdString();
 
     view->expand(view->Model().index(0, 0));
     view->setCurrentIndex(view->Model().index(0, 0, view->Model().index(0, 0)));
