@@ -197,8 +197,12 @@ private:
     bool timed_ = false;
 };
 
-// press MOVIE LABEL [--nth N]
-AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::string>& words) {
+// press MOVIE LABEL [--nth N] [--enabled]
+AutomationAnswer Press(const AutomationHooks& hooks, std::vector<std::string> words) {
+    // --enabled: a dimmed control is a negative answer, not a click that does nothing.
+    const bool enabledOnly = words.size() % 2 == 0 && words.back() == "--enabled";
+    if (enabledOnly) words.pop_back();
+    if (words.size() != 3 && words.size() != 5) return Error("usage: press MOVIE LABEL [--nth N] [--enabled]");
     std::size_t nth = 1;
     if (words.size() == 5) {
         if (words[3] != "--nth" || words[4].empty() || words[4].size() > 4 ||
@@ -212,6 +216,8 @@ AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::stri
     std::size_t seen = 0;
     for (const ShownControl& control : controls) {
         if (control.label != words[2] || ++seen < nth) continue;
+        if (enabledOnly && !control.enabled)
+            return {1, "the control showing " + EscapeField(words[2]) + " is dimmed: it takes no click\n"};
         // From the loop, as a person's click comes: the control may open a modal box.
         QPointer<QQuickWidget> widget(movie->Widget());
         const QPointF point = control.centre;
@@ -285,7 +291,7 @@ AutomationAnswer RunAutomationCommand(const AutomationHooks& hooks, const std::v
     const auto need = [&](std::size_t min, std::size_t max) { return words.size() >= min && words.size() <= max; };
     if (verb == "fscommand" && need(3, 4)) return MovieCommand(hooks, words);
     if ((verb == "var" || verb == "frame") && need(3, 3)) return MovieCommand(hooks, words);
-    if (verb == "press" && (need(3, 3) || need(5, 5))) return Press(hooks, words);
+    if (verb == "press" && need(3, 6)) return Press(hooks, words);
     if (verb == "key" && need(3, kMaxWords)) return Keys(hooks, words);
     if (verb == "page" && need(1, 1)) return Page(hooks);
     if (verb == "popups" && need(1, 1)) {

@@ -124,9 +124,8 @@ std::vector<ShownControl> ShownControls(QQuickWidget* movie) {
         const QPointF centre = SceneCentre(text);
         if (label.trimmed().isEmpty() || !Seen(text, centre, window)) continue;
         QQuickItem* control = ControlOf(text, centre, window);
-        // A control that is not enabled (dimmed) takes no click.
-        if (control == nullptr || !control->isEnabled()) continue;
-        found.push_back({centre, {label.toStdString(), SceneCentre(control)}});
+        if (control == nullptr) continue;
+        found.push_back({centre, {label.toStdString(), SceneCentre(control), control->isEnabled()}});
     }
     // Reading order: by line, then from the left.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {

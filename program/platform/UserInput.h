@@ -18,11 +18,12 @@ namespace vantrell::platform {
 struct ShownControl {
     std::string label;
     QPointF centre;
+    // False while the control is dimmed: it takes no click.
+    bool enabled = true;
 };
 
 // The controls that show text and take a click (navigation items, tabs, buttons, check boxes,
-// radio buttons, list rows), visible and enabled now, in reading order. The movie renders a frame
-// first.
+// radio buttons, list rows), visible now, in reading order. The movie renders a frame first.
 std::vector<ShownControl> ShownControls(QQuickWidget* movie);
 
 // The window of `widget` becomes the active one, as a person's click in it makes it, and this

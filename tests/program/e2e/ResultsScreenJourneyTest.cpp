@@ -174,7 +174,7 @@ TEST_F(ResultsScreenJourney, ADoubleClickOnProceedOpensTheResultsAndTheKeyboardI
 }
 
 // Clear all leaves nothing to act on: Clear all, the row of every action at once and "Apply
-// actions" are dimmed and take no click; Close stays.
+// actions" show dimmed and take no click (uictl's press says so); Close stays.
 TEST_F(ResultsScreenJourney, AClearedPageOffersNothingToActOn) {
     ASSERT_TRUE(StartWith({"Grid.One", "Grid.Two"}));
     ASSERT_TRUE(ScanToProceed());
@@ -184,9 +184,15 @@ TEST_F(ResultsScreenJourney, AClearedPageOffersNothingToActOn) {
         EXPECT_TRUE(user.Shows("main", control)) << control;
     ASSERT_TRUE(user.Press("main", "Clear all"));
     ASSERT_TRUE(user.Until([&] { return user.Grid().empty(); }, "the grid cleared"));
-    ASSERT_TRUE(user.Until([&] { return !user.Shows("main", "Apply actions"); }, "Apply actions dimmed"));
-    for (const char* control : {"Clear all", "Recommended", "Remove", "Quarantine", "Ignore once", "Always ignore"})
-        EXPECT_FALSE(user.Shows("main", control)) << control << " still takes a click:\n" << user.Labels("main");
+    const auto dimmed = [&](const std::string& control) {
+        const ProgramRun run = Program().Ctl("press main " + e2e::Quote(control) + " --enabled");
+        return run.code == 1 && run.out.find("dimmed") != std::string::npos;
+    };
+    ASSERT_TRUE(user.Until([&] { return dimmed("Apply actions"); }, "Apply actions dimmed"));
+    for (const char* control : {"Clear all", "Recommended", "Remove", "Quarantine", "Ignore once", "Always ignore"}) {
+        EXPECT_TRUE(user.Shows("main", control)) << control;
+        EXPECT_TRUE(dimmed(control)) << control << " still takes a click";
+    }
     EXPECT_TRUE(user.Shows("main", "Close"));
     SeeUntil("results-cleared", [](const QImage&) { return true; }, "a picture");
     Quit();
