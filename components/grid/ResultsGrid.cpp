@@ -91,7 +91,13 @@ void ResultsGrid::SetVisible(bool b) {
 
 void ResultsGrid::Activate(size_t row, long item) {
     if (row >= rows_.size()) return;
-    (void)item;  // a found item names the threat of its parent row
+    // A found item names the threat of its parent row.
+    std::string location;
+    if (item >= 0) {
+        const auto& items = Items(row);
+        if (static_cast<size_t>(item) < items.size()) location = Shown(items[static_cast<size_t>(item)].SubItem);
+    }
+    if (onLocation) onLocation(location);
     if (onActivate) onActivate(rows_[row].Threat_Name);
 }
 

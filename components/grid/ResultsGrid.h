@@ -59,9 +59,11 @@ public:
     void SetVisible(bool b);
 
     // A cell of band 0 (item -1) or of band 1 (the row's item) becomes active: the threat's name
-    // goes to `onActivate` (the description of the threat).
+    // goes to `onActivate` (the description of the threat), and the found item's location (empty
+    // for a threat's own row) to `onLocation`, so that a location cut in the grid reads whole.
     void Activate(size_t row, long item = -1);
     std::function<void(const std::string& sThreatName)> onActivate;
+    std::function<void(const std::string& sLocation)> onLocation;
     // The view redraws after any change.
     std::function<void()> onChanged;
     void Changed() const {

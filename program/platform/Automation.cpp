@@ -12,6 +12,7 @@
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QPainter>
+#include <QPointer>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <chrono>
+#include <deque>
+#include <functional>
 #include <cstring>
 #include <future>
 #include <iostream>
@@ -30,6 +33,7 @@
 #include "components/player/QuickPlayer.h"
 #include "components/popups/PopupWindow.h"
 #include "components/qtui/HostedWindow.h"
+#include "program/platform/MainWindowWidget.h"
 #include "os/machine/Machine.h"
 #include "program/platform/FreshFrame.h"
 #include "program/platform/UserInput.h"
@@ -151,9 +155,56 @@ player::QuickPlayer* QuickMovie(const AutomationHooks& hooks, const std::string&
     return nullptr;
 }
 
-// press|where MOVIE LABEL [--nth N]: `where` tells the control's centre on the screen, for a
-// click of the window system's own.
-AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::string>& words) {
+// The automation's clicks and keys, in the order given. A click comes as a person's deliberate
+// click does: once the window takes clicks again after a page turned (MainWindowWidget holds
+// them a moment); what is given after it waits behind it.
+class InputLine {
+public:
+    static InputLine& Get() {
+        static InputLine line;
+        return line;
+    }
+    void Add(QWidget* target, bool click, std::function<void()> deliver) {
+        waiting_.push_back({QPointer<QWidget>(target), click, std::move(deliver)});
+        Go();
+    }
+
+private:
+    struct Input {
+        QPointer<QWidget> target;
+        bool click;
+        std::function<void()> deliver;
+    };
+    void Go() {
+        while (!waiting_.empty()) {
+            Input& next = waiting_.front();
+            const int held = next.click && next.target ? ClicksHeldFor(next.target) : 0;
+            if (held > 0) {
+                if (!timed_) {
+                    timed_ = true;
+                    QTimer::singleShot(held + 1, qApp, [this] {
+                        timed_ = false;
+                        Go();
+                    });
+                }
+                return;
+            }
+            QTimer::singleShot(0, qApp, std::move(next.deliver));
+            waiting_.pop_front();
+        }
+    }
+    std::deque<Input> waiting_;
+    bool timed_ = false;
+};
+
+// press MOVIE LABEL [--nth N] [--enabled] | where MOVIE LABEL [--nth N]: `where` tells the control's
+// centre on the screen, for a click of the window system's own.
+AutomationAnswer Press(const AutomationHooks& hooks, std::vector<std::string> words) {
+    // --enabled: a dimmed control is a negative answer, not a click that does nothing.
+    const bool enabledOnly = words[0] == "press" && words.size() % 2 == 0 && words.back() == "--enabled";
+    if (enabledOnly) words.pop_back();
+    if (words.size() != 3 && words.size() != 5)
+        return Error("usage: press MOVIE LABEL [--nth N] [--enabled] | where MOVIE LABEL [--nth N]");
     std::size_t nth = 1;
     if (words.size() == 5) {
         if (words[3] != "--nth" || words[4].empty() || words[4].size() > 4 ||
@@ -171,10 +222,12 @@ AutomationAnswer Press(const AutomationHooks& hooks, const std::vector<std::stri
             const QPoint at = movie->Widget()->mapToGlobal(control.centre).toPoint();
             return {0, std::to_string(at.x()) + " " + std::to_string(at.y()) + "\n"};
         }
+        if (enabledOnly && !control.enabled)
+            return {1, "the control showing " + EscapeField(words[2]) + " is dimmed: it takes no click\n"};
         // From the loop, as a person's click comes: the control may open a modal box.
         QPointer<QQuickWidget> widget(movie->Widget());
         const QPointF point = control.centre;
-        QTimer::singleShot(0, qApp, [widget, point] {
+        InputLine::Get().Add(widget, true, [widget, point] {
             if (widget) PressAt(widget, point);
         });
         return {0, ""};
@@ -195,7 +248,7 @@ AutomationAnswer Keys(const AutomationHooks& hooks, const std::vector<std::strin
     // The window takes the keyboard first: its keys must not come while it waits to become
     // active. Then one key at a time from the loop: a key may open a modal box.
     QPointer<QQuickWidget> widget(movie->Widget());
-    QTimer::singleShot(0, qApp, [widget, keys = *keys] {
+    InputLine::Get().Add(widget, false, [widget, keys = *keys] {
         if (!widget) return;
         ActivateWindowOf(widget);
         for (const KeyStroke& key : keys)
@@ -244,7 +297,8 @@ AutomationAnswer RunAutomationCommand(const AutomationHooks& hooks, const std::v
     const auto need = [&](std::size_t min, std::size_t max) { return words.size() >= min && words.size() <= max; };
     if (verb == "fscommand" && need(3, 4)) return MovieCommand(hooks, words);
     if ((verb == "var" || verb == "frame") && need(3, 3)) return MovieCommand(hooks, words);
-    if ((verb == "press" || verb == "where") && (need(3, 3) || need(5, 5))) return Press(hooks, words);
+    if (verb == "press" && need(3, 6)) return Press(hooks, words);
+    if (verb == "where" && (need(3, 3) || need(5, 5))) return Press(hooks, words);
     if (verb == "key" && need(3, kMaxWords)) return Keys(hooks, words);
     if (verb == "page" && need(1, 1)) return Page(hooks);
     if (verb == "popups" && need(1, 1)) {

@@ -1,10 +1,15 @@
 #include "program/platform/MainWindowWidget.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QStyleHints>
 #include <QTimer>
 
 #include "components/qtui/LoadPicture.h"
@@ -38,16 +43,18 @@ MainWindowWidget::MainWindowWidget(const std::string& programFolder) : folder_(p
     flash2_ = std::make_unique<player::QuickPlayer>(scanning_, scanningHosted_->Hwnd());
     flash2_->Widget()->setGeometry(0, 0, kScanArea.width(), kScanArea.height());
     scanning_->hide();
-    scanning_->installEventFilter(this);
     flash_->Widget()->setFocus();
 
     // The text box lives in the window table only: nothing of it is ever drawn.
     monitorBox_ = new QWidget(this);
     monitorBox_->hide();
     monitor_ = std::make_unique<ui::HostedWindow>(monitorBox_, "Edit", hosted_->Hwnd(), "");
+    // The window's clicks and keys pass here first, and the scan frame's coming and going.
+    qApp->installEventFilter(this);
 }
 
 MainWindowWidget::~MainWindowWidget() {
+    qApp->removeEventFilter(this);
     // Players and their windows before the form's own window.
     flash2_.reset();
     flash_.reset();
@@ -58,6 +65,8 @@ MainWindowWidget::~MainWindowWidget() {
 bool MainWindowWidget::LoadMovies() {
     if (beforeLoad) beforeLoad(*flash_);
     const bool main = flash_->LoadMovie(0, folder_ + "\\Main.swf");
+    if (QQuickItem* movie = flash_->Widget()->rootObject())
+        QQmlProperty(movie, QStringLiteral("page")).connectNotifySignal(this, SLOT(PageTurned()));
     // The scan movie stays hidden until a scan: it loads once the main movie is on screen, so the
     // window shows sooner. What the program sets on it meanwhile is kept for it.
     if (isVisible()) {
@@ -81,9 +90,57 @@ bool MainWindowWidget::LoadScanMovie() {
     return flash2_->LoadMovie(0, folder_ + "\\scan.swf");
 }
 
+void MainWindowWidget::HoldClicks() {
+    held_.start();
+    heldKeys_ = true;
+}
+
+int MainWindowWidget::ClicksHeldFor() const {
+    if (!held_.isValid()) return 0;
+    const qint64 left = QGuiApplication::styleHints()->mouseDoubleClickInterval() - held_.elapsed();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+int ClicksHeldFor(const QWidget* widget) {
+    const auto* window = widget != nullptr ? qobject_cast<const MainWindowWidget*>(widget->window()) : nullptr;
+    return window != nullptr ? window->ClicksHeldFor() : 0;
+}
+
+bool MainWindowWidget::Held(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: break;
+    default: return false;
+    }
+    // Taken where the window system hands it to the window, before any control sees it (a press
+    // passed on to a control would move the keyboard to it).
+    if (watched != windowHandle()) return false;
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) heldKeys_ = false;
+        return heldKeys_;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const bool passed = pressPassed_;
+        pressPassed_ = false;
+        return passed;
+    }
+    pressPassed_ = ClicksHeldFor() > 0;
+    return pressPassed_;
+}
+
 bool MainWindowWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scanning_ && event->type() == QEvent::Show) flash2_->Widget()->setFocus();
-    if (watched == scanning_ && event->type() == QEvent::Hide) flash_->Widget()->setFocus();
+    if (Held(watched, event)) return true;
+    if (watched != scanning_) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::Show || event->type() == QEvent::Hide) HoldClicks();
+    if (event->type() == QEvent::Show) flash2_->Widget()->setFocus();
+    // Back to the main movie, unless the page that came took the keyboard (the results grid).
+    if (event->type() == QEvent::Hide) {
+        QWidget* now = focusWidget();
+        if (now == nullptr || now == scanning_ || scanning_->isAncestorOf(now)) flash_->Widget()->setFocus();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 // The main window: 640 x 420, frameless, its own title bar in the main movie. It holds the main
 // movie's player `Flash`, the frame `frmScanning` with the scan movie's player `Flash2`, and the
 // hidden text box `txtMonitor` whose window handle is the program's message channel.
+#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -33,6 +34,13 @@ public:
     // Given each player just before its movie loads (what the program shares with its movies).
     std::function<void(player::QuickPlayer&)> beforeLoad;
 
+    // A click meant for one page never acts on the one that replaces it: when the main movie
+    // turns to another page, or the scan movie comes or goes, the window's controls take no
+    // click for the system's double-click interval, and no key still held from before.
+    void HoldClicks();
+    // How many ms the window holds its clicks still; 0 when it takes them.
+    int ClicksHeldFor() const;
+
 signals:
     // The user or the system asked the window to close.
     void closeRequested();
@@ -42,7 +50,13 @@ protected:
     // The keyboard goes to the scan movie while its frame shows, and back to the main movie.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    void PageTurned() { HoldClicks(); }
+
 private:
+    // Whether the window's input `event` for `watched` is passed by under the hold.
+    bool Held(QObject* watched, QEvent* event);
+
     std::string folder_;
     std::unique_ptr<ui::HostedWindow> hosted_;
     std::unique_ptr<player::QuickPlayer> flash_;
@@ -52,6 +66,12 @@ private:
     QWidget* monitorBox_ = nullptr;
     std::unique_ptr<ui::HostedWindow> monitor_;
     QMetaObject::Connection scanPending_;
+    QElapsedTimer held_;        // since the page turned; invalid: never
+    bool heldKeys_ = false;     // a key held from before the turn repeats
+    bool pressPassed_ = false;  // a press was passed by: its release goes with it
 };
+
+// How many ms the window of `widget` holds its clicks still (0 for any window but the main one).
+int ClicksHeldFor(const QWidget* widget);
 
 }  // namespace vantrell::platform

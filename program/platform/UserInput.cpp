@@ -125,7 +125,7 @@ std::vector<ShownControl> ShownControls(QQuickWidget* movie) {
         if (label.trimmed().isEmpty() || !Seen(text, centre, window)) continue;
         QQuickItem* control = ControlOf(text, centre, window);
         if (control == nullptr) continue;
-        found.push_back({centre, {label.toStdString(), SceneCentre(control)}});
+        found.push_back({centre, {label.toStdString(), SceneCentre(control), control->isEnabled()}});
     }
     // Reading order: by line, then from the left.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {

@@ -18,6 +18,8 @@ namespace vantrell::platform {
 struct ShownControl {
     std::string label;
     QPointF centre;
+    // False while the control is dimmed: it takes no click.
+    bool enabled = true;
 };
 
 // The controls that show text and take a click (navigation items, tabs, buttons, check boxes,

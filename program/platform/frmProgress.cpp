@@ -25,7 +25,7 @@ frmProgress::frmProgress()
     bar_->setGeometry(Px(315), Px(1410), Px(5535), Px(240));
     bar_->setTextVisible(false);
     bar_->setStyleSheet(QStringLiteral("QProgressBar { background: white; border: 1px solid #9fb4c8; }"
-                                       "QProgressBar::chunk { background: rgb(192, 192, 255); }"));
+                                       "QProgressBar::chunk { background: #13a89e; }"));
     lblTitle_->clear();
     lblContent_->clear();
     hosted_ = std::make_unique<ui::HostedWindow>(this, "VantrellProgress", 0, "");

@@ -22,6 +22,7 @@ frmResults::frmResults(ScanFront& front, shell::PageHost& host) : front_(front),
         front.sCurrentThreat = sName;
         host.Flash_FSCommand(shell::movie::command::ThreatDescription, front.sCurrentThreat);
     };
+    front.Grid.onLocation = [&host](const std::string& sLocation) { host.SetMainVar(variable::ThreatLocation, sLocation); };
 }
 
 namespace {
@@ -223,7 +224,7 @@ void frmResults::ClearAll() {
     trap.SetExtra("Command:IDC_FS_ClearAll_Threats arg:");
     front_.sCurrentThreat.clear();
     for (const char* var : {variable::ThreatName, variable::ThreatLevel, variable::ThreatType,
-                            variable::ThreatDescription, variable::ThreatRecommendedAction})
+                            variable::ThreatDescription, variable::ThreatRecommendedAction, variable::ThreatLocation})
         trap.step([&] { host_.SetMainVar(var, ""); });
 }
 

@@ -150,6 +150,7 @@ namespace vantrell::shell::movie {
     X(ThreatLevel, "ThreatLevel")                                                               \
     X(ThreatType, "ThreatType")                                                                 \
     X(ThreatDescription, "ThreatDescription")                                                   \
+    X(ThreatLocation, "ThreatLocation") /* the found item chosen in the grid, whole */          \
     X(ThreatRecommendedAction, "ThreatRecommendedAction")                                       \
     X(resultmsg, "resultmsg")                                                                   \
     X(RootResultmsg, "_root.resultmsg")                                                         \

@@ -29,7 +29,7 @@ Movie {
         "QuarantinedPath": "", "QuickScanCheck": "", "RRServ_B": "", "RefreshAlerts": "", "SAUA": "", "SC": 
         "", "ScanPanel": "", "SDMPWS": "", "SM": "", "SM1": "", "SMFAF": "", "SPPH": "", "SR": "", "SS": "", "ScanningType": 
         "", "TFiles_B": "", "TFrameNo": "", "TFrameNoo": "", "TOffRemote_B": "", "TTLU": "", 
-        "ThreatDescription": "", "ThreatLevel": "", "ThreatName": "", "ThreatRecommendedAction": "", 
+        "ThreatDescription": "", "ThreatLocation": "", "ThreatLevel": "", "ThreatName": "", "ThreatRecommendedAction": "", 
         "ThreatType": "", "ToolItemsDetails": "", "ToolsManager": "", "TypeOfSchedule": "", "UAPS": "", "UpdateTollsList": "", 
         "Version": "", "WindowsVersion": "", "_root.resultmsg": "", "acquireLic_B": "", "autoStart_B": "", "autoStart_E": "", 
         "autoSuggest_B": "", "autoUpdate_B": "", "codecs_B": "", "currentD": "", "dailyBtn": "", 

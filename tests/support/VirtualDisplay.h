@@ -48,8 +48,13 @@ public:
         if (!WriteAuthority(serverAuth, "0")) return;
         int ready[2];
         if (pipe2(ready, O_CLOEXEC) != 0) return;
+        // The server keeps its screen in a file of the folder (-fbdir): what it shows, boxes over
+        // windows included, read straight from its memory.
+        const std::filesystem::path memory = folder / "screen-memory";
+        std::filesystem::create_directories(memory);
+        screenFile_ = (memory / "Xvfb_screen0").string();
         std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", size,
-                                      "-nolisten", "tcp", "-auth", serverAuth, "-noreset"};
+                                      "-fbdir", memory.string(), "-nolisten", "tcp", "-auth", serverAuth, "-noreset"};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -100,6 +105,8 @@ public:
     const std::string& Name() const { return name_; }
     // The cookie file a client of this display reads (XAUTHORITY).
     const std::string& Authority() const { return authority_; }
+    // The server's screen memory: an XWD picture the server keeps up to date.
+    const std::string& ScreenFile() const { return screenFile_; }
 
     // For a child about to run on this display (after fork, before exec; Up() before the fork):
     // the display, the cookie and Qt's X11 platform.
@@ -169,6 +176,7 @@ private:
     std::string name_;
     std::string cookie_;
     std::string authority_;
+    std::string screenFile_;
     std::string lsanOptions_;
 };
 

@@ -6,7 +6,8 @@
 //   uictl [--machine DIR] tray left|right | menu ITEM | windows | snap FILE.png | quit
 //   uictl [--machine DIR] snap --screen FILE.png [ID]   (the screen as the display server holds it)
 //   uictl [--machine DIR] heartbeat [start|stop]
-//   uictl [--machine DIR] press|where MOVIE LABEL [--nth N] | key MOVIE KEYS... | page
+//   uictl [--machine DIR] press MOVIE LABEL [--nth N] [--enabled] | where MOVIE LABEL [--nth N]
+//   uictl [--machine DIR] key MOVIE KEYS... | page
 // Exit code 0 on success, 1 when the answer is negative or a wait timed out, 2 on error.
 #include <poll.h>
 #include <sys/socket.h>
@@ -32,7 +33,8 @@ int Usage() {
                  "  tray left|right | menu ITEM | windows | snap FILE.png | quit\n"
                  "  snap --screen FILE.png [ID]   the screen as the display server holds it\n"
                  "  heartbeat [start|stop]\n"
-                 "  press|where MOVIE LABEL [--nth N] | key MOVIE KEYS... | page   MOVIE also a popup's ID\n";
+                 "  press MOVIE LABEL [--nth N] [--enabled] | where MOVIE LABEL [--nth N]\n"
+                 "  key MOVIE KEYS... | page   MOVIE also a popup's ID\n";
     return 2;
 }
 

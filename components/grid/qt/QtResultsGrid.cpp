@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace vantrell::grid {
 
@@ -12,6 +13,8 @@ namespace {
 // Band 0's name column is 1650 twips; band 1's found item at least 4600 twips (15 a pixel).
 constexpr int kNameWidth = 1650 / 15;
 constexpr int kLevelWidth = 70;
+// What the name column leaves the action at least.
+constexpr int kActionRoom = 110;
 
 // The view's columns: the grid's hidden ID column (band 1: `ItemID`) stands last, so that the
 // first column is the name (band 1: `SubItem`), where the tree draws its arrows and a found item
@@ -135,14 +138,25 @@ QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
     setAllColumnsShowFocus(true);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(kAction, QHeaderView::Stretch);
+    // The movies' look: their card, lines and text, the pale accent of a chosen row, the frame's
+    // navy in the header and the tooltip, and the action's list drawn like the grid.
     setStyleSheet(
-        "QTreeView { background: rgb(255,255,255); color: rgb(29,43,56); border: 1px solid rgb(146,157,183);"
-        " alternate-background-color: rgb(238,241,246); font-family: 'DejaVu Sans'; font-size: 11px; }"
+        "QTreeView { background: #ffffff; color: #1d2b38; border: 1px solid #d7e0e8;"
+        " alternate-background-color: #f4f7fa; font-family: 'DejaVu Sans'; font-size: 11px;"
+        " selection-background-color: #d3ebe8; selection-color: #1d2b38; }"
         "QTreeView::item { padding: 2px 0; }"
-        "QTreeView::item:selected { background: rgb(91,118,138); color: rgb(255,255,255); }"
-        "QTreeView:focus { border: 2px solid rgb(47,127,209); }"
-        "QHeaderView::section { background: rgb(34,80,113); color: rgb(255,255,255); border: 0;"
-        " border-right: 1px solid rgb(207,212,223); padding: 3px 4px; font-weight: bold; }");
+        "QTreeView::item:selected { background: #d3ebe8; color: #1d2b38; }"
+        "QTreeView:focus { border: 2px solid #2f7fd1; }"
+        "QHeaderView::section { background: #17324d; color: #e8f0f7; border: 0;"
+        " border-right: 1px solid #2c4a68; padding: 3px 4px; font-weight: bold; }"
+        "QComboBox { background: #ffffff; color: #1d2b38; border: 1px solid #13a89e; padding: 0 4px;"
+        " combobox-popup: 0; }"
+        "QComboBox QAbstractItemView { background: #ffffff; color: #1d2b38; border: 1px solid #d7e0e8;"
+        " selection-background-color: #d3ebe8; selection-color: #1d2b38; outline: 0; }"
+        "QComboBox QAbstractItemView::item { min-height: 20px; padding: 0 4px; }"
+        "QComboBox QAbstractItemView::item:selected, QComboBox QAbstractItemView::item:hover"
+        " { background: #d3ebe8; color: #1d2b38; }"
+        "QToolTip { background: #17324d; color: #e8f0f7; border: 1px solid #0f2236; padding: 2px 4px; }");
     setAlternatingRowColors(true);
     // A found item spans its row.
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& parent) {
@@ -172,7 +186,7 @@ void QtResultsGrid::Refresh() {
     binding_ = grid_.Binding();
     model_->Reset();
     setColumnHidden(kId, true);
-    setColumnWidth(kName, kNameWidth);
+    setColumnWidth(kName, NameWidth());
     setColumnWidth(kLevel, kLevelWidth);
     // The reset showed every row again: only the hidden ones are told, not thousands of shown ones.
     for (size_t r = 0; r < grid_.Rows().size(); ++r)
@@ -180,10 +194,39 @@ void QtResultsGrid::Refresh() {
     FollowPage();
 }
 
+int QtResultsGrid::NameWidth() {
+    ensurePolished();
+    // The widest name the grid holds, beside the tree's arrow, as long as the level and some of
+    // the action keep their room.
+    int widest = fontMetrics().horizontalAdvance(Text(model_->headers[kName])) + 16;
+    for (const GridRow& row : grid_.Rows())
+        widest = std::max(widest, indentation() + fontMetrics().horizontalAdvance(Text(ResultsGrid::Shown(row.Threat_Name))) + 12);
+    const int room = viewport()->width() - kLevelWidth - kActionRoom;
+    return std::max(kNameWidth, std::min(widest, room));
+}
+
+void QtResultsGrid::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    setColumnWidth(kName, NameWidth());
+}
+
 void QtResultsGrid::FollowPage() {
     const bool shown = grid_.Visible() && (!pageShown || pageShown());
+    const bool comes = shown && isHidden();
     setVisible(shown);
-    if (shown) raise();
+    if (!shown) return;
+    raise();
+    // The page opens with the keyboard on the grid's first row.
+    if (comes) TakeFirstRow();
+}
+
+void QtResultsGrid::TakeFirstRow() {
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        if (isRowHidden(r, QModelIndex())) continue;
+        if (!currentIndex().isValid()) setCurrentIndex(model_->index(r, kName));
+        break;
+    }
+    setFocus(Qt::OtherFocusReason);
 }
 
 void QtResultsGrid::keyPressEvent(QKeyEvent* event) {

@@ -60,9 +60,16 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The name column follows the grid's width.
+    void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The keyboard to the grid, on its first shown row unless a row is current.
+    void TakeFirstRow();
+    // The name column's width: the names it holds.
+    int NameWidth();
+
     ResultsGrid& grid_;
     ResultsGridModel* model_;
     // The grid's bind the rows were made from.

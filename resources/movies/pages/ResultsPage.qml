@@ -8,12 +8,15 @@ Item {
     id: page
     // Inside the slot's frame, in the page's coordinates.
     readonly property rect gridSlot: Qt.rect(slot.x + 1, slot.y + 1, slot.width - 2, slot.height - 2)
+    // Cleared, the page has nothing to act on (the description panel is empty then).
+    readonly property bool hasResults: movie.vars.ThreatName !== undefined && movie.vars.ThreatName !== ""
 
     PageTitle { text: "Scan results" }
 
     // SelectAll: 0 the recommended actions, else the action's number.
     Row {
         x: Theme.margin; y: Theme.tabTop + 4; spacing: 5
+        enabled: page.hasResults
         Label {
             anchors.verticalCenter: parent.verticalCenter
             text: "All:"; color: Theme.muted; font.pixelSize: Theme.small
@@ -22,7 +25,8 @@ Item {
             model: [["Recommended", "0"], ["Remove", "1"], ["Quarantine", "2"], ["Ignore once", "3"], ["Always ignore", "4"]]
             delegate: Rectangle {
                 width: label.implicitWidth + 12; height: 24; radius: 12
-                activeFocusOnTab: true
+                activeFocusOnTab: enabled
+                opacity: enabled ? 1 : 0.45
                 Keys.onReturnPressed: movie.fscommand(contract.command.SelectAll, modelData[1])
                 Keys.onSpacePressed: movie.fscommand(contract.command.SelectAll, modelData[1])
                 color: area.pressed ? Theme.line : Theme.card
@@ -53,7 +57,7 @@ Item {
     }
     Rectangle {
         id: slot
-        x: 73; y: 98; width: 368; height: 165
+        x: Theme.margin; y: 98; width: page.width - 2 * Theme.margin; height: 160
         color: Theme.card; border.color: Theme.line
         Label {
             anchors.centerIn: parent
@@ -68,7 +72,7 @@ Item {
 
     // The description of the threat chosen in the grid.
     Column {
-        x: 74; y: 270; width: 366; spacing: 3
+        x: Theme.margin; y: 264; width: page.width - 2 * Theme.margin; spacing: 2
         Label {
             text: movie.vars.ThreatName
             width: parent.width; elide: Text.ElideRight
@@ -87,21 +91,23 @@ Item {
                 }
             }
         }
+        // A found item chosen in the grid: its location, whole; else the threat's description.
         Label {
             width: parent.width
-            text: movie.vars.ThreatDescription
-            wrapMode: Text.WordWrap; maximumLineCount: 2; elide: Text.ElideRight
-            color: Theme.muted; font.pixelSize: Theme.small
+            readonly property bool location: movie.vars.ThreatLocation !== undefined && movie.vars.ThreatLocation !== ""
+            text: location ? movie.vars.ThreatLocation : movie.vars.ThreatDescription
+            wrapMode: location ? Text.WrapAnywhere : Text.WordWrap
+            maximumLineCount: location ? 3 : 2; elide: Text.ElideRight
+            color: location ? Theme.text : Theme.muted; font.pixelSize: Theme.small
         }
     }
 
     ButtonRow {
-        PushButton { label: "Clear all"; onClicked: movie.fscommand(contract.command.ClearAllThreats, "") }
+        PushButton { label: "Clear all"; enabled: page.hasResults; onClicked: movie.fscommand(contract.command.ClearAllThreats, "") }
         PushButton { label: "Close"; onClicked: movie.fscommand(contract.command.CloseResults, "") }
-        // Nothing to apply once the results are cleared (the description panel is empty then).
         PushButton {
             label: "Apply actions"; primary: true
-            enabled: movie.vars.ThreatName !== undefined && movie.vars.ThreatName !== ""
+            enabled: page.hasResults
             onClicked: movie.fscommand(contract.command.Action, "")
         }
     }

@@ -41,16 +41,48 @@ Item {
         kind: body.signClip.frame
         visible: body.msgClip.frame === 0
     }
-    Label {
+    // The whole text: one that is longer than the box scrolls (the wheel, Up, Down, Page Up,
+    // Page Down, Home, End), with a bar that shows where it stands.
+    Flickable {
+        id: textArea
+        objectName: "messageText"
         x: icon.visible ? 66 : 16; y: body.textTop
         width: body.width - x - 14
         height: body.height - y - 44
-        text: movie.vars.message
-        wrapMode: Text.WrapAtWordBoundaryOrAnywhere
-        elide: Text.ElideRight
-        verticalAlignment: body.centerText ? Text.AlignVCenter : Text.AlignTop
-        horizontalAlignment: Text.AlignLeft
-        color: Theme.text; font.pixelSize: Theme.body
+        clip: true
+        contentWidth: width; contentHeight: message.height
+        interactive: message.implicitHeight > height
+        boundsBehavior: Flickable.StopAtBounds
+        function scroll(by) { contentY = Math.max(0, Math.min(contentHeight - height, contentY + by)) }
+        Label {
+            id: message
+            width: textArea.width - (textArea.interactive ? 10 : 0)
+            height: Math.max(implicitHeight, textArea.height)
+            text: movie.vars.message
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            verticalAlignment: body.centerText && !textArea.interactive ? Text.AlignVCenter : Text.AlignTop
+            horizontalAlignment: Text.AlignLeft
+            color: Theme.text; font.pixelSize: Theme.body
+        }
+    }
+    Rectangle {
+        visible: textArea.interactive
+        x: textArea.x + textArea.width - 4; y: textArea.y
+        width: 4; height: textArea.height; radius: 2; color: Theme.line
+        Rectangle {
+            width: parent.width; radius: 2; color: Theme.muted
+            y: textArea.visibleArea.yPosition * parent.height
+            height: textArea.visibleArea.heightRatio * parent.height
+        }
+    }
+    Keys.onUpPressed: textArea.scroll(-message.font.pixelSize)
+    Keys.onDownPressed: textArea.scroll(message.font.pixelSize)
+    Keys.onPressed: (event) => {
+        const by = { [Qt.Key_PageUp]: -textArea.height, [Qt.Key_PageDown]: textArea.height,
+                     [Qt.Key_Home]: -textArea.contentHeight, [Qt.Key_End]: textArea.contentHeight }[event.key]
+        if (by === undefined) return
+        textArea.scroll(by)
+        event.accepted = true
     }
     PopupButtons {
         id: buttonRow

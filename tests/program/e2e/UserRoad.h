@@ -7,10 +7,15 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -67,6 +72,62 @@ inline std::string DrawnBox(const QImage& picture) {
         missing += " its text;";
     if (share(h - 44, h - 8, [&](QRgb p) { return near(p, 0x13, 0xa8, 0x9e); }) < 0.03) missing += " the filled default button;";
     return missing.empty() ? missing : "the box shows no" + missing;
+}
+
+// The screen as the server holds it in its memory (Xvfb -fbdir, an XWD file); a null picture
+// when it cannot be read.
+inline QImage ScreenMemory(const VirtualDisplay& screen) {
+    std::ifstream in(screen.ScreenFile(), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (file.size() < 100) return {};
+    const auto field = [&](size_t i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(file.data()) + 4 * i;
+        return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+               (static_cast<uint32_t>(p[2]) << 8) | p[3];
+    };
+    // The header's words: its size, the picture's width and height, byte order, bits a pixel,
+    // bytes a line and the colours listed before the pixels (12 bytes each).
+    const uint32_t header = field(0), width = field(4), height = field(5), lsbFirst = field(7) == 0, bits = field(11),
+                   line = field(12), colours = field(19);
+    const size_t start = header + static_cast<size_t>(colours) * 12;
+    if (bits != 32 || !lsbFirst || width == 0 || height == 0 || line < width * 4 ||
+        file.size() < start + static_cast<size_t>(line) * height)
+        return {};
+    QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(picture.scanLine(static_cast<int>(y)), file.data() + start + static_cast<size_t>(y) * line, width * 4);
+    return picture;
+}
+
+// xdotool on the journey's screen: its output, empty when it fails.
+inline std::string XDo(const VirtualDisplay& screen, const std::string& args) {
+    return RunShellCommand("DISPLAY=" + screen.Name() + " XAUTHORITY=" + Quote(screen.Authority()) + " xdotool " + args +
+                           " 2>/dev/null </dev/null")
+        .out;
+}
+
+// Where the program's main window (640 x 420) lies on the screen; false until it shows.
+inline bool MainWindowPlace(const VirtualDisplay& screen, QPoint& topLeft) {
+    std::istringstream ids(XDo(screen, "search --onlyvisible --class Vantrell"));
+    for (std::string id; std::getline(ids, id);) {
+        std::istringstream shell(XDo(screen, "getwindowgeometry --shell " + id));
+        int x = 0, y = 0, w = 0, h = 0;
+        for (std::string l; std::getline(shell, l);) {
+            const auto eq = l.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = l.substr(0, eq);
+            const int value = std::atoi(l.c_str() + eq + 1);
+            if (key == "X") x = value;
+            if (key == "Y") y = value;
+            if (key == "WIDTH") w = value;
+            if (key == "HEIGHT") h = value;
+        }
+        if (w == 640 && h == 420) {
+            topLeft = QPoint(x, y);
+            return true;
+        }
+    }
+    return false;
 }
 
 struct Popup {

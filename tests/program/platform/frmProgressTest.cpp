@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QProgressBar>
+
 #include "tests/support/QtTestApp.h"
 
 namespace vantrell::platform {
@@ -24,6 +27,18 @@ TEST(frmProgress, LayoutFromTwipsCentredOnOwnerAndCloseMeParks) {
     progress.parkForUnload = [&](QWidget* w) { parked = w; };
     progress.CloseMe();
     EXPECT_EQ(parked, &progress);
+}
+
+// The bar fills in the product's accent (the movies' teal), on the light card.
+TEST(frmProgress, TheBarFillsInTheProductsAccent) {
+    test::QtTestApp();
+    frmProgress progress;
+    QProgressBar* bar = progress.ProgressBar1();
+    bar->setRange(0, 100);
+    bar->setValue(100);
+    const QImage picture = bar->grab().toImage();
+    const QRgb middle = picture.pixel(picture.width() / 2, picture.height() / 2);
+    EXPECT_EQ(QColor(middle), QColor(0x13, 0xa8, 0x9e)) << QColor(middle).name().toStdString();
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 #include <cstdlib>
@@ -157,6 +159,39 @@ TEST_F(QtResultsGridTest, TabAndShiftTabLeaveWhereThePageSays) {
     Key(Qt::Key_Tab);
     Key(Qt::Key_Backtab);
     EXPECT_EQ(left, (std::vector<bool>{true, false}));
+}
+
+// The grid comes with the keyboard on its first row, its name column as wide as the names it
+// holds, the chosen row in the accent's pale tint with dark text, and a chosen found item names
+// its whole location.
+TEST_F(QtResultsGridTest, ItComesOnItsFirstRowWithWholeNamesAndTheChosenLocation) {
+    // As wide as the results page between its margins.
+    view->hide();
+    view->setGeometry(170, 135, 448, 158);
+    grid.Bind(test::ResultsRecordsetOf({{"Fictional.KeyNote.Recorder.Deluxe", "High", "Remove", {kLongKey}},
+                                        {"Cool.Adware", "Low", "Remove", {"C:\\cool.exe"}}}),
+              [](const std::string&) { return std::string("0"); });
+    std::vector<std::string> locations;
+    grid.onLocation = [&](const std::string& location) { locations.push_back(location); };
+    view->Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(window->focusWidget(), view);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    EXPECT_FALSE(view->currentIndex().parent().isValid());
+    EXPECT_GE(view->columnWidth(0), view->indentation() + view->fontMetrics().horizontalAdvance("Fictional.KeyNote.Recorder.Deluxe"));
+
+    const QImage picture = view->viewport()->grab().toImage();
+    const QRect row = view->visualRect(view->Model().index(0, 1));
+    const QColor chosen(picture.pixel(row.right() - 2, row.top() + 2));
+    EXPECT_LE(std::abs(chosen.red() - 0xd3) + std::abs(chosen.green() - 0xeb) + std::abs(chosen.blue() - 0xe8), 8)
+        << chosen.name().toStdString();
+
+    view->expand(view->Model().index(0, 0));
+    view->setCurrentIndex(view->Model().index(0, 0, view->Model().index(0, 0)));
+    ASSERT_FALSE(locations.empty());
+    EXPECT_EQ(locations.back(), kLongKey);
+    view->setCurrentIndex(view->Model().index(1, 0));
+    EXPECT_EQ(locations.back(), "");
 }
 
 std::string Same(const std::string& s) { return s; }
