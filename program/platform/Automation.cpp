@@ -219,6 +219,9 @@ AutomationAnswer Press(const AutomationHooks& hooks, std::vector<std::string> wo
     for (const ShownControl& control : controls) {
         if (control.label != words[2] || ++seen < nth) continue;
         if (words[0] == "where") {
+            // Where a click lands now: none while the window holds clicks after a page turned.
+            if (const int held = ClicksHeldFor(movie->Widget()); held > 0)
+                return {1, "the window takes clicks again in " + std::to_string(held) + " ms\n"};
             const QPoint at = movie->Widget()->mapToGlobal(control.centre).toPoint();
             return {0, std::to_string(at.x()) + " " + std::to_string(at.y()) + "\n"};
         }

@@ -88,8 +88,10 @@ protected:
                user.WaitVar("scan", "_root.AbortScan", "Proceed");
     }
     // Left clicks at a point of the main window, as the mouse gives them: `times` in a row, 250 ms
-    // apart (a double click for two).
+    // apart (a double click for two); the first once the window takes clicks (a scan that ends at
+    // once shows Proceed while the clicks are still held after the scan frame came).
     void Click(QPoint at, int times = 1) {
+        user.Until([&] { return Program().Ctl("where main Home").code == 0; }, "the window taking clicks");
         const QPoint p = window + at;
         e2e::XDo(screen, "mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()));
         e2e::XDo(screen, "click --repeat " + std::to_string(times) + " --delay 250 1");
