@@ -41,12 +41,6 @@ protected:
     bool BoxWindowTitled(const std::string& title) {
         return Program().Ctl("windows").out.find("\tVantrellMessage\t" + title + "\tvisible\n") != std::string::npos;
     }
-    // xdotool on the journey's screen: its output, empty when it fails.
-    std::string XDo(const std::string& args) {
-        return RunShellCommand("DISPLAY=" + screen.Name() + " XAUTHORITY=" + e2e::Quote(screen.Authority()) +
-                               " xdotool " + args + " 2>/dev/null </dev/null")
-            .out;
-    }
 };
 
 // "Saved." (Settings), "Sure?." (Tools > Start-up > Remove), "Not saved" (Privacy), the line
@@ -173,9 +167,9 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
     std::string box, running;
     int x = 0, y = 0;
     ASSERT_TRUE(user.Until([&] {
-        std::istringstream ids(XDo("search --onlyvisible --class Vantrell"));
+        std::istringstream ids(e2e::XDo(screen, "search --onlyvisible --class Vantrell"));
         for (std::string id; std::getline(ids, id);) {
-            std::istringstream shell(XDo("getwindowgeometry --shell " + id));
+            std::istringstream shell(e2e::XDo(screen, "getwindowgeometry --shell " + id));
             std::map<std::string, int> geometry;
             for (std::string line; std::getline(shell, line);)
                 if (const auto eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "SCREEN")
@@ -192,18 +186,18 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
     // The running window raised over the box once more, as when it shows itself a moment after
     // the box, while the mouse is away from both: nothing else happens on the screen, and the
     // box comes back above it.
-    XDo("mousemove 1 1");
-    XDo("windowraise " + running);
-    XDo("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    e2e::XDo(screen, "mousemove 1 1");
+    e2e::XDo(screen, "windowraise " + running);
+    e2e::XDo(screen, "mousemove " + std::to_string(x) + " " + std::to_string(y));
     // A click on the Ok of the box on top; once more while the start has not ended (its movie may
     // not take clicks yet when its window first shows).
     std::string under;
     const bool ended = user.Until([&] {
         // The box may be gone already while the second start is still ending.
         if (second.Ended()) return true;
-        under = XDo("getmouselocation --shell");
+        under = e2e::XDo(screen, "getmouselocation --shell");
         if (under.find("WINDOW=" + box + "\n") == std::string::npos) return false;
-        XDo("click 1");
+        e2e::XDo(screen, "click 1");
         for (int i = 0; i < 20 && !second.Ended(); ++i) std::this_thread::sleep_for(50ms);
         return second.Ended();
     }, "the second start to end at a click on its box's Ok, the box above every window");
@@ -211,7 +205,7 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
         const auto at = under.find("WINDOW=");
         const std::string window = at == std::string::npos ? "" : under.substr(at + 7, under.find('\n', at) - at - 7);
         ADD_FAILURE() << "the box " << box << ", its Ok at " << x << "," << y << "; under the pointer " << window
-                      << ": " << XDo("getwindowname " + window) << XDo("getwindowgeometry " + window)
+                      << ": " << e2e::XDo(screen, "getwindowname " + window) << e2e::XDo(screen, "getwindowgeometry " + window)
                       << RunShellCommand("DISPLAY=" + screen.Name() + " XAUTHORITY=" + e2e::Quote(screen.Authority()) +
                                          " xwininfo -root -children 2>&1").out;
     }
