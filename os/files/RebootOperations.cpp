@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -31,52 +30,78 @@ namespace {
 // A folder goes only when it is empty, as Windows does it.
 RebootOperationResult Delete(const Machine& machine, const std::string& windowsPath) {
     RebootOperationResult result{windowsPath, "", false, ERROR_SUCCESS};
-    const auto host = ResolveFilePath(machine, windowsPath, true, result.error);
-    if (!host) return result;
-    // Deleted by its name in its open folder: a link swapped in on the way leads nowhere else.
-    const FileDescriptor folder(OpenFolderHolding(machine, *host));
-    if (folder.Get() < 0) {
+    // Deleted by its name in its folder held open: a link on the way is refused, one at the end
+    // goes itself.
+    const auto place = ReachMachinePlace(machine, windowsPath);
+    if (!place) {
         result.error = GetLastError();
         return result;
     }
-    const std::string name = host->filename().string();
-    struct stat st {};
-    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        unlinkat(folder.Get(), name.c_str(), S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0) != 0) {
+    if (!place->exists) {
+        result.error = ERROR_FILE_NOT_FOUND;
+        return result;
+    }
+    if (unlinkat(place->folder.Get(), place->name.c_str(), S_ISDIR(place->info.st_mode) ? AT_REMOVEDIR : 0) != 0) {
         result.error = ErrorFromErrno(errno);
         return result;
     }
-    ForgetAttributes(machine, host->string());
+    ForgetAttributes(machine, place->host.string());
     result.done = true;
     return result;
 }
 
 RebootOperationResult Rename(const Machine& machine, const std::string& from, const std::string& to, bool replace) {
     RebootOperationResult result{from, to, false, ERROR_SUCCESS};
-    const auto source = ResolveFilePath(machine, from, true, result.error);
-    if (!source) return result;
-    const auto target = ResolveFilePath(machine, to, false, result.error);
-    if (!target) return result;
-    struct stat st {};
-    if (lstat(target->c_str(), &st) == 0 && *target != *source) {
-        if (!replace || S_ISDIR(st.st_mode)) {
-            result.error = ERROR_ALREADY_EXISTS;
-            return result;
-        }
+    // Both names in their folders held open: a link on either way is refused.
+    const auto source = ReachMachinePlace(machine, from);
+    if (!source) {
+        result.error = GetLastError();
+        return result;
     }
-    if (rename(source->c_str(), target->c_str()) != 0) {
+    if (!source->exists) {
+        result.error = ERROR_FILE_NOT_FOUND;
+        return result;
+    }
+    const auto target = ReachMachinePlace(machine, to);
+    if (!target) {
+        result.error = GetLastError();
+        return result;
+    }
+    if (target->exists && target->host != source->host && (!replace || S_ISDIR(target->info.st_mode))) {
+        result.error = ERROR_ALREADY_EXISTS;
+        return result;
+    }
+    if (renameat(source->folder.Get(), source->name.c_str(), target->folder.Get(), target->name.c_str()) != 0) {
         result.error = ErrorFromErrno(errno);
         return result;
     }
-    MoveAttributes(machine, source->string(), target->string());
+    MoveAttributes(machine, source->host.string(), target->host.string());
     result.done = true;
     return result;
 }
 
-// The lines of the file, without their line ends.
-std::vector<std::string> ReadLines(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+// WinInit.ini, reached beneath drive C: without a link.
+std::string WinInitPath(const Machine& machine) { return LayoutOf(machine).windows + "\\WinInit.ini"; }
+
+// The lines of the machine's file, without their line ends; nullopt when it is not there or is
+// not a plain file reached without a link.
+std::optional<std::vector<std::string>> ReadLines(const Machine& machine, const std::string& windowsPath) {
+    const auto place = ReachMachinePlace(machine, windowsPath);
+    if (!place || !place->exists || !S_ISREG(place->info.st_mode)) return std::nullopt;
+    const FileDescriptor fd(
+        openat(place->folder.Get(), place->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string content;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = read(fd.Get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        content.append(buffer, static_cast<size_t>(got));
+    }
     std::vector<std::string> lines;
+    std::istringstream in(content);
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -90,27 +115,29 @@ bool IsSectionLine(const std::string& line) {
     return !trimmed.empty() && trimmed.front() == '[';
 }
 
-void WriteThroughTemporary(const fs::path& file, const std::string& content) {
-    std::string temporary = (file.parent_path() / ".wininit-XXXXXX").string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) throw std::runtime_error("cannot write " + file.string());
+// Puts the new content in place through a temporary beside it, in its folder held open.
+void WriteThroughTemporary(const Machine& machine, const std::string& windowsPath, const std::string& content) {
+    const auto place = ReachMachinePlace(machine, windowsPath);
+    if (!place || (place->exists && S_ISLNK(place->info.st_mode))) throw std::runtime_error("cannot write " + windowsPath);
+    std::string temporary;
+    const int fd = CreateTempAt(place->folder.Get(), place->name, temporary, 0644);
+    if (fd < 0) throw std::runtime_error("cannot write " + windowsPath);
     bool ok = write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
     ok = fchmod(fd, 0644) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (!ok || rename(temporary.c_str(), file.c_str()) != 0) {
-        unlink(temporary.c_str());
-        throw std::runtime_error("cannot write " + file.string());
+    if (!ok || renameat(place->folder.Get(), temporary.c_str(), place->folder.Get(), place->name.c_str()) != 0) {
+        unlinkat(place->folder.Get(), temporary.c_str(), 0);
+        throw std::runtime_error("cannot write " + windowsPath);
     }
 }
 
 // The paths WinInit.ini's "[Rename]" section deletes ("NUL=" and "DIRNUL=").
 std::vector<std::string> WinInitDeletes(const Machine& machine) {
     std::vector<std::string> paths;
-    DWORD error = ERROR_SUCCESS;
-    const auto file = ResolveFilePath(machine, LayoutOf(machine).windows + "\\WinInit.ini", true, error);
-    if (!file) return paths;
+    const auto lines = ReadLines(machine, WinInitPath(machine));
+    if (!lines) return paths;
     bool inRename = false;
-    for (const auto& line : ReadLines(*file)) {
+    for (const auto& line : *lines) {
         if (IsSectionLine(line)) {
             inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
             continue;
@@ -125,14 +152,13 @@ std::vector<std::string> WinInitDeletes(const Machine& machine) {
 
 // Windows 9x: "NUL=path" (and "DIRNUL=path") deletes, "new=old" renames over the new name.
 void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& results) {
-    DWORD error = ERROR_SUCCESS;
-    const auto file = ResolveFilePath(machine, LayoutOf(machine).windows + "\\WinInit.ini", true, error);
-    if (!file) return;
-    const auto lines = ReadLines(*file);
+    const std::string file = WinInitPath(machine);
+    const auto lines = ReadLines(machine, file);
+    if (!lines) return;
     std::string kept;
     bool inRename = false;
     bool changed = false;
-    for (const auto& line : lines) {
+    for (const auto& line : *lines) {
         if (IsSectionLine(line)) {
             inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
         } else if (inRename) {
@@ -151,7 +177,7 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
         }
         kept += line + "\r\n";
     }
-    if (changed) WriteThroughTemporary(*file, kept);
+    if (changed) WriteThroughTemporary(machine, file, kept);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "os/files/FileDescriptor.h"
+#include "os/files/MachineFiles.h"
 #include "os/machine/Paths.h"
 #include "os/types/Text.h"
 #include "os/files/internal/VersionResource.h"
@@ -92,26 +93,13 @@ private:
     mutable std::vector<Block> blocks_;
 };
 
-// The host path of a Windows path taken as written, without looking for entries by case.
 // The raw version tree of a file of the machine, or an error code.
 DWORD LoadRawVersion(LPCSTR fileName, std::string& raw) {
     if (fileName == nullptr) return ERROR_INVALID_PARAMETER;
-    // Non-blocking, so that a FIFO planted under an executable's name cannot hang the caller.
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
-    // A file named exactly as it is stored opens at once; only a miss needs the search by case.
-    int opened = -1;
-    if (const auto written = WrittenHostPath(fileName)) opened = ::open(written->c_str(), kFlags);
-    if (opened < 0) {
-        const auto host = HostPath(fileName);
-        if (!host) return ERROR_PATH_NOT_FOUND;
-        opened = ::open(host->c_str(), kFlags);
-    }
-    const FileDescriptor fd(opened);
-    if (fd.Get() < 0) {
-        if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
-        if (errno == ENOTDIR) return ERROR_PATH_NOT_FOUND;
-        return ERROR_ACCESS_DENIED;
-    }
+    // Reached beneath drive C: without a link; non-blocking, so that a FIFO planted under an
+    // executable's name cannot hang the caller.
+    const FileDescriptor fd(OpenMachineFile(fileName, O_RDONLY | O_NONBLOCK));
+    if (fd.Get() < 0) return GetLastError();
     struct stat info {};
     DWORD result = ERROR_BAD_EXE_FORMAT;
     if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode)) {

@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "os/files/Files.h"
 #include "os/types/WinError.h"
+#include "tests/support/LinkExchanger.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -109,6 +113,112 @@ TEST(RebootOperations, NeverReachOutOfTheMachine) {
     for (const auto& r : win::ApplyPendingRebootOperations(win::CurrentMachine())) EXPECT_FALSE(r.done) << r.source;
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_TRUE(fs::exists(m.Host("C:\\keep.txt"))) << "a NUL inside a path does not shorten it";
+}
+
+// Renames and deletes held for the restart reach both names beneath drive C: one folder at a time:
+// a link on the way to an outside folder is refused and the outside stays as it was, on NT (the
+// pending list) as on 9x (WinInit.ini's "[Rename]" section).
+TEST(RebootOperations, ALinkOnTheWayLeadsNoRenameOrDeleteOutside) {
+    struct Operation {
+        const char* source;
+        const char* target;  // nullptr: a delete
+    };
+    const Operation operations[] = {
+        {"C:\\Data\\y\\r.txt", "C:\\Data\\Linked\\r.txt"},
+        {"C:\\Data\\y\\spare.txt", "c:\\data\\LINKED\\new.txt"},
+        {"C:\\Data\\Linked\\r.txt", "C:\\Data\\y\\got.txt"},
+        {"C:\\Data\\Linked\\r.txt", nullptr},
+    };
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98}) {
+        SCOPED_TRACE(os == win::OsKind::Xp ? "XP" : "98");
+        TestMachine m(os);
+        const fs::path outside = m.Folder() / "outside";
+        fs::create_directories(outside);
+        std::ofstream(outside / "r.txt") << "keep";
+        m.WriteFile("C:\\Data\\y\\r.txt", "inside");
+        m.WriteFile("C:\\Data\\y\\spare.txt", "spare");
+        fs::create_directory_symlink(outside, m.Host("C:\\Data\\Linked"));
+        std::string winInit = "[Rename]\r\n";
+        for (const Operation& op : operations) {
+            if (os == win::OsKind::Win98) {
+                winInit += std::string(op.target != nullptr ? op.target : "NUL") + "=" + op.source + "\r\n";
+            } else {
+                ASSERT_TRUE(win::MoveFileEx(op.source, op.target,
+                                            win::MOVEFILE_DELAY_UNTIL_REBOOT | win::MOVEFILE_REPLACE_EXISTING));
+            }
+        }
+        if (os == win::OsKind::Win98) m.WriteFile("C:\\WINDOWS\\WinInit.ini", winInit);
+
+        const auto done = win::ApplyPendingRebootOperations(win::CurrentMachine());
+        ASSERT_EQ(done.size(), std::size(operations));
+        for (const auto& r : done) {
+            EXPECT_FALSE(r.done) << r.source << " -> " << r.target;
+            EXPECT_EQ(r.error, win::ERROR_ACCESS_DENIED) << r.source << " -> " << r.target;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        std::ifstream kept(outside / "r.txt");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep");
+        EXPECT_EQ(m.ReadFile("C:\\Data\\y\\r.txt"), "inside");
+        EXPECT_EQ(m.ReadFile("C:\\Data\\y\\spare.txt"), "spare");
+        EXPECT_FALSE(fs::exists(m.Host("C:\\Data\\y\\got.txt")));
+    }
+}
+
+// A WinInit.ini that is a link to a file outside is not read: its lines are neither carried out
+// nor taken for deletes waiting for the restart, and the outside file is left as it was.
+TEST(RebootOperations, AWinInitLinkedOutsideIsNotRead) {
+    TestMachine m(win::OsKind::Win98);
+    const fs::path outside = m.Folder() / "wininit.outside";
+    const std::string lines = "[Rename]\r\nNUL=C:\\Data\\r.txt\r\n";
+    std::ofstream(outside, std::ios::binary) << lines;
+    m.WriteFile("C:\\Data\\r.txt", "inside");
+    fs::create_symlink(outside, m.Host("C:\\WINDOWS\\WinInit.ini"));
+
+    EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Data\\r.txt"));
+    EXPECT_TRUE(win::ApplyPendingRebootOperations(win::CurrentMachine()).empty());
+    EXPECT_EQ(m.ReadFile("C:\\Data\\r.txt"), "inside");
+    std::ifstream kept(outside, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), lines);
+}
+
+// Pending renames carried out while another thread keeps exchanging their folder with a link to
+// a folder outside holding the same names: each is done in the real folder or refused; no file
+// outside is renamed, and every file inside is kept under one of its two names. The folder holds
+// many files, so that looking up a name by case takes a while.
+TEST(RebootOperations, AFolderExchangedWithALinkLeadsNoRenameOutside) {
+    TestMachine m;
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    constexpr int kFiles = 8;
+    for (int i = 0; i < kFiles; ++i) {
+        std::ofstream(outside / ("f" + std::to_string(i) + ".txt")) << "keep";
+        m.WriteFile("C:\\Data\\y\\f" + std::to_string(i) + ".txt", "inside");
+    }
+    for (int i = 0; i < 2000; ++i) std::ofstream(m.Host("C:\\Data\\y") / ("filler" + std::to_string(i)));
+    {
+        vantrell::test::LinkExchanger exchanger(m.Host("C:\\Data\\y"), outside);
+        for (int round = 0; round < 6; ++round) {
+            for (int i = 0; i < kFiles; ++i) {
+                const std::string f = "C:\\Data\\y\\f" + std::to_string(i) + ".txt";
+                const std::string g = "C:\\Data\\y\\G" + std::to_string(i) + ".txt";
+                ASSERT_TRUE(win::MoveFileEx(f.c_str(), g.c_str(), win::MOVEFILE_DELAY_UNTIL_REBOOT));
+                ASSERT_TRUE(win::MoveFileEx(g.c_str(), f.c_str(), win::MOVEFILE_DELAY_UNTIL_REBOOT));
+            }
+            win::ApplyPendingRebootOperations(win::CurrentMachine());
+        }
+        exchanger.Stop();
+        EXPECT_GT(exchanger.Swaps(), 0);
+    }
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(outside)) names.insert(e.path().filename().string());
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string f = "f" + std::to_string(i) + ".txt";
+        EXPECT_TRUE(names.count(f)) << f;
+        const bool asF = fs::exists(m.Host("C:\\Data\\y\\" + f));
+        const bool asG = fs::exists(m.Host("C:\\Data\\y\\G" + std::to_string(i) + ".txt"));
+        EXPECT_NE(asF, asG) << f;
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(kFiles));
 }
 
 }  // namespace

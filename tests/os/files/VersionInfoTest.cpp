@@ -198,6 +198,45 @@ TEST(VersionInfo, OneReadGivesTheSameBlockWhereverTheResourceLies) {
     EXPECT_FALSE(once.empty());
 }
 
+// The file is reached beneath drive C: one folder at a time: through a link, on the way or at the
+// end, to an image outside the machine, nothing is read and the link is refused; the file itself
+// is read in any spelling.
+TEST(VersionInfo, AFileBehindALinkIsNotRead) {
+    TestMachine m;
+    const std::filesystem::path outside = m.Folder() / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "bad.exe", std::ios::binary) << BuildPe(SampleVersion());
+    PeVersion inside = SampleVersion();
+    inside.CompanyName = "Inside";
+    m.WriteFile(kExe, BuildPe(inside));
+    std::filesystem::create_directory_symlink(outside, m.Host("C:\\Program Files\\Linked"));
+    std::filesystem::create_symlink(outside / "bad.exe", m.Host("C:\\Program Files\\Bad App\\link.exe"));
+    struct Case {
+        const char* path;
+        DWORD error;  // 0: read
+    } cases[] = {
+        {kExe, 0},
+        {"c:\\program files\\BAD APP\\Bad.Exe", 0},
+        {"C:\\Program Files\\Linked\\bad.exe", win::ERROR_ACCESS_DENIED},
+        {"C:\\PROGRAM FILES\\linked\\BAD.EXE", win::ERROR_ACCESS_DENIED},
+        {"C:\\Program Files\\Bad App\\link.exe", win::ERROR_ACCESS_DENIED},
+        {"C:\\Program Files\\Bad App\\..\\Linked\\bad.exe", win::ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        DWORD error = 0;
+        const std::vector<char> block = LoadBlock(c.path, &error);
+        EXPECT_EQ(error, c.error) << c.path;
+        if (c.error == 0) {
+            EXPECT_EQ(QueryText(block, "\\StringFileInfo\\040904B0\\CompanyName"), "Inside") << c.path;
+        } else {
+            EXPECT_TRUE(block.empty()) << c.path;
+        }
+        std::vector<win::BYTE> once;
+        EXPECT_EQ(win::LoadFileVersionInfo(c.path, once) != win::FALSE, c.error == 0) << c.path;
+        EXPECT_EQ(once.empty(), c.error != 0) << c.path;
+    }
+}
+
 // Names are compared in place when they are ASCII and through Windows-1252 otherwise.
 TEST(VersionInfo, NamesAreFoundWithoutRegardToAsciiCase) {
     TestMachine m;
