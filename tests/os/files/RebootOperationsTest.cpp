@@ -183,8 +183,8 @@ TEST(RebootOperations, AWinInitLinkedOutsideIsNotRead) {
 
 // Pending renames carried out while another thread keeps exchanging their folder with a link to
 // a folder outside holding the same names: each is done in the real folder or refused; no file
-// outside is renamed, and every file inside is kept under one of its two names. The folder holds
-// many files, so that looking up a name by case takes a while.
+// outside is renamed, and every file inside is kept under one of its two names. The new names look
+// like short names and the folder holds many files, so that looking a name up takes a while.
 TEST(RebootOperations, AFolderExchangedWithALinkLeadsNoRenameOutside) {
     TestMachine m;
     const fs::path outside = m.Folder() / "outside";
@@ -200,7 +200,7 @@ TEST(RebootOperations, AFolderExchangedWithALinkLeadsNoRenameOutside) {
         for (int round = 0; round < 6; ++round) {
             for (int i = 0; i < kFiles; ++i) {
                 const std::string f = "C:\\Data\\y\\f" + std::to_string(i) + ".txt";
-                const std::string g = "C:\\Data\\y\\G" + std::to_string(i) + ".txt";
+                const std::string g = "C:\\Data\\y\\G" + std::to_string(i) + "~1.TXT";
                 ASSERT_TRUE(win::MoveFileEx(f.c_str(), g.c_str(), win::MOVEFILE_DELAY_UNTIL_REBOOT));
                 ASSERT_TRUE(win::MoveFileEx(g.c_str(), f.c_str(), win::MOVEFILE_DELAY_UNTIL_REBOOT));
             }
@@ -215,7 +215,7 @@ TEST(RebootOperations, AFolderExchangedWithALinkLeadsNoRenameOutside) {
         const std::string f = "f" + std::to_string(i) + ".txt";
         EXPECT_TRUE(names.count(f)) << f;
         const bool asF = fs::exists(m.Host("C:\\Data\\y\\" + f));
-        const bool asG = fs::exists(m.Host("C:\\Data\\y\\G" + std::to_string(i) + ".txt"));
+        const bool asG = fs::exists(m.Host("C:\\Data\\y\\G" + std::to_string(i) + "~1.TXT"));
         EXPECT_NE(asF, asG) << f;
     }
     EXPECT_EQ(names.size(), static_cast<size_t>(kFiles));
