@@ -80,7 +80,7 @@ RebootOperationResult Rename(const Machine& machine, const std::string& from, co
     return result;
 }
 
-// WinInit.ini, reached beneath drive C: without a link.
+// Where WinInit.ini stands on the machine.
 std::string WinInitPath(const Machine& machine) { return LayoutOf(machine).windows + "\\WinInit.ini"; }
 
 // The lines of the machine's file, without their line ends; nullopt when it is not there or is

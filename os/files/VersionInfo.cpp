@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "os/types/Text.h"
 #include "os/files/internal/VersionResource.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
 
 namespace win {
 
