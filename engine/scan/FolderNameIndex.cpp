@@ -295,8 +295,11 @@ FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
     // that are not there.
     const std::size_t cut = sPath.rfind('\\');
     if (cut == std::string_view::npos || cut == 0 || cut + 1 == sPath.size()) return Kind::Ambiguous;
-    const std::string_view sFolder = sPath.substr(0, cut);
+    std::string_view sFolder = sPath.substr(0, cut);
     const std::string_view sName = sPath.substr(cut + 1);
+    // Separators in a row are one, as the path mapping reads them: a folder macro ends in one and
+    // definitions put another after it ("%TMP%\\name"), thousands of times a scan.
+    while (sFolder.size() > 1 && sFolder.back() == '\\') sFolder.remove_suffix(1);
     if (NeedsFileSystem(sName)) return Kind::Ambiguous;
     // The folder above: a drive is listed as it is; any other folder is looked up in its own
     // folder's listing first, once.

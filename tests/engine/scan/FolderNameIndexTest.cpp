@@ -111,13 +111,46 @@ TEST(FolderNameIndexTest, FullPathsAnswerAsTheFileSystemObjectWould) {
         "C:\\Plain.txt", "C:\\Plain.txt\\file.exe", "C:\\BoxLink\\file.exe", "C:\\BoxLink",
         "C:\\Box\\LinkedDir\\inner.dll", "C:\\Box\\LinkedDir", "C:\\Box\\\\file.exe", "C:\\Box\\",
         "C:\\Box.\\file.exe", "C:\\Box\\Sub\\..\\file.exe", "C:", "C:\\", "Box\\file.exe", "", "D:\\Box\\file.exe",
-        "C:\\B*x\\file.exe"};
+        "C:\\B*x\\file.exe", "C:\\\\Box\\file.exe", "C:\\Box\\Sub\\\\\\inner.dll", "C:\\NoSuch\\\\file.exe",
+        "C:\\Plain.txt\\\\file.exe", "C:\\BoxLink\\\\file.exe", "C:\\Box\\ \\\\file.exe"};
     // Twice through: the second time every folder on the way is known already.
     FolderNameIndex index;
     for (int round = 0; round < 2; ++round) {
         for (const std::string& path : paths) {
             EXPECT_EQ(index.PathExists(path, false), FSO().FileExists(path)) << path;
             EXPECT_EQ(index.PathExists(path, true), FSO().FolderExists(path)) << path;
+        }
+    }
+    ModuleState() = EngineModuleState{};
+}
+
+// Separators in a row before the name read as one: such a path is looked up in the listing its
+// single-separator form was, made once for the index, not asked of the file system (definitions
+// write "%TMP%\\name", the macro ending in a separator of its own).
+TEST(FolderNameIndexTest, SeparatorsInARowAreLookedUpInTheSameListing) {
+    ModuleState() = EngineModuleState{};
+    vantrell::test::TestMachine m;
+    WriteBox(m);
+    const struct {
+        std::string listed;   // probed first: its folders are listed
+        std::string doubled;  // the same place written with separators in a row
+        bool bFolder;
+    } cases[] = {
+        {"C:\\Box\\file.exe", "C:\\Box\\\\file.exe", false},
+        {"C:\\Box\\Sub\\inner.dll", "C:\\Box\\Sub\\\\\\inner.dll", false},
+        {"C:\\Box\\Sub", "C:\\Box\\\\Sub", true},
+    };
+    for (const auto& c : cases) {
+        FolderNameIndex index;
+        ASSERT_TRUE(index.PathExists(c.listed, c.bFolder)) << c.listed;
+        // Gone behind the index's back: only its listing still holds it.
+        fs::remove_all(m.Host(c.listed));
+        ASSERT_FALSE(c.bFolder ? FSO().FolderExists(c.listed) : FSO().FileExists(c.listed)) << c.listed;
+        EXPECT_TRUE(index.PathExists(c.doubled, c.bFolder)) << c.doubled;
+        if (c.bFolder) {
+            m.WriteFile("C:\\Box\\Sub\\inner.dll", "x");
+        } else {
+            m.WriteFile(c.listed, "x");
         }
     }
     ModuleState() = EngineModuleState{};
