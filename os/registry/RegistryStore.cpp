@@ -16,6 +16,8 @@ constexpr int kBusyTimeoutMs = 60000;
 constexpr std::int64_t kChangeLogKeep = 4096;
 // Entries the read cache holds before it starts again.
 constexpr std::size_t kCacheLimit = 1 << 18;
+// Names missing from a key's cached values before the whole key is read.
+constexpr unsigned kMissesBeforeWholeKey = 8;
 // The WAL index is mapped in regions of this size; its first region starts with two copies of
 // the 48-byte header (written second copy first, so equal copies mean a finished commit).
 constexpr int kWalIndexRegion = 32768;
@@ -249,16 +251,39 @@ std::optional<ValueRow> Store::GetValue(std::int64_t key, std::string_view name)
     std::lock_guard lock(mutex_);
     std::string lname = ToLower(name);
     const bool cached = CacheValid();
-    if (cached)
-        if (auto k = cache_.values.find(key); k != cache_.values.end())
-            if (auto it = k->second.find(lname); it != k->second.end()) return it->second;
+    if (cached) {
+        if (auto k = cache_.values.find(key); k != cache_.values.end()) {
+            ReadCache::KeyValues& known = k->second;
+            if (auto it = known.byName.find(lname); it != known.byName.end()) return it->second;
+            if (known.complete) return std::nullopt;
+            if (++known.misses >= kMissesBeforeWholeKey) {
+                // Every value of the key, in one read; names already here stay as they are (the
+                // database has not changed since they were read).
+                ++valueQueries_;
+                auto all = Prepare("SELECT lname, name, type, data FROM vals WHERE key = ?1");
+                all.Bind(1, key);
+                std::size_t added = 0;
+                while (all.Step())
+                    if (known.byName.try_emplace(all.Text(0), ValueRow{all.Text(1), static_cast<DWORD>(all.Int(2)),
+                                                                       all.Blob(3)}).second)
+                        ++added;
+                known.complete = true;
+                cache_.entries += added;
+                const auto it = known.byName.find(lname);
+                std::optional<ValueRow> value = it != known.byName.end() ? it->second : std::nullopt;
+                if (cache_.entries > kCacheLimit) cache_.Clear();
+                return value;
+            }
+        }
+    }
+    ++valueQueries_;
     auto q = Prepare("SELECT name, type, data FROM vals WHERE key = ?1 AND lname = ?2");
     q.Bind(1, key).Bind(2, lname);
     std::optional<ValueRow> value;
     if (q.Step()) value = ValueRow{q.Text(0), static_cast<DWORD>(q.Int(1)), q.Blob(2)};
     if (cached) {
         if (++cache_.entries > kCacheLimit) cache_.Clear();
-        cache_.values[key].emplace(std::move(lname), value);
+        cache_.values[key].byName.emplace(std::move(lname), value);
     }
     return value;
 }

@@ -123,6 +123,8 @@ public:
     std::vector<std::string> SubKeyNames(std::int64_t key);  // in the order Windows lists them
     std::vector<ValueRow> Values(std::int64_t key);  // in creation order
     std::int64_t LastChangeId();
+    // How many single-value reads went to the database rather than the cache.
+    std::uint64_t ValueQueries() const { return valueQueries_; }
 
     // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet is a link to the control set that
     // HKEY_LOCAL_MACHINE\SYSTEM\Select "Current" names, as on Windows: a full path at or below it
@@ -175,7 +177,15 @@ private:
     struct ReadCache {
         std::unordered_map<std::string, std::optional<std::int64_t>> keys;
         std::optional<std::vector<std::string>> protectedPaths;  // the whole (small) table
-        std::unordered_map<std::int64_t, std::unordered_map<std::string, std::optional<ValueRow>>> values;
+        // A key's values by lower-case name, and whether all of them are here: after a few names
+        // that were not, the whole key is read once (a scan asks for thousands of missing names
+        // of one key), and any other name is then known to be missing.
+        struct KeyValues {
+            std::unordered_map<std::string, std::optional<ValueRow>> byName;
+            unsigned misses = 0;
+            bool complete = false;
+        };
+        std::unordered_map<std::int64_t, KeyValues> values;
         std::size_t entries = 0;
         void Clear();
     };
@@ -188,6 +198,7 @@ private:
     std::atomic<std::uint64_t> generation_{0};
 
     ReadCache cache_;
+    std::uint64_t valueQueries_ = 0;
     // The header of the WAL index, which every commit of any process rewrites; null when the
     // database has none, which turns the cache off.
     const volatile std::uint32_t* commitHeader_ = nullptr;

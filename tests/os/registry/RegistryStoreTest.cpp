@@ -15,6 +15,7 @@
 
 #include "os/machine/Machine.h"
 #include "os/registry/Registry.h"
+#include "os/registry/internal/RegistryStore.h"
 #include "os/types/WinError.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/TestMachine.h"
@@ -164,5 +165,39 @@ TEST(RegistryStore, ReadsSeeAnotherProcessesCommitsAtOnce) {
         }
         ASSERT_EQ(Reg(step.reg), 0);
         step.check();
+    }
+}
+
+// A scan asks one key for thousands of names it does not hold: after a few of them the key is read
+// whole once, and the rest are answered from memory, rightly, under any case, until something
+// changes; a change by another process still shows at the very next read.
+TEST(RegistryStore, ManyMissingNamesOfOneKeyAreAnsweredFromOneReadOfTheKey) {
+    TestMachine m;
+    ASSERT_EQ(SetDword("Present", 7), 0);
+    ASSERT_EQ(SetDword("other", 8), 0);
+    const auto store = reg::CurrentStore();
+    ASSERT_NE(store, nullptr);
+    const std::uint64_t before = store->ValueQueries();
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(ReadDword(("Missing " + std::to_string(i)).c_str()), ~0u);
+        if (i % 100 == 0) {
+            EXPECT_EQ(ReadDword("PRESENT"), 7u);
+            EXPECT_EQ(ReadDword("Other"), 8u);
+        }
+    }
+    EXPECT_LT(store->ValueQueries() - before, 50u);
+    const struct {
+        std::vector<std::string> reg;
+        const char* name;
+        DWORD expected;
+    } steps[] = {
+        {{"add", "HKLM\\SOFTWARE\\Store", "/v", "Missing 5", "/t", "REG_DWORD", "/d", "5", "/f"}, "missing 5", 5u},
+        {{"delete", "HKLM\\SOFTWARE\\Store", "/v", "Present", "/f"}, "Present", ~0u},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.reg[0]);
+        for (int i = 0; i < 20; ++i) ReadDword(("Again " + std::to_string(i)).c_str());
+        ASSERT_EQ(Reg(step.reg), 0);
+        EXPECT_EQ(ReadDword(step.name), step.expected);
     }
 }
