@@ -25,6 +25,15 @@ inline bool PacedYield() {
 // thread's own queue holds is dispatched at every step, as before any yield (with nothing there it
 // costs no lock); the toolkit's loop, which takes a whole turn even when idle, runs paced as above.
 inline void StepYield() {
+    // Reading the clock costs more than such a step (a million a scan): it is read at every few
+    // steps only, or at every one when the loop may run at every step.
+    constexpr unsigned kStepsPerClockRead = 8;
+    thread_local unsigned steps = 0;
+    if (tYieldEvery.count() > 0 && ++steps < kStepsPerClockRead) {
+        win::DispatchQueuedMessages();
+        return;
+    }
+    steps = 0;
     if (!PacedYield()) win::DispatchQueuedMessages();
 }
 
