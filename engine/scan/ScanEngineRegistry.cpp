@@ -255,6 +255,9 @@ bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
     };
     std::vector<Pattern> order;
     std::vector<std::string> upper;
+    // Most definitions hold one such text: the lists grow once, not by doubling over every text.
+    order.reserve(RegistryPhase::Definitions());
+    upper.reserve(RegistryPhase::Definitions());
     for (size_t i = 0; i < RegistryPhase::Definitions(); ++i) {
         phase.Yield();
         const auto values = FieldValues(i, vantrell::FIELD_REG_STRING);
