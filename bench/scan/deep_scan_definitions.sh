@@ -2,8 +2,9 @@
 # bench/scan/deep_scan_definitions.sh [BUILD] [FILES] [RUNS]: what 32,768 definitions cost a deep
 # scan against 10. One machine holding a tree of FILES files (100,000 by default; 20,000 makes 200
 # folders of 100) under the Windows folder, where a deep scan walks, and made-up definitions built
-# by vdc, each with eight fields of several kinds. Every figure is a median of RUNS runs (5 by
-# default), the sides of each comparison alternating within each run:
+# by vdc with bench/support/definitions.sh, which use every field kind a definitions file holds
+# (field 12 included), none matching. Every figure is a median of RUNS runs (5 by default), the
+# sides of each comparison alternating within each run:
 #   1. a whole deep scan through enginectl (registry, cookies, files and folders with the content
 #      walk), with 10 and with 32,768 definitions: the ratio 32,768 / 10; and its split, from the
 #      same scan without phases (the process, its engine objects and the definitions load) and
@@ -131,7 +132,8 @@ inprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; check
 inprocess
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-echo "files: $files under the Windows folder; runs: $runs, sides alternating; medians in ms"
+echo "files: $files under the Windows folder; definitions of every field kind (bench/support/definitions.sh);" \
+     "runs: $runs, sides alternating; medians in ms"
 echo "1. whole deep scan through enginectl, 10 definitions: $m_whole10   runs: ${t[whole10]}"
 echo "   whole deep scan through enginectl, 32768 definitions: $m_whole32768   runs: ${t[whole32768]}"
 echo "   ratio 32768 / 10: $(ratio "$m_whole32768" "$m_whole10")"
