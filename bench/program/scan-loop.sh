@@ -8,8 +8,9 @@
 # the Windows folder, where a deep scan walks, and DEFINITIONS made-up definitions (environment,
 # 32,768 by default; 0 keeps the shipped ones). RUNS scans (3 by default). Each BUILD folder
 # (BUILD_DIR or build/ by default) is measured as it is, several (an older one first) in turns.
-# Checks that each scan counted every file of the tree. Prints both sides of every run, their
-# medians, the ratio and the load average.
+# Checks that each scan counted every file of the tree. Prints both sides of every run with the
+# lines the scan added to the program's error log (a definition the scan cannot read is logged,
+# and that is then part of what is timed), their medians, the ratio and the load average.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/program/bench-lib.sh"
@@ -37,9 +38,16 @@ idle() {
   heartbeat_longest
 }
 
-# One deep scan: prints "<ms until Proceed> <longest pause ms>".
+# Lines of the program's error log.
+logged() {
+  local log="$machine/drive_c/Program Files/Vantrell/Errors.txt"
+  if [ -f "$log" ]; then wc -l < "$log"; else echo 0; fi
+}
+
+# One deep scan: prints "<ms until Proceed> <longest pause ms> <error lines logged>".
 scan() {
-  local start elapsed pause counted
+  local start elapsed pause counted errors
+  errors=$(logged)
   ctl fscommand main IDC_FS_Scan >/dev/null
   sleep 0.5
   ctl heartbeat start >/dev/null
@@ -50,10 +58,11 @@ scan() {
   pause=$(heartbeat_longest)
   counted=$(ctl var scan _root.SFF | tr -dc '0-9')
   [ "${counted:-0}" -ge "$files" ] || { echo "the deep scan counted ${counted:-0} files and folders, fewer than the $files of the tree" >&2; exit 1; }
+  errors=$(($(logged) - errors))
   ctl fscommand scan IDC_FS_Abort >/dev/null
   # What the scan leaves to free goes before the idle floor is taken.
   sleep 2
-  echo "$elapsed $pause"
+  echo "$elapsed $pause $errors"
 }
 
 echo "files: $files, definitions: ${definitions/#0/shipped}, runs: $runs"
@@ -72,10 +81,10 @@ for build in "${builds[@]}"; do
   sleep 2
   idle_p=(); scan_t=(); scan_p=()
   for r in $(seq "$runs"); do
-    read -r t p < <(scan)
+    read -r t p e < <(scan)
     i=$(idle "$t")
     idle_p+=("$i"); scan_t+=("$t"); scan_p+=("$p")
-    echo "  run $r: deep scan ${t} ms, longest pause ${p} ms; idle floor ${i} ms"
+    echo "  run $r: deep scan ${t} ms, longest pause ${p} ms, ${e} error lines logged; idle floor ${i} ms"
   done
   stop_program
   ip=$(printf '%s\n' "${idle_p[@]}" | median)
