@@ -2,13 +2,15 @@
 # bench/program/scan-loop.sh [FILES] [RUNS] [BUILD...]: the window's loop during a deep scan of every
 # phase in the program (Qt's offscreen platform), started as the scan page's "Deep scan" starts it
 # and followed until "Proceed" shows: the UI thread's longest pause over the whole scan (`uictl
-# heartbeat`), against the same program's longest pause while it stands idle for 3 s just before
-# (the idle floor). The machine holds FILES files (20,000 by default) in folders of 100 under
+# heartbeat`), against the same program's longest pause while it stands idle just after, for as
+# long as that scan took (the idle floor: the longest gap of a window grows with its length, so both
+# windows are equally long). The machine holds FILES files (20,000 by default) in folders of 100 under
 # the Windows folder, where a deep scan walks, and DEFINITIONS made-up definitions (environment,
 # 32,768 by default; 0 keeps the shipped ones). RUNS scans (3 by default). Each BUILD folder
 # (BUILD_DIR or build/ by default) is measured as it is, several (an older one first) in turns.
-# Checks that each scan counted every file of the tree. Prints both sides of every run, their
-# medians, the ratio and the load average.
+# Checks that each scan counted every file of the tree. Prints both sides of every run with the
+# lines the scan added to the program's error log (a definition the scan cannot read is logged,
+# and that is then part of what is timed), their medians, the ratio and the load average.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/program/bench-lib.sh"
@@ -29,16 +31,23 @@ for d in range((total + 99) // 100):
             out.write("x")
 PY
 
-# Longest pause over $1 seconds of a program left alone.
+# Longest pause over $1 ms of a program left alone.
 idle() {
   ctl heartbeat start >/dev/null
-  sleep "$1"
+  sleep "$(awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }')"
   heartbeat_longest
 }
 
-# One deep scan: prints "<ms until Proceed> <longest pause ms>".
+# Lines of the program's error log.
+logged() {
+  local log="$machine/drive_c/Program Files/Vantrell/Errors.txt"
+  if [ -f "$log" ]; then wc -l < "$log"; else echo 0; fi
+}
+
+# One deep scan: prints "<ms until Proceed> <longest pause ms> <error lines logged>".
 scan() {
-  local start elapsed pause counted
+  local start elapsed pause counted errors
+  errors=$(logged)
   ctl fscommand main IDC_FS_Scan >/dev/null
   sleep 0.5
   ctl heartbeat start >/dev/null
@@ -49,9 +58,11 @@ scan() {
   pause=$(heartbeat_longest)
   counted=$(ctl var scan _root.SFF | tr -dc '0-9')
   [ "${counted:-0}" -ge "$files" ] || { echo "the deep scan counted ${counted:-0} files and folders, fewer than the $files of the tree" >&2; exit 1; }
+  errors=$(($(logged) - errors))
   ctl fscommand scan IDC_FS_Abort >/dev/null
-  sleep 0.5
-  echo "$elapsed $pause"
+  # What the scan leaves to free goes before the idle floor is taken.
+  sleep 2
+  echo "$elapsed $pause $errors"
 }
 
 echo "files: $files, definitions: ${definitions/#0/shipped}, runs: $runs"
@@ -70,10 +81,10 @@ for build in "${builds[@]}"; do
   sleep 2
   idle_p=(); scan_t=(); scan_p=()
   for r in $(seq "$runs"); do
-    i=$(idle 3)
-    read -r t p < <(scan)
+    read -r t p e < <(scan)
+    i=$(idle "$t")
     idle_p+=("$i"); scan_t+=("$t"); scan_p+=("$p")
-    echo "  run $r: deep scan ${t} ms, longest pause ${p} ms; idle floor ${i} ms"
+    echo "  run $r: deep scan ${t} ms, longest pause ${p} ms, ${e} error lines logged; idle floor ${i} ms"
   done
   stop_program
   ip=$(printf '%s\n' "${idle_p[@]}" | median)

@@ -5,7 +5,9 @@
 # and get its own blocked notice, in the order of the values, answered Ok once every value is undone.
 # Then a burst nobody listed: each value its own approval, answered Block as it shows. Timed from
 # the import to the last alert answered and the last value gone; the UI thread's longest pause
-# meanwhile (`uictl heartbeat`). The baseline is a burst of 10 in the same program. RUNS bursts of
+# meanwhile (`uictl heartbeat`). The baseline is a burst of 10 in the same program. The longest gap
+# of a window grows with its length, so each blocked burst of CHANGES is also set against the same
+# program left alone just after it, for as long as that burst took (the idle floor). RUNS bursts of
 # each (3 by default). Each BUILD folder (BUILD_DIR or build/ by default) is measured as it is,
 # several (an older one first) in turns. Checks the alerts (count and order) and that no value is
 # left. Prints every run, the medians, the ratios and the load average.
@@ -30,6 +32,13 @@ with open(blist if len(sys.argv) < 6 else "/dev/null", "a", newline="") as out:
     for i in range(count):
         out.write("2|C:\\b%s_%04d.exe\r\n" % (burst, i))
 PY
+}
+
+# Longest pause over $1 ms of the program left alone.
+idle() {
+  ctl heartbeat start >/dev/null
+  sleep "$(awk -v ms="$1" 'BEGIN { printf "%.3f", ms / 1000 }')"
+  heartbeat_longest
 }
 
 # Blocked notices on screen for burst $1.
@@ -124,10 +133,11 @@ for build in "${builds[@]}"; do
   done
   [ -n "$(notices warm)" ] || { echo "the start-up shield raised nothing" >&2; exit 1; }
   ctl popups | grep 'has been blocked' | cut -f1 | cut -d' ' -f2 | while read -r id; do ctl click "$id" Ok >/dev/null || true; done
-  base_t=(); base_p=(); big_t=(); big_p=(); abase_t=(); abase_p=(); abig_t=(); abig_p=()
+  base_t=(); base_p=(); big_t=(); big_p=(); idle_p=(); abase_t=(); abase_p=(); abig_t=(); abig_p=()
   for r in $(seq "$runs"); do
     read -r t p < <(burst "s$r" "$small"); base_t+=("$t"); base_p+=("$p")
     read -r t p < <(burst "l$r" "$changes"); big_t+=("$t"); big_p+=("$p")
+    idle_p+=("$(idle "$t")")
     read -r t p < <(approvals "as$r" "$small"); abase_t+=("$t"); abase_p+=("$p")
     read -r t p < <(approvals "al$r" "$changes"); abig_t+=("$t"); abig_p+=("$p")
   done
@@ -138,6 +148,9 @@ for build in "${builds[@]}"; do
   echo "  burst of $small: all undone and answered after median ${bt} ms (${base_t[*]}); longest pause median ${bp} ms (${base_p[*]})"
   echo "  burst of $changes: all undone and answered after median ${gt} ms (${big_t[*]}); longest pause median ${gp} ms (${big_p[*]})"
   awk -v a="$gp" -v b="$bp" 'BEGIN { printf "  longest pause, ratio to the baseline: %.2f\n", a / (b > 0 ? b : 1) }'
+  ip=$(printf '%s\n' "${idle_p[@]}" | median)
+  echo "  left alone as long as each burst of $changes: longest pause median ${ip} ms (${idle_p[*]})"
+  awk -v a="$gp" -v b="$ip" -v n="$changes" 'BEGIN { printf "  longest pause, burst of %d / idle floor: %.2f\n", n, a / (b > 0 ? b : 1) }'
   bt=$(printf '%s\n' "${abase_t[@]}" | median); bp=$(printf '%s\n' "${abase_p[@]}" | median)
   gt=$(printf '%s\n' "${abig_t[@]}" | median); gp=$(printf '%s\n' "${abig_p[@]}" | median)
   echo "  approvals, $small: all answered and undone after median ${bt} ms (${abase_t[*]}); longest pause median ${bp} ms (${abase_p[*]})"
