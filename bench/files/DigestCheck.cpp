@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchDefinitions.h"
 #include "bench/support/BenchMachine.h"
 #include "common/modFileFolder.h"
 #include "components/Md5.h"
@@ -55,11 +56,8 @@ int main(int argc, char** argv) {
     ModuleState() = EngineModuleState{};
     modFileFolder::InitDirPaths();
 
-    vantrell::DB_THREAT t;
-    t.Name = "Bench.Digests";
+    vantrell::DB_THREAT t = vantrell::bench::EmptyDefinition("Bench.Digests");
     t.Level = "02 High";
-    t.Fields.resize(51);
-    for (auto& field : t.Fields) field.sValues = {""};
     const std::string list = (machine.Folder() / "list").string();
     std::ofstream names(list, std::ios::binary);
     const auto folder = machine.Folder() / "drive_c" / "Digests";

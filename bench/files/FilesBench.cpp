@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchDefinitions.h"
 #include "bench/support/BenchMachine.h"
 #include "bench/support/PageListener.h"
 #include "common/modFileFolder.h"
@@ -61,11 +62,8 @@ struct Setup {
             std::ofstream(*win::PathForLibrary(sPaths[static_cast<size_t>(f % folders)] + "\\file" + std::to_string(f) + ".dat"))
                 << "x";
         }
-        vantrell::DB_THREAT t;
-        t.Name = "Bench.Names";
+        vantrell::DB_THREAT t = vantrell::bench::EmptyDefinition("Bench.Names");
         t.Level = "02 High";
-        t.Fields.resize(51);
-        for (auto& field : t.Fields) field.sValues = {""};
         for (long n = 0; n < names; ++n)
             t.Fields[static_cast<size_t>(1 + n % 10)].sValues.push_back("Name" + std::to_string(n) + ".exe");
         ModuleState().DBThreats = {t};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchDefinitions.h"
 #include "common/DefinitionRecords.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
@@ -54,13 +55,10 @@ int MakeTree(const fs::path& machine, long files) {
 }
 
 DB_THREAT Definition(long i, long count) {
-    DB_THREAT d;
-    d.Name = "Threat " + std::to_string(i);
+    DB_THREAT d = vantrell::bench::EmptyDefinition("Threat " + std::to_string(i));
     d.type = "01";
     d.Level = "03";
     d.Action = "1";
-    d.Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
-    for (auto& f : d.Fields) f.sValues = {""};
     const std::string n = std::to_string(i);
     d.Fields[21].sValues.push_back("Bad Company " + n);
     d.Fields[22].sValues.push_back("badware" + n);

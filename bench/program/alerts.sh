@@ -11,27 +11,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 changes=${1:-20}
-source "$root/bench/support/built.sh"
+. "$root/bench/program/bench-lib.sh"
 built "$build" Vantrell uictl reg machine regsvr32 Engine.so
-machine=$(mktemp -d)
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  rm -rf "$machine"
-}
-trap cleanup EXIT
-bin=$build/bin
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
-"$bin/machine" init "$machine" >/dev/null
-"$bin/machine" install "$machine" >/dev/null
-"$bin/reg" --machine "$machine" add 'HKCU\Software\Vantrell\Settings\System Shields' /v 'Is StartUp Shield Enabled' /d True /f >/dev/null
-(cd "$machine" && exec env QT_QPA_PLATFORM=offscreen VANTRELL_AUTOMATION=1 VANTRELL_MACHINE="$machine" \
-  "$machine/drive_c/Program Files/Vantrell/Vantrell.exe" >"$machine/program.log" 2>&1) &
-pid=$!
-ctl() { "$bin/uictl" --machine "$machine" "$@"; }
-reg() { "$bin/reg" --machine "$machine" "$@" >/dev/null; }
+new_machine "$build"
+reg add 'HKCU\Software\Vantrell\Settings\System Shields' /v 'Is StartUp Shield Enabled' /d True /f
+start_program
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 worst() { sort -n | tail -1; }
 declare -A answered=()
 # The id of an approval on screen for a change whose text holds $2 and that was not answered yet,
@@ -49,7 +35,6 @@ answer() {
   answered[$1]=1
   ctl click "$1" Block >/dev/null || true
 }
-until ctl windows >/dev/null 2>&1; do sleep 0.2; done
 # Until the shield runs: a value added before its snapshot is part of it.
 for i in $(seq 60); do
   reg add "$run_key" /v Warm /d 'C:\warm.exe' /f
@@ -76,8 +61,8 @@ for i in $(seq "$changes"); do
   alert+=($((shown - start))); plain+=($((added - start)))
   answer "$id"
 done
-a_med=$(printf '%s\n' "${alert[@]}" | median); a_max=$(printf '%s\n' "${alert[@]}" | worst)
-p_med=$(printf '%s\n' "${plain[@]}" | median)
+a_med=$(median_of "${alert[@]}"); a_max=$(printf '%s\n' "${alert[@]}" | worst)
+p_med=$(median_of "${plain[@]}")
 echo "approval alert after reg add ($changes changes): median ${a_med} ms, worst ${a_max} ms (${alert[*]})"
 echo "reg add alone:                              median ${p_med} ms"
 awk -v a="$a_med" -v p="$p_med" 'BEGIN { printf "ratio %.2f\n", a / p }'

@@ -14,27 +14,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${1:-5}
-bin=$build/bin
-for tool in Vantrell uictl reg machine; do
-  [ -x "$bin/$tool" ] || { echo "no $bin/$tool: build first" >&2; exit 2; }
-done
-machine=
-pid=
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  [ -z "$machine" ] || rm -rf "$machine"
-}
-trap cleanup EXIT
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
-ctl() { "$bin/uictl" --machine "$machine" "$@"; }
-reg() { "$bin/reg" --machine "$machine" "$@" >/dev/null; }
+. "$root/bench/program/bench-lib.sh"
+built "$build" Vantrell uictl reg machine
 put() { mkdir -p "$(dirname "$1")"; printf '%s' "$2" >"$1"; }
 
 # One run: prints the longest gap in ms; $1 is "before" or "after".
 one_run() {
-  machine=$(mktemp -d)
-  "$bin/machine" init "$machine" >/dev/null
-  "$bin/machine" install "$machine" >/dev/null
+  new_machine "$build"
   local c="$machine/drive_c"
   put "$c/Documents and Settings/User/Desktop/vantrell-test-threat.txt" 'VANTRELL-HARMLESS-SPYWARE-TEST-FILE!'
   reg add 'HKCU\Software\Vantrell Test Threat' /v TestValue /d 1 /f
@@ -45,11 +31,7 @@ one_run() {
   for i in $(seq 50); do reg add "HKLM\\Software\\DialMate\\Line$i" /v Number /d "09$i" /f; done
   local inline=0
   [ "$1" = before ] && inline=1
-  (cd "$machine" && exec env QT_QPA_PLATFORM=offscreen VANTRELL_AUTOMATION=1 VANTRELL_MACHINE="$machine" \
-    VANTRELL_ACTIONS_ON_WINDOW_THREAD=$inline \
-    "$machine/drive_c/Program Files/Vantrell/Vantrell.exe" >"$machine/program.log" 2>&1) &
-  pid=$!
-  for _ in $(seq 300); do ctl windows >/dev/null 2>&1 && break; sleep 0.1; done
+  start_program VANTRELL_ACTIONS_ON_WINDOW_THREAD=$inline
   ctl fscommand main IDC_FS_Scan >/dev/null
   ctl fscommand main IDC_FS_ScanDeep >/dev/null
   ctl wait scan _root.AbortScan Proceed --timeout 300 >/dev/null
@@ -74,11 +56,8 @@ one_run() {
     echo "$1: the actions were not all done ($entries entries): $(ctl var main _root.message)" >&2
     exit 1
   fi
-  ctl quit >/dev/null || true
-  wait "$pid" 2>/dev/null || true
-  pid=
+  stop_program
   rm -rf "$machine"
-  machine=
   echo "$gaps" | awk '{print $NF}'
 }
 
@@ -87,8 +66,8 @@ for _ in $(seq "$runs"); do
   before+=("$(one_run before)")
   after+=("$(one_run after)")
 done
-b=$(printf '%s\n' "${before[@]}" | median)
-a=$(printf '%s\n' "${after[@]}" | median)
+b=$(median_of "${before[@]}")
+a=$(median_of "${after[@]}")
 echo "longest pause of the window's loop while Apply actions quarantines 4 threats ($runs runs each)"
 echo "before (engine calls on the window's thread): median ${b} ms (${before[*]})"
 echo "after  (engine calls on their own thread):    median ${a} ms (${after[*]})"

@@ -3,13 +3,7 @@
 # benchmark measures the build it is given and never builds.
 
 bench_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-bench_work=$(mktemp -d)
-bench_pids=()
-bench_cleanup() {
-  for p in "${bench_pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
-  rm -rf "$bench_work"
-}
-trap bench_cleanup EXIT
+source "$bench_root/bench/support/common.sh"
 
 # The command line of a benchmark, "[COUNT] [RUNS] [BUILD...]", COUNT defaulting to $1: sets count,
 # runs (3 by default) and builds (BUILD_DIR or build/ by default).
@@ -23,25 +17,21 @@ bench_args() {
   [ ${#builds[@]} -gt 0 ] || builds=("${BUILD_DIR:-$bench_root/build}")
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
-ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
-load_average() { cut -d' ' -f1-3 /proc/loadavg; }
-
 # A new machine with the program of build folder $1 installed: sets machine and bin.
 new_machine() {
   bin=$1/bin
   [ -x "$bin/Vantrell" ] || { echo "no program in $1 (build it first)" >&2; exit 1; }
   machine=$(mktemp -d "$bench_work/machine.XXXX")
-  "$bin/machine" init "$machine" >/dev/null
-  "$bin/machine" install "$machine" >/dev/null
+  install_machine "$machine"
 }
 
 ctl() { "$bin/uictl" --machine "$machine" "$@"; }
 reg() { "$bin/reg" --machine "$machine" "$@" >/dev/null; }
 
-# Starts the program of the current machine and waits for its window: sets pid.
+# start_program [NAME=VALUE...]: starts the program of the current machine, with those variables
+# too, and waits for its window: sets pid.
 start_program() {
-  (cd "$machine" && exec env QT_QPA_PLATFORM=offscreen VANTRELL_AUTOMATION=1 VANTRELL_MACHINE="$machine" \
+  (cd "$machine" && exec env QT_QPA_PLATFORM=offscreen VANTRELL_AUTOMATION=1 VANTRELL_MACHINE="$machine" "$@" \
     "$machine/drive_c/Program Files/Vantrell/Vantrell.exe" >"$machine/program.log" 2>&1) &
   pid=$!
   bench_pids+=("$pid")

@@ -65,7 +65,7 @@ PY
     pauses+=("$(heartbeat_longest)")
   done
   stop_program
-  echo "$(printf '%s\n' "${times[@]}" | median) $(printf '%s\n' "${pauses[@]}" | median) ${times[*]} / ${pauses[*]}"
+  echo "$(median_of "${times[@]}") $(median_of "${pauses[@]}") ${times[*]} / ${pauses[*]}"
 }
 
 echo "hosts entries: $lines, baseline: $small, runs: $runs"

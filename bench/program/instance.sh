@@ -7,21 +7,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${1:-15}
-source "$root/bench/support/built.sh"
+. "$root/bench/program/bench-lib.sh"
 built "$build" Vantrell uictl machine regsvr32 Engine.so
-machine=$(mktemp -d)
-"$build/bin/machine" init "$machine" >/dev/null
-"$build/bin/machine" install "$machine" >/dev/null
+new_machine "$build"
 program="$machine/drive_c/Program Files/Vantrell/Vantrell.exe"
+start_program
+# The second starts find the running one through the machine.
 export QT_QPA_PLATFORM=offscreen VANTRELL_MACHINE="$machine"
-VANTRELL_AUTOMATION=1 "$program" >/dev/null 2>&1 &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$machine"' EXIT
-for _ in $(seq 1 300); do
-  "$build/bin/uictl" --machine "$machine" windows >/dev/null 2>&1 && break
-  sleep 0.2
-done
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 times=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
@@ -30,7 +22,7 @@ for _ in $(seq "$runs"); do
   times+=($(((end - start) / 1000000)))
   sleep 0.3
 done
-echo "second start handing SCAN_DEEP over: median $(printf '%s\n' "${times[@]}" | median) ms (${times[*]})"
+echo "second start handing SCAN_DEEP over: median $(median_of "${times[@]}") ms (${times[*]})"
 # Idle: the deep-scan timers have run out; only the schedule's and the loop's wake-ups remain.
 sleep 3
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
@@ -39,5 +31,5 @@ sleep 10
 after=$(ticks)
 hz=$(getconf CLK_TCK)
 awk -v t=$((after - before)) -v hz="$hz" 'BEGIN { printf "idle program: %.2f s of CPU in 10 s (%.2f%%)\n", t / hz, 100 * t / hz / 10 }'
-"$build/bin/uictl" --machine "$machine" quit >/dev/null
+ctl quit >/dev/null
 uptime

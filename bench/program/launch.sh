@@ -7,12 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 runs=${1:-7}
-source "$root/bench/support/built.sh"
+. "$root/bench/program/bench-lib.sh"
 built "$build" Vantrell bench_bare_quick machine regsvr32 Engine.so
-machine=$(mktemp -d)
-trap 'rm -rf "$machine"' EXIT
-"$build/bin/machine" init "$machine" >/dev/null
-"$build/bin/machine" install "$machine" >/dev/null
+new_machine "$build"
 program="$machine/drive_c/Program Files/Vantrell/Vantrell.exe"
 export QT_QPA_PLATFORM=offscreen
 # Prints "<ms to first frame> <ms to exit>" of one run of the command.
@@ -24,7 +21,6 @@ run_ms() {
   [ -n "$shown" ] || { echo "no frame shown by: $*" >&2; exit 1; }
   echo "$(((shown * 1000 - start) / 1000000)) $(((end - start) / 1000000))"
 }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 bare=(); bare_exit=(); main=(); main_exit=()
 for _ in $(seq "$runs"); do
   read -r shown ended < <(run_ms "$build/bin/bench_bare_quick")
@@ -32,9 +28,9 @@ for _ in $(seq "$runs"); do
   read -r shown ended < <(run_ms env VANTRELL_EXIT_WHEN_SHOWN=1 "$program")
   main+=("$shown"); main_exit+=("$ended")
 done
-b=$(printf '%s\n' "${bare[@]}" | median)
-m=$(printf '%s\n' "${main[@]}" | median)
-echo "bare QQuickWidget, one line of QML: first frame median ${b} ms (${bare[*]}); exit median $(printf '%s\n' "${bare_exit[@]}" | median) ms"
-echo "Vantrell to the home page shown:    first frame median ${m} ms (${main[*]}); exit median $(printf '%s\n' "${main_exit[@]}" | median) ms"
+b=$(median_of "${bare[@]}")
+m=$(median_of "${main[@]}")
+echo "bare QQuickWidget, one line of QML: first frame median ${b} ms (${bare[*]}); exit median $(median_of "${bare_exit[@]}") ms"
+echo "Vantrell to the home page shown:    first frame median ${m} ms (${main[*]}); exit median $(median_of "${main_exit[@]}") ms"
 awk -v m="$m" -v b="$b" 'BEGIN { printf "ratio %.2f\n", m / b }'
 uptime

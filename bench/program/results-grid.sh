@@ -97,9 +97,9 @@ for build in "${builds[@]}"; do
     big_q+=("$(pause_only "$threats")")
   done
   stop_program
-  bt=$(printf '%s\n' "${base_t[@]}" | median); bp=$(printf '%s\n' "${base_p[@]}" | median)
-  gt=$(printf '%s\n' "${big_t[@]}" | median); gp=$(printf '%s\n' "${big_p[@]}" | median)
-  gq=$(printf '%s\n' "${big_q[@]}" | median)
+  bt=$(median_of "${base_t[@]}"); bp=$(median_of "${base_p[@]}")
+  gt=$(median_of "${big_t[@]}"); gp=$(median_of "${big_p[@]}")
+  gq=$(median_of "${big_q[@]}")
   echo "build $build"
   echo "  Proceed -> grid lists $small threats: median ${bt} ms (${base_t[*]}); longest pause ${bp} ms"
   echo "  Proceed -> grid lists $threats threats: median ${gt} ms (${big_t[*]}); longest pause ${gp} ms (grid polled)"

@@ -3,7 +3,7 @@
 # enginectl's, same machine, same phases (memory, registry, cookies, files and folders with the
 # signature walk: "Is Advanced Scan" on), with DEFINITIONS made-up definitions (32,768 by default)
 # that use every field kind a definitions file can hold, field 12 included, none matching
-# (bench/support/every-field.sh). For each tree of TREES (environment, "20000 100000" by default:
+# (bench/support/definitions.sh). For each tree of TREES (environment, "20000 100000" by default:
 # files in folders of 100 under the Windows folder), RUNS rounds (3 by default), the sides
 # alternating in each round:
 #   - enginectl's whole deep scan, its events printed to a file, as a process;
@@ -25,7 +25,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$root/bench/program/bench-lib.sh"
-. "$root/bench/support/every-field.sh"
+. "$root/bench/support/definitions.sh"
 bench_args 32768 "$@"
 definitions=$count
 trees=${TREES:-20000 100000}
@@ -33,8 +33,8 @@ trees=${TREES:-20000 100000}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / (b > 0 ? b : 1) }'; }
 
 # The definitions once, with and without field 12, by the first build's compiler.
-bench_definitions_every_field "$root" "${builds[0]}/bin/vdc" "$definitions" "$bench_work/defs"
-bench_definitions_every_field "$root" "${builds[0]}/bin/vdc" "$definitions" "$bench_work/defs-notext" no-text
+bench_definitions "$root" "${builds[0]}/bin/vdc" "$definitions" "$bench_work/defs" --mix every-field
+bench_definitions "$root" "${builds[0]}/bin/vdc" "$definitions" "$bench_work/defs-notext" --mix every-field --no-text
 
 tree() {  # FILES: the tree of FILES files, 100 to a folder, made once
   [ -d "$bench_work/tree$1" ] && return

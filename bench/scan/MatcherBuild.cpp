@@ -1,5 +1,5 @@
 // What building the registry scan's field-12 matcher costs by the number of texts it holds: made-up
-// texts as bench/support/every-field.sh writes them (half class ids, half names), upper case as the
+// texts as the every-field mix of bench/support/definitions.sh writes them (half class ids, half names), upper case as the
 // scan makes them. For 4,096 to 65,536 texts prints the best of five builds (and the first, on memory not yet used), its time per byte of
 // text and what the matcher keeps allocated.
 //   bench_scan_MatcherBuild

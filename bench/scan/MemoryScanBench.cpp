@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchDefinitions.h"
 #include "common/DefinitionRecords.h"
 #include "engine/scan/MemoryMatcher.h"
 
@@ -17,13 +18,11 @@ const std::string kSep(1, vantrell::FIELD_PART_SEPARATOR);
 
 // Definitions that each carry every memory field, none of which names the process below.
 std::vector<vantrell::DB_THREAT> MakeDefinitions(long count) {
-    std::vector<vantrell::DB_THREAT> defs(static_cast<size_t>(count));
+    std::vector<vantrell::DB_THREAT> defs;
+    defs.reserve(static_cast<size_t>(count));
     for (long i = 0; i < count; ++i) {
-        auto& def = defs[static_cast<size_t>(i)];
         const std::string n = std::to_string(i);
-        def.Name = "Threat " + n;
-        def.Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
-        for (auto& f : def.Fields) f.sValues = {""};
+        auto& def = defs.emplace_back(vantrell::bench::EmptyDefinition("Threat " + n));
         def.Fields[15].sValues.push_back("spy" + n + ".exe");
         def.Fields[44].sValues.push_back("*frag" + n);
         def.Fields[45].sValues.push_back("Company " + n);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchDefinitions.h"
 #include "bench/support/PageListener.h"
 #include "common/DefinitionRecords.h"
 #include "common/modFileFolder.h"
@@ -21,14 +22,11 @@
 namespace {
 
 vantrell::DB_THREAT Definition(long i) {
-    vantrell::DB_THREAT d;
     const std::string n = std::to_string(i);
-    d.Name = "Bench.Threat." + n;
+    vantrell::DB_THREAT d = vantrell::bench::EmptyDefinition("Bench.Threat." + n);
     d.type = "01 Spyware";
     d.Level = "02 High";
     d.Action = "1";
-    d.Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
-    for (auto& f : d.Fields) f.sValues = {""};
     d.Fields[1].sValues.push_back("bench" + n + ".exe");
     d.Fields[2].sValues.push_back("Bench Folder " + n);
     d.Fields[14].sValues.push_back("HKEY_LOCAL_MACHINE\\SOFTWARE\\Bench Threat " + n);

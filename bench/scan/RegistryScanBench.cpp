@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchDefinitions.h"
 #include "bench/support/BenchMachine.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/scan/ScanEngine.h"
@@ -66,11 +67,8 @@ std::vector<vantrell::DB_THREAT> Definitions(size_t values) {
     std::vector<vantrell::DB_THREAT> defs;
     for (size_t v = 0; v < values; ++v) {
         if (v % kValuesPerDefinition == 0) {
-            defs.emplace_back();
-            defs.back().Name = "Bench.Threat." + std::to_string(defs.size());
+            defs.push_back(vantrell::bench::EmptyDefinition("Bench.Threat." + std::to_string(defs.size() + 1)));
             defs.back().Level = "02";
-            defs.back().Fields.resize(vantrell::FIELD_TYPE_LAST + 1);
-            for (auto& f : defs.back().Fields) f.sValues.assign(1, "");
         }
         defs.back().Fields[12].sValues.push_back(v == 0 ? "EvilBho.dll" : Word(rng, 8) + ".dll");
     }

@@ -17,11 +17,10 @@ files=${2:-20000}
 big=${3:-100000}
 runs=${4:-3}
 bin=$build/bin
-source "$root/bench/support/built.sh"
+source "$root/bench/support/common.sh"
 built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+work=$bench_work
+load_before=$(load_average)
 source "$root/bench/support/definitions.sh"
 bench_definitions "$root" "$bin/vdc" 10 "$work/defs10"
 bench_definitions "$root" "$bin/vdc" 32768 "$work/defs32768"
@@ -36,9 +35,7 @@ make_machine() {
   echo "$windows"
 }
 use() {  # MACHINE COUNT: the definitions its next scans load
-  local program="$work/$1/drive_c/Program Files/Vantrell"
-  rm -f "$program"/Def*.vd1
-  cp "$work/defs$2/"Def*.vd1 "$program/"
+  bench_use_definitions "$work/defs$2" "$work/$1/drive_c/Program Files/Vantrell"
 }
 # scan MACHINE COUNT EXTRA: sets rss (KB) and took (ms) of one scan that must have announced the
 # tree's files and EXTRA files of the big folders (named entry*.dat)
@@ -59,7 +56,6 @@ scan() {
   elapsed=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/time")
   took=$(echo "$elapsed" | awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; printf "%d", s * 1000 }')
 }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 fill() {  # FOLDER COUNT [FIRST]: COUNT empty files entryNNNNNN.dat
   mkdir -p "$1"
   (cd "$1" && seq -f 'entry%06g.dat' "${3:-1}" $((${3:-1} + $2 - 1)) | xargs touch)
@@ -97,7 +93,7 @@ for _ in $(seq "$runs"); do
   rss_of[spread]+="$rss " time_of[spread]+="$took "
 done
 
-m() { printf '%s\n' $1 | median; }
+m() { median_of $1; }
 echo "tree: $files files under the Windows folder; big folder: $big files; runs: $runs, alternating; medians"
 for count in 10 32768; do
   a=$(m "${rss_of[without$count]}") b=$(m "${rss_of[with$count]}")
@@ -110,4 +106,4 @@ echo "2. $total files, 10 definitions: in one folder ${a} KB, ${ta} ms; in 1,000
 awk -v a="$a" -v b="$b" -v ta="$ta" -v tb="$tb" \
   'BEGIN { printf "   ratio one / spread: memory %.2f, time %.2f\n", a / b, ta / tb }'
 echo "   (KB one: ${rss_of[one]}; spread: ${rss_of[spread]}; ms one: ${time_of[one]}; spread: ${time_of[spread]})"
-echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average before: $load_before, after: $(load_average)"

@@ -12,33 +12,29 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 runs=${2:-5}
 bin=$build/bin
-source "$root/bench/support/built.sh"
+source "$root/bench/support/common.sh"
 built "$build" machine vdc enginectl Engine.so
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+work=$bench_work
+load_before=$(load_average)
 machine=$work/machine
-"$bin/machine" init "$machine" >/dev/null
-"$bin/machine" install "$machine" >/dev/null
+install_machine "$machine"
 program="$machine/drive_c/Program Files/Vantrell"
 source "$root/bench/support/definitions.sh"
 bench_definitions "$root" "$bin/vdc" 10 "$work/defs10"
 bench_definitions "$root" "$bin/vdc" 32768 "$work/defs32768"
 
 scan() {  # COUNT: sets rss (KB) and took (ms) of one scan without phases
-  rm -f "$program"/Def*.vd1
-  cp "$work/defs$1/"Def*.vd1 "$program/"
+  bench_use_definitions "$work/defs$1" "$program"
   local start
   start=$(date +%s%N)
   /usr/bin/time -v "$bin/enginectl" --machine "$machine" scan --mode deep 2>"$work/time" >"$work/out" || true
-  took=$((($(date +%s%N) - start) / 1000000))
+  took=$(ms_since "$start")
   if ! grep -q '^event InitializeScanning' "$work/out" || ! grep -q '^event ScanFinished' "$work/out"; then
     echo "the scan with $1 definitions did not start and finish" >&2
     exit 1
   fi
   rss=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time")
 }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 declare -A kb ms
 for _ in $(seq "$runs"); do
   for count in 10 32768; do
@@ -47,7 +43,7 @@ for _ in $(seq "$runs"); do
   done
 done
 for count in 10 32768; do
-  declare "kb$count=$(printf '%s\n' ${kb[$count]} | median)" "ms$count=$(printf '%s\n' ${ms[$count]} | median)"
+  declare "kb$count=$(median_of ${kb[$count]})" "ms$count=$(median_of ${ms[$count]})"
 done
 size() { cat "$work/defs$1/"Def*.vd1 | wc -c; }
 echo "runs: $runs, alternating; medians"
@@ -56,4 +52,4 @@ echo "no-phase scan, 32768 definitions: peak $kb32768 KB, $ms32768 ms   runs (KB
 awk -v a="$kb32768" -v b="$kb10" -v fa="$(size 32768)" -v fb="$(size 10)" 'BEGIN {
   printf "a loaded definition ((32768 - 10) / 32758): %.3f KB of peak memory, %.3f KB of definitions file\n",
     (a - b) / 32758, (fa - fb) / 1024 / 32758 }'
-echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average before: $load_before, after: $(load_average)"

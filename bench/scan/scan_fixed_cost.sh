@@ -11,39 +11,34 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build}
 runs=${2:-21}
 bin=$build/bin
-source "$root/bench/support/built.sh"
+source "$root/bench/support/common.sh"
 built "$build" machine vdc enginectl Engine.so
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+work=$bench_work
+load_before=$(load_average)
 machine=$work/machine
-"$bin/machine" init "$machine" >/dev/null
-"$bin/machine" install "$machine" >/dev/null
+install_machine "$machine"
 source "$root/bench/support/definitions.sh"
 bench_definitions "$root" "$bin/vdc" 10 "$work/defs"
 program="$machine/drive_c/Program Files/Vantrell"
-rm -f "$program"/Def*.vd1
-cp "$work/defs/"Def*.vd1 "$program/"
+bench_use_definitions "$work/defs" "$program"
 
-ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 bare=() scan=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
   "$bin/enginectl" --machine "$machine" objects > "$work/out" || { echo "enginectl objects failed" >&2; exit 1; }
-  bare+=("$(ms "$start")")
+  bare+=("$(ms_since "$start")")
   start=$(date +%s%N)
   "$bin/enginectl" --machine "$machine" scan --mode deep > "$work/out" || { echo "the scan failed" >&2; exit 1; }
-  scan+=("$(ms "$start")")
+  scan+=("$(ms_since "$start")")
   if ! grep -q '^event InitializeScanning' "$work/out" || ! grep -q '^event ScanFinished' "$work/out"; then
     echo "the scan did not start and finish" >&2
     exit 1
   fi
 done
-mb=$(printf '%s\n' "${bare[@]}" | median)
-ms_=$(printf '%s\n' "${scan[@]}" | median)
+mb=$(median_of "${bare[@]}")
+ms_=$(median_of "${scan[@]}")
 echo "runs: $runs, alternating; medians in ms"
 echo "bare enginectl creating the engine objects: $mb   runs: ${bare[*]}"
 echo "deep scan, 10 definitions, no phase: $ms_   runs: ${scan[*]}"
 awk -v a="$ms_" -v b="$mb" 'BEGIN { printf "ratio scan / bare: %.2f\n", a / b }'
-echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average before: $load_before, after: $(load_average)"

@@ -33,15 +33,8 @@ system=$(find "$machine/drive_c" -maxdepth 2 -iname system32 -type d | head -n 1
 own=$(find "$system" -maxdepth 1 -type f | wc -l)
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-sed '/^\[threat\]/,$d' "$root/resources/definitions/vantrell.defs" > "$work/defs.src"
-awk -v n="$count" 'BEGIN {
-  for (i = 0; i < n; i++) {
-    printf "[threat]\nname = Probe.Threat.%d\ntype = 01 Spyware\nlevel = 02 High\naction = 1\n", i
-    printf "desc = A made-up threat naming one file of the system folder.\n"
-    printf "28 = %%SYS%%\\probe%05d.dll\n\n", i
-  }
-}' >> "$work/defs.src"
-"$bin/vdc" build "$work/defs.src" -o "$work/defs" >/dev/null
+source "$root/bench/support/definitions.sh"
+bench_definitions "$root" "$bin/vdc" "$count" "$work/defs" --mix system-files
 cp "$work/defs/"Def*.vd1 "$machine/drive_c/Program Files/Vantrell/"
 [ -f "$work/defs/Def2.vd1" ] || rm -f "$machine/drive_c/Program Files/Vantrell/Def2.vd1"
 

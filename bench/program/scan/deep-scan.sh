@@ -10,11 +10,9 @@ root=$(cd "$(dirname "$0")/../../.." && pwd)
 build=${BUILD_DIR:-$root/build}
 files=${1:-100000}
 runs=${2:-3}
-source "$root/bench/support/built.sh"
+. "$root/bench/program/bench-lib.sh"
 built "$build" Vantrell uictl enginectl machine regsvr32 Engine.so reg
-machine=$(mktemp -d)
-"$build/bin/machine" init "$machine" >/dev/null
-"$build/bin/machine" install "$machine" >/dev/null
+new_machine "$build"
 windows=$(find "$machine/drive_c" -maxdepth 1 -iname windows -type d | head -n 1)
 python3 - "$windows/BenchData" "$files" <<'PY'
 import os, sys
@@ -28,27 +26,15 @@ for d in range((total + per - 1) // per):
             out.write("x")
 PY
 # Every phase, and the signature walk over every file.
-"$build/bin/reg" --machine "$machine" add 'HKCU\Software\Vantrell\Settings\Vantrell Options' \
-  /v 'Is Advanced Scan' /d True /f >/dev/null
-program="$machine/drive_c/Program Files/Vantrell/Vantrell.exe"
-ctl() { "$build/bin/uictl" --machine "$machine" "$@"; }
-export QT_QPA_PLATFORM=offscreen
-VANTRELL_AUTOMATION=1 VANTRELL_MACHINE="$machine" "$program" >/dev/null 2>&1 &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$machine"' EXIT
-for _ in $(seq 1 300); do
-  ctl windows >/dev/null 2>&1 && break
-  sleep 0.2
-done
-ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+reg add 'HKCU\Software\Vantrell\Settings\Vantrell Options' /v 'Is Advanced Scan' /d True /f
+start_program
 program_times=()
 engine_times=()
 for _ in $(seq "$runs"); do
   start=$(date +%s%N)
   "$build/bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files \
     --advanced --custom-folder 'C:\' >"$machine/events" || true
-  engine_times+=($(ms "$start"))
+  engine_times+=($(ms_since "$start"))
   walked=$(grep -c '^event CurrentScannedFileFolder	.*\\BenchData\\d[0-9]*\\f[0-9]*\.txt$' "$machine/events" || true)
   if [ "$walked" -lt "$files" ]; then
     echo "enginectl's deep scan walked $walked files of the $files" >&2
@@ -58,7 +44,7 @@ for _ in $(seq "$runs"); do
   start=$(date +%s%N)
   ctl fscommand main IDC_FS_ScanDeep >/dev/null
   ctl wait scan _root.AbortScan Proceed --timeout 600 >/dev/null
-  program_times+=($(ms "$start"))
+  program_times+=($(ms_since "$start"))
   # The files counter counts every file and folder examined, the tree's files among them.
   counted=$(ctl var scan _root.SFF | tr -dc '0-9')
   if [ "${counted:-0}" -lt "$files" ]; then
@@ -68,8 +54,8 @@ for _ in $(seq "$runs"); do
   ctl fscommand scan IDC_FS_Abort >/dev/null
   sleep 0.5
 done
-engine=$(printf '%s\n' "${engine_times[@]}" | median)
-through=$(printf '%s\n' "${program_times[@]}" | median)
+engine=$(median_of "${engine_times[@]}")
+through=$(median_of "${program_times[@]}")
 
 # Abort: one second into a deep scan, the time until "Proceed" shows.
 ctl fscommand main IDC_FS_Scan >/dev/null
@@ -78,7 +64,7 @@ sleep 1
 start=$(date +%s%N)
 ctl fscommand scan IDC_FS_Abort >/dev/null
 ctl wait scan _root.AbortScan Proceed --timeout 60 >/dev/null
-abort=$(ms "$start")
+abort=$(ms_since "$start")
 ctl fscommand scan IDC_FS_Abort >/dev/null
 sleep 0.5
 
@@ -104,4 +90,4 @@ echo "deep scan, program to Proceed (median ms): $through"
 awk -v a="$through" -v b="$engine" 'BEGIN { printf "ratio program / enginectl: %.2f\n", a / b }'
 echo "abort honoured after (ms, including uictl round trips): $abort"
 echo "files counter: $changes changes seen in 2 s over $reads reads; last value $final"
-echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "load average: $(load_average)"

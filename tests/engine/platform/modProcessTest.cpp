@@ -21,6 +21,7 @@
 #include "os/registry/Registry.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/TrappedReports.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ using namespace modProcess;
 using vantrell::test::BuiltProgram;
 using vantrell::test::Child;
 using vantrell::test::InstallSleeper;
+using vantrell::test::Report;
 using vantrell::test::TestMachine;
 using vantrell::test::WaitFor;
 using vantrell::test::WaitForThreads;
@@ -35,20 +37,9 @@ using vantrell::test::WaitUntilMapped;
 
 constexpr const char* kBadExe = "C:\\Program Files\\Bad\\bad.exe";
 
-struct Report {
-    long number;
-    std::string method;
-    std::string extra;
-};
-
-// Collects what the error traps report while it lives.
-class Reports {
+// Collects what the error traps report while it lives, and sorts it.
+class Reports : public vantrell::test::TrappedReports {
 public:
-    Reports() {
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) { list.push_back({error.Number, method, extra}); });
-    }
-    ~Reports() { vantrell::SetErrorReporter(nullptr); }
     // Reports that carry a run-time error (the only ones the error log writes).
     std::vector<Report> Errors() const {
         std::vector<Report> out;
@@ -61,7 +52,6 @@ public:
             if (r.method == method && r.number == 0) out.push_back(r.extra);
         return out;
     }
-    std::vector<Report> list;
 };
 
 // A system without the given function (an empty name: without the whole library).

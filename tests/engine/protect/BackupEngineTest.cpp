@@ -22,6 +22,7 @@
 #include "tests/support/LinkBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/TrappedReports.h"
 
 namespace {
 
@@ -29,28 +30,16 @@ namespace bk = vantrell::backupkit;
 namespace fs = std::filesystem;
 using vantrell::test::DeleteKeyTree;
 using vantrell::test::ExportKey;
+using vantrell::test::Report;
 using vantrell::test::TestMachine;
 
 constexpr char kThreat[] = "Threat";
 constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\BadThing";
 constexpr char kValueKey[] = "HKEY_LOCAL_MACHINE\\Software\\BadRun";
 
-struct Report {
-    long number;
-    std::string method;
-    std::string extra;
-};
-
 class BackupEngineTest : public ::testing::Test {
 protected:
-    BackupEngineTest() {
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            if (error.Number != 0) reports.push_back({error.Number, method, extra});
-        });
-        fs::create_directories(m.Host(Quarantine()));
-    }
-    ~BackupEngineTest() override { vantrell::SetErrorReporter(nullptr); }
+    BackupEngineTest() { fs::create_directories(m.Host(Quarantine())); }
 
     static std::string Quarantine() { return EngineFolder() + "\\Quarantine"; }
     static std::string Entry() { return Quarantine() + "\\" + kThreat; }
@@ -100,7 +89,8 @@ protected:
     }
 
     TestMachine m;
-    std::vector<Report> reports;
+    vantrell::test::TrappedReports trapped{true};
+    std::vector<Report>& reports = trapped.list;
 };
 
 TEST_F(BackupEngineTest, RestoreBringsBackFilesAndKeysAndDeletesTheEntry) {

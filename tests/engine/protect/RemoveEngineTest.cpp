@@ -34,6 +34,7 @@
 #include "tests/support/PeBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/TrappedReports.h"
 
 namespace {
 
@@ -43,30 +44,17 @@ using vantrell::test::BuildPe;
 using vantrell::test::Child;
 using vantrell::test::FileCalls;
 using vantrell::test::InstallSleeper;
+using vantrell::test::Report;
 using vantrell::test::TestMachine;
 using vantrell::test::WaitUntilMapped;
-
-struct Report {
-    long number;
-    std::string method;
-    std::string extra;
-};
 
 class RemoveEngineTest : public ::testing::Test {
 protected:
     explicit RemoveEngineTest(const win::MachineOptions& options = {}) : m(options) {
         InstallRegValueRemover();
         FileCalls().Clear();
-        vantrell::SetErrorReporter([this](const win::RuntimeError& error, const std::string& method,
-                                          const std::string& extra) {
-            // Number 0 is a progress text the error log never writes.
-            if (error.Number != 0) reports.push_back({error.Number, method, extra});
-        });
     }
-    ~RemoveEngineTest() override {
-        vantrell::SetErrorReporter(nullptr);
-        FileCalls().Clear();
-    }
+    ~RemoveEngineTest() override { FileCalls().Clear(); }
 
     bool There(const std::string& windowsPath) const { return fs::symlink_status(m.Host(windowsPath)).type() != fs::file_type::not_found; }
     std::vector<std::string> Pending() const {
@@ -88,7 +76,8 @@ protected:
     }
 
     TestMachine m;
-    std::vector<Report> reports;
+    vantrell::test::TrappedReports trapped{true};
+    std::vector<Report>& reports = trapped.list;
 };
 
 std::string Pe(const std::string& company) {

@@ -30,6 +30,17 @@ protected:
         modFileFolder::InitDirPaths();
     }
     long Run(Strings sPaths = {}) { return engine().ScanFilesFolders(Infected, sPaths); }
+    // A run over C: and C:\WINDOWS with the toolkit's loop paced by `every`: how often the loop ran.
+    int PacedRun(std::chrono::nanoseconds every) {
+        int pumps = 0;
+        win::SetThreadEventPump([&] { ++pumps; });
+        const auto pace = vantrell::tYieldEvery;
+        vantrell::tYieldEvery = every;
+        EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
+        vantrell::tYieldEvery = pace;
+        win::SetThreadEventPump({});
+        return pumps;
+    }
 };
 
 TEST_F(ScanFilesFoldersTest, DirectPathsExpandMacrosAndOddFieldsAreFolders) {
@@ -119,28 +130,47 @@ win::LRESULT LogWindowProc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LP
     return win::DefWindowProc(hwnd, msg, w, l);
 }
 
-TEST_F(ScanFilesFoldersTest, AMessageDispatchedDuringThePassComesAfterTheEventsRaisedBeforeIt) {
-    Define({Threat("Names", {{1, "a.exe"}, {1, "b.exe"}})});
-    win::WNDCLASS wc;
-    wc.lpfnWndProc = &LogWindowProc;
-    wc.lpszClassName = "NamePassLogger";
-    win::RegisterClass(&wc);
-    const win::HWND window = win::CreateWindowEx(0, "NamePassLogger", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-    ASSERT_NE(window, 0u);
-    g_messageLog = sink.Get();
+// Two names over C: and C:\WINDOWS, and a window whose messages join the sink's events: the
+// handler of the first probe's event posts one to it.
+class PostedMessageTest : public ScanFilesFoldersTest {
+protected:
+    void SetUp() override {
+        ScanFilesFoldersTest::SetUp();
+        if (HasFatalFailure()) return;
+        Define({Threat("Names", {{1, "a.exe"}, {1, "b.exe"}})});
+        win::WNDCLASS wc;
+        wc.lpfnWndProc = &LogWindowProc;
+        wc.lpszClassName = kClass;
+        win::RegisterClass(&wc);
+        window = win::CreateWindowEx(0, kClass, "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
+        ASSERT_NE(window, 0u);
+        g_messageLog = sink.Get();
+        sink->onEvent = [this](const std::string& e) {
+            if (posted || e != "CurrentScannedFileFolder C:\\a.exe") return;
+            posted = true;
+            win::PostMessage(window, kLogMessage, 0, 0);
+        };
+    }
+    void TearDown() override {
+        g_messageLog = nullptr;
+        if (window != 0) win::DestroyWindow(window);
+        win::UnregisterClass(kClass, nullptr);
+        ScanFilesFoldersTest::TearDown();
+    }
+
+    static constexpr const char* kClass = "NamePassLogger";
+    // The message comes at the yield after the second value's first probe.
+    static inline const Strings kEventsWithTheMessage{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
+                                                      "CurrentScannedFileFolder C:\\WINDOWS\\a.exe",
+                                                      "CurrentScannedFileFolder C:\\b.exe", "message",
+                                                      "CurrentScannedFileFolder C:\\WINDOWS\\b.exe"};
+    win::HWND window = 0;
     bool posted = false;
-    sink->onEvent = [&](const std::string& e) {
-        if (posted || e != "CurrentScannedFileFolder C:\\a.exe") return;
-        posted = true;
-        win::PostMessage(window, kLogMessage, 0, 0);
-    };
+};
+
+TEST_F(PostedMessageTest, AMessageDispatchedDuringThePassComesAfterTheEventsRaisedBeforeIt) {
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
-    g_messageLog = nullptr;
-    win::DestroyWindow(window);
-    win::UnregisterClass("NamePassLogger", nullptr);
-    EXPECT_EQ(sink->events, (Strings{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
-                                     "CurrentScannedFileFolder C:\\WINDOWS\\a.exe", "CurrentScannedFileFolder C:\\b.exe",
-                                     "message", "CurrentScannedFileFolder C:\\WINDOWS\\b.exe"}));
+    EXPECT_EQ(sink->events, kEventsWithTheMessage);
 }
 
 // Each sink is handed its own copy of every text: a sink that changes its copy changes nothing
@@ -185,13 +215,7 @@ protected:
             threats.push_back(Threat("T" + std::to_string(i), {{GetParam().field, value}}));
         }
         Define(threats);
-        int pumps = 0;
-        win::SetThreadEventPump([&] { ++pumps; });
-        const auto pace = vantrell::tYieldEvery;
-        vantrell::tYieldEvery = every;
-        EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
-        vantrell::tYieldEvery = pace;
-        win::SetThreadEventPump({});
+        const int pumps = PacedRun(every);
         EXPECT_TRUE(Infected.empty());
         return pumps;
     }
@@ -211,35 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Passes, PacedPassTest,
 
 // A message posted to the thread's own queue is still dispatched at the probe after it, however
 // the toolkit's loop is paced.
-TEST_F(ScanFilesFoldersTest, TheThreadsOwnQueueIsDispatchedAtEveryProbeWhenTheLoopIsPaced) {
-    Define({Threat("Names", {{1, "a.exe"}, {1, "b.exe"}})});
-    win::WNDCLASS wc;
-    wc.lpfnWndProc = &LogWindowProc;
-    wc.lpszClassName = "PacedPassLogger";
-    win::RegisterClass(&wc);
-    const win::HWND window = win::CreateWindowEx(0, "PacedPassLogger", "", 0, 0, 0, 0, 0, 0, 0, nullptr, nullptr);
-    ASSERT_NE(window, 0u);
-    g_messageLog = sink.Get();
-    bool posted = false;
-    sink->onEvent = [&](const std::string& e) {
-        if (posted || e != "CurrentScannedFileFolder C:\\a.exe") return;
-        posted = true;
-        win::PostMessage(window, kLogMessage, 0, 0);
-    };
-    int pumps = 0;
-    win::SetThreadEventPump([&] { ++pumps; });
-    const auto pace = vantrell::tYieldEvery;
-    vantrell::tYieldEvery = std::chrono::hours(1);
-    EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
-    vantrell::tYieldEvery = pace;
-    win::SetThreadEventPump({});
-    g_messageLog = nullptr;
-    win::DestroyWindow(window);
-    win::UnregisterClass("PacedPassLogger", nullptr);
-    EXPECT_EQ(pumps, 0);
-    EXPECT_EQ(sink->events, (Strings{"StartScanningFilesFolders", "CurrentScannedFileFolder C:\\a.exe",
-                                     "CurrentScannedFileFolder C:\\WINDOWS\\a.exe", "CurrentScannedFileFolder C:\\b.exe",
-                                     "message", "CurrentScannedFileFolder C:\\WINDOWS\\b.exe"}));
+TEST_F(PostedMessageTest, TheThreadsOwnQueueIsDispatchedAtEveryProbeWhenTheLoopIsPaced) {
+    EXPECT_EQ(PacedRun(std::chrono::hours(1)), 0);
+    EXPECT_EQ(sink->events, kEventsWithTheMessage);
 }
 
 struct DigestCase {

@@ -88,16 +88,30 @@ bool HalfKeyExists() {
 
 }  // namespace
 
-TEST(RegistryStore, LockHeldByAnotherProcessIsWaitedFor) {
-    TestMachine m;
-    ASSERT_EQ(SetDword("before", 1), 0);  // opens this machine's store before the fork
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t child = StartHalfWriter(CurrentMachine().RegistryPath().string(), ready[1], go[0]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+// A machine whose store another process holds in a write transaction that adds a key, not yet
+// committed.
+class RegistryStoreHalfWritten : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SetDword("before", 1), 0);  // opens this machine's store before the fork
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        child = StartHalfWriter(CurrentMachine().RegistryPath().string(), ready[1], go[0]);
+        char c;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+    }
+    void TearDown() override {
+        for (int fd : {ready[0], ready[1], go[0], go[1]})
+            if (fd >= 0) close(fd);
+    }
 
+    TestMachine m;
+    int ready[2] = {-1, -1};
+    int go[2] = {-1, -1};
+    pid_t child = -1;
+};
+
+TEST_F(RegistryStoreHalfWritten, LockHeldByAnotherProcessIsWaitedFor) {
     LONG rc = -1;
     std::thread writer([&] { rc = SetDword("during", 2); });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -108,24 +122,14 @@ TEST(RegistryStore, LockHeldByAnotherProcessIsWaitedFor) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(HalfKeyExists());
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
-TEST(RegistryStore, WriterKilledMidTransactionLeavesStoreAsItWas) {
-    TestMachine m;
-    ASSERT_EQ(SetDword("before", 1), 0);
-    int ready[2], go[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(go), 0);
-    const pid_t child = StartHalfWriter(CurrentMachine().RegistryPath().string(), ready[1], go[0]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+TEST_F(RegistryStoreHalfWritten, WriterKilledMidTransactionLeavesStoreAsItWas) {
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
 
     EXPECT_FALSE(HalfKeyExists());
     EXPECT_EQ(SetDword("after", 3), 0);
-    for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
 // Reads are answered from memory while nothing changed: every commit of another process must

@@ -29,12 +29,6 @@ protected:
         display_ = nullptr;
     }
 
-    // xdotool on the test's screen; true when it ran.
-    bool Xdotool(const std::string& args) {
-        const std::string command = "DISPLAY=" + screen.Name() + " XAUTHORITY=" + e2e::Quote(screen.Authority()) +
-                                    " xdotool " + args + " >/dev/null 2>&1";
-        return std::system(command.c_str()) == 0;
-    }
     // The centre of the control of `movie` that shows `label` on the screen, once it shows and
     // stands still (an alert slides in).
     std::pair<int, int> Where(const std::string& movie, const std::string& label) {
@@ -53,10 +47,11 @@ protected:
     // The pointer moved to the control showing `label` and a click of the left button there.
     [[nodiscard]] bool Click(const std::string& movie, const std::string& label) {
         const auto [x, y] = Where(movie, label);
-        return x >= 0 && Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+        return x >= 0 &&
+               e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code == 0;
     }
     [[nodiscard]] bool PointTo(int x, int y) {
-        return Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y));
+        return e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y)).code == 0;
     }
 
     // The cursor the server shows now, as its size, hot spot and pixels.
@@ -137,7 +132,7 @@ TEST_F(ScreenHandJourney, KeysGoBackToTheMainWindowAfterAnAlertIsAnsweredByAClic
     EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Hand"); }, "the change undone"));
 
     // From "Daily": "Weekly", "Monthly", the hour, the minute; then "AM", "PM" and Save.
-    ASSERT_TRUE(Xdotool("key --delay 80 Tab Tab Tab 9 Tab 4 5 Tab Tab Tab Return"));
+    ASSERT_EQ(e2e::XDoRun(screen, "key --delay 80 Tab Tab Tab 9 Tab 4 5 Tab Tab Tab Return").code, 0);
     const e2e::Popup saved = user.WaitPopup("Vantrell.");
     ASSERT_FALSE(saved.id.empty());
     ASSERT_TRUE(Click(saved.id, "Ok"));

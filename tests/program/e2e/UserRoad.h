@@ -99,12 +99,13 @@ inline QImage ScreenMemory(const VirtualDisplay& screen) {
     return picture;
 }
 
-// xdotool on the journey's screen: its output, empty when it fails.
-inline std::string XDo(const VirtualDisplay& screen, const std::string& args) {
+// xdotool on the journey's screen: its exit code and output.
+inline ProgramRun XDoRun(const VirtualDisplay& screen, const std::string& args) {
     return RunShellCommand("DISPLAY=" + screen.Name() + " XAUTHORITY=" + Quote(screen.Authority()) + " xdotool " + args +
-                           " 2>/dev/null </dev/null")
-        .out;
+                           " 2>/dev/null </dev/null");
 }
+// Its output alone, empty when it fails.
+inline std::string XDo(const VirtualDisplay& screen, const std::string& args) { return XDoRun(screen, args).out; }
 
 // Where the program's main window (640 x 420) lies on the screen; false until it shows.
 inline bool MainWindowPlace(const VirtualDisplay& screen, QPoint& topLeft) {

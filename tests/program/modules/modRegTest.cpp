@@ -12,6 +12,7 @@
 #include "tests/program/modules/RawValue.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
+#include "tests/support/TrappedReports.h"
 
 namespace {
 
@@ -21,28 +22,17 @@ using vantrell::test::PutText;
 using vantrell::test::PutValue;
 using vantrell::test::RawValue;
 using vantrell::test::ReadRawValue;
+using vantrell::test::Report;
 using vantrell::test::TestMachine;
 using vantrell::test::ValueThere;
 using Bytes = std::vector<win::BYTE>;
 
-struct Report {
-    long number;
-    std::string method;
-    std::string extra;
-};
-
 class ProgramRegTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        vantrell::SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {
-            reported.push_back({e.Number, method, extra});
-        });
-    }
-    void TearDown() override { vantrell::SetErrorReporter(nullptr); }
-
     static constexpr const char* kKey = "HKEY_CURRENT_USER\\Software\\Vantrell\\Test";
     TestMachine m;
-    std::vector<Report> reported;
+    vantrell::test::TrappedReports trapped;
+    std::vector<Report>& reported = trapped.list;
     std::string language;
     const vantrell::LangMessages lang{language};
 };

@@ -2,20 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/LocalTime.h"
 #include "tests/support/ShellDefaults.h"
 
 namespace vantrell::test {
 namespace {
 
-win::SYSTEMTIME At(int y, int mo, int d, int h, int mi) {
-    win::SYSTEMTIME t;
-    t.wYear = static_cast<win::WORD>(y);
-    t.wMonth = static_cast<win::WORD>(mo);
-    t.wDay = static_cast<win::WORD>(d);
-    t.wHour = static_cast<win::WORD>(h);
-    t.wMinute = static_cast<win::WORD>(mi);
-    return t;
-}
+win::SYSTEMTIME At(int y, int mo, int d, int h, int mi) { return LocalTime(y, mo, d, h, mi); }
 
 TEST(modScheduleTest, DayNamesCompareWithoutCaseAndKnowBothWednesdays) {
     const std::pair<const char*, int> cases[] = {

@@ -57,6 +57,12 @@ protected:
             ui::PumpMessages();
         }
     }
+    // The main movie's settings page, shown.
+    QQuickItem* SettingsPage(player::QuickPlayer& main) {
+        main.TGotoFrame("_root", 1);
+        Settle();
+        return player->Widget()->rootObject()->findChild<QQuickItem*>("settingsPage");
+    }
     // Runs the loop until `done` holds (a movie's own timers included), up to 10 s.
     bool SettleUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -154,9 +160,7 @@ TEST_F(MainMovieStateTest, ResultsApplyNeedsResultsAndTheShieldsShowTheMemorySet
 
     // The memory shield's box on the settings page: greyed, and ticked while the setting is on.
     main.SetVariable("_root.EMAMPS", "1");
-    main.TGotoFrame("_root", 1);
-    Settle();
-    QQuickItem* settings = player->Widget()->rootObject()->findChild<QQuickItem*>("settingsPage");
+    QQuickItem* settings = SettingsPage(main);
     ASSERT_NE(settings, nullptr);
     settings->setProperty("tab", 2);
     Settle();
@@ -204,9 +208,7 @@ TEST_F(MainMovieStateTest, TheQuarantineAndIgnoreListsGiveUpTheChoiceOnRemove) {
     main.SetVariable("_root.NumberOfIgnoredItems", "1");
     main.SetVariable("_root.NamesOfIgnoredItems0", "Spy.Keylog");
     main.SetVariable("_root.IgnoredItemsLevel0", "High");
-    main.TGotoFrame("_root", 1);
-    Settle();
-    QQuickItem* settings = player->Widget()->rootObject()->findChild<QQuickItem*>("settingsPage");
+    QQuickItem* settings = SettingsPage(main);
     ASSERT_NE(settings, nullptr);
     const struct {
         int tab;
@@ -261,9 +263,7 @@ TEST_F(MainMovieStateTest, EmptyListsSayTheSameAndOfferNoRemoveAll) {
     main.TGotoFrame("_root.largForm", 94);
     ASSERT_TRUE(SettleUntil([&] { return shows(empty); })) << "the alerts page";
 
-    main.TGotoFrame("_root", 1);
-    Settle();
-    QQuickItem* settings = player->Widget()->rootObject()->findChild<QQuickItem*>("settingsPage");
+    QQuickItem* settings = SettingsPage(main);
     ASSERT_NE(settings, nullptr);
     const struct {
         int tab;

@@ -21,23 +21,13 @@
 #include "program/shell/frmMain.h"
 #include "program/modules/modMain.h"
 #include "tests/support/FakeMainWindow.h"
+#include "tests/support/LocalTime.h"
 #include "tests/support/ShellDefaults.h"
 #include "tests/support/TestMachine.h"
 
 namespace vantrell::test {
 
 inline constexpr const char* kAppFolder = "C:\\Program Files\\Vantrell";
-
-// A local time of the virtual clock.
-inline win::SYSTEMTIME LocalTime(int y, int mo, int d, int h = 10, int mi = 0) {
-    win::SYSTEMTIME t;
-    t.wYear = static_cast<win::WORD>(y);
-    t.wMonth = static_cast<win::WORD>(mo);
-    t.wDay = static_cast<win::WORD>(d);
-    t.wHour = static_cast<win::WORD>(h);
-    t.wMinute = static_cast<win::WORD>(mi);
-    return t;
-}
 
 class FakeTimers : public shell::TimerService {
 public:

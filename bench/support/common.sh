@@ -1,0 +1,24 @@
+# Sourced by the benchmark scripts: a work folder removed at the end (with the programs started
+# into bench_pids ended first), the helpers every figure is made with, and new machines. A
+# benchmark measures the build it is given and never builds.
+source "$(dirname "${BASH_SOURCE[0]}")/built.sh"
+
+bench_work=$(mktemp -d)
+bench_pids=()
+bench_cleanup() {
+  for p in "${bench_pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  rm -rf "$bench_work"
+}
+trap bench_cleanup EXIT
+
+# The median of the numbers on standard input, or of the arguments.
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
+median_of() { printf '%s\n' "$@" | median; }
+ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
+load_average() { cut -d' ' -f1-3 /proc/loadavg; }
+
+# install_machine DIR: a new machine in DIR with the product of $bin installed.
+install_machine() {
+  "$bin/machine" init "$1" >/dev/null
+  "$bin/machine" install "$1" >/dev/null
+}
