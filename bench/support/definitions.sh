@@ -92,7 +92,8 @@ bench_definitions() {
 
 # The lines of a made-up threat: its key, then for each mix (loaded, every-field, system-files)
 # which threats have it ("1" all, "4/1" those whose number leaves 1 divided by 4, "." none), then
-# its value.
+# its value. Checksums (fields 27 and 49) are bytes, as a file's XOR checksum is: a larger number
+# is a bad value the scan reports, which no real database holds.
 bench_definition_lines() {
   cat <<'LINES'
 # key  loaded every-field system-files  value
@@ -145,8 +146,8 @@ desc   .     .     1     A made-up threat naming one file of the system folder.
 25     1     2/0   .     Bench Product $i
 26     4/1   .     .     Bench background service $i
 26     .     4/1   .     Bench Description $i
-27     1     .     .     $(100000+i)<14>$(1048576+i*977)
-27     .     1     .     $(100+i)<14>$(40000+i)
+27     1     .     .     $(0+i%256)<14>$(1048576+i*977)
+27     .     1     .     $(0+i%256)<14>$(40000+i)
 28     1     1     .     %PF%\Bench Threat $i\bench.dll
 28     .     .     1     %SYS%\probe$(i:05d).dll
 29     1     2/0   .     %PF%\Bench Threat $i
@@ -183,8 +184,8 @@ desc   .     .     1     A made-up threat naming one file of the system folder.
 47     4/1   4/1   .     Bench Product $i
 48     4/1   .     .     Bench process $i
 48     .     4/1   .     Bench Process $i
-49     4/1   .     .     $(200000+i)<14>$(1048576+i*983)
-49     .     8/3   .     $(200+i)<14>$(50000+i)
+49     4/1   .     .     $(0+i%256)<14>$(1048576+i*983)
+49     .     8/3   .     $(0+i%256)<14>$(50000+i)
 50     4/1   .     .     %PF%\Bench Threat $i\bench.dat|$(4096+i)|$(i:032x)
 50     .     8/3   .     %PF%\Bench Threat $i\bench.bin|1024|$(i:032x)
 LINES
