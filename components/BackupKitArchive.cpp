@@ -32,7 +32,7 @@ std::string ArchiveErrorText(zip* archive) {
 }
 
 // The archive file itself, as libzip reads and writes it: a descriptor the kit opened (for a new
-// archive, the unnamed file in the archive's folder), never a name libzip would open.
+// archive, its temporary in the archive's folder), never a name libzip would open.
 struct ArchiveFile {
     win::FileDescriptor fd;
     bool writable = false;
@@ -96,7 +96,7 @@ zip_int64_t UseArchiveFile(void* state, void* data, zip_uint64_t length, zip_sou
         case ZIP_SOURCE_BEGIN_WRITE:
         case ZIP_SOURCE_ROLLBACK_WRITE:
         case ZIP_SOURCE_REMOVE:
-            // The file has no name: starting over, dropping or removing it is emptying it.
+            // The writer owns the file's name: starting over, dropping or removing it is emptying it.
             file->writeAt = 0;
             if (::ftruncate(file->fd.Get(), 0) != 0) return Failed(*file, ZIP_ER_WRITE);
             return 0;
@@ -237,7 +237,7 @@ void ArchiveWriter::Discard() {
         zip_discard(archive_);
         archive_ = nullptr;
     }
-    file_.reset();  // a file without a name goes with its descriptor
+    file_.reset();  // removes the temporary
     folder_ = win::MachineFolder();
     texts_.clear();
     refused_.clear();
@@ -260,7 +260,8 @@ long ArchiveWriter::Open(const win::MachineFolder& folder, const std::string& na
     Discard();
     password_ = std::move(password);
     level_ = level;
-    // Private whatever the umask, and nameless until it is checked and put in place.
+    // Private whatever the umask; the temporary's name is taken with O_EXCL, so no other file is
+    // ever overwritten, and a killed run's is found by the sweep.
     folder_ = folder.Reopen();
     file_ = std::make_unique<win::MachineFileReplacement>(folder, name, kTempMarker);
     if (!folder_.IsOpen() || file_->Fd() < 0) {

@@ -1,8 +1,8 @@
 #pragma once
 // The backup kit's archive file: a zip written with libzip, every entry AES-256 encrypted under
-// the archive password. The writer builds it in a file without a name in the archive's folder held
-// open, reads it back and checks every entry, and only then puts it in place there. libzip never
-// opens a file by name: it writes and reads the kit's descriptors.
+// the archive password. The writer builds it under a temporary name in the archive's folder held
+// open, reads it back and checks every entry, and only then renames it into place there. libzip
+// never opens a file by name: it writes and reads the kit's descriptors.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,7 +64,7 @@ private:
 
     zip* archive_ = nullptr;
     win::MachineFolder folder_;
-    std::unique_ptr<win::MachineFileReplacement> file_;  // the archive being written, without a name
+    std::unique_ptr<win::MachineFileReplacement> file_;  // the archive being written
     std::string password_;
     int level_ = 9;
     std::deque<std::string> texts_;  // kept alive until the archive is written

@@ -277,8 +277,8 @@ MachineFileReplacement::MachineFileReplacement(std::string_view windowsPath) : f
 }
 
 MachineFileReplacement::MachineFileReplacement(const MachineFolder& folder, const std::string& name,
-                                               const std::string& tempTag)
-    : folder_(-1), file_(-1), name_(name), tempTag_(tempTag) {
+                                               const std::string& namedTempTag)
+    : folder_(-1), file_(-1), name_(name), tempTag_(namedTempTag) {
     if (!folder.IsOpen()) {
         SetLastError(ERROR_INVALID_HANDLE);
         return;
@@ -301,8 +301,8 @@ void MachineFileReplacement::Start() {
         SetLastError(ERROR_ACCESS_DENIED);
         return;
     }
-    int fd = openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
+    int fd = tempTag_.empty() ? openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (!tempTag_.empty() || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)))
         fd = CreateTempAt(folder_.Get(), name_ + tempTag_, temp_, 0600, O_RDWR);
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));

@@ -92,9 +92,10 @@ public:
     // Fd() < 0 when the file's folder cannot be reached or take a file; the last error says why.
     // The descriptor is open for reading and writing.
     explicit MachineFileReplacement(std::string_view windowsPath);
-    // The file `name` directly in `folder` held open. `tempTag` goes after the name in the
-    // temporary's name (".NAME" + tag + ".tmp-PID-N"), for a caller that sweeps its own.
-    MachineFileReplacement(const MachineFolder& folder, const std::string& name, const std::string& tempTag = {});
+    // The file `name` directly in `folder` held open. With `namedTempTag` the new content is a named
+    // temporary ".NAME" + tag + ".tmp-PID-N" from the start, not a file without a name: for a caller
+    // that finds and sweeps what its own killed runs left.
+    MachineFileReplacement(const MachineFolder& folder, const std::string& name, const std::string& namedTempTag = {});
     ~MachineFileReplacement();
     MachineFileReplacement(const MachineFileReplacement&) = delete;
     MachineFileReplacement& operator=(const MachineFileReplacement&) = delete;
