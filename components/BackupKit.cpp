@@ -1,8 +1,7 @@
 #include "components/BackupKit.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <exception>
@@ -13,8 +12,6 @@
 #include "os/machine/Paths.h"
 
 namespace vantrell::backupkit {
-
-namespace fs = std::filesystem;
 
 void BackupKitEvents::ReplacingFile(const std::string&, long, std::uint32_t, DATE, DATE, DATE, long, std::uint32_t,
                                     DATE, DATE, DATE, long, bool&) {}
@@ -47,24 +44,19 @@ DATE ToAutomationDate(std::int64_t unixNs) {
 }
 
 void RemoveStaleTemporaries(const std::string& windowsFolder) {
-    const auto normal = win::NormalizeWindowsPath(windowsFolder);
-    const auto host = normal ? win::PathForLibrary(*normal) : std::nullopt;
-    if (!host) return;
-    std::error_code ec;
-    if (!fs::is_directory(*host, ec) || fs::is_symlink(*host, ec)) return;
-    ArchiveWriter::RemoveStaleTemporaries(*host);
-    for (fs::directory_iterator it(*host, ec), end; !ec && it != end; it.increment(ec))
-        if (!it->is_symlink(ec) && it->is_directory(ec)) ArchiveWriter::RemoveStaleTemporaries(it->path());
+    const win::MachineFolder folder(windowsFolder);
+    if (!folder.IsOpen()) return;
+    ArchiveWriter::RemoveStaleTemporaries(folder);
+    for (const win::MachineFolder::Entry& entry : folder.List())
+        if (S_ISDIR(entry.info.st_mode)) ArchiveWriter::RemoveStaleTemporaries(folder.Folder(entry.name));
 }
 
-ArchiveFolderLock::ArchiveFolderLock(const fs::path& hostFolder, bool shared) {
-    fd_ = ::open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) return;
-    held_ = ::flock(fd_, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+ArchiveFolderLock::ArchiveFolderLock(std::string_view windowsFolder, bool shared) : folder_(windowsFolder) {
+    held_ = folder_.Lock(shared);
 }
 
-ArchiveFolderLock::~ArchiveFolderLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing drops the lock
+ArchiveFolderLock::ArchiveFolderLock(const win::MachineFolder& folder, bool shared) : folder_(folder.Reopen()) {
+    held_ = folder_.Lock(shared);
 }
 
 long BackupKit::Finish(long status) {
@@ -101,10 +93,8 @@ void BackupKit::RunRestore(RestoreJob& job, long& status) {
 
 namespace {
 
-long CheckHostArchive(const fs::path& hostArchive, std::string& error) {
-    // Without the password only the zip structure and the manifest's presence can be seen.
-    ArchiveReader reader;
-    const long status = reader.Open(hostArchive, std::string(), error);
+// Without the password only the zip structure and the manifest's presence can be seen.
+long CheckArchiveOf(ArchiveReader& reader, long status, std::string& error) {
     if (status == kStatusOk && !reader.Has(kManifestEntry)) {
         error = "the archive has no manifest";
         return kStatusNotAnArchive;
@@ -115,43 +105,40 @@ long CheckHostArchive(const fs::path& hostArchive, std::string& error) {
 }  // namespace
 
 long CheckArchive(const std::string& windowsArchive, std::string& error) {
-    const auto archive = win::PathForLibrary(windowsArchive);
-    if (!archive) {
-        error = "no such archive";
-        return kStatusArchiveNotFound;
-    }
-    return CheckHostArchive(*archive, error);
+    ArchiveReader reader;
+    return CheckArchiveOf(reader, reader.Open(windowsArchive, std::string(), error), error);
 }
 
 void BackupKit::PreRestore(const Selection&, const std::string& archiveName, long& status) {
     outcome_ = {};
-    const auto folder = win::PathForLibrary(folder_);
-    if (!folder || archiveName.empty() || archiveName.find_first_of("\\/") != std::string::npos ||
+    if (!IsMachinePath(folder_) || archiveName.empty() || archiveName.find_first_of("\\/") != std::string::npos ||
         archiveName == "." || archiveName == "..") {
         status = Finish(kStatusNoJob);
         return;
     }
-    const fs::path archive = *folder / archiveName;
-    std::error_code ec;
-    if (!fs::is_regular_file(archive, ec)) {
+    const win::MachineFolder folder(folder_);
+    struct stat st {};
+    if (!folder.Stat(archiveName, st) || !S_ISREG(st.st_mode)) {
         status = Finish(kStatusArchiveNotFound);
         return;
     }
     {
-        ArchiveFolderLock lock(*folder, true);
+        ArchiveFolderLock lock(folder, true);
         if (!lock.Held()) {
             status = Finish(kStatusArchiveBusy);
             return;
         }
     }
-    status = Finish(CheckHostArchive(archive, outcome_.error));
+    ArchiveReader reader;
+    const long opened = reader.Open(win::FileDescriptor(folder.OpenFile(archiveName, O_RDONLY)), std::string(),
+                                    outcome_.error);
+    status = Finish(CheckArchiveOf(reader, opened, outcome_.error));
 }
 
 void BackupKit::Retry(const std::string&, const std::string& windowsFolder, long& status) {
     outcome_ = {};
     folder_ = windowsFolder;
-    const auto folder = win::PathForLibrary(folder_);
-    if (!folder) {
+    if (!IsMachinePath(folder_)) {
         status = Finish(kStatusNoJob);
         return;
     }
@@ -159,7 +146,7 @@ void BackupKit::Retry(const std::string&, const std::string& windowsFolder, long
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (true) {
         {
-            ArchiveFolderLock lock(*folder, true);
+            ArchiveFolderLock lock(folder_, true);
             if (lock.Held()) {
                 status = Finish(kStatusOk);
                 return;

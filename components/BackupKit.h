@@ -8,12 +8,13 @@
 // and only then renames it into place. A restore checks the whole archive before it writes
 // anything, and writes only what the manifest names, only to Windows paths of the machine.
 #include <cstdint>
-#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/BackupKitJobs.h"
 #include "components/BackupKitStatus.h"
+#include "os/files/MachineFiles.h"
 
 namespace vantrell::backupkit {
 
@@ -94,15 +95,17 @@ private:
 // so no file is left behind). Jobs take it; a caller may hold it to keep restores waiting.
 class ArchiveFolderLock {
 public:
-    // Tries once; Held() says whether it was taken.
-    explicit ArchiveFolderLock(const std::filesystem::path& hostFolder, bool shared = false);
-    ~ArchiveFolderLock();
+    // Tries once on the machine's folder `windowsFolder` (reached without a link); Held() says
+    // whether it was taken.
+    explicit ArchiveFolderLock(std::string_view windowsFolder, bool shared = false);
+    // The same on the folder held open, whatever stands at its path now.
+    explicit ArchiveFolderLock(const win::MachineFolder& folder, bool shared = false);
     ArchiveFolderLock(const ArchiveFolderLock&) = delete;
     ArchiveFolderLock& operator=(const ArchiveFolderLock&) = delete;
     bool Held() const { return held_; }
 
 private:
-    int fd_ = -1;
+    win::MachineFolder folder_;  // closing it drops the lock
     bool held_ = false;
 };
 

@@ -1,21 +1,21 @@
 #include "components/BackupKitArchive.h"
 
 #include <fcntl.h>
-#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+
+#include <cerrno>
 
 #include <map>
 
 #include "common/Md5.h"
 #include "components/BackupKitStatus.h"
-#include "os/files/MachineFiles.h"
 #include "os/files/SafeWrite.h"
+#include "os/machine/Paths.h"
 #include "os/types/WinError.h"
 
 namespace vantrell::backupkit {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,19 +31,131 @@ std::string ArchiveErrorText(zip* archive) {
     return zip_error_strerror(zip_get_error(archive));
 }
 
-void SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+// The archive file itself, as libzip reads and writes it: a descriptor the kit opened (for a new
+// archive, its temporary in the archive's folder), never a name libzip would open.
+struct ArchiveFile {
+    win::FileDescriptor fd;
+    bool writable = false;
+    zip_uint64_t readAt = 0;
+    zip_uint64_t writeAt = 0;
+    zip_error_t error;
+};
+
+bool SizeOf(ArchiveFile& file, zip_uint64_t& size) {
+    struct stat st {};
+    if (::fstat(file.fd.Get(), &st) != 0) {
+        zip_error_set(&file.error, ZIP_ER_READ, errno);
+        return false;
+    }
+    size = static_cast<zip_uint64_t>(st.st_size);
+    return true;
 }
 
-bool SyncFile(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
+zip_int64_t Failed(ArchiveFile& file, int code) {
+    zip_error_set(&file.error, code, errno);
+    return -1;
+}
+
+zip_int64_t UseArchiveFile(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* file = static_cast<ArchiveFile*>(state);
+    switch (command) {
+        case ZIP_SOURCE_OPEN:
+            file->readAt = 0;
+            return 0;
+        case ZIP_SOURCE_READ:
+            for (;;) {
+                const ssize_t got = ::pread(file->fd.Get(), data, length, static_cast<off_t>(file->readAt));
+                if (got >= 0) {
+                    file->readAt += static_cast<zip_uint64_t>(got);
+                    return got;
+                }
+                if (errno != EINTR) return Failed(*file, ZIP_ER_READ);
+            }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_uint64_t size = 0;
+            if (!SizeOf(*file, size)) return -1;
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = size;
+            st->valid |= ZIP_STAT_SIZE;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_SEEK:
+        case ZIP_SOURCE_SEEK_WRITE: {
+            zip_uint64_t size = 0;
+            if (!SizeOf(*file, size)) return -1;
+            zip_uint64_t& at = command == ZIP_SOURCE_SEEK ? file->readAt : file->writeAt;
+            const zip_int64_t to = zip_source_seek_compute_offset(at, size, data, length, &file->error);
+            if (to < 0) return -1;
+            at = static_cast<zip_uint64_t>(to);
+            return 0;
+        }
+        case ZIP_SOURCE_TELL: return static_cast<zip_int64_t>(file->readAt);
+        case ZIP_SOURCE_TELL_WRITE: return static_cast<zip_int64_t>(file->writeAt);
+        case ZIP_SOURCE_BEGIN_WRITE:
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+        case ZIP_SOURCE_REMOVE:
+            // The writer owns the file's name: starting over, dropping or removing it is emptying it.
+            file->writeAt = 0;
+            if (::ftruncate(file->fd.Get(), 0) != 0) return Failed(*file, ZIP_ER_WRITE);
+            return 0;
+        case ZIP_SOURCE_WRITE: {
+            const auto* bytes = static_cast<const char*>(data);
+            for (zip_uint64_t done = 0; done < length;) {
+                const ssize_t put = ::pwrite(file->fd.Get(), bytes + done, length - done,
+                                             static_cast<off_t>(file->writeAt + done));
+                if (put < 0) {
+                    if (errno == EINTR) continue;
+                    return Failed(*file, ZIP_ER_WRITE);
+                }
+                done += static_cast<zip_uint64_t>(put);
+            }
+            file->writeAt += length;
+            return static_cast<zip_int64_t>(length);
+        }
+        case ZIP_SOURCE_COMMIT_WRITE: return 0;  // put in place by the writer once checked
+        case ZIP_SOURCE_ACCEPT_EMPTY: return 0;  // an empty file is no archive
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&file->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&file->error);
+            delete file;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return file->writable
+                       ? zip_source_make_command_bitmap(
+                             ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
+                             ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                             ZIP_SOURCE_ACCEPT_EMPTY, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                             ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                             ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1)
+                       : zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                        ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                        ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS,
+                                                        ZIP_SOURCE_ACCEPT_EMPTY, -1);
+        default:
+            zip_error_set(&file->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+    }
+}
+
+// Opens the archive on `fd` (taken over, closed on failure) with `flags`; null with `code` set.
+zip* OpenArchiveFile(win::FileDescriptor fd, bool writable, int flags, int& code) {
+    auto* file = new ArchiveFile{std::move(fd), writable, 0, 0, {}};
+    zip_error_init(&file->error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(UseArchiveFile, file, &error);
+    zip* archive = nullptr;
+    if (source == nullptr) {
+        zip_error_fini(&file->error);
+        delete file;
+    } else if ((archive = zip_open_from_source(source, flags, &error)) == nullptr) {
+        zip_source_free(source);
+    }
+    code = zip_error_code_zip(&error);
+    zip_error_fini(&error);
+    return archive;
 }
 
 // A machine file that the archive reads when it is written: opened then, by its Windows path, on the
@@ -105,6 +217,11 @@ zip_int64_t ReadMachineFile(void* state, void* data, zip_uint64_t length, zip_so
 
 }  // namespace
 
+bool IsMachinePath(std::string_view windowsPath) {
+    const auto normal = win::NormalizeWindowsPath(windowsPath);
+    return normal && (*normal)[0] == 'C';
+}
+
 std::string Md5OfText(std::string_view text) {
     Md5Digest md5;
     md5.Update(text.data(), text.size());
@@ -120,48 +237,40 @@ void ArchiveWriter::Discard() {
         zip_discard(archive_);
         archive_ = nullptr;
     }
-    if (!temp_.empty()) {
-        std::error_code ec;
-        fs::remove(temp_, ec);
-        temp_.clear();
-    }
+    file_.reset();  // removes the temporary
+    folder_ = win::MachineFolder();
     texts_.clear();
     refused_.clear();
 }
 
-void ArchiveWriter::RemoveStaleTemporaries(const fs::path& hostFolder) {
-    // Ours are "." + name + ".bk-.tmp-PID-N" (and libzip's own temporary beside that, the same
-    // with a suffix), whatever the name.
-    std::error_code ec;
-    for (fs::directory_iterator it(hostFolder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+void ArchiveWriter::RemoveStaleTemporaries(const win::MachineFolder& folder) {
+    // Ours are "." + name + ".bk-.tmp-PID-N" (and, from older versions, libzip's own temporary
+    // beside that, the same with a suffix), whatever the name.
+    for (const win::MachineFolder::Entry& entry : folder.List()) {
+        const std::string& name = entry.name;
         const size_t marker = name.size() > 1 && name[0] == '.' ? name.rfind(kTempPid) : std::string::npos;
         if (marker != std::string::npos &&
-            win::IsTempOfEndedProcess(name, marker + std::string_view(kTempPid).size()) && !it->is_symlink(ec) &&
-            it->is_regular_file(ec)) {
-            std::error_code ignored;
-            fs::remove(it->path(), ignored);
-        }
+            win::IsTempOfEndedProcess(name, marker + std::string_view(kTempPid).size()) && S_ISREG(entry.info.st_mode))
+            folder.RemoveFile(name);
     }
 }
 
-long ArchiveWriter::Open(const fs::path& target, std::string password, int level, std::string& error) {
+long ArchiveWriter::Open(const win::MachineFolder& folder, const std::string& name, std::string password,
+                         int level, std::string& error) {
     Discard();
-    target_ = target;
     password_ = std::move(password);
     level_ = level;
-    // The name is taken with O_EXCL so no other file is ever overwritten; libzip then writes it.
-    std::error_code ec;
-    const fs::path reserveFor = target.parent_path() / (target.filename().string() + kTempMarker);
-    // Private whatever the umask; libzip gives the archive it writes the mode of this file.
-    const int fd = win::CreateTempBeside(reserveFor, temp_, ec, true);
-    if (fd < 0) {
-        error = "cannot create a file in " + target.parent_path().string() + ": " + ec.message();
+    // Private whatever the umask; the temporary's name is taken with O_EXCL, so no other file is
+    // ever overwritten, and a killed run's is found by the sweep.
+    folder_ = folder.Reopen();
+    file_ = std::make_unique<win::MachineFileReplacement>(folder, name, kTempMarker);
+    if (!folder_.IsOpen() || file_->Fd() < 0) {
+        error = "cannot create a file in " + folder.Path() + " (error " + std::to_string(win::GetLastError()) + ")";
+        Discard();
         return kStatusCannotWrite;
     }
-    ::close(fd);
     int code = 0;
-    archive_ = zip_open(temp_.c_str(), ZIP_TRUNCATE, &code);
+    archive_ = OpenArchiveFile(win::FileDescriptor(::fcntl(file_->Fd(), F_DUPFD_CLOEXEC, 0)), true, ZIP_TRUNCATE, code);
     if (archive_ == nullptr) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);
@@ -242,7 +351,7 @@ long ArchiveWriter::Commit(const std::vector<ExpectedEntry>& expected, std::stri
     long status = kStatusOk;
     {
         ArchiveReader reader;
-        status = reader.Open(temp_, password_, error);
+        status = reader.Open(win::FileDescriptor(::fcntl(file_->Fd(), F_DUPFD_CLOEXEC, 0)), password_, error);
         if (status == kStatusOk && reader.EntryNames().size() != expected.size()) {
             error = "the archive holds " + std::to_string(reader.EntryNames().size()) + " entries, not " +
                     std::to_string(expected.size());
@@ -262,20 +371,18 @@ long ArchiveWriter::Commit(const std::vector<ExpectedEntry>& expected, std::stri
         Discard();
         return kStatusCheckFailed;
     }
-    if (!SyncFile(temp_)) {
+    if (::fsync(file_->Fd()) != 0) {
         error = "cannot flush the archive";
         Discard();
         return kStatusCannotWrite;
     }
-    std::error_code ec;
-    fs::rename(temp_, target_, ec);
-    if (ec) {
-        error = "cannot put the archive in place: " + ec.message();
+    if (!file_->Commit()) {
+        error = "cannot put the archive in place (error " + std::to_string(win::GetLastError()) + ")";
         Discard();
         return kStatusCannotWrite;
     }
-    temp_.clear();
-    SyncFolder(target_.parent_path());
+    folder_.Sync();
+    Discard();
     return kStatusOk;
 }
 
@@ -291,14 +398,25 @@ bool ArchiveReader::Has(const std::string& entry) const {
     return false;
 }
 
-long ArchiveReader::Open(const fs::path& path, const std::string& password, std::string& error) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        error = "no archive " + path.string();
+long ArchiveReader::Open(std::string_view windowsArchive, const std::string& password, std::string& error) {
+    win::FileDescriptor archive(win::OpenMachineFile(windowsArchive, O_RDONLY));
+    if (archive.Get() < 0) {
+        error = "no archive " + std::string(windowsArchive);
+        return kStatusArchiveNotFound;
+    }
+    return Open(std::move(archive), password, error);
+}
+
+long ArchiveReader::Open(win::FileDescriptor archive, const std::string& password, std::string& error) {
+    if (archive_ != nullptr) zip_discard(archive_);
+    archive_ = nullptr;
+    names_.clear();
+    if (archive.Get() < 0) {
+        error = "no archive";
         return kStatusArchiveNotFound;
     }
     int code = 0;
-    archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    archive_ = OpenArchiveFile(std::move(archive), false, ZIP_RDONLY | ZIP_CHECKCONS, code);
     if (archive_ == nullptr) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, code);

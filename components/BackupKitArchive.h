@@ -1,20 +1,26 @@
 #pragma once
 // The backup kit's archive file: a zip written with libzip, every entry AES-256 encrypted under
-// the archive password. The writer builds it under a temporary name beside its place, reads it
-// back and checks every entry, and only then renames it into place.
+// the archive password. The writer builds it under a temporary name in the archive's folder held
+// open, reads it back and checks every entry, and only then renames it into place there. libzip
+// never opens a file by name: it writes and reads the kit's descriptors.
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "os/files/FileDescriptor.h"
+#include "os/files/MachineFiles.h"
+
 struct zip;
 struct zip_source;
 
 namespace vantrell::backupkit {
+
+// Whether `windowsPath` is written as a path of the machine's drive C: (nothing is looked up).
+bool IsMachinePath(std::string_view windowsPath);
 
 // The MD5 of a text, as 32 lower-case hexadecimal digits.
 std::string Md5OfText(std::string_view text);
@@ -33,9 +39,10 @@ public:
     ArchiveWriter(const ArchiveWriter&) = delete;
     ArchiveWriter& operator=(const ArchiveWriter&) = delete;
 
-    // Starts the archive that will become `target`. `level` 0 stores, 1-9 deflate. Returns a
-    // status of BackupKitStatus.h.
-    long Open(const std::filesystem::path& target, std::string password, int level, std::string& error);
+    // Starts the archive that will become `name` in `folder`. `level` 0 stores, 1-9 deflate.
+    // Returns a status of BackupKitStatus.h.
+    long Open(const win::MachineFolder& folder, const std::string& name, std::string password, int level,
+              std::string& error);
     // The content is read from the machine's file `windowsFile` (of `size` bytes) when the archive is
     // written, opened then on the machine's one road: a link anywhere on its path fails the write.
     bool AddFile(const std::string& entry, const std::string& windowsFile, std::uint64_t size, std::string& error);
@@ -47,7 +54,7 @@ public:
 
     // Temporary files of this kit in an archive folder that a killed run left behind, of any
     // archive's name; a file of a process still running stays.
-    static void RemoveStaleTemporaries(const std::filesystem::path& hostFolder);
+    static void RemoveStaleTemporaries(const win::MachineFolder& folder);
 
 private:
     // Adds `source` (taken over, freed on failure) as `entry`, then sets its compression and cipher.
@@ -56,8 +63,8 @@ private:
     void Discard();
 
     zip* archive_ = nullptr;
-    std::filesystem::path target_;
-    std::filesystem::path temp_;
+    win::MachineFolder folder_;
+    std::unique_ptr<win::MachineFileReplacement> file_;  // the archive being written
     std::string password_;
     int level_ = 9;
     std::deque<std::string> texts_;  // kept alive until the archive is written
@@ -71,9 +78,13 @@ public:
     ArchiveReader(const ArchiveReader&) = delete;
     ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-    // Opens the archive and checks its zip structure; every entry must be AES-256 encrypted.
-    // Returns kStatusOk, kStatusArchiveNotFound or kStatusNotAnArchive.
-    long Open(const std::filesystem::path& archive, const std::string& password, std::string& error);
+    // Opens the archive read from `archive` (a descriptor open for reading, taken over) and checks
+    // its zip structure; every entry must be AES-256 encrypted. Returns kStatusOk,
+    // kStatusArchiveNotFound (no descriptor) or kStatusNotAnArchive.
+    long Open(win::FileDescriptor archive, const std::string& password, std::string& error);
+    // The same for the machine's file `windowsArchive`, opened on the machine's one road (a link on
+    // its path or in its place: kStatusArchiveNotFound).
+    long Open(std::string_view windowsArchive, const std::string& password, std::string& error);
     const std::vector<std::string>& EntryNames() const { return names_; }
     bool Has(const std::string& entry) const;
 

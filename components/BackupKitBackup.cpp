@@ -187,23 +187,29 @@ long BackupKit::Backup(BackupJob& job) {
         return kStatusBadOption;
 
     const auto normalFolder = win::NormalizeWindowsPath(folder);
-    const auto hostFolder = normalFolder ? win::PathForLibrary(*normalFolder) : std::nullopt;
-    if (!hostFolder) {
+    if (!normalFolder || !IsMachinePath(*normalFolder)) {
         outcome_.error = "not a folder of the machine: " + folder;
         return kStatusCannotWrite;
     }
-    std::error_code ec;
-    if (!fs::is_directory(*hostFolder, ec)) {
-        // The archive's own folder is made, private; one whose parent is missing is an error.
-        if (!fs::is_directory(hostFolder->parent_path(), ec) || !win::CreatePrivateFolder(*hostFolder, ec)) {
+    // The archive's folder is held open from here on: whatever link is swapped in on its path, the
+    // archive, its temporary and the clean-up stay in this folder.
+    win::MachineFolder archiveFolder(*normalFolder);
+    if (!archiveFolder.IsOpen()) {
+        // The archive's own folder is made, private; one whose parent is missing is an error, and so
+        // is a link on the way.
+        const size_t cut = normalFolder->find_last_of('\\');
+        const std::string parent = normalFolder->substr(0, cut == 2 ? 3 : cut);
+        struct stat st {};
+        if (win::GetLastError() != win::ERROR_PATH_NOT_FOUND || !win::StatMachineFile(parent, st) ||
+            !S_ISDIR(st.st_mode) || !win::CreateMachineFolders(*normalFolder) ||
+            !(archiveFolder = win::MachineFolder(*normalFolder)).IsOpen()) {
             outcome_.error = "cannot make the folder " + *normalFolder;
             return kStatusCannotWrite;
         }
     }
-    ArchiveFolderLock lock(*hostFolder);
+    ArchiveFolderLock lock(archiveFolder);
     if (!lock.Held()) return kStatusArchiveBusy;
-    const fs::path target = *hostFolder / name;
-    ArchiveWriter::RemoveStaleTemporaries(*hostFolder);
+    ArchiveWriter::RemoveStaleTemporaries(archiveFolder);
 
     Manifest manifest;
     FileGatherer files(manifest, outcome_);
@@ -242,7 +248,8 @@ long BackupKit::Backup(BackupJob& job) {
     }
 
     ArchiveWriter writer;
-    if (long status = writer.Open(target, job.Password(), static_cast<int>(job.CompressionLevel()), outcome_.error))
+    if (long status = writer.Open(archiveFolder, name, job.Password(), static_cast<int>(job.CompressionLevel()),
+                                  outcome_.error))
         return status;
     std::vector<ExpectedEntry> expected;
     for (size_t i = 0; i < manifest.files.size(); ++i) {

@@ -92,8 +92,8 @@ public:
     RestoreRun(RestoreJob& job, std::string destination, JobOutcome& outcome, BackupKitEvents* events)
         : job_(job), destination_(std::move(destination)), outcome_(outcome), events_(events) {}
 
-    long Run(const fs::path& archive) {
-        if (long status = CheckArchive(archive)) return status;
+    long Run(win::FileDescriptor archive) {
+        if (long status = CheckArchive(std::move(archive))) return status;
         if (long status = CheckKeys()) return status;
         if (long status = PlanFolders()) return status;
         if (long status = PlanFiles()) return status;
@@ -107,8 +107,8 @@ public:
 private:
     // The manifest, and every entry the archive holds exactly once as the manifest names it, with
     // each file's content matching its size and digest.
-    long CheckArchive(const fs::path& archive) {
-        if (long status = reader_.Open(archive, job_.Password(), outcome_.error)) return status;
+    long CheckArchive(win::FileDescriptor archive) {
+        if (long status = reader_.Open(std::move(archive), job_.Password(), outcome_.error)) return status;
         if (!reader_.Has(kManifestEntry)) {
             outcome_.error = "the archive has no manifest";
             return kStatusNotAnArchive;
@@ -387,8 +387,8 @@ private:
 long BackupKit::Restore(RestoreJob& job) {
     const std::string name = job.ArchiveName();
     const auto normalFolder = win::NormalizeWindowsPath(folder_);
-    const auto hostFolder = normalFolder ? win::PathForLibrary(*normalFolder) : std::nullopt;
-    if (!hostFolder || name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string::npos)
+    if (!normalFolder || !IsMachinePath(*normalFolder) || name.empty() || name == "." || name == ".." ||
+        name.find_first_of("\\/") != std::string::npos)
         return kStatusNoJob;
     std::string destination = job.DestinationFolder();
     if (!destination.empty()) {
@@ -396,13 +396,18 @@ long BackupKit::Restore(RestoreJob& job) {
         if (!normal || !IsRestorableWindowsPath(*normal)) return kStatusBadOption;
         destination = *normal;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(*hostFolder / name, ec)) return kStatusArchiveNotFound;
-    ArchiveFolderLock lock(*hostFolder);
+    // The archive's folder is held open from here on: the archive read is the one in this folder,
+    // whatever link is swapped in on its path.
+    const win::MachineFolder folder(*normalFolder);
+    struct stat st {};
+    if (!folder.Stat(name, st) || !S_ISREG(st.st_mode)) return kStatusArchiveNotFound;
+    ArchiveFolderLock lock(folder);
     if (!lock.Held()) return kStatusArchiveBusy;
     // No other job writes in the folder while it is held: what a killed one left goes.
-    ArchiveWriter::RemoveStaleTemporaries(*hostFolder);
-    return RestoreRun(job, std::move(destination), outcome_, events_).Run(*hostFolder / name);
+    ArchiveWriter::RemoveStaleTemporaries(folder);
+    win::FileDescriptor archive(folder.OpenFile(name, O_RDONLY));
+    if (archive.Get() < 0) return kStatusArchiveNotFound;
+    return RestoreRun(job, std::move(destination), outcome_, events_).Run(std::move(archive));
 }
 
 }  // namespace vantrell::backupkit

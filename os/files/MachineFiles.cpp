@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -93,10 +94,10 @@ std::string TempName(const std::string& name) {
 
 }  // namespace
 
-int CreateTempAt(int folder, const std::string& name, std::string& tempName, mode_t mode) {
+int CreateTempAt(int folder, const std::string& name, std::string& tempName, mode_t mode, int access) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = TempName(name);
-        const int fd = openat(folder, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = openat(folder, candidate.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             tempName = candidate;
             return fd;
@@ -188,20 +189,121 @@ bool CreateMachineFolders(std::string_view windowsPath) {
     return true;
 }
 
+MachineFolder::MachineFolder(std::string_view windowsPath)
+    : folder_(OpenMachineFolderForListing(windowsPath)), path_(windowsPath) {}
+
+MachineFolder MachineFolder::Folder(const std::string& name) const {
+    const std::string path = path_ + (path_.ends_with('\\') ? "" : "\\") + name;
+    if (!IsOpen()) return MachineFolder(FileDescriptor(-1), path);
+    const int fd = openat(folder_.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) SetLastError(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+    return MachineFolder(FileDescriptor(fd), path);
+}
+
+MachineFolder MachineFolder::Reopen() const {
+    const int fd = IsOpen() ? openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (fd < 0) SetLastError(IsOpen() ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
+    return MachineFolder(FileDescriptor(fd), path_);
+}
+
+std::vector<MachineFolder::Entry> MachineFolder::List() const {
+    std::vector<Entry> entries;
+    const int fd = IsOpen() ? openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) close(fd);
+        return entries;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat info {};
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) entries.push_back({name, info});
+    }
+    closedir(dir);
+    return entries;
+}
+
+bool MachineFolder::Stat(const std::string& name, struct stat& info) const {
+    if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+    if (fstatat(folder_.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return FailWith(ErrorFromErrno(errno));
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+int MachineFolder::OpenFile(const std::string& name, int flags) const {
+    if (!IsOpen()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return -1;
+    }
+    // Not held up by a pipe in the file's place; refused below.
+    const int fd = openat(folder_.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        SetLastError(errno == ELOOP || errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        return -1;
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    SetLastError(ERROR_SUCCESS);
+    return file.Release();
+}
+
+bool MachineFolder::RemoveFile(const std::string& name) const {
+    if (!IsOpen()) return FailWith(ERROR_INVALID_HANDLE);
+    if (unlinkat(folder_.Get(), name.c_str(), 0) != 0) return FailWith(errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+bool MachineFolder::Lock(bool shared) const {
+    return IsOpen() && flock(folder_.Get(), (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0;
+}
+
+bool MachineFolder::Sync() const { return IsOpen() && fsync(folder_.Get()) == 0; }
+
 MachineFileReplacement::MachineFileReplacement(std::string_view windowsPath) : folder_(-1), file_(-1) {
     auto place = ReachMachinePlace(CurrentMachine(), windowsPath);
     if (!place) return;
-    if (place->exists && S_ISLNK(place->info.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return;
-    }
     folder_ = FileDescriptor(place->folder.Release());
     name_ = place->name;
     exists_ = place->exists;
     existing_ = place->info;
-    int fd = openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))
-        fd = CreateTempAt(folder_.Get(), name_, temp_, 0600);
+    Start();
+}
+
+MachineFileReplacement::MachineFileReplacement(const MachineFolder& folder, const std::string& name,
+                                               const std::string& namedTempTag)
+    : folder_(-1), file_(-1), name_(name), tempTag_(namedTempTag) {
+    if (!folder.IsOpen()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return;
+    }
+    folder_ = FileDescriptor(fcntl(folder.Fd(), F_DUPFD_CLOEXEC, 0));
+    if (folder_.Get() < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return;
+    }
+    exists_ = fstatat(folder_.Get(), name_.c_str(), &existing_, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists_ && errno != ENOENT) {
+        SetLastError(ErrorFromErrno(errno));
+        return;
+    }
+    Start();
+}
+
+void MachineFileReplacement::Start() {
+    if (exists_ && S_ISLNK(existing_.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return;
+    }
+    int fd = tempTag_.empty() ? openat(folder_.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600) : -1;
+    if (!tempTag_.empty() || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)))
+        fd = CreateTempAt(folder_.Get(), name_ + tempTag_, temp_, 0600, O_RDWR);
     if (fd < 0) {
         SetLastError(ErrorFromErrno(errno));
         return;
@@ -215,7 +317,7 @@ MachineFileReplacement::~MachineFileReplacement() {
 
 void MachineFileReplacement::RemoveStaleTemporaries() const {
     if (folder_.Get() < 0) return;
-    const std::string stem = "." + name_ + ".tmp-";
+    const std::string stem = "." + name_ + tempTag_ + ".tmp-";
     const int fd = openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* dir = fd < 0 ? nullptr : fdopendir(fd);
     if (dir == nullptr) {
@@ -240,7 +342,7 @@ bool MachineFileReplacement::Commit() {
         // Named only for the moment before the rename, in the folder held open.
         const std::string self = "/proc/self/fd/" + std::to_string(file_.Get());
         for (int attempt = 0; attempt < 100 && temp_.empty(); ++attempt) {
-            const std::string candidate = TempName(name_);
+            const std::string candidate = TempName(name_ + tempTag_);
             if (linkat(AT_FDCWD, self.c_str(), folder_.Get(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 temp_ = candidate;
             else if (errno != EEXIST)

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/files/FileDescriptor.h"
 
@@ -34,13 +35,67 @@ bool StatMachineFile(std::string_view windowsPath, struct stat& info);
 // file in a folder's place: ERROR_ACCESS_DENIED or ERROR_PATH_NOT_FOUND).
 bool CreateMachineFolders(std::string_view windowsPath);
 
+// A machine folder reached on the road and held open (O_RDONLY | O_DIRECTORY): what is looked at,
+// opened, removed or locked in it by name is in that very folder, whatever link is swapped in on its
+// path meanwhile.
+class MachineFolder {
+public:
+    struct Entry {
+        std::string name;
+        struct stat info;  // of the entry itself: a link is a link here
+    };
+
+    // IsOpen() false when the folder cannot be reached; the last error says why (a link on the way
+    // or in its place: ERROR_ACCESS_DENIED, a missing folder: ERROR_PATH_NOT_FOUND).
+    explicit MachineFolder(std::string_view windowsPath);
+    MachineFolder() : folder_(-1) {}  // none
+    MachineFolder(MachineFolder&&) noexcept = default;
+    MachineFolder& operator=(MachineFolder&&) noexcept = default;
+
+    bool IsOpen() const { return folder_.Get() >= 0; }
+    int Fd() const { return folder_.Get(); }
+    // The Windows path it was reached by.
+    const std::string& Path() const { return path_; }
+
+    // The folder `name` directly in this one, held open the same way; not open when no folder (or a
+    // link) is there.
+    MachineFolder Folder(const std::string& name) const;
+    // This same folder on a descriptor of its own (its own lock), whatever is at its path now.
+    MachineFolder Reopen() const;
+    // What it holds, "." and ".." left out; empty when it cannot be read.
+    std::vector<Entry> List() const;
+    // The entry `name` in it, not followed. False with the last error set.
+    bool Stat(const std::string& name, struct stat& info) const;
+    // Opens the regular file `name` in it with the host `flags`, as OpenMachineFile does (a link or
+    // a folder there: ERROR_ACCESS_DENIED). -1 with the last error set.
+    int OpenFile(const std::string& name, int flags) const;
+    // Removes the entry `name` in it that is not a folder (a link itself, never what it names).
+    bool RemoveFile(const std::string& name) const;
+    // An advisory lock on the folder itself (shared or exclusive), taken without waiting; it holds
+    // until this object closes the folder.
+    bool Lock(bool shared) const;
+    // Flushes the folder's names (a file just put in place in it) to disk.
+    bool Sync() const;
+
+private:
+    MachineFolder(FileDescriptor folder, std::string path) : folder_(std::move(folder)), path_(std::move(path)) {}
+
+    FileDescriptor folder_;
+    std::string path_;
+};
+
 // A new content for the machine's file `windowsPath`: written to a file without a name (or, where
 // the file system cannot make one, a temporary file ".NAME.tmp-PID-N") in the file's folder held
 // open, and put in place in that same folder by Commit. Dropped without Commit it leaves nothing.
 class MachineFileReplacement {
 public:
     // Fd() < 0 when the file's folder cannot be reached or take a file; the last error says why.
+    // The descriptor is open for reading and writing.
     explicit MachineFileReplacement(std::string_view windowsPath);
+    // The file `name` directly in `folder` held open. With `namedTempTag` the new content is a named
+    // temporary ".NAME" + tag + ".tmp-PID-N" from the start, not a file without a name: for a caller
+    // that finds and sweeps what its own killed runs left.
+    MachineFileReplacement(const MachineFolder& folder, const std::string& name, const std::string& namedTempTag = {});
     ~MachineFileReplacement();
     MachineFileReplacement(const MachineFileReplacement&) = delete;
     MachineFileReplacement& operator=(const MachineFileReplacement&) = delete;
@@ -56,9 +111,13 @@ public:
     bool Commit();
 
 private:
+    // Makes the new file in folder_ once the place is known.
+    void Start();
+
     FileDescriptor folder_;
     FileDescriptor file_;
     std::string name_;
+    std::string tempTag_;
     std::string temp_;  // the named temporary, when the file system gave no unnamed file
     bool exists_ = false;
     struct stat existing_ {};

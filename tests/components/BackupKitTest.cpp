@@ -37,6 +37,7 @@ using vantrell::test::TestMachine;
 constexpr char kPassword[] = "Kp3ToTestTheKitWith0123456789abcdefgh";
 constexpr char kFolder[] = "C:\\Quarantine\\Threat";
 constexpr char kName[] = "Threat";
+constexpr char kArchive[] = "C:\\Quarantine\\Threat\\Threat";
 constexpr char kKey[] = "HKEY_CURRENT_USER\\Software\\BadThing";
 
 // ---- registry helpers ----
@@ -636,7 +637,7 @@ TEST_F(BackupKitTest, ABackupRacingALinkExchangeNeverArchivesAnOutsideFile) {
         }
         bk::ArchiveReader reader;
         std::string error;
-        ASSERT_EQ(reader.Open(Archive(), kPassword, error), bk::kStatusOk) << error;
+        ASSERT_EQ(reader.Open(kArchive, kPassword, error), bk::kStatusOk) << error;
         std::string content;
         ASSERT_EQ(reader.ReadText("files/000001", 1 << 20, "", content, error), bk::kStatusOk) << error;
         EXPECT_EQ(content, "inside") << "round " << round;
@@ -644,6 +645,58 @@ TEST_F(BackupKitTest, ABackupRacingALinkExchangeNeverArchivesAnOutsideFile) {
     exchanger.Stop();
     EXPECT_GT(exchanger.Swaps(), 0);
     EXPECT_EQ(ReadHost(outside / "r.txt"), "secret");
+}
+
+// Every file below `folder` with its content, by its path there.
+std::map<std::string, std::string> FolderContents(const fs::path& folder) {
+    std::map<std::string, std::string> contents;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        contents[fs::relative(e.path(), folder).string()] = e.is_regular_file() ? ReadHost(e.path()) : "<folder>";
+    return contents;
+}
+
+// Backups and restores while the archive's folder, or the folder above it, keeps being exchanged
+// with a link to a folder outside that holds an archive of the same name, a stale-looking
+// temporary of the kit and a file of its own: no archive or temporary is written there, nothing
+// there is removed or replaced, and no restore reads the archive there.
+TEST_F(BackupKitTest, ArchivesRacingALinkExchangeOfTheirFolderStayInTheMachine) {
+    const fs::path outside = m.Folder() / "outside";
+    const struct {
+        const char* exchanged;  // Windows folder exchanged with the link
+        fs::path archiveFolder;  // where the archive's folder is seen through the link
+    } cases[] = {
+        {kFolder, outside},
+        {"C:\\Quarantine", outside / "Threat"},
+    };
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exchanged);
+        // The archive outside holds what a restore must never bring in.
+        m.WriteFile("C:\\Data\\r.txt", "outside");
+        ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\r.txt", true); }), bk::kStatusOk);
+        fs::remove_all(outside);
+        fs::create_directories(c.archiveFolder);
+        fs::copy_file(Archive(), c.archiveFolder / kName);
+        std::ofstream(c.archiveFolder / ("." + std::string(kName) + ".bk-.tmp-" + std::to_string(gone) + "-0"))
+            << "not the kit's";
+        std::ofstream(c.archiveFolder / "keep.txt") << "keep";
+        m.WriteFile("C:\\Data\\r.txt", "inside");
+        ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\r.txt", true); }), bk::kStatusOk);
+        const auto before = FolderContents(outside);
+
+        vantrell::test::LinkExchanger exchanger(m.Host(c.exchanged), outside);
+        for (int round = 0; round < kRaceRounds; ++round) {
+            Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\r.txt", true); });
+            Restore({});
+            ASSERT_EQ(m.ReadFile("C:\\Data\\r.txt"), "inside") << "round " << round;
+        }
+        exchanger.Stop();
+        EXPECT_GT(exchanger.Swaps(), 0);
+        EXPECT_EQ(FolderContents(outside), before);
+    }
+    fs::remove_all(outside);
 }
 
 // ---- the archive's life ----
@@ -655,7 +708,7 @@ TEST_F(BackupKitTest, AFailedCheckLeavesNoTemporaryAndNoNewArchive) {
     std::string error;
 
     bk::ArchiveWriter writer;
-    ASSERT_EQ(writer.Open(target, kPassword, 9, error), bk::kStatusOk);
+    ASSERT_EQ(writer.Open(win::MachineFolder(kFolder), kName, kPassword, 9, error), bk::kStatusOk);
     ASSERT_TRUE(writer.AddText("manifest.txt", "what was written", error));
     EXPECT_EQ(writer.Commit({{"manifest.txt", 16, bk::Md5OfText("what was expected")}}, error), bk::kStatusCheckFailed);
     EXPECT_EQ(FolderNames(target.parent_path()), std::vector<std::string>{kName});
@@ -663,7 +716,7 @@ TEST_F(BackupKitTest, AFailedCheckLeavesNoTemporaryAndNoNewArchive) {
 
     // Nor after a write that fails outright: the file to add vanished.
     bk::ArchiveWriter second;
-    ASSERT_EQ(second.Open(target, kPassword, 9, error), bk::kStatusOk);
+    ASSERT_EQ(second.Open(win::MachineFolder(kFolder), kName, kPassword, 9, error), bk::kStatusOk);
     ASSERT_TRUE(second.AddFile("files/000001", "C:\\Windows\\evil.dll", 13, error));
     fs::remove(m.Host("C:\\Windows\\evil.dll"));
     EXPECT_NE(second.Commit({{"files/000001", 13, bk::Md5OfText("MZ not really")}}, error), bk::kStatusOk);
@@ -700,7 +753,7 @@ TEST_F(BackupKitTest, ABusyFolderIsReportedUntilItsJobEnds) {
     all.AddFiles("*", true);
     long status = -1;
     {
-        bk::ArchiveFolderLock other(Archive().parent_path());
+        bk::ArchiveFolderLock other(kFolder);
         ASSERT_TRUE(other.Held());
         kit.PreRestore(all, kName, status);
         EXPECT_EQ(status, bk::kStatusArchiveBusy);
@@ -718,7 +771,7 @@ TEST_F(BackupKitTest, ABusyFolderIsReportedUntilItsJobEnds) {
 }
 
 // Whether an archive passes the whole check a restore makes, holding `files` files.
-bool IsCompleteArchive(const fs::path& archive, size_t files) {
+bool IsCompleteArchive(std::string_view archive, size_t files) {
     bk::ArchiveReader reader;
     std::string error, text;
     if (reader.Open(archive, kPassword, error) != bk::kStatusOk) return false;
@@ -754,7 +807,7 @@ TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
         waitpid(pid, &wstatus, 0);
         for (const auto& [path, content] : originals) ASSERT_EQ(m.ReadFile(path), content) << path;
         if (fs::exists(Archive())) {
-            EXPECT_TRUE(IsCompleteArchive(Archive(), kFiles));
+            EXPECT_TRUE(IsCompleteArchive(kArchive, kFiles));
         }
     }
     // A run left to finish clears whatever the killed ones left beside the archive.
@@ -764,7 +817,7 @@ TEST_F(BackupKitTest, AKilledBackupLeavesTheOriginalsOrACompleteArchive) {
     ASSERT_TRUE(WIFEXITED(wstatus));
     EXPECT_EQ(WEXITSTATUS(wstatus), 0);
     EXPECT_EQ(FolderNames(Archive().parent_path()), std::vector<std::string>{kName});
-    EXPECT_TRUE(IsCompleteArchive(Archive(), kFiles));
+    EXPECT_TRUE(IsCompleteArchive(kArchive, kFiles));
 }
 
 // A restore killed at any moment leaves no temporary file in the user's folder, and one left to

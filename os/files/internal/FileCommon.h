@@ -1,6 +1,7 @@
 #pragma once
 // What the file services share: finding the host path behind a Windows path without following
 // symlinks, and turning host failures into Windows error codes.
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -66,8 +67,8 @@ std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::strin
                                              bool makeFolders = false);
 
 // Claims a new temporary ".NAME.tmp-PID-N" in the open folder `folder` beside `name` (O_EXCL, never
-// a link), opened for writing with `mode` and the umask; -1 with errno set.
-int CreateTempAt(int folder, const std::string& name, std::string& tempName, mode_t mode);
+// a link), opened with `access` (for writing unless told) with `mode` and the umask; -1 with errno set.
+int CreateTempAt(int folder, const std::string& name, std::string& tempName, mode_t mode, int access = O_WRONLY);
 
 // The Windows code for a failed host call's errno.
 DWORD ErrorFromErrno(int error);

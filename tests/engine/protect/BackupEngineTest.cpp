@@ -213,7 +213,7 @@ TEST_F(BackupEngineTest, BusyArchiveIsGivenUpAfterThreeRetries) {
     MakeThreat();
     ASSERT_EQ(BackUpThreat(), bk::kStatusOk);
     RemoveThreat();
-    bk::ArchiveFolderLock lock(m.Host(Entry()));
+    bk::ArchiveFolderLock lock(Entry());
     ASSERT_TRUE(lock.Held());
     EXPECT_EQ(Restore(), bk::kStatusArchiveBusy);
     EXPECT_TRUE(There(Entry()));

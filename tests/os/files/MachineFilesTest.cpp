@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -112,6 +114,88 @@ TEST_F(MachineFilesTest, ALinkAnywhereOnThePathIsRefusedInEverySpelling) {
     EXPECT_EQ(ReadHost(m.Host("C:\\Data\\y\\r.txt")), "new");
     ASSERT_TRUE(win::CreateMachineFolders("C:\\Data\\y\\a\\b"));
     EXPECT_TRUE(fs::is_directory(m.Host("C:\\Data\\y\\a\\b")));
+}
+
+// A folder is held open only when reached without a link, in any spelling; held, everything done in
+// it by name (list, open, put in place, remove, lock) stays in that very folder after a link took
+// its place, and a link in it is never followed.
+TEST_F(MachineFilesTest, AHeldFolderKeepsItsNamesInItselfWhenALinkTakesItsPlace) {
+    const struct {
+        const char* path;
+        win::DWORD error;  // 0: held
+    } cases[] = {
+        {"C:\\Data\\y", 0},
+        {"c:\\DATA\\Y\\", 0},
+        {"C:/Data/./y", 0},
+        {"C:\\", 0},
+        {"C:\\Data\\Linked", win::ERROR_ACCESS_DENIED},
+        {"c:\\data\\LINKED\\", win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\y\\r.txt", win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\none", win::ERROR_PATH_NOT_FOUND},
+        {"D:\\Data", win::ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        win::SetLastError(0);
+        const win::MachineFolder folder(c.path);
+        EXPECT_EQ(folder.IsOpen(), c.error == 0) << c.path;
+        EXPECT_EQ(win::GetLastError(), c.error) << c.path;
+    }
+    const win::MachineFolder data("C:\\Data");
+    win::SetLastError(0);
+    EXPECT_FALSE(data.Folder("Linked").IsOpen());
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(data.Folder("y").IsOpen());
+
+    win::MachineFolder folder("C:\\Data\\y");
+    ASSERT_TRUE(folder.IsOpen());
+    // The folder moves away and a link to the outside folder takes its place.
+    fs::rename(m.Host("C:\\Data\\y"), m.Host("C:\\Data\\moved"));
+    fs::create_directory_symlink(outside, m.Host("C:\\Data\\y"));
+    EXPECT_FALSE(win::MachineFolder("C:\\Data\\y").IsOpen());
+
+    std::vector<std::string> names;
+    for (const auto& entry : folder.List()) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"link.txt", "r.txt"}));
+    struct stat info {};
+    ASSERT_TRUE(folder.Stat("link.txt", info));
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    {
+        const win::FileDescriptor read(folder.OpenFile("r.txt", O_RDONLY));
+        ASSERT_GE(read.Get(), 0);
+        char buffer[16] = {};
+        EXPECT_EQ(::read(read.Get(), buffer, sizeof buffer), 6);
+        EXPECT_EQ(std::string(buffer), "inside");
+    }
+    win::SetLastError(0);
+    EXPECT_LT(folder.OpenFile("link.txt", O_WRONLY | O_APPEND), 0);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    {
+        win::MachineFileReplacement replacement(folder, "r.txt", ".tag");
+        ASSERT_GE(replacement.Fd(), 0);
+        ASSERT_EQ(::write(replacement.Fd(), "new", 3), 3);
+        // Named as told, in the folder held.
+        bool named = false;
+        for (const auto& e : fs::directory_iterator(m.Host("C:\\Data\\moved")))
+            named = named || e.path().filename().string().starts_with(".r.txt.tag.tmp-");
+        EXPECT_TRUE(named);
+        ASSERT_TRUE(replacement.Commit());
+        win::SetLastError(0);
+        EXPECT_LT(win::MachineFileReplacement(folder, "link.txt").Fd(), 0);
+        EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    }
+    EXPECT_EQ(ReadHost(m.Host("C:\\Data\\moved\\r.txt")), "new");
+    EXPECT_TRUE(folder.RemoveFile("link.txt"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m.Host("C:\\Data\\moved\\link.txt"))));
+    EXPECT_TRUE(folder.Sync());
+
+    // A lock holds on the folder itself; a descriptor of its own is its own lock.
+    ASSERT_TRUE(folder.Lock(false));
+    EXPECT_FALSE(folder.Reopen().Lock(true));
+    EXPECT_FALSE(win::MachineFolder("C:\\Data\\moved").Lock(false));
+    folder = win::MachineFolder();
+    EXPECT_TRUE(win::MachineFolder("C:\\Data\\moved").Lock(false));
+    ExpectOutsideIntact("after the held folder's calls");
 }
 
 // Rounds of each operation while the folder is exchanged with a link: fewer under the sanitizers.

@@ -402,7 +402,7 @@ TEST_F(ApplyActionsTest, WhatRemovalRefusesIsNeverQuarantined) {
 
     backupkit::ArchiveReader reader;
     std::string error, manifest;
-    ASSERT_EQ(reader.Open(m.Host(quarantine + "\\Half.Refused\\Half.Refused"), BackupArchivePassword(), error), 0)
+    ASSERT_EQ(reader.Open(quarantine + "\\Half.Refused\\Half.Refused", BackupArchivePassword(), error), 0)
         << error;
     ASSERT_EQ(reader.ReadText(backupkit::kManifestEntry, 1 << 20, "", manifest, error), 0) << error;
     EXPECT_NE(manifest.find("a.exe"), std::string::npos) << manifest;
