@@ -138,5 +138,7 @@ void ScanEngine::ConvertDB2DirectDeep(std::vector<std::string>& sPaths) {
 void ScanEngine::ConvertDB2DirectCustom(std::vector<std::string>& sPaths) {
     vantrell::ErrorTrap trap("ConvertDB2DirectCustom");
     Begin(sPaths);
-    for (const std::string& folder : CustomFolders) RunText(trap, folder, Step{nullptr, false, false, false}, sPaths);
+    // The folders as they stand now: a handler may change them while the loop runs between two.
+    const std::vector<std::string> folders = CustomFolders;
+    for (const std::string& folder : folders) RunText(trap, folder, Step{nullptr, false, false, false}, sPaths);
 }

@@ -89,8 +89,8 @@ long ScanEngine::ScanMemory(Threats& Infected) {
 
     // Reading every process of the system takes a while: the window's loop runs between two, and
     // before the first, after the log line written to disk.
-    Processes.clear();
     step([] { vantrell::StepYield(); });
+    Processes.clear();
     step([&] { BuildProcessList(Processes, yield); });
     if (!Processes.empty()) {
         step([&] { modProcess::FillProcessModules(Processes, yield); });

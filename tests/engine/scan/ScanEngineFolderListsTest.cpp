@@ -173,6 +173,19 @@ TEST_F(FolderListsTest, TheLoopRunsAfterEachFoldersListingOnceItsTimeHasCome) {
         EXPECT_GE(pumps({}, each), c.listings);
         EXPECT_EQ(each, paced);
     }
+    // A handler that changes the custom folders meanwhile changes no list being made.
+    Texts before, during;
+    e.ConvertDB2DirectCustom(before);
+    win::SetThreadEventPump([&] {
+        e.RemoveCustomFolderList();
+        for (int i = 0; i < 20; ++i) e.AddCustomFolderPath("C:\\WIN");
+    });
+    const auto pace = vantrell::tYieldEvery;
+    vantrell::tYieldEvery = {};
+    e.ConvertDB2DirectCustom(during);
+    vantrell::tYieldEvery = pace;
+    win::SetThreadEventPump({});
+    EXPECT_EQ(during, before);
     EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
