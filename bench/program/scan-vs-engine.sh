@@ -106,8 +106,9 @@ program_phases() {
       [ "$last" = "$before" ] && last="(start: the definitions' load)"
       phase_pauses+=("$last=$pause")
       last=$title
-      [ "$(ctl var scan _root.AbortScan)" = Proceed ] && break
     fi
+    # Asked at every poll: "Proceed" may show only after the last title did.
+    [ "$(ctl var scan _root.AbortScan)" = Proceed ] && break
   done
   heartbeat_longest >/dev/null
   ctl fscommand scan IDC_FS_Abort >/dev/null
