@@ -106,7 +106,15 @@ program_phases() {
       [ "$last" = "$before" ] && last="(start: the definitions' load)"
       phase_pauses+=("$last=$pause")
       last=$title
-      [ "$(ctl var scan _root.AbortScan)" = Proceed ] && break
+    fi
+    # Asked at every poll: "Proceed" may show only after the last title did, or with it.
+    if [ "$(ctl var scan _root.AbortScan)" = Proceed ]; then
+      title=$(ctl var scan _root.ScanNowTitle 2>/dev/null || true)
+      if [ "$title" != "$last" ]; then
+        phase_pauses+=("$last=$(heartbeat_longest)")
+        ctl heartbeat start >/dev/null
+      fi
+      break
     fi
   done
   heartbeat_longest >/dev/null

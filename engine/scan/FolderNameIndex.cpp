@@ -1,5 +1,6 @@
 #include "engine/scan/FolderNameIndex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -105,8 +106,18 @@ FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_v
 
 void FolderNameIndex::Grow() { Rehash(slots_.empty() ? 1024 : slots_.size() * 2); }
 
-void FolderNameIndex::Rehash(std::size_t size) {
-    Table<Slot> old(size);
+void FolderNameIndex::Rehash(std::size_t size, const std::function<void()>& step) {
+    Table<Slot> old;
+    if (step) {
+        constexpr std::size_t kPageSlots = (std::size_t{2} << 20) / sizeof(Slot);
+        old.reserve(size);
+        while (old.size() < size) {
+            old.resize(std::min(size, old.size() + kPageSlots));
+            step();
+        }
+    } else {
+        old.resize(size);
+    }
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
@@ -138,10 +149,10 @@ bool FolderNameIndex::Kept(const Slot* slot, std::uint32_t listing) const {
     return late == expectedLate_.end() || listing >= late->second;
 }
 
-void FolderNameIndex::Reserve(std::size_t names, std::size_t bytes) {
+void FolderNameIndex::Reserve(std::size_t names, std::size_t bytes, const std::function<void()>& step) {
     std::size_t size = slots_.empty() ? 1024 : slots_.size();
     while ((names_ + names) * 4 > size * 3) size *= 2;
-    if (size != slots_.size()) Rehash(size);
+    if (size != slots_.size()) Rehash(size, step);
     texts_.reserve(texts_.size() + bytes);
 }
 

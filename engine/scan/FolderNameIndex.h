@@ -48,8 +48,10 @@ public:
     // that way is left to the file system there (Ambiguous).
     void Expect(const Name& name) { ExpectSlot(name); }
     // Room for `names` more names of `bytes` in all, so that expecting them takes no more memory
-    // than they need.
-    void Reserve(std::size_t names, std::size_t bytes);
+    // than they need. A new table of names is filled a large page at a time, each page cleared by
+    // the system at its first touch; `step`, when given, is called after each: a caller on a
+    // window's thread lets its loop run there.
+    void Reserve(std::size_t names, std::size_t bytes, const std::function<void()>& step = {});
 
     // Adds a name to a listing (upper case, not empty); once names are expected, only an expected one.
     void Add(std::uint32_t listing, std::string_view upperName, Kind kind);
@@ -102,7 +104,7 @@ private:
     const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
     Slot* Locate(std::uint32_t hash, std::string_view upperName);
     void Grow();
-    void Rehash(std::size_t size);
+    void Rehash(std::size_t size, const std::function<void()>& step = {});
     Slot& Insert(std::uint32_t hash, std::string_view upperName);
     // Whether `listing` kept the name of `slot` (null or empty: a name never met).
     bool Kept(const Slot* slot, std::uint32_t listing) const;

@@ -92,8 +92,10 @@ MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& pattern
             k = end;
         }
     }
-    // Outputs breadth first: a fail link leads to a node nearer the root.
+    // Outputs breadth first: a fail link leads to a node nearer the root. Each node reads one far
+    // from it in a table of megabytes: over a big table this pass takes a while too, in steps.
     for (size_t n = 1; n < nodes_.size(); ++n) {
+        if (step && n % kStepNodes == 0) step();
         Node& node = nodes_[n];
         node.output = node.unique >= 0 ? static_cast<std::int32_t>(n) : nodes_[static_cast<size_t>(node.fail)].output;
     }

@@ -14,7 +14,8 @@ class MultiPatternMatcher {
 public:
     // Patterns are compared byte for byte; empty patterns never match. Duplicates are kept apart:
     // each pattern is reported by its own index. `step`, when given, is called every few thousand
-    // nodes built: a caller on a window's thread lets its loop run there.
+    // nodes built, and again every few thousand linked to their outputs: a caller on a window's
+    // thread lets its loop run there.
     explicit MultiPatternMatcher(const std::vector<std::string>& patterns, const std::function<void()>& step = {});
 
     bool empty() const { return patternCount_ == 0; }

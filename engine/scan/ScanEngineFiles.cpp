@@ -75,7 +75,8 @@ void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
         hashes.push_back(FolderNameIndex::HashOf(value));
         bytes += value.size();
     });
-    names.Reserve(hashes.size(), bytes);
+    // Megabytes of fresh memory for a big database: the loop runs between its large pages.
+    names.Reserve(hashes.size(), bytes, [] { vantrell::PacedYield(); });
     constexpr size_t kAhead = 8;
     size_t next = 0;
     std::string upper;  // kept from one name to the next

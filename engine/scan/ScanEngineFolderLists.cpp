@@ -11,6 +11,7 @@
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/scan/ScanEngine.h"
 #include "os/types/Text.h"
 
@@ -82,15 +83,19 @@ void Begin(std::vector<std::string>& sPaths) {
         sPaths.resize(1);
 }
 
+// After each folder's listing the thread's loop runs once its time has come: a scan makes its
+// lists before its first phase, on the window's thread, and a list of big folders takes a while.
 void Run(vantrell::ErrorTrap& trap, const Step& step, std::vector<std::string>& sPaths) {
     trap.step([&] {
         std::string folder = modFileFolder::DirPaths().*step.folder;
         AddFolder(folder, sPaths, step.bNotRecursive, step.bDoNotAddThatPath, step.bOnlyThatPath);
     });
+    trap.step([] { vantrell::PacedYield(); });
 }
 
 void RunText(vantrell::ErrorTrap& trap, std::string folder, const Step& arguments, std::vector<std::string>& sPaths) {
     trap.step([&] { AddFolder(folder, sPaths, arguments.bNotRecursive, arguments.bDoNotAddThatPath, arguments.bOnlyThatPath); });
+    trap.step([] { vantrell::PacedYield(); });
 }
 
 }  // namespace
@@ -133,5 +138,7 @@ void ScanEngine::ConvertDB2DirectDeep(std::vector<std::string>& sPaths) {
 void ScanEngine::ConvertDB2DirectCustom(std::vector<std::string>& sPaths) {
     vantrell::ErrorTrap trap("ConvertDB2DirectCustom");
     Begin(sPaths);
-    for (const std::string& folder : CustomFolders) RunText(trap, folder, Step{nullptr, false, false, false}, sPaths);
+    // The folders as they stand now: a handler may change them while the loop runs between two.
+    const std::vector<std::string> folders = CustomFolders;
+    for (const std::string& folder : folders) RunText(trap, folder, Step{nullptr, false, false, false}, sPaths);
 }

@@ -10,6 +10,7 @@
 #include "common/modFileFolderInfo.h"
 #include "common/modMain.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/platform/modMain.h"
 #include "engine/platform/modProcess.h"
 #include "engine/scan/MemoryMatcher.h"
@@ -86,7 +87,9 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     };
     auto yield = [&] { step([] { win::DoEvents(); }); };
 
-    // Reading every process of the system takes a while: the window's loop runs between two.
+    // Reading every process of the system takes a while: the window's loop runs between two, and
+    // before the first, after the log line written to disk.
+    step([] { vantrell::StepYield(); });
     Processes.clear();
     step([&] { BuildProcessList(Processes, yield); });
     if (!Processes.empty()) {
@@ -100,9 +103,11 @@ long ScanEngine::ScanMemory(Threats& Infected) {
 
     const std::shared_ptr<const MemoryMatcher> matcherOfLoad = MatcherOf(ModuleState().DBThreats);
     const MemoryMatcher& matcher = *matcherOfLoad;
+    // Each is written to the error log and to disk: the loop runs between them once its time has come.
     for (const MemoryValueError& bad : matcher.BadValues()) {
         iRecord = bad.iRecord;
         step([&] { throw bad.error; });
+        step([] { vantrell::StepYield(); });
     }
 
     // A process is stopped at most once per scan; later findings name the thread stopped first.

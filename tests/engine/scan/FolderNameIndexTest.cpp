@@ -190,6 +190,27 @@ TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
     }
 }
 
+// Room for the names of a big database is megabytes of fresh memory, cleared by the system page by
+// page at its first touch: the index lets its caller's loop run after each large page it fills (a
+// table of 524,288 slots of 16 bytes is four), and what it then expects and lists answers as ever.
+TEST(FolderNameIndexTest, RoomForManyNamesIsMadeInStepsAndAnswersAsEver) {
+    using Kind = FolderNameIndex::Kind;
+    vantrell::test::TestMachine m;
+    FolderNameIndex index;
+    int steps = 0;
+    index.Reserve(300000, 300000 * 12, [&] { ++steps; });
+    EXPECT_GE(steps, 4);
+    for (int i = 0; i < 1000; ++i) index.Expect(FolderNameIndex::Name("name" + std::to_string(i) + ".exe"));
+    const std::uint32_t listing = index.ListingOf("C:\\Folder");
+    index.Add(listing, "NAME7.EXE", Kind::File);
+    index.Add(listing, "NAME8.EXE", Kind::Folder);
+    index.Add(listing, "OTHER.EXE", Kind::File);
+    for (const auto& [name, kind] : std::vector<std::pair<std::string, Kind>>{
+             {"name7.exe", Kind::File}, {"NAME8.exe", Kind::Folder}, {"name9.exe", Kind::None}}) {
+        EXPECT_EQ(index.KindIn(FolderNameIndex::Name(name), listing), kind) << name;
+    }
+}
+
 // A pass prepares each name in one room kept from name to name: longer, shorter, special or not,
 // each answers as it does prepared on its own.
 TEST(FolderNameIndexTest, NamesPreparedInOneRoomAnswerAsEachAlone) {

@@ -92,3 +92,21 @@ TEST(MultiPatternMatcherTest, ABigTableIsBuiltInStepsAndFindsWhatASearchPerPatte
 }
 
 }  // namespace
+
+// One text of 100,000 bytes is a chain of as many nodes. Linking each node to what it outputs reads
+// a node far from it, as costly a pass as the build: both let the caller's loop run every few
+// thousand nodes (24 steps each), and the table still finds the text and the piece of it.
+TEST(MultiPatternMatcherTest, TheBuildStepsWhileItLinksTheNodesAsWhileItMakesThem) {
+    std::mt19937 rng(100000);
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += static_cast<char>('A' + rng() % 26);
+    const std::vector<std::string> patterns{text, text.substr(50000, 4)};
+    int steps = 0;
+    MultiPatternMatcher matcher(patterns, [&] { ++steps; });
+    EXPECT_GE(steps, 2 * 24);
+    std::vector<std::uint32_t> found;
+    matcher.FindAll(text, found);
+    EXPECT_EQ(found, (std::vector<std::uint32_t>{0, 1}));
+    matcher.FindAll(text.substr(1), found);
+    EXPECT_EQ(found, std::vector<std::uint32_t>{1});
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,7 +8,9 @@
 #include "common/ErrorTrap.h"
 #include "common/modFileFolder.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/scan/ScanEngine.h"
+#include "os/windows/Windows.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -136,6 +139,54 @@ TEST_F(FolderListsTest, CustomListHoldsEveryCustomFolderWithItsWholeTree) {
     EXPECT_EQ(list, (Texts{"C:\\PF", "C:\\PF\\App", "C:\\PF\\Common", "C:\\PF\\App\\Deep", "C:\\PF\\Common\\Shared",
                            "C:\\U\\Start", "C:\\U\\Start\\Programs", "C:\\U\\Start\\Programs\\Games", "C:\\Missing"}));
     EXPECT_EQ(e.CustomFolders, (Texts{"C:\\PF\\", "C:\\U\\Start", "C:\\Missing"}));
+}
+
+// A scan makes its list on the window's thread before its first phase: the loop runs after each
+// folder's listing once its time has come, and not at all while it has not; the list is the same.
+TEST_F(FolderListsTest, TheLoopRunsAfterEachFoldersListingOnceItsTimeHasCome) {
+    e.AddCustomFolderPath("C:\\PF\\");
+    e.AddCustomFolderPath("C:\\U\\Start");
+    struct Case {
+        const char* name;
+        void (ScanEngine::*make)(std::vector<std::string>&);
+        int listings;
+    };
+    const Case cases[] = {
+        {"quick", &ScanEngine::ConvertDB2DirectQuick, 14},
+        {"deep", &ScanEngine::ConvertDB2DirectDeep, 15},
+        {"custom", &ScanEngine::ConvertDB2DirectCustom, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pumps = [&](std::chrono::nanoseconds every, Texts& list) {
+            int count = 0;
+            win::SetThreadEventPump([&] { ++count; });
+            const auto pace = vantrell::tYieldEvery;
+            vantrell::tYieldEvery = every;
+            (e.*c.make)(list);
+            vantrell::tYieldEvery = pace;
+            win::SetThreadEventPump({});
+            return count;
+        };
+        Texts paced, each;
+        EXPECT_EQ(pumps(std::chrono::hours(1), paced), 0);
+        EXPECT_GE(pumps({}, each), c.listings);
+        EXPECT_EQ(each, paced);
+    }
+    // A handler that changes the custom folders meanwhile changes no list being made.
+    Texts before, during;
+    e.ConvertDB2DirectCustom(before);
+    win::SetThreadEventPump([&] {
+        e.RemoveCustomFolderList();
+        for (int i = 0; i < 20; ++i) e.AddCustomFolderPath("C:\\WIN");
+    });
+    const auto pace = vantrell::tYieldEvery;
+    vantrell::tYieldEvery = {};
+    e.ConvertDB2DirectCustom(during);
+    vantrell::tYieldEvery = pace;
+    win::SetThreadEventPump({});
+    EXPECT_EQ(during, before);
+    EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
 TEST_F(FolderListsTest, Add2PathsStoresOneFolderWithoutItsTrailingBackslash) {

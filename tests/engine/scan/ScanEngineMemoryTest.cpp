@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 
 #include "common/ErrorTrap.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScanEngineObject.h"
 #include "os/com/ComEvents.h"
@@ -245,6 +247,35 @@ TEST_F(ScanEngineMemoryScripted, TheLoopRunsBetweenTheProcessesWhileTheListIsTak
     win::SetThreadEventPump({});
     // Between two processes while their paths, their modules and their files are read.
     EXPECT_GE(beforeFirstProcess, 3 * static_cast<int>(processes.size() - 1));
+}
+
+// Each checksum-and-size value that cannot be read is reported, and the report written to disk:
+// the loop runs between two reports once its time has come, not at all while it has not, and every
+// value is reported either way, in the order of the definitions.
+TEST_F(ScanEngineMemoryScripted, TheLoopRunsBetweenTheReportsOfUnreadableValues) {
+    m.WriteFile("C:\\A\\p.exe", "p");
+    win::SetProcessSourceForTesting([] { return std::vector<win::ProcessRecord>{Process(300, "p.exe", "C:\\A\\p.exe")}; });
+    ModuleState().DBThreats = {Def("A", {{49, {"99999" + kSep + "5", "x" + kSep + "5"}}}),
+                               Def("B", {{49, {"1" + kSep + "99999999999"}}})};
+    const auto reports = [&](std::chrono::nanoseconds every) {
+        reported.clear();
+        win::SetThreadEventPump([&] { reported.push_back("pump"); });
+        const auto pace = vantrell::tYieldEvery;
+        vantrell::tYieldEvery = every;
+        Scan();
+        vantrell::tYieldEvery = pace;
+        win::SetThreadEventPump({});
+        // From the first report to the last, the pumps between them included.
+        const auto first = std::find_if(reported.begin(), reported.end(), [](const std::string& r) { return r != "pump"; });
+        const auto last = std::find_if(reported.rbegin(), reported.rend(), [](const std::string& r) { return r != "pump"; });
+        return first == reported.end() ? std::vector<std::string>{} : std::vector<std::string>(first, last.base());
+    };
+    const std::vector<std::string> paced = reports(std::chrono::hours(1));
+    ASSERT_EQ(paced.size(), 3u);
+    EXPECT_EQ(paced[0], "ScanMemory: 6 Error while scanning Record#:0");
+    EXPECT_EQ(paced[1], "ScanMemory: 13 Error while scanning Record#:0");
+    EXPECT_EQ(paced[2], "ScanMemory: 6 Error while scanning Record#:1");
+    EXPECT_EQ(reports({}), (std::vector<std::string>{paced[0], "pump", paced[1], "pump", paced[2]}));
 }
 
 TEST_F(ScanEngineMemoryScripted, NeverSuspendsItsOwnProcessNorOneWhoseImageChangedSinceTheList) {
