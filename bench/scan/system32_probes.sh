@@ -12,7 +12,8 @@
 # Each scan is checked first: its findings (events and threats) and the files of the system folder
 # its content walk announced. Prints the medians of each state, the cost of one finding against the
 # same folder with nothing found ((found - none) / DEFINITIONS, and half's), the same against the
-# folder without the files ((found - empty) / DEFINITIONS), and the load average before and after.
+# folder without the files ((found - empty) / DEFINITIONS), what the other files cost a scan that
+# probes the folder (none / empty, and its cost an entry), and the load average before and after.
 # Measures the build it is given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -113,4 +114,6 @@ awk -v a="$m_half" -v b="$m_none" -v n="$half" \
   'BEGIN { printf "one finding, %d found against 0 found with the same files ((half - none) / %d): %.1f us\n", n, n, (a - b) * 1000 / n }'
 awk -v a="$m_found" -v b="$m_empty" -v n="$count" \
   'BEGIN { printf "one finding with its file, against the folder without the files ((found - empty) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
+awk -v a="$m_none" -v b="$m_empty" -v n="$count" \
+  'BEGIN { printf "the folder with %d other files against the folder as made (none / empty): %.2f, %.1f us an entry\n", n, a / b, (a - b) * 1000 / n }'
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -29,6 +29,30 @@ int OpenMachineFolderForListing(std::string_view windowsPath);
 // link at the end is refused as on the way. False with the last error set.
 bool StatMachineFile(std::string_view windowsPath, struct stat& info);
 
+// A machine folder reached once as above and held open, for reading the files a listing of it
+// named: each is opened in the folder held, without a link, instead of a walk from drive C: for
+// every file of a large folder.
+class MachineFolder {
+public:
+    // Not reached (a link on the way, a folder gone...): every open takes the walk of
+    // OpenMachineFile, which gives its own error.
+    explicit MachineFolder(std::string_view windowsFolder);
+    MachineFolder(const MachineFolder&) = delete;
+    MachineFolder& operator=(const MachineFolder&) = delete;
+
+    bool Reached() const { return folder_.Get() >= 0; }
+    // As OpenMachineFile(folder + "\" + name, flags) gives, for reading (no O_CREAT): the name as
+    // listed is opened in the folder held; a name the path mapping would read otherwise (a short
+    // name, dots or blanks at its end...) and a name no longer there take the walk. `info`, when
+    // given, receives the opened file's fstat.
+    int OpenFile(std::string_view name, int flags, struct stat* info = nullptr) const;
+
+private:
+    FileDescriptor folder_{-1};
+    std::string path_;  // ending in "\"
+    std::size_t parts_ = 0;
+};
+
 // Makes the machine's folder `windowsPath` and every missing folder on the way, each in the folder
 // above it held open, private to the owner. False with the last error set (a link on the way or a
 // file in a folder's place: ERROR_ACCESS_DENIED or ERROR_PATH_NOT_FOUND).
