@@ -76,10 +76,14 @@ std::string QueryVersionString(const std::string& subBlock, const std::vector<st
     return CopyVersionText(subBlock, resource, kEngineTextBuffer);
 }
 
-std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::FILE_VERSION_INFO& info) {
+namespace {
+
+// The version texts of a resource `load` gives (false: none), field after field.
+template <class Load>
+std::exception_ptr ReadInformation(Load load, vantrell::FILE_VERSION_INFO& info) {
     try {
         std::vector<std::uint8_t> resource;
-        if (!LoadVersionResource(sFileName, resource)) return nullptr;
+        if (!load(resource)) return nullptr;
         const std::string key = FirstTranslationKey(resource);
         if (key.empty()) return nullptr;
         FillFields(key, resource, kEngineTextBuffer, info, [](auto&& statement) { statement(); });
@@ -87,6 +91,20 @@ std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::F
     } catch (...) {
         return std::current_exception();
     }
+}
+
+}  // namespace
+
+std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::FILE_VERSION_INFO& info) {
+    return ReadInformation([&](std::vector<std::uint8_t>& resource) { return LoadVersionResource(sFileName, resource); },
+                           info);
+}
+
+std::exception_ptr ReadFileInformation(const win::MachineFolder& folder, const std::string& sName,
+                                       vantrell::FILE_VERSION_INFO& info) {
+    return ReadInformation(
+        [&](std::vector<std::uint8_t>& resource) { return win::LoadFileVersionInfo(folder, sName, resource) != 0; },
+        info);
 }
 
 void ReportFileInformationError(const std::string& sFileName, std::exception_ptr error) {

@@ -8,6 +8,10 @@
 
 #include "common/FileVersionInfo.h"
 
+namespace win {
+class MachineFolder;
+}
+
 namespace modFileFolder {
 
 // Fills `info` from the first translation of the file's version resource, field after field; a
@@ -18,6 +22,10 @@ bool GetFileInformation(std::string sFileName, vantrell::FILE_VERSION_INFO& info
 // any, without a report; and its report, as GetFileInformation makes it.
 std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::FILE_VERSION_INFO& info);
 void ReportFileInformationError(const std::string& sFileName, std::exception_ptr error);
+// ReadFileInformation of the file `sName` of a folder held open, as its listing named it: a walk
+// reads the files of a folder without reaching each from drive C: again.
+std::exception_ptr ReadFileInformation(const win::MachineFolder& folder, const std::string& sName,
+                                       vantrell::FILE_VERSION_INFO& info);
 
 // The text at `subBlock` of a loaded version resource (at most 999 characters), or "".
 std::string QueryVersionString(const std::string& subBlock, const std::vector<std::uint8_t>& resource);

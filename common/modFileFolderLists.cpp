@@ -20,13 +20,16 @@ void AddTrailingBackslash(std::string& sFolder) {
 // `sFolder` + `sPattern` gives, "." and ".." left out. The search gives each entry's attributes as
 // asking for them by path would, without a look-up by path for each entry of a large folder. A
 // folder that cannot be searched, or a search text longer than the ANSI search takes, gives
-// nothing.
+// nothing. `bFoldersOnly`: the caller wants folders alone, and the search may leave out the plain
+// files of a large folder without looking each up (every name, "*.*", only).
 void EnumerateEntries(const std::string& sFolder, const std::string& sPattern,
-                      const std::function<void(const std::string&, win::DWORD)>& visit) {
+                      const std::function<void(const std::string&, win::DWORD)>& visit, bool bFoldersOnly = false) {
     const std::string search = sFolder + sPattern;
     if (search.size() >= win::MAX_PATH) return;
     win::WIN32_FIND_DATA data;
-    const win::HANDLE find = win::FindFirstFile(search.c_str(), &data);
+    const win::HANDLE find = bFoldersOnly ? win::FindFirstFileEx(search.c_str(), win::FindExInfoBasic, &data,
+                                                                 win::FindExSearchLimitToDirectories, nullptr, 0)
+                                          : win::FindFirstFile(search.c_str(), &data);
     if (find == win::INVALID_HANDLE_VALUE || find == nullptr) return;
     struct Closer {
         win::HANDLE h;
@@ -94,7 +97,7 @@ std::string GetAllSubFolders(std::string& sFolder, bool bNoRecurse) {
         if (!IsFolder(attributes)) return;
         result += "*" + sFolder + name;
         subFolders.push_back(name);
-    });
+    }, true);
     if (!bNoRecurse) {
         for (const auto& name : subFolders) {
             std::string sub = sFolder + name + "\\";

@@ -12,7 +12,10 @@
 # Each scan is checked first: its findings (events and threats) and the files of the system folder
 # its content walk announced. Prints the medians of each state, the cost of one finding against the
 # same folder with nothing found ((found - none) / DEFINITIONS, and half's), the same against the
-# folder without the files ((found - empty) / DEFINITIONS), and the load average before and after.
+# folder without the files ((found - empty) / DEFINITIONS), what the other files cost a scan that
+# probes the folder (none / empty, and its cost an entry), the same in CPU time (user + system: the
+# wall time of a loaded machine varies more than these costs), and the load average before and
+# after.
 # Measures the build it is given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -58,12 +61,13 @@ expected() {  # STATE: the findings it must give, then the extra files of the sy
     found) echo "$count $count" ;;
   esac
 }
-scan() {  # STATE: sets took to the ms of one scan; stops the benchmark when it did not do the work
-  local start found threats walked extra system_files want_found want_extra
+scan() {  # STATE: sets took and cpu to the ms of one scan (wall, user + system); stops the benchmark when it did not do the work
+  local start found threats walked extra system_files want_found want_extra TIMEFORMAT='%3U %3S'
   start=$(date +%s%N)
-  "$bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files --advanced \
-    > "$work/out" || true
+  { time "$bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files --advanced \
+    > "$work/out" 2> "$work/err" || true; } 2> "$work/time"
   took=$((($(date +%s%N) - start) / 1000000))
+  cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time")
   found=$(grep -c '^event SpyFileFolderFound	[0-9]*	28	' "$work/out" || true)
   threats=$(grep -c '^threat .*Probe\.Threat\.' "$work/out" || true)
   # The direct-path pass announces every named path once, there or not; the content walk each file
@@ -84,16 +88,18 @@ scan() {  # STATE: sets took to the ms of one scan; stops the benchmark when it 
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
-declare -A times
+declare -A times cpus
 for _ in $(seq "$runs"); do
   for s in empty none half found; do
     state "$s"
     scan "$s"
     times[$s]+="$took "
+    cpus[$s]+="$cpu "
   done
 done
 for s in empty none half found; do
   declare "m_$s=$(printf '%s\n' ${times[$s]} | median)"
+  declare "c_$s=$(printf '%s\n' ${cpus[$s]} | median)"
 done
 echo "definitions: $count, each naming a file of the system folder; runs: $runs (states alternating)"
 echo "deep scan, every phase, the system folder as made (median ms): $m_empty   runs: ${times[empty]}"
@@ -106,4 +112,11 @@ awk -v a="$m_half" -v b="$m_none" -v n="$half" \
   'BEGIN { printf "one finding, %d found against 0 found with the same files ((half - none) / %d): %.1f us\n", n, n, (a - b) * 1000 / n }'
 awk -v a="$m_found" -v b="$m_empty" -v n="$count" \
   'BEGIN { printf "one finding with its file, against the folder without the files ((found - empty) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
+awk -v a="$m_none" -v b="$m_empty" -v n="$count" \
+  'BEGIN { printf "the folder with %d other files against the folder as made (none / empty): %.2f, %.1f us an entry\n", n, a / b, (a - b) * 1000 / n }'
+echo "CPU, user + system (median ms): empty $c_empty, none $c_none, half $c_half, found $c_found   runs: empty ${cpus[empty]}none ${cpus[none]}"
+awk -v a="$c_none" -v b="$c_empty" -v n="$count" \
+  'BEGIN { printf "the same in CPU (none / empty): %.2f, %.1f us an entry\n", a / b, (a - b) * 1000 / n }'
+awk -v a="$c_found" -v b="$c_none" -v n="$count" \
+  'BEGIN { printf "one finding in CPU ((found - none) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -9,6 +9,7 @@
 #include <bitset>
 #include <climits>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -362,13 +363,18 @@ bool ChecksVersion(const win::FileSystemObject& fso, const std::string& sFile) {
 }
 
 // The check of one file. `knownLength` is the length the listing gave, or -1 to measure it;
-// `ahead` and `aheadInfo`, what was read ahead of its version texts, when that still holds.
+// `ahead` and `aheadInfo`, what was read ahead of its version texts, when that still holds;
+// `folder` and `name`, the walk's folder the file is listed in and its name there.
 bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownLength, ScanEngine::Threats& Infected,
                const SignatureIndex& index, const WalkFolder::Read* ahead = nullptr,
-               const vantrell::FILE_VERSION_INFO* aheadInfo = nullptr) {
+               const vantrell::FILE_VERSION_INFO* aheadInfo = nullptr, WalkReadFolder* folder = nullptr,
+               const std::string& name = {}) {
     if (!ChecksVersion(FSO(), sFile)) return false;
     vantrell::FILE_VERSION_INFO read;
-    if (ahead == nullptr) {
+    if (ahead == nullptr && folder != nullptr) {
+        if (std::exception_ptr error = modFileFolder::ReadFileInformation(folder->Get(), name, read))
+            modFileFolder::ReportFileInformationError(sFile, std::move(error));
+    } else if (ahead == nullptr) {
         modFileFolder::GetFileInformation(sFile, read);
     } else if (ahead->error) {
         modFileFolder::ReportFileInformationError(sFile, ahead->error);
@@ -420,6 +426,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     std::vector<std::string> subFolders;
     {
         WalkFolder::Listing listing(Path);
+        WalkReadFolder held(Path);
         if (listing.Opened()) {
             do {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
@@ -437,7 +444,8 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                     const std::int64_t length = WalkFolder::LengthOf(data);
                     const WalkFolder::Read* read = match.ReadOf(name, length, WalkFolder::WrittenOf(data));
                     trap.step([&] {
-                        CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr);
+                        CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr,
+                                  &held, name);
                     });
                     vantrell::PacedYield();
                     continue;

@@ -151,6 +151,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         // is listed, not after, and no more of them than the read-ahead takes.
         const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(entriesAhead_ + 1, UINT32_MAX));
         WalkFolder::Listing listing(folder->path, count);
+        WalkReadFolder held(folder->path);
         std::size_t listed = 0;
         if (listing.Opened()) {
             do {
@@ -177,7 +178,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 if (!checksVersion_(file)) continue;
                 WalkFolder::Read read{std::move(name), WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data), -1, {}};
                 vantrell::FILE_VERSION_INFO info;
-                read.error = modFileFolder::ReadFileInformation(file, info);
+                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info);
                 if (!Empty(info)) {
                     read.info = static_cast<std::int32_t>(folder->infos.size());
                     folder->infos.push_back(std::move(info));

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,6 +24,22 @@
 
 #include "common/FileVersionInfo.h"
 #include "os/files/FindFiles.h"
+#include "os/files/MachineFiles.h"
+
+// The folder whose files a walk reads, reached from drive C: once, at the first file read, and
+// held while its listing is walked: its files are then opened in it by name.
+class WalkReadFolder {
+public:
+    explicit WalkReadFolder(const std::string& path) : path_(path) {}
+    const win::MachineFolder& Get() {
+        if (!folder_) folder_.emplace(path_);
+        return *folder_;
+    }
+
+private:
+    std::string path_;
+    std::optional<win::MachineFolder> folder_;
+};
 
 // What was read ahead of one folder of the walk. A failure of a read is kept for the walk to
 // report as its own.

@@ -135,8 +135,9 @@ bool MatchesEveryName(const std::string& pattern) { return pattern == "*" || pat
 
 // `limit`: the names kept at most (FolderNames::kAll for all), of those `wanted` accepts when given;
 // either only for a basic search of every name.
+// `foldersOnly`: a basic search leaves out what the folder's read says is no folder or link.
 HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t limit = FolderNames::kAll,
-                   const std::function<bool(std::string_view)>& wanted = nullptr) {
+                   const std::function<bool(std::string_view)>& wanted = nullptr, bool foldersOnly = false) {
     if (fileName == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -176,8 +177,9 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     // Such a search leaves out the names it does not hand out as it reads them.
     FolderNames::LeftOut leftOut;
     if (some) leftOut = [&wanted](std::string_view name) { return IsForbiddenName(name) || (wanted && !wanted(name)); };
-    search->names = FolderNames(*host, limit, leftOut);
     const bool shortNames = !basic || !everyName;
+    // Short names are ranked over every name: a search that works them out keeps every name.
+    search->names = FolderNames(*host, limit, leftOut, foldersOnly && !shortNames);
     ShortNameRanks ranks;
     for (size_t i = 0; i < search->names.size(); ++i) {
         const std::string_view name = search->names[i];
@@ -220,7 +222,8 @@ HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID fin
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    return StartSearch(fileName, static_cast<WIN32_FIND_DATA*>(findData), infoLevel == FindExInfoBasic);
+    return StartSearch(fileName, static_cast<WIN32_FIND_DATA*>(findData), infoLevel == FindExInfoBasic,
+                       FolderNames::kAll, nullptr, searchOp == FindExSearchLimitToDirectories);
 }
 
 HANDLE FindFirstFileFirstEntries(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count) {

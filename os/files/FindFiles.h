@@ -36,7 +36,9 @@ constexpr DWORD FIND_FIRST_EX_LARGE_FETCH = 0x2;
 // FindFirstFile with the same rules for names, links and attributes. FindExInfoBasic leaves
 // cAlternateFileName empty (and skips working out the short names where the pattern needs none),
 // FIND_FIRST_EX_LARGE_FETCH is accepted; FindExSearchLimitToDirectories is only advice, as on
-// Windows. `searchFilter` must be null and case-sensitive searches are not supported
+// Windows: a basic search with it leaves out the entries the folder's read says are plain files
+// (or devices, pipes...) without looking them up, and hands out the rest, whatever they are, so a
+// caller still checks the attributes. `searchFilter` must be null and case-sensitive searches are not supported
 // (ERROR_INVALID_PARAMETER). `findData` points to a WIN32_FIND_DATA.
 HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID findData, FINDEX_SEARCH_OPS searchOp,
                        LPVOID searchFilter, DWORD additionalFlags);

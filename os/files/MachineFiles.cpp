@@ -175,6 +175,59 @@ bool StatMachineFile(std::string_view windowsPath, struct stat& info) {
     return true;
 }
 
+namespace {
+
+// OpenMachineFile, and the opened file's fstat into `info` when given.
+int OpenAndStat(const std::string& path, int flags, struct stat* info) {
+    const int fd = OpenMachineFile(path, flags);
+    if (fd >= 0 && info != nullptr && fstat(fd, info) != 0) {
+        close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat* info) const {
+    const std::string path = path_ + (path_.ends_with('\\') ? "" : "\\") + std::string(name);
+    if (!IsOpen() || (flags & O_CREAT) != 0) return OpenAndStat(path, flags, info);
+    // Only a single name the walk would look up as it is written.
+    DWORD error = ERROR_SUCCESS;
+    const auto parts = MachinePathParts(path, error);
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos || !parts ||
+        parts->empty() || parts->back() != name)
+        return OpenAndStat(path, flags, info);
+    struct stat there {};
+    if (fstatat(folder_.Get(), parts->back().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+        // Gone, or there under another case: the walk looks for it as it always has.
+        if (errno == ENOENT) return OpenAndStat(path, flags, info);
+        SetLastError(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        return -1;
+    }
+    // Nothing but a plain file is opened: a device or pipe in its place is refused unopened.
+    if (!S_ISREG(there.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    const int fd = openat(folder_.Get(), parts->back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        return -1;
+    }
+    FileDescriptor file(fd);
+    struct stat local {};
+    struct stat& opened = info != nullptr ? *info : local;
+    if (fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    SetLastError(ERROR_SUCCESS);
+    return file.Release();
+}
+
 bool CreateMachineFolders(std::string_view windowsPath) {
     const auto place = ReachMachinePlace(CurrentMachine(), windowsPath, true);
     if (!place) return false;

@@ -69,6 +69,12 @@ public:
     // Opens the regular file `name` in it with the host `flags`, as OpenMachineFile does (a link or
     // a folder there: ERROR_ACCESS_DENIED). -1 with the last error set.
     int OpenFile(const std::string& name, int flags) const;
+    // As OpenMachineFile(Path() + "\\" + name, flags) gives, for reading the files a listing of it
+    // named without a walk from drive C: for every one: the name as listed is opened in this folder
+    // (a plain file only, never through a link); a name the path mapping would read otherwise (a
+    // short name, dots or blanks at its end...), a name no longer there, a create and a folder not
+    // reached take the walk. `info`, when given, receives the opened file's fstat.
+    int OpenListedFile(std::string_view name, int flags, struct stat* info = nullptr) const;
     // Removes the entry `name` in it that is not a folder (a link itself, never what it names).
     bool RemoveFile(const std::string& name) const;
     // An advisory lock on the folder itself (shared or exclusive), taken without waiting; it holds

@@ -96,7 +96,7 @@ bool ListedBefore(std::string_view a, std::string_view b) {
 
 // Read with readdir itself: a directory_iterator builds a full path object for every entry, which
 // cost more than the listing in folders of many files.
-FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const LeftOut& leftOut) {
+FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const LeftOut& leftOut, bool foldersOnly) {
     DIR* dir = ::opendir(hostFolder.c_str());
     if (dir == nullptr) return;
     static_assert(sizeof(dirent::d_name) + 1 <= kBlock, "a name must fit in one block");
@@ -109,6 +109,7 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
     while (const dirent* entry = ::readdir(dir)) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (foldersOnly && entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         if (leftOut && leftOut(name)) continue;
         const std::uint32_t start = Append(name);
         if (start == kFull) break;

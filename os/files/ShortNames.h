@@ -26,8 +26,10 @@ public:
     using LeftOut = std::function<bool(std::string_view)>;
     // Reads the folder once; no names when it cannot be read. With a `limit`, only the first that
     // many names in sorted order, and never many more held while the folder is read.
+    // With `foldersOnly`, an entry the read says is neither a folder nor a link is not kept either
+    // (a file system that does not say keeps it).
     explicit FolderNames(const std::filesystem::path& hostFolder, std::size_t limit = kAll,
-                         const LeftOut& leftOut = nullptr);
+                         const LeftOut& leftOut = nullptr, bool foldersOnly = false);
 
     std::size_t size() const { return starts_.size(); }
     std::string_view operator[](std::size_t index) const { return At(starts_[index]); }

@@ -91,6 +91,15 @@ private:
     mutable std::vector<Block> blocks_;
 };
 
+// The raw version tree of the open file `fd` as `info` found it.
+DWORD ReadRawVersion(const FileDescriptor& fd, const struct stat& info, std::string& raw) {
+    if (S_ISREG(info.st_mode)) {
+        const FileImage image(fd.Get(), static_cast<std::uint64_t>(info.st_size));
+        return version::FindVersionResource(image, raw);
+    }
+    return S_ISDIR(info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_BAD_EXE_FORMAT;
+}
+
 // The raw version tree of a file of the machine, or an error code.
 DWORD LoadRawVersion(LPCSTR fileName, std::string& raw) {
     if (fileName == nullptr) return ERROR_INVALID_PARAMETER;
@@ -99,14 +108,20 @@ DWORD LoadRawVersion(LPCSTR fileName, std::string& raw) {
     const FileDescriptor fd(OpenMachineFile(fileName, O_RDONLY | O_NONBLOCK));
     if (fd.Get() < 0) return GetLastError();
     struct stat info {};
-    DWORD result = ERROR_BAD_EXE_FORMAT;
-    if (::fstat(fd.Get(), &info) == 0 && S_ISREG(info.st_mode)) {
-        const FileImage image(fd.Get(), static_cast<std::uint64_t>(info.st_size));
-        result = version::FindVersionResource(image, raw);
-    } else if (S_ISDIR(info.st_mode)) {
-        result = ERROR_ACCESS_DENIED;
+    if (::fstat(fd.Get(), &info) != 0) return ERROR_BAD_EXE_FORMAT;
+    return ReadRawVersion(fd, info, raw);
+}
+
+// LoadFileVersionInfo's block from what a load gave.
+BOOL BlockOf(DWORD error, const std::string& raw, std::vector<BYTE>& block) {
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
     }
-    return result;
+    block.resize(version::BlockSizeFor(raw.size()));
+    version::BuildBlock(raw, block.data());
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
 
 }  // namespace
@@ -147,15 +162,15 @@ BOOL GetFileVersionInfo(LPCSTR fileName, DWORD, DWORD length, LPVOID data) {
 BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block) {
     block.clear();
     std::string raw;
-    const DWORD error = LoadRawVersion(fileName, raw);
-    if (error != ERROR_SUCCESS) {
-        SetLastError(error);
-        return FALSE;
-    }
-    block.resize(version::BlockSizeFor(raw.size()));
-    version::BuildBlock(raw, block.data());
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+    return BlockOf(LoadRawVersion(fileName, raw), raw, block);
+}
+
+BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block) {
+    block.clear();
+    std::string raw;
+    struct stat info {};
+    const FileDescriptor fd(folder.OpenListedFile(name, O_RDONLY | O_NONBLOCK, &info));
+    return BlockOf(fd.Get() < 0 ? GetLastError() : ReadRawVersion(fd, info, raw), raw, block);
 }
 
 BOOL VerQueryValue(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, UINT* length) {

@@ -1,10 +1,13 @@
 #pragma once
 // Version resources of executables on the machine, read from the PE file itself.
+#include <string_view>
 #include <vector>
 
 #include "os/types/WinTypes.h"
 
 namespace win {
+
+class MachineFolder;
 
 struct VS_FIXEDFILEINFO {
     DWORD dwSignature;  // 0xFEEF04BD
@@ -33,6 +36,8 @@ BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD length, LPVOID data
 // GetFileVersionInfoSize and GetFileVersionInfo in one read of the file: `block` gets the version
 // block (empty on failure, with the last error those give).
 BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block);
+// The same for the file `name` of a folder held open (a name its listing gave).
+BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block);
 
 // "\" gives the VS_FIXEDFILEINFO, "\VarFileInfo\Translation" the language and code-page pairs
 // (16-bit each), "\StringFileInfo\<lang+cp>\<name>" the text in Windows-1252 (length counts the

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -330,6 +331,54 @@ TEST_F(FindFilesTest, ASearchOfSomeEntriesListsWhatTheWholeListingListsOfThem) {
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
     EXPECT_EQ(win::FindFirstFileWanted("C:\\Tree\\README.TXT", &data, [](std::string_view) { return true; }), win::INVALID_HANDLE_VALUE);
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+}
+
+// A basic search limited to folders hands out, of what the whole listing gives, the dots, the
+// folders and the links (whatever they lead to), each with the same flags, and leaves the plain
+// files out; a search that works out short names ranks them over every name, so it leaves nothing
+// out.
+TEST_F(FindFilesTest, ABasicSearchLimitedToFoldersLeavesThePlainFilesOut) {
+    fs::create_directory(tree / "Empty");
+    fs::create_directory_symlink(tree / "Sub", tree / "Folder Link");
+    fs::create_symlink(tree / "README.TXT", tree / "file link");
+    ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
+    ASSERT_TRUE(win::SetFileAttributes("C:\\Tree\\Empty", win::FILE_ATTRIBUTE_HIDDEN));
+    const auto limited = [](const std::string& pattern, win::FINDEX_INFO_LEVELS level, win::DWORD& error) {
+        win::WIN32_FIND_DATA data;
+        const win::HANDLE find =
+            win::FindFirstFileEx(pattern.c_str(), level, &data, win::FindExSearchLimitToDirectories, nullptr, 0);
+        error = find == win::INVALID_HANDLE_VALUE ? win::GetLastError() : 0;
+        return Drain(find, data);
+    };
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> basic;  // what the basic search limited to folders hands out
+        win::DWORD error;                // its error when it hands out nothing
+    };
+    const Case cases[] = {
+        {"C:\\Tree\\*", {".", "..", "Empty", "file link", "Folder Link", "Sub"}, 0},
+        {"C:\\Tree\\*.*", {".", "..", "Empty", "file link", "Folder Link", "Sub"}, 0},
+        {"C:\\Tree\\Sub\\*", {".", ".."}, 0},
+        {"C:\\NoSuchFolder\\*", {}, win::ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        win::DWORD wholeError = 0;
+        const auto whole = Search(c.pattern, wholeError, win::FindExInfoBasic);
+        std::map<std::string, win::DWORD> flags;
+        for (const Found& f : whole) flags[f.name] = f.attributes;
+        win::DWORD error = 0;
+        const auto got = limited(c.pattern, win::FindExInfoBasic, error);
+        EXPECT_EQ(Names(got), c.basic) << c.pattern;
+        EXPECT_EQ(error, c.error) << c.pattern;
+        for (const Found& f : got) EXPECT_EQ(f.attributes, flags[f.name]) << c.pattern << " " << f.name;
+        // With short names: everything, as FindFirstFile lists it.
+        win::DWORD standardError = 0;
+        const auto standard = limited(c.pattern, win::FindExInfoStandard, standardError);
+        win::DWORD expectedError = 0;
+        const auto expected = Search(c.pattern, expectedError);
+        EXPECT_EQ(Names(standard), Names(expected)) << c.pattern;
+        EXPECT_EQ(standardError, expectedError) << c.pattern;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "os/files/MachineFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,6 +197,57 @@ TEST_F(MachineFilesTest, AHeldFolderKeepsItsNamesInItselfWhenALinkTakesItsPlace)
     folder = win::MachineFolder();
     EXPECT_TRUE(win::MachineFolder("C:\\Data\\moved").Lock(false));
     ExpectOutsideIntact("after the held folder's calls");
+}
+
+// A folder held open opens its files by the names a listing gives as OpenMachineFile opens them by
+// path: the same file, the same refusals (a link, a pipe, a folder), a name gone or under another
+// case looked for as ever; a folder reached through a link is not held and refuses every file.
+TEST_F(MachineFilesTest, AFolderHeldOpenOpensItsFilesAsThePathWouldOpenThem) {
+    ASSERT_EQ(::mkfifo(m.Host("C:\\Data\\y\\pipe.dll").c_str(), 0600), 0);
+    m.WriteFile("C:\\Data\\y\\sub\\inner.txt", "below");
+    std::ofstream(m.Host("C:\\Data\\y") / "dots.") << "dots";
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* content;  // null: refused
+        win::DWORD error;
+    };
+    const Case cases[] = {
+        {"C:\\Data\\y", "r.txt", "inside", 0},
+        {"c:\\data\\Y\\", "R.TXT", "inside", 0},
+        {"C:\\Data\\y", "link.txt", nullptr, win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\y", "pipe.dll", nullptr, win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\y", "sub", nullptr, win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\y", "missing.txt", nullptr, win::ERROR_FILE_NOT_FOUND},
+        {"C:\\Data\\y", "dots.", "dots", 0},
+        {"C:\\Data\\y", "sub\\inner.txt", "below", 0},
+        {"C:\\Data\\Linked", "r.txt", nullptr, win::ERROR_ACCESS_DENIED},
+        {"C:\\Data\\none", "r.txt", nullptr, win::ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        const std::string path = std::string(c.folder) + (std::string(c.folder).back() == '\\' ? "" : "\\") + c.name;
+        win::SetLastError(0);
+        const win::FileDescriptor byPath(win::OpenMachineFile(path, O_RDONLY));
+        const win::DWORD pathError = win::GetLastError();
+        const win::MachineFolder folder(c.folder);
+        win::SetLastError(0);
+        struct stat info {};
+        const win::FileDescriptor held(folder.OpenListedFile(c.name, O_RDONLY, &info));
+        EXPECT_EQ(win::GetLastError(), c.error) << path;
+        EXPECT_EQ(pathError, c.error) << path;
+        EXPECT_EQ(held.Get() >= 0, c.content != nullptr) << path;
+        EXPECT_EQ(byPath.Get() >= 0, c.content != nullptr) << path;
+        if (held.Get() < 0 || c.content == nullptr) continue;
+        std::string got(64, '\0');
+        const ssize_t n = ::read(held.Get(), got.data(), got.size());
+        got.resize(n > 0 ? static_cast<size_t>(n) : 0);
+        EXPECT_EQ(got, c.content) << path;
+        EXPECT_EQ(info.st_size, static_cast<off_t>(got.size())) << path;
+        EXPECT_EQ((::fcntl(held.Get(), F_GETFL) & O_NONBLOCK) != 0, false) << path;
+    }
+    EXPECT_FALSE(win::MachineFolder("C:\\Data\\Linked").IsOpen());
+    EXPECT_TRUE(win::MachineFolder("C:\\").IsOpen());
+    ExpectOutsideIntact("after the held folders");
 }
 
 // Rounds of each operation while the folder is exchanged with a link: fewer under the sanitizers.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "os/files/MachineFiles.h"
 #include "os/files/internal/VersionResource.h"
 #include "os/types/WinError.h"
 #include "tests/support/PeBuilder.h"
@@ -235,6 +236,43 @@ TEST(VersionInfo, AFileBehindALinkIsNotRead) {
         EXPECT_EQ(win::LoadFileVersionInfo(c.path, once) != win::FALSE, c.error == 0) << c.path;
         EXPECT_EQ(once.empty(), c.error != 0) << c.path;
     }
+}
+
+// Read in a folder held open, by the name its listing gives, a file gives the block and the error
+// the read by path gives, whatever it holds; a link is refused there as on the path.
+TEST(VersionInfo, AFolderHeldOpenGivesWhatThePathGives) {
+    TestMachine m;
+    const std::filesystem::path outside = m.Folder() / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "bad.exe", std::ios::binary) << BuildPe(SampleVersion());
+    PeVersion none = SampleVersion();
+    none.withVersion = false;
+    const struct {
+        const char* name;
+        std::string content;
+    } files[] = {
+        {"bad.exe", BuildPe(SampleVersion())}, {"none.dll", BuildPe(none)}, {"text.dll", "just some text"},
+        {"empty.dll", ""},
+    };
+    for (const auto& f : files) m.WriteFile(std::string("C:\\Program Files\\Bad App\\") + f.name, f.content);
+    std::filesystem::create_symlink(outside / "bad.exe", m.Host("C:\\Program Files\\Bad App\\link.exe"));
+    const win::MachineFolder folder("C:\\Program Files\\Bad App\\");
+    ASSERT_TRUE(folder.IsOpen());
+    for (const char* name : {"bad.exe", "BAD.EXE", "none.dll", "text.dll", "empty.dll", "link.exe", "missing.exe"}) {
+        std::vector<win::BYTE> byPath(3, 1);
+        const auto pathRead = win::LoadFileVersionInfo((std::string("C:\\Program Files\\Bad App\\") + name).c_str(), byPath);
+        const DWORD pathError = win::GetLastError();
+        std::vector<win::BYTE> held(3, 1);
+        EXPECT_EQ(win::LoadFileVersionInfo(folder, name, held), pathRead) << name;
+        EXPECT_EQ(win::GetLastError(), pathError) << name;
+        EXPECT_TRUE(held == byPath) << name;
+    }
+    std::vector<win::BYTE> held;
+    EXPECT_TRUE(win::LoadFileVersionInfo(folder, "bad.exe", held));
+    const std::vector<char> text(held.begin(), held.end());
+    EXPECT_EQ(QueryText(text, "\\StringFileInfo\\040904B0\\CompanyName"), "Bad Company\x99");
+    EXPECT_FALSE(win::LoadFileVersionInfo(folder, "link.exe", held));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
 }
 
 // Names are compared in place when they are ASCII and through Windows-1252 otherwise.
