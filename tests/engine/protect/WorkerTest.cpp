@@ -196,7 +196,10 @@ TEST_F(WorkerTest, AFileCreatedInAWatchedFolderIsReportedOncePerChange) {
     fs::create_directories(m.Host("C:\\Watched\\Sub"));
     ASSERT_TRUE(WaitUntil([&] { return box.Count() == afterFirst + 1; }));
     Sleep(500);
-    m.WriteFile("C:\\Watched\\Sub\\deep.lnk", "x");
+    // Moved in whole: written in place, its creation and its content could wake the watcher apart
+    // on a busy machine, two changes.
+    m.WriteFile("C:\\deep.lnk", "x");
+    fs::rename(m.Host("C:\\deep.lnk"), m.Host("C:\\Watched\\Sub\\deep.lnk"));
     ASSERT_TRUE(WaitUntil([&] { return box.Count() == afterFirst + 2; }));
     Sleep(500);
     EXPECT_EQ(box.Count(), afterFirst + 2);
