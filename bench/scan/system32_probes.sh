@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/scan/system32_probes.sh [BUILD] [DEFINITIONS] [RUNS]: the cost of one finding. DEFINITIONS
+# bench/scan/system32_probes.sh [BUILD[,BUILD...]] [DEFINITIONS] [RUNS]: the cost of one finding. DEFINITIONS
 # made-up definitions (5,000 by default), each naming one file of the system folder by a file path
 # (%SYS%\probeNNNNN.dll), and a deep scan with every phase (`enginectl scan --mode deep --memory
 # --registry --cookies --files --advanced`), timed as a whole process on one machine in four
@@ -16,16 +16,18 @@
 # probes the folder (none / empty, and its cost an entry), the same in CPU time (user + system: the
 # wall time of a loaded machine varies more than these costs), and the load average before and
 # after.
-# Measures the build it is given.
+# Measures the builds it is given (comma-separated), each scan of a state run by every build in
+# turn on the same machine, and prints the figures of each build (the first's machine and
+# definitions tools make the machine).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
+IFS=, read -r -a builds <<< "${1:-$root/build}"
 count=${2:-5000}
 runs=${3:-5}
 half=$((count / 2))
-bin=$build/bin
 source "$root/bench/support/built.sh"
-built "$build" machine vdc enginectl Engine.so
+for build in "${builds[@]}"; do built "$build" machine vdc enginectl Engine.so; done
+bin=${builds[0]}/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 machine=$work/machine
@@ -61,10 +63,10 @@ expected() {  # STATE: the findings it must give, then the extra files of the sy
     found) echo "$count $count" ;;
   esac
 }
-scan() {  # STATE: sets took and cpu to the ms of one scan (wall, user + system); stops the benchmark when it did not do the work
+scan() {  # STATE BIN: sets took and cpu to the ms of one scan (wall, user + system); stops the benchmark when it did not do the work
   local start found threats walked extra system_files want_found want_extra TIMEFORMAT='%3U %3S'
   start=$(date +%s%N)
-  { time "$bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files --advanced \
+  { time "$2/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files --advanced \
     > "$work/out" 2> "$work/err" || true; } 2> "$work/time"
   took=$((($(date +%s%N) - start) / 1000000))
   cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time")
@@ -92,20 +94,24 @@ declare -A times cpus
 for _ in $(seq "$runs"); do
   for s in empty none half found; do
     state "$s"
-    scan "$s"
-    times[$s]+="$took "
-    cpus[$s]+="$cpu "
+    for b in "${!builds[@]}"; do
+      scan "$s" "${builds[$b]}/bin"
+      times[$b.$s]+="$took "
+      cpus[$b.$s]+="$cpu "
+    done
   done
 done
-for s in empty none half found; do
-  declare "m_$s=$(printf '%s\n' ${times[$s]} | median)"
-  declare "c_$s=$(printf '%s\n' ${cpus[$s]} | median)"
-done
 echo "definitions: $count, each naming a file of the system folder; runs: $runs (states alternating)"
-echo "deep scan, every phase, the system folder as made (median ms): $m_empty   runs: ${times[empty]}"
-echo "with $count other files, 0 found (median ms): $m_none   runs: ${times[none]}"
-echo "with $half named and $((count - half)) other files, $half found (median ms): $m_half   runs: ${times[half]}"
-echo "with the $count named files, all found (median ms): $m_found   runs: ${times[found]}"
+for b in "${!builds[@]}"; do
+for s in empty none half found; do
+  declare "m_$s=$(printf '%s\n' ${times[$b.$s]} | median)"
+  declare "c_$s=$(printf '%s\n' ${cpus[$b.$s]} | median)"
+done
+echo "== ${builds[$b]}"
+echo "deep scan, every phase, the system folder as made (median ms): $m_empty   runs: ${times[$b.empty]}"
+echo "with $count other files, 0 found (median ms): $m_none   runs: ${times[$b.none]}"
+echo "with $half named and $((count - half)) other files, $half found (median ms): $m_half   runs: ${times[$b.half]}"
+echo "with the $count named files, all found (median ms): $m_found   runs: ${times[$b.found]}"
 awk -v a="$m_found" -v b="$m_none" -v n="$count" \
   'BEGIN { printf "one finding, %d found against 0 found with the same files ((found - none) / %d): %.1f us\n", n, n, (a - b) * 1000 / n }'
 awk -v a="$m_half" -v b="$m_none" -v n="$half" \
@@ -114,9 +120,10 @@ awk -v a="$m_found" -v b="$m_empty" -v n="$count" \
   'BEGIN { printf "one finding with its file, against the folder without the files ((found - empty) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
 awk -v a="$m_none" -v b="$m_empty" -v n="$count" \
   'BEGIN { printf "the folder with %d other files against the folder as made (none / empty): %.2f, %.1f us an entry\n", n, a / b, (a - b) * 1000 / n }'
-echo "CPU, user + system (median ms): empty $c_empty, none $c_none, half $c_half, found $c_found   runs: empty ${cpus[empty]}none ${cpus[none]}"
+echo "CPU, user + system (median ms): empty $c_empty, none $c_none, half $c_half, found $c_found   runs: empty ${cpus[$b.empty]}none ${cpus[$b.none]}"
 awk -v a="$c_none" -v b="$c_empty" -v n="$count" \
   'BEGIN { printf "the same in CPU (none / empty): %.2f, %.1f us an entry\n", a / b, (a - b) * 1000 / n }'
 awk -v a="$c_found" -v b="$c_none" -v n="$count" \
   'BEGIN { printf "one finding in CPU ((found - none) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
+done
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
