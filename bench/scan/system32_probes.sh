@@ -16,9 +16,9 @@
 # probes the folder (none / empty, and its cost an entry), the same in CPU time (user + system: the
 # wall time of a loaded machine varies more than these costs), and the load average before and
 # after.
-# Measures the builds it is given (comma-separated), each scan of a state run by every build in
-# turn on the same machine, and prints the figures of each build (the first's machine and
-# definitions tools make the machine).
+# Measures the builds it is given (comma-separated): each has a machine of its own (a machine runs
+# the engine installed in it), made alike and holding the same files, and each state is scanned by
+# every build in turn. Prints the figures of each build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 IFS=, read -r -a builds <<< "${1:-$root/build}"
@@ -27,30 +27,35 @@ runs=${3:-5}
 half=$((count / 2))
 source "$root/bench/support/built.sh"
 for build in "${builds[@]}"; do built "$build" machine vdc enginectl Engine.so; done
-bin=${builds[0]}/bin
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-machine=$work/machine
-"$bin/machine" init "$machine" >/dev/null
-"$bin/machine" install "$machine" >/dev/null
-system=$(find "$machine/drive_c" -maxdepth 2 -iname system32 -type d | head -n 1)
-[ -n "$system" ] || { echo "no system folder in the machine" >&2; exit 1; }
-own=$(find "$system" -maxdepth 1 -type f | wc -l)
+source "$root/bench/support/definitions.sh"
+bench_definitions "$root" "${builds[0]}/bin/vdc" "$count" "$work/defs" --mix system-files
+machines=() systems=()
+for b in "${!builds[@]}"; do
+  machine=$work/machine$b
+  "${builds[$b]}/bin/machine" init "$machine" >/dev/null
+  "${builds[$b]}/bin/machine" install "$machine" >/dev/null
+  system=$(find "$machine/drive_c" -maxdepth 2 -iname system32 -type d | head -n 1)
+  [ -n "$system" ] || { echo "no system folder in the machine" >&2; exit 1; }
+  own=$(find "$system" -maxdepth 1 -type f | wc -l)
+  cp "$work/defs/"Def*.vd1 "$machine/drive_c/Program Files/Vantrell/"
+  [ -f "$work/defs/Def2.vd1" ] || rm -f "$machine/drive_c/Program Files/Vantrell/Def2.vd1"
+  machines+=("$machine") systems+=("$system")
+done
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-source "$root/bench/support/definitions.sh"
-bench_definitions "$root" "$bin/vdc" "$count" "$work/defs" --mix system-files
-cp "$work/defs/"Def*.vd1 "$machine/drive_c/Program Files/Vantrell/"
-[ -f "$work/defs/Def2.vd1" ] || rm -f "$machine/drive_c/Program Files/Vantrell/Def2.vd1"
-
-state() {  # empty | none | half | found: what the system folder holds besides its own files
-  rm -f "$system"/other*.dll "$system"/probe*.dll
-  case $1 in
-    none) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs touch) ;;
-    half) (cd "$system" && seq -f 'probe%05g.dll' 0 $((half - 1)) | xargs touch &&
-           seq -f 'other%05g.dll' "$half" $((count - 1)) | xargs touch) ;;
-    found) (cd "$system" && seq -f 'probe%05g.dll' 0 $((count - 1)) | xargs touch) ;;
-  esac
+state() {  # empty | none | half | found: what the system folders hold besides their own files
+  local system
+  for system in "${systems[@]}"; do
+    rm -f "$system"/other*.dll "$system"/probe*.dll
+    case $1 in
+      none) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs touch) ;;
+      half) (cd "$system" && seq -f 'probe%05g.dll' 0 $((half - 1)) | xargs touch &&
+             seq -f 'other%05g.dll' "$half" $((count - 1)) | xargs touch) ;;
+      found) (cd "$system" && seq -f 'probe%05g.dll' 0 $((count - 1)) | xargs touch) ;;
+    esac
+  done
   # A folder changed a moment ago is listed again at every look (its listing may be stale):
   # measure the folder as a running machine has it.
   sleep 2.2
@@ -63,10 +68,10 @@ expected() {  # STATE: the findings it must give, then the extra files of the sy
     found) echo "$count $count" ;;
   esac
 }
-scan() {  # STATE BIN: sets took and cpu to the ms of one scan (wall, user + system); stops the benchmark when it did not do the work
+scan() {  # STATE BUILD-NUMBER: sets took and cpu to the ms of one scan (wall, user + system); stops the benchmark when it did not do the work
   local start found threats walked extra system_files want_found want_extra TIMEFORMAT='%3U %3S'
   start=$(date +%s%N)
-  { time "$2/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files --advanced \
+  { time "${builds[$2]}/bin/enginectl" --machine "${machines[$2]}" scan --mode deep --memory --registry --cookies --files --advanced \
     > "$work/out" 2> "$work/err" || true; } 2> "$work/time"
   took=$((($(date +%s%N) - start) / 1000000))
   cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time")
@@ -95,7 +100,7 @@ for _ in $(seq "$runs"); do
   for s in empty none half found; do
     state "$s"
     for b in "${!builds[@]}"; do
-      scan "$s" "${builds[$b]}/bin"
+      scan "$s" "$b"
       times[$b.$s]+="$took "
       cpus[$b.$s]+="$cpu "
     done
