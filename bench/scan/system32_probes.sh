@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/scan/system32_probes.sh [BUILD] [DEFINITIONS] [RUNS]: the cost of one finding. DEFINITIONS
+# bench/scan/system32_probes.sh [BUILD[,BUILD...]] [DEFINITIONS] [RUNS]: the cost of one finding. DEFINITIONS
 # made-up definitions (5,000 by default), each naming one file of the system folder by a file path
 # (%SYS%\probeNNNNN.dll), and a deep scan with every phase (`enginectl scan --mode deep --memory
 # --registry --cookies --files --advanced`), timed as a whole process on one machine in four
@@ -16,39 +16,46 @@
 # probes the folder (none / empty, and its cost an entry), the same in CPU time (user + system: the
 # wall time of a loaded machine varies more than these costs), and the load average before and
 # after.
-# Measures the build it is given.
+# Measures the builds it is given (comma-separated): each has a machine of its own (a machine runs
+# the engine installed in it), made alike and holding the same files, and each state is scanned by
+# every build in turn. Prints the figures of each build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
+IFS=, read -r -a builds <<< "${1:-$root/build}"
 count=${2:-5000}
 runs=${3:-5}
 half=$((count / 2))
-bin=$build/bin
 source "$root/bench/support/built.sh"
-built "$build" machine vdc enginectl Engine.so
+for build in "${builds[@]}"; do built "$build" machine vdc enginectl Engine.so; done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-machine=$work/machine
-"$bin/machine" init "$machine" >/dev/null
-"$bin/machine" install "$machine" >/dev/null
-system=$(find "$machine/drive_c" -maxdepth 2 -iname system32 -type d | head -n 1)
-[ -n "$system" ] || { echo "no system folder in the machine" >&2; exit 1; }
-own=$(find "$system" -maxdepth 1 -type f | wc -l)
+source "$root/bench/support/definitions.sh"
+bench_definitions "$root" "${builds[0]}/bin/vdc" "$count" "$work/defs" --mix system-files
+machines=() systems=()
+for b in "${!builds[@]}"; do
+  machine=$work/machine$b
+  "${builds[$b]}/bin/machine" init "$machine" >/dev/null
+  "${builds[$b]}/bin/machine" install "$machine" >/dev/null
+  system=$(find "$machine/drive_c" -maxdepth 2 -iname system32 -type d | head -n 1)
+  [ -n "$system" ] || { echo "no system folder in the machine" >&2; exit 1; }
+  own=$(find "$system" -maxdepth 1 -type f | wc -l)
+  cp "$work/defs/"Def*.vd1 "$machine/drive_c/Program Files/Vantrell/"
+  [ -f "$work/defs/Def2.vd1" ] || rm -f "$machine/drive_c/Program Files/Vantrell/Def2.vd1"
+  machines+=("$machine") systems+=("$system")
+done
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
-source "$root/bench/support/definitions.sh"
-bench_definitions "$root" "$bin/vdc" "$count" "$work/defs" --mix system-files
-cp "$work/defs/"Def*.vd1 "$machine/drive_c/Program Files/Vantrell/"
-[ -f "$work/defs/Def2.vd1" ] || rm -f "$machine/drive_c/Program Files/Vantrell/Def2.vd1"
-
-state() {  # empty | none | half | found: what the system folder holds besides its own files
-  rm -f "$system"/other*.dll "$system"/probe*.dll
-  case $1 in
-    none) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs touch) ;;
-    half) (cd "$system" && seq -f 'probe%05g.dll' 0 $((half - 1)) | xargs touch &&
-           seq -f 'other%05g.dll' "$half" $((count - 1)) | xargs touch) ;;
-    found) (cd "$system" && seq -f 'probe%05g.dll' 0 $((count - 1)) | xargs touch) ;;
-  esac
+state() {  # empty | none | half | found: what the system folders hold besides their own files
+  local system
+  for system in "${systems[@]}"; do
+    rm -f "$system"/other*.dll "$system"/probe*.dll
+    case $1 in
+      none) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs touch) ;;
+      half) (cd "$system" && seq -f 'probe%05g.dll' 0 $((half - 1)) | xargs touch &&
+             seq -f 'other%05g.dll' "$half" $((count - 1)) | xargs touch) ;;
+      found) (cd "$system" && seq -f 'probe%05g.dll' 0 $((count - 1)) | xargs touch) ;;
+    esac
+  done
   # A folder changed a moment ago is listed again at every look (its listing may be stale):
   # measure the folder as a running machine has it.
   sleep 2.2
@@ -61,10 +68,10 @@ expected() {  # STATE: the findings it must give, then the extra files of the sy
     found) echo "$count $count" ;;
   esac
 }
-scan() {  # STATE: sets took and cpu to the ms of one scan (wall, user + system); stops the benchmark when it did not do the work
+scan() {  # STATE BUILD-NUMBER: sets took and cpu to the ms of one scan (wall, user + system); stops the benchmark when it did not do the work
   local start found threats walked extra system_files want_found want_extra TIMEFORMAT='%3U %3S'
   start=$(date +%s%N)
-  { time "$bin/enginectl" --machine "$machine" scan --mode deep --memory --registry --cookies --files --advanced \
+  { time "${builds[$2]}/bin/enginectl" --machine "${machines[$2]}" scan --mode deep --memory --registry --cookies --files --advanced \
     > "$work/out" 2> "$work/err" || true; } 2> "$work/time"
   took=$((($(date +%s%N) - start) / 1000000))
   cpu=$(awk '{ printf "%d", ($1 + $2) * 1000 }' "$work/time")
@@ -92,20 +99,24 @@ declare -A times cpus
 for _ in $(seq "$runs"); do
   for s in empty none half found; do
     state "$s"
-    scan "$s"
-    times[$s]+="$took "
-    cpus[$s]+="$cpu "
+    for b in "${!builds[@]}"; do
+      scan "$s" "$b"
+      times[$b.$s]+="$took "
+      cpus[$b.$s]+="$cpu "
+    done
   done
 done
-for s in empty none half found; do
-  declare "m_$s=$(printf '%s\n' ${times[$s]} | median)"
-  declare "c_$s=$(printf '%s\n' ${cpus[$s]} | median)"
-done
 echo "definitions: $count, each naming a file of the system folder; runs: $runs (states alternating)"
-echo "deep scan, every phase, the system folder as made (median ms): $m_empty   runs: ${times[empty]}"
-echo "with $count other files, 0 found (median ms): $m_none   runs: ${times[none]}"
-echo "with $half named and $((count - half)) other files, $half found (median ms): $m_half   runs: ${times[half]}"
-echo "with the $count named files, all found (median ms): $m_found   runs: ${times[found]}"
+for b in "${!builds[@]}"; do
+for s in empty none half found; do
+  declare "m_$s=$(printf '%s\n' ${times[$b.$s]} | median)"
+  declare "c_$s=$(printf '%s\n' ${cpus[$b.$s]} | median)"
+done
+echo "== ${builds[$b]}"
+echo "deep scan, every phase, the system folder as made (median ms): $m_empty   runs: ${times[$b.empty]}"
+echo "with $count other files, 0 found (median ms): $m_none   runs: ${times[$b.none]}"
+echo "with $half named and $((count - half)) other files, $half found (median ms): $m_half   runs: ${times[$b.half]}"
+echo "with the $count named files, all found (median ms): $m_found   runs: ${times[$b.found]}"
 awk -v a="$m_found" -v b="$m_none" -v n="$count" \
   'BEGIN { printf "one finding, %d found against 0 found with the same files ((found - none) / %d): %.1f us\n", n, n, (a - b) * 1000 / n }'
 awk -v a="$m_half" -v b="$m_none" -v n="$half" \
@@ -114,9 +125,10 @@ awk -v a="$m_found" -v b="$m_empty" -v n="$count" \
   'BEGIN { printf "one finding with its file, against the folder without the files ((found - empty) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
 awk -v a="$m_none" -v b="$m_empty" -v n="$count" \
   'BEGIN { printf "the folder with %d other files against the folder as made (none / empty): %.2f, %.1f us an entry\n", n, a / b, (a - b) * 1000 / n }'
-echo "CPU, user + system (median ms): empty $c_empty, none $c_none, half $c_half, found $c_found   runs: empty ${cpus[empty]}none ${cpus[none]}"
+echo "CPU, user + system (median ms): empty $c_empty, none $c_none, half $c_half, found $c_found   runs: empty ${cpus[$b.empty]}none ${cpus[$b.none]}"
 awk -v a="$c_none" -v b="$c_empty" -v n="$count" \
   'BEGIN { printf "the same in CPU (none / empty): %.2f, %.1f us an entry\n", a / b, (a - b) * 1000 / n }'
 awk -v a="$c_found" -v b="$c_none" -v n="$count" \
   'BEGIN { printf "one finding in CPU ((found - none) / %d): %.1f us\n", n, (a - b) * 1000 / n }'
+done
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -36,14 +36,15 @@ bool NeedsFileSystem(std::string_view sName) {
     return false;
 }
 
-// What FileExists and FolderExists would say of a listed entry. A link to a file and an empty
-// file (which may be a host device or pipe rather than a file) are left to the file system; a
-// link to a folder is neither.
+// What FileExists and FolderExists would say of a listed entry. A link to a file, and an empty
+// entry the listing's own look-up did not find to be a plain file (a host device or pipe, or one
+// it could not look up), are left to the file system; a link to a folder is neither.
 Kind KindOf(const win::WIN32_FIND_DATA& data) {
     const win::DWORD a = data.dwFileAttributes;
     const bool folder = (a & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
     if ((a & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return folder ? Kind::Other : Kind::Ambiguous;
     if (folder) return Kind::Folder;
+    if (data.bPlainFile) return Kind::File;
     return data.nFileSizeHigh == 0 && data.nFileSizeLow == 0 ? Kind::Ambiguous : Kind::File;
 }
 

@@ -54,7 +54,8 @@ void FillFromStat(WIN32_FIND_DATA& data, const struct stat& st) {
     data.ftCreationTime = FileTimeFromUnix(st.st_mtim);
     data.ftLastAccessTime = FileTimeFromUnix(st.st_atim);
     data.ftLastWriteTime = FileTimeFromUnix(st.st_mtim);
-    if (S_ISREG(st.st_mode)) {
+    data.bPlainFile = S_ISREG(st.st_mode);
+    if (data.bPlainFile) {
         const auto size = static_cast<std::uint64_t>(st.st_size);
         data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
         data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFULL);

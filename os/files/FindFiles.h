@@ -18,6 +18,9 @@ struct WIN32_FIND_DATA {
     DWORD dwReserved1 = 0;
     char cFileName[MAX_PATH] = {};
     char cAlternateFileName[14] = {};  // the 8.3 name; empty when the long name is already one
+    // Our own: the search's look-up of the entry found a plain file, not a link, folder, device
+    // or pipe. Its readers then need not look again to tell an empty file from those.
+    bool bPlainFile = false;
 };
 using WIN32_FIND_DATAA = WIN32_FIND_DATA;
 

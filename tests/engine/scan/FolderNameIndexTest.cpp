@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -233,6 +235,50 @@ TEST(FolderNameIndexTest, NamesPreparedInOneRoomAnswerAsEachAlone) {
         const std::string path = "C:\\Box\\" + name;
         EXPECT_EQ(index.Exists(listing, "C:\\Box", shared, kind, false), FSO().FileExists(path)) << path;
         EXPECT_EQ(index.Exists(listing, "C:\\Box", shared, kind, true), FSO().FolderExists(path)) << path;
+    }
+    ModuleState() = EngineModuleState{};
+}
+
+// An empty plain file is answered from the listing, with no look-up of its own, whether the
+// listing keeps every name or the expected ones alone; what only looks like one there (a pipe, a
+// link to an empty file) is still asked of the file system, and every answer is FSO's.
+TEST(FolderNameIndexTest, AnEmptyPlainFileIsAnsweredFromTheListing) {
+    ModuleState() = EngineModuleState{};
+    vantrell::test::TestMachine m;
+    const fs::path box = WriteBox(m);
+    ASSERT_EQ(::mkfifo((box / "pipe.dll").c_str(), 0600), 0);
+    fs::create_symlink(box / "Empty.txt", box / "emptylink.dll");
+    const struct {
+        const char* name;
+        FolderNameIndex::Kind kind;
+    } cases[] = {
+        {"Empty.txt", FolderNameIndex::Kind::File},
+        {"EMPTY.TXT", FolderNameIndex::Kind::File},
+        {"file.exe", FolderNameIndex::Kind::File},
+        {"pipe.dll", FolderNameIndex::Kind::Ambiguous},
+        {"emptylink.dll", FolderNameIndex::Kind::Ambiguous},
+    };
+    for (const bool expecting : {false, true}) {
+        FolderNameIndex index;
+        if (expecting) {
+            for (const auto& c : cases) index.Expect(FolderNameIndex::Name(c.name));
+        }
+        const std::uint32_t listing = index.ListingOf("C:\\Box");
+        ASSERT_TRUE(index.Usable(listing));
+        for (const auto& c : cases) {
+            const std::string path = std::string("C:\\Box\\") + c.name;
+            EXPECT_EQ(index.KindIn(FolderNameIndex::Name(c.name), listing), c.kind) << path << " " << expecting;
+            EXPECT_EQ(index.FileExists("C:\\Box", c.name), FSO().FileExists(path)) << path;
+            EXPECT_EQ(index.FolderExists("C:\\Box", c.name), FSO().FolderExists(path)) << path;
+        }
+    }
+    // The direct-path pass's look-up of full paths answers the same.
+    FolderNameIndex paths;
+    for (const auto& c : cases) {
+        const std::string path = std::string("C:\\Box\\") + c.name;
+        EXPECT_EQ(paths.PathExists(path, false), FSO().FileExists(path)) << path;
+        EXPECT_EQ(paths.PathExists(path, true), FSO().FolderExists(path)) << path;
+        EXPECT_EQ(paths.KindIn(FolderNameIndex::Name(c.name), paths.ListingOf("C:\\Box")), c.kind) << path;
     }
     ModuleState() = EngineModuleState{};
 }

@@ -381,4 +381,36 @@ TEST_F(FindFilesTest, ABasicSearchLimitedToFoldersLeavesThePlainFilesOut) {
     }
 }
 
+// Each kind of search says which entries its own look-up found to be plain files, empty or not:
+// not a folder, a link (even to a plain file), a pipe or the dots. A reader then tells an empty
+// file from a pipe without asking again.
+TEST_F(FindFilesTest, EverySearchSaysWhichEntriesArePlainFiles) {
+    fs::create_symlink(tree / "README.TXT", tree / "file link");
+    fs::create_symlink(tree / "notes.txt.bak", tree / "empty link");
+    ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
+    const std::map<std::string, bool> plain = {
+        {".", false},          {"..", false},         {"README.TXT", true}, {"notes.txt.bak", true},
+        {"Long File Name.html", true}, {"Sub", false}, {"file link", false}, {"empty link", false},
+        {"pipe", false}};
+    const auto drain = [](win::HANDLE find, win::WIN32_FIND_DATA& data) {
+        std::map<std::string, bool> out;
+        if (find == win::INVALID_HANDLE_VALUE) return out;
+        do {
+            out[data.cFileName] = data.bPlainFile;
+        } while (win::FindNextFile(find, &data));
+        EXPECT_TRUE(win::FindClose(find));
+        return out;
+    };
+    const char* pattern = "C:\\Tree\\*";
+    win::WIN32_FIND_DATA data;
+    EXPECT_EQ(drain(win::FindFirstFile(pattern, &data), data), plain) << "FindFirstFile";
+    for (const win::FINDEX_INFO_LEVELS level : {win::FindExInfoStandard, win::FindExInfoBasic}) {
+        const win::HANDLE find =
+            win::FindFirstFileEx(pattern, level, &data, win::FindExSearchNameMatch, nullptr, win::FIND_FIRST_EX_LARGE_FETCH);
+        EXPECT_EQ(drain(find, data), plain) << "FindFirstFileEx " << level;
+    }
+    EXPECT_EQ(drain(win::FindFirstFileWanted(pattern, &data, [](std::string_view) { return true; }), data), plain)
+        << "FindFirstFileWanted";
+}
+
 }  // namespace
