@@ -28,6 +28,15 @@ std::string LastComponent(const std::string& windowsPath) {
 // `driveC` is the machine's resolved drive C: of a listing, worked out once for all its processes.
 std::optional<ProcessRecord> ReadFromProc(DWORD pid, bool withModules, bool withThreads, bool withImage,
                                           const std::optional<std::filesystem::path>& driveC) {
+    if (withThreads && !withImage && !withModules) {
+        // Thread ids alone: the listing of the process's threads is all there is to read.
+        ProcessRecord record;
+        record.pid = pid;
+        record.threadIds = procfs::ListThreads(pid);
+        record.threadCount = static_cast<DWORD>(record.threadIds.size());
+        if (record.threadIds.empty()) return std::nullopt;  // ended since the listing
+        return record;
+    }
     const auto stat = procfs::ReadStat(pid);
     if (!stat) return std::nullopt;
     ProcessRecord record;

@@ -96,7 +96,8 @@ struct ProcessRecord {
 // Reads one process from /proc (modules too when asked); nullopt when there is no such process.
 // With a scripted source, reads from that source.
 std::optional<ProcessRecord> ReadProcess(DWORD pid, bool withModules);
-// Without `withImage` the image's path and name are not read (exeFile is the short name of stat).
+// Without `withImage` the image's path and name are not read; asked for threads alone, nothing but
+// the thread ids and the process id is.
 std::vector<ProcessRecord> ReadProcesses(bool withModules, bool withThreads = true, bool withImage = true);
 
 // Tests may replace /proc by a scripted list where Linux cannot produce the situation (an image
