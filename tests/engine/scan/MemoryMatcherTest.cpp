@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace memory_matcher_test {
 
 using vantrell::DB_THREAT;
 using vantrell::Definitions;
-const std::string kSep(1, vantrell::FIELD_PART_SEPARATOR);
+const std::string kValueSep(1, vantrell::FIELD_PART_SEPARATOR);
 
 // Definitions with every memory field, repeating values, and a bad checksum value now and then.
 std::vector<DB_THREAT> ManyDefinitions(std::size_t count) {
@@ -25,7 +25,7 @@ std::vector<DB_THREAT> ManyDefinitions(std::size_t count) {
         add(vantrell::FIELD_PROCESS_COMPANY_NAME, "Corp " + std::to_string(r % 200));
         add(vantrell::FIELD_PROCESS_FRAGMENT, "*frag" + std::to_string(r % 300));
         add(vantrell::FIELD_PROCESS_CHECKSUM_SIZE,
-            r % 97 == 0 ? "x" + kSep + "1" : std::to_string(r % 7) + kSep + std::to_string(100 + r % 50));
+            r % 97 == 0 ? "x" + kValueSep + "1" : std::to_string(r % 7) + kValueSep + std::to_string(100 + r % 50));
     }
     return records;
 }
@@ -70,12 +70,9 @@ TEST(MemoryMatcherTest, ABuildInStepsFindsWhatABuildInOneGoFinds) {
     const MemoryMatcher inSteps(definitions, [&] { ++steps; });
     EXPECT_GT(steps, 1);
     ExpectSameMatcher(inSteps, MemoryMatcher(definitions));
-    EXPECT_FALSE(inSteps.MatchNames([] {
-                            vantrell::PROCESS_INFO p;
-                            p.sName = "proc7.exe";
-                            return p;
-                        }())
-                     .empty());
+    vantrell::PROCESS_INFO listed;
+    listed.sName = "proc7.exe";
+    EXPECT_EQ(inSteps.MatchNames(listed).size(), 6u);  // records 7, 507, ... 2507
 }
 
 // Definitions reloaded during a step leave nothing half built over the old ones.
@@ -91,4 +88,4 @@ TEST(MemoryMatcherTest, DefinitionsReloadedDuringAStepEndTheBuild) {
     EXPECT_TRUE(reloaded);
 }
 
-}  // namespace
+}  // namespace memory_matcher_test
