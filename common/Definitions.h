@@ -103,17 +103,30 @@ public:
     std::vector<DB_THREAT> Records() const;
 
     // The index `Index` built by `build(*this)` at its first use since the last change.
-    // One that is being built ahead is waited for.
+    // One that is being built ahead is waited for. A build that yields must throw once
+    // Generation() moved under it (see Changed); one made meanwhile by another use is kept.
     template <class Index, class Build>
     std::shared_ptr<const Index> IndexOf(Build&& build) const {
         const std::type_index type(typeid(Index));
         for (const auto& [t, index] : indexes_)
             if (t == type) return std::static_pointer_cast<const Index>(index);
         std::shared_ptr<const void> made = ahead_.Take(type);
-        if (!made) made = std::make_shared<const Index>(std::forward<Build>(build)(*this));
+        if (!made) {
+            const std::uint64_t generation = Generation();
+            made = std::make_shared<const Index>(std::forward<Build>(build)(*this));
+            if (generation != Generation()) throw Changed();
+            for (const auto& [t, index] : indexes_)
+                if (t == type) return std::static_pointer_cast<const Index>(index);
+        }
         indexes_.emplace_back(type, made);
         return std::static_pointer_cast<const Index>(made);
     }
+
+    // Thrown by a build that yields when the definitions it reads changed meanwhile (a reload):
+    // what it made so far is of no use.
+    struct Changed : std::runtime_error {
+        Changed() : std::runtime_error("definitions changed during a build") {}
+    };
 
     // Starts building the index `Index` on a thread of its own, as `build(*this, cancelled)`,
     // unless it is made or under way already; IndexOf takes it. The build must read nothing but
@@ -131,6 +144,10 @@ public:
     }
     // Stops a build started ahead and waits for its thread; what it made is not kept.
     void DropAhead() const { ahead_.Drop(); }
+
+    // Differs after any change, and between any two sets of definitions (a reload assigns a new
+    // set): a build that yields between its steps sees by it whether what it read still holds.
+    std::uint64_t Generation() const { return generation_.value; }
 
 private:
     // The one index being built ahead. Only the definitions' own thread calls its members; the
@@ -168,7 +185,31 @@ private:
     void Changing() {
         ahead_.Drop();
         indexes_.clear();
+        generation_.Renew();
     }
+
+    // A number no other set of definitions holds: copied, moved or assigned, both sides take new ones.
+    struct Stamp {
+        static std::uint64_t Next() {
+            static std::atomic<std::uint64_t> last{0};
+            return ++last;
+        }
+        Stamp() = default;
+        Stamp(const Stamp&) {}
+        Stamp(Stamp&& other) noexcept { other.Renew(); }
+        Stamp& operator=(const Stamp&) {
+            Renew();
+            return *this;
+        }
+        Stamp& operator=(Stamp&& other) noexcept {
+            Renew();
+            other.Renew();
+            return *this;
+        }
+        ~Stamp() = default;
+        void Renew() { value = Next(); }
+        std::uint64_t value = Next();
+    };
 
     struct Text {
         std::uint32_t offset = 0;
@@ -211,6 +252,7 @@ private:
     Table<Field> fields_;
     Table<Entry> records_;
     mutable std::vector<std::pair<std::type_index, std::shared_ptr<const void>>> indexes_;
+    Stamp generation_;
 };
 
 // Inline: the scan's passes read a value a probe, millions a scan.

@@ -38,9 +38,17 @@ long ReadWholeNumber(const std::string& piece, long lo, long hi) {
 
 }  // namespace
 
-MemoryMatcher::MemoryMatcher(const vantrell::Definitions& DBThreats) {
+MemoryMatcher::MemoryMatcher(const vantrell::Definitions& DBThreats, const std::function<void()>& step) {
+    // About a tenth of a millisecond of building between two steps.
+    constexpr std::size_t kRecordsPerStep = 256;
+    const std::uint64_t generation = DBThreats.Generation();
     std::optional<MemoryMatch> lastName, lastVersion, lastFragment;
     for (std::size_t r = 0; r < DBThreats.size(); ++r) {
+        if (step && r % kRecordsPerStep == kRecordsPerStep - 1) {
+            step();
+            // A reload during the step: the values read so far are gone.
+            if (DBThreats.Generation() != generation) throw vantrell::Definitions::Changed();
+        }
         const long iRecord = static_cast<long>(r);
         auto add = [&](TextTable& table, int field, std::optional<MemoryMatch>& last) {
             const auto values = ValuesOf(DBThreats, r, field);

@@ -32,7 +32,9 @@ struct MemoryValueError {
 
 class MemoryMatcher {
 public:
-    explicit MemoryMatcher(const vantrell::Definitions& DBThreats);
+    // `step`, when given, runs between every few hundred definitions (where the scan yields); when
+    // the definitions changed during it, the build throws vantrell::Definitions::Changed.
+    explicit MemoryMatcher(const vantrell::Definitions& DBThreats, const std::function<void()>& step = {});
 
     // Field 15: equal to the process's name or to its OriginalFileName, without regard to case.
     std::vector<MemoryMatch> MatchNames(const vantrell::PROCESS_INFO& process) const;

@@ -42,9 +42,11 @@ void BuildProcessList(std::vector<PROCESS_INFO>& Processes, const std::function<
         modProcess::BuildProcessListNT(Processes, between);
 }
 
-// The memory tables of the loaded definitions, made once for them.
-std::shared_ptr<const MemoryMatcher> MatcherOf(const vantrell::Definitions& definitions) {
-    return definitions.IndexOf<MemoryMatcher>([](const vantrell::Definitions& d) { return MemoryMatcher(d); });
+// The memory tables of the loaded definitions, made once for them; `step` runs between parts of the build.
+std::shared_ptr<const MemoryMatcher> MatcherOf(const vantrell::Definitions& definitions,
+                                               const std::function<void()>& step = {}) {
+    return definitions.IndexOf<MemoryMatcher>(
+        [&](const vantrell::Definitions& d) { return MemoryMatcher(d, step); });
 }
 
 // Whether the process still runs the image the snapshot listed, with that thread among its own:
@@ -101,7 +103,15 @@ long ScanEngine::ScanMemory(Threats& Infected) {
         yield();
     }
 
-    const std::shared_ptr<const MemoryMatcher> matcherOfLoad = MatcherOf(ModuleState().DBThreats);
+    // Built over every definition, it is built in steps with the loop running between them; the
+    // definitions reloaded meanwhile, it is built again over the ones now loaded.
+    std::shared_ptr<const MemoryMatcher> matcherOfLoad;
+    while (!matcherOfLoad) {
+        try {
+            matcherOfLoad = MatcherOf(ModuleState().DBThreats, [&] { step([] { vantrell::StepYield(); }); });
+        } catch (const vantrell::Definitions::Changed&) {
+        }
+    }
     const MemoryMatcher& matcher = *matcherOfLoad;
     // Each is written to the error log and to disk: the loop runs between them once its time has come.
     for (const MemoryValueError& bad : matcher.BadValues()) {

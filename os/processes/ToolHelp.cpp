@@ -26,15 +26,25 @@ std::string LastComponent(const std::string& windowsPath) {
 }
 
 // `driveC` is the machine's resolved drive C: of a listing, worked out once for all its processes.
-std::optional<ProcessRecord> ReadFromProc(DWORD pid, bool withModules, bool withThreads,
+std::optional<ProcessRecord> ReadFromProc(DWORD pid, bool withModules, bool withThreads, bool withImage,
                                           const std::optional<std::filesystem::path>& driveC) {
+    if (withThreads && !withImage && !withModules) {
+        // Thread ids alone: the listing of the process's threads is all there is to read.
+        ProcessRecord record;
+        record.pid = pid;
+        record.threadIds = procfs::ListThreads(pid);
+        record.threadCount = static_cast<DWORD>(record.threadIds.size());
+        if (record.threadIds.empty()) return std::nullopt;  // ended since the listing
+        return record;
+    }
     const auto stat = procfs::ReadStat(pid);
     if (!stat) return std::nullopt;
     ProcessRecord record;
     record.pid = pid;
     record.parentPid = stat->parentPid;
     record.threadCount = stat->threadCount;
-    if (const auto host = procfs::ImageHostPath(pid)) {
+    const auto host = withImage || withModules ? procfs::ImageHostPath(pid) : std::nullopt;
+    if (host) {
         auto path = driveC ? procfs::MachinePath(*host, *driveC) : procfs::MachinePath(*host);
         if (path) {
             record.imagePath = *path;
@@ -159,16 +169,16 @@ std::optional<ProcessRecord> ReadProcess(DWORD pid, bool withModules) {
         }
         return std::nullopt;
     }
-    return ReadFromProc(pid, withModules, true, std::nullopt);
+    return ReadFromProc(pid, withModules, true, true, std::nullopt);
 }
 
-std::vector<ProcessRecord> ReadProcesses(bool withModules, bool withThreads) {
+std::vector<ProcessRecord> ReadProcesses(bool withModules, bool withThreads, bool withImage) {
     if (auto list = ScriptedList()) return *list;
     std::vector<ProcessRecord> out;
-    const auto driveC = procfs::CanonicalDriveC();
+    const auto driveC = withImage || withModules ? procfs::CanonicalDriveC() : std::nullopt;
     for (const DWORD pid : procfs::ListProcesses()) {
         // A process that ended since the listing is simply left out.
-        if (auto record = ReadFromProc(pid, withModules, withThreads, driveC)) out.push_back(std::move(*record));
+        if (auto record = ReadFromProc(pid, withModules, withThreads, withImage, driveC)) out.push_back(std::move(*record));
     }
     return out;
 }
@@ -206,7 +216,9 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     if ((flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD)) != 0) {
         // Windows 9x names a process by its image's full path, the NT family by its file name.
         const bool fullPaths = CurrentMachine().Is9x();
-        for (const auto& process : ReadProcesses(false, (flags & TH32CS_SNAPTHREAD) != 0)) {
+        // A snapshot of threads alone names no image: every process's image path is not read for it.
+        const bool processes = (flags & TH32CS_SNAPPROCESS) != 0;
+        for (const auto& process : ReadProcesses(false, (flags & TH32CS_SNAPTHREAD) != 0, processes)) {
             if ((flags & TH32CS_SNAPPROCESS) != 0) {
                 PROCESSENTRY32 entry;
                 entry.th32ProcessID = process.pid;

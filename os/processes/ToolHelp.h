@@ -96,7 +96,9 @@ struct ProcessRecord {
 // Reads one process from /proc (modules too when asked); nullopt when there is no such process.
 // With a scripted source, reads from that source.
 std::optional<ProcessRecord> ReadProcess(DWORD pid, bool withModules);
-std::vector<ProcessRecord> ReadProcesses(bool withModules, bool withThreads = true);
+// Without `withImage` the image's path and name are not read; asked for threads alone, nothing but
+// the thread ids and the process id is.
+std::vector<ProcessRecord> ReadProcesses(bool withModules, bool withThreads = true, bool withImage = true);
 
 // Tests may replace /proc by a scripted list where Linux cannot produce the situation (an image
 // carrying a version resource). An empty function goes back to /proc. Scripted processes can be

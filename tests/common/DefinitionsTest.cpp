@@ -256,4 +256,60 @@ TEST(DefinitionsTest, AChangeWhileABuildAheadRunsStopsItFirstAndTheNextIndexIsMa
     }
 }
 
+// A build that yields between its steps learns from the generation whether the definitions it reads
+// changed meanwhile: every change moves it, and no two sets of definitions share one.
+TEST(DefinitionsTest, EveryChangeAndEveryOtherSetOfDefinitionsHasAGenerationOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::function<void(Definitions&)> change;
+    } const cases[] = {
+        {"a rewritten value", [](Definitions& d) { d.SetValue(0, 14, 1, "HKCU\\Evil"); }},
+        {"an added record", [](Definitions& d) { d.Append(Record("C", 51)); }},
+        {"definitions loaded over them", [](Definitions& d) { d = Definitions(Evil("HKU\\Evil")); }},
+        {"a copy over them", [](Definitions& d) {
+             const Definitions other(Evil("HKCR\\Evil"));
+             d = other;
+         }},
+        {"a move out of them and back", [](Definitions& d) {
+             Definitions moved(std::move(d));
+             d = std::move(moved);
+         }},
+        {"a clear", [](Definitions& d) { d.clear(); }},
+    };
+    for (const Case& c : cases) {
+        Definitions definitions(Evil("HKLM\\Evil"));
+        const Definitions copy(definitions);
+        EXPECT_NE(copy.Generation(), definitions.Generation()) << c.what;
+        const auto before = definitions.Generation();
+        EXPECT_EQ(definitions.Generation(), before) << c.what << ": reading changes nothing";
+        c.change(definitions);
+        EXPECT_NE(definitions.Generation(), before) << c.what;
+        EXPECT_NE(definitions.Generation(), copy.Generation()) << c.what;
+    }
+}
+
+// A build whose definitions were reloaded while it yielded is not kept as theirs: IndexOf throws,
+// and the next use builds the index from the definitions as they are now.
+TEST(DefinitionsTest, AnIndexWhoseDefinitionsChangedDuringItsBuildIsNotKept) {
+    Definitions definitions(Evil("HKLM\\Evil"));
+    const auto firstValue = [](const Definitions& d) { return std::string(d.Values(0, 14)[1]); };
+    EXPECT_THROW(definitions.IndexOf<std::string>([&](const Definitions& d) {
+        std::string made = firstValue(d);
+        definitions = Definitions(Evil("HKU\\Evil"));  // what a yield in the build may do
+        return made;
+    }),
+                 Definitions::Changed);
+    EXPECT_EQ(*definitions.IndexOf<std::string>(firstValue), "HKU\\Evil");
+
+    // One made meanwhile by another use, for the same definitions, is the one kept.
+    Definitions other(Evil("HKLM\\Evil"));
+    std::shared_ptr<const std::string> inner;
+    const auto outer = other.IndexOf<std::string>([&](const Definitions& d) {
+        inner = other.IndexOf<std::string>(firstValue);
+        return firstValue(d) + " again";
+    });
+    EXPECT_EQ(outer, inner);
+    EXPECT_EQ(other.IndexOf<std::string>(firstValue), inner);
+}
+
 }  // namespace

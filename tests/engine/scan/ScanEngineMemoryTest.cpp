@@ -278,6 +278,51 @@ TEST_F(ScanEngineMemoryScripted, TheLoopRunsBetweenTheReportsOfUnreadableValues)
     EXPECT_EQ(reports({}), (std::vector<std::string>{paced[0], "pump", paced[1], "pump", paced[2]}));
 }
 
+// The matcher over every definition is built with the loop running between its steps; definitions
+// reloaded during one of them are the ones the phase then matches, as if loaded before it.
+TEST_F(ScanEngineMemoryScripted, TheMatcherIsBuiltInStepsAndDefinitionsReloadedMeanwhileAreTheOnesMatched) {
+    m.WriteFile("C:\\A\\old.exe", "o");
+    m.WriteFile("C:\\A\\new.exe", "n");
+    win::SetProcessSourceForTesting([] {
+        return std::vector<win::ProcessRecord>{Process(300, "old.exe", "C:\\A\\old.exe"),
+                                               Process(400, "new.exe", "C:\\A\\new.exe")};
+    });
+    // Enough definitions that the build takes many more yields than the rest of the phase.
+    std::vector<DB_THREAT> old;
+    for (int r = 0; r < 40000; ++r) {
+        DB_THREAT def;
+        def.Name = "Old" + std::to_string(r);
+        def.Fields.assign(vantrell::FIELD_PROCESS_NAME + 1, vantrell::SINGLE_STRUCT{{""}});
+        def.Fields[vantrell::FIELD_PROCESS_NAME].sValues.push_back(r == 39999 ? "old.exe" : "none" + std::to_string(r));
+        old.push_back(std::move(def));
+    }
+    ModuleState().DBThreats = old;
+    int pumps = 0;
+    bool reloaded = false;
+    sink->onEvent = [&](const std::string& e) {
+        if (e == "StartScanningMemory") pumps = 0;
+    };
+    win::SetThreadEventPump([&] {
+        // Well past the pumps of taking the list of two processes: within the build.
+        if (++pumps == 60 && !reloaded) {
+            ModuleState().DBThreats = {Def("New", {{15, {"NEW.exe"}}})};
+            reloaded = true;
+        }
+    });
+    const auto pace = vantrell::tYieldEvery;
+    vantrell::tYieldEvery = {};
+    const long count = Scan();
+    vantrell::tYieldEvery = pace;
+    win::SetThreadEventPump({});
+
+    EXPECT_TRUE(reloaded);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Found(), std::vector<std::string>{"SpyProcessFound 0 15 0"});
+    EXPECT_EQ(Items("New", 15), std::vector<std::string>{"NEW.exe|#|C:\\A\\new.exe|#|"});
+    EXPECT_EQ(CountOf("CurrentScannedProcess old.exe"), 1);
+    EXPECT_EQ(CountOf("CurrentScannedProcess new.exe"), 1);
+}
+
 TEST_F(ScanEngineMemoryScripted, NeverSuspendsItsOwnProcessNorOneWhoseImageChangedSinceTheList) {
     const auto self = static_cast<win::DWORD>(win::GetCurrentProcessId());
     m.WriteFile("C:\\A\\one.exe", "one");
