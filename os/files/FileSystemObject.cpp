@@ -327,7 +327,10 @@ struct TextStream::Impl {
 
     void Finish() {
         if (file == nullptr) return;
-        const bool flushed = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+        // A rewrite is synced before its rename, so that a crash leaves the old file or the new
+        // one whole. An append only adds at the end: a flush is enough, and syncing every log
+        // line would stall the caller's thread on the disk.
+        const bool flushed = std::fflush(file) == 0 && (temp.empty() || ::fsync(fileno(file)) == 0);
         const bool closed = std::fclose(file) == 0;
         file = nullptr;
         if (!temp.empty()) {
