@@ -71,9 +71,14 @@ struct Enumeration {
     const char* firstFailed;
 };
 
+// `between` runs after each entry read: the snapshot reads its processes as they are asked for.
 template <class Entry>
-LONG Enumerate(std::vector<Entry>& list, DWORD processId, const Enumeration<Entry>& kind, ErrorTrap& trap) {
+LONG Enumerate(std::vector<Entry>& list, DWORD processId, const Enumeration<Entry>& kind, ErrorTrap& trap,
+               const std::function<void()>& between = {}) {
     LONG last = -1;
+    // Filled apart and put in place at the end: a list taken while `between` runs refills the
+    // shared one.
+    std::vector<Entry> read = std::move(list);
     HANDLE snapshot = nullptr;
     trap.step([&] {
         snapshot = api.CreateToolhelp32Snapshot(kind.flag, processId);
@@ -81,23 +86,26 @@ LONG Enumerate(std::vector<Entry>& list, DWORD processId, const Enumeration<Entr
     });
     Entry entry;
     entry.dwSize = kind.recordSize;
-    bool read = false;
-    trap.step([&] { read = kind.first(snapshot, &entry) != FALSE; });
-    if (!read) {
+    bool first = false;
+    trap.step([&] { first = kind.first(snapshot, &entry) != FALSE; });
+    if (!first) {
         ReportFailure(kind.procedure, kind.firstFailed);
     } else {
         trap.step([&] {
-            list[0] = entry;
+            read[0] = entry;
             last = 0;
-            while (kind.next(snapshot, &entry)) {
-                list.push_back(entry);
-                last = static_cast<LONG>(list.size() - 1);
+            for (;;) {
+                if (between) between();
+                if (!kind.next(snapshot, &entry)) break;
+                read.push_back(entry);
+                last = static_cast<LONG>(read.size() - 1);
             }
         });
     }
     trap.step([&] {
         if (!api.CloseHandle(snapshot)) ReportFailure(kind.procedure, "CloseHandle failed");
     });
+    list = std::move(read);
     return last;
 }
 
@@ -114,7 +122,7 @@ void ClosingOnError(HANDLE& handle, F&& body) {
 
 }  // namespace
 
-LONG Process32_Enum(std::vector<PROCESSENTRY32>& list) {
+LONG Process32_Enum(std::vector<PROCESSENTRY32>& list, const std::function<void()>& between) {
     ErrorTrap trap("Process32_Enum");
     list.assign(1, PROCESSENTRY32{});
     static const Enumeration<PROCESSENTRY32> kind{"Process32_Enum",
@@ -124,7 +132,7 @@ LONG Process32_Enum(std::vector<PROCESSENTRY32>& list) {
                                                   api.Process32Next,
                                                   "CreateToolHelp32Snapshoot failed ::: INVALID_HANDLE_VALUE",
                                                   "Process32First failed"};
-    return Enumerate(list, 0, kind, trap);
+    return Enumerate(list, 0, kind, trap, between);
 }
 
 LONG Module32_Enum(std::vector<MODULEENTRY32>& list, LONG lProcessID) {
@@ -142,7 +150,7 @@ LONG Module32_Enum(std::vector<MODULEENTRY32>& list, LONG lProcessID) {
     return Enumerate(list, static_cast<DWORD>(lProcessID), kind, trap);
 }
 
-LONG Thread32_Enum(std::vector<THREADENTRY32>& list, LONG lProcessID) {
+LONG Thread32_Enum(std::vector<THREADENTRY32>& list, LONG lProcessID, const std::function<void()>& between) {
     ErrorTrap trap("Thread32_Enum");
     list.assign(1, THREADENTRY32{});
     static const Enumeration<THREADENTRY32> kind{"Thread32_Enum",
@@ -152,7 +160,7 @@ LONG Thread32_Enum(std::vector<THREADENTRY32>& list, LONG lProcessID) {
                                                  api.Thread32Next,
                                                  "CreateToolHelp32Snapshoot ::: INVALID_HANDLE_VALUE failed",
                                                  "Thread32First failed"};
-    return Enumerate(list, static_cast<DWORD>(lProcessID), kind, trap);
+    return Enumerate(list, static_cast<DWORD>(lProcessID), kind, trap, between);
 }
 
 bool Function_Exist(const std::string& sLibrary, const std::string& sFunction) {
@@ -174,7 +182,7 @@ bool Function_Exist(const std::string& sLibrary, const std::string& sFunction) {
 namespace {
 
 void BuildProcessEntriesNT(std::vector<PROCESS_INFO>& Processes, bool bPaths, const std::function<void()>& between) {
-    const LONG last = Process32_Enum(ModuleState().ProcessEntries);
+    const LONG last = Process32_Enum(ModuleState().ProcessEntries, between);
     // A list taken while `between` runs refills the shared entries: this one reads its own copy.
     const std::vector<PROCESSENTRY32> entries = between ? ModuleState().ProcessEntries : std::vector<PROCESSENTRY32>{};
     const std::vector<PROCESSENTRY32>& read = between ? entries : ModuleState().ProcessEntries;
@@ -248,12 +256,12 @@ void FillProcessModules(std::vector<PROCESS_INFO>& Processes, const std::functio
     }
 }
 
-void FillProcessThreads(std::vector<PROCESS_INFO>& Processes) {
+void FillProcessThreads(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between) {
     if (Processes.empty()) RaiseSubscriptOutOfRange();
     std::vector<THREADENTRY32>& entries = ModuleState().ThreadEntries;
     // A thread snapshot always holds every thread of the system, so one serves the whole list;
     // taking one per process made the pass quadratic in the number of processes.
-    const LONG read = Thread32_Enum(entries, Processes.front().lProcessID);
+    const LONG read = Thread32_Enum(entries, Processes.front().lProcessID, between);
     for (PROCESS_INFO& process : Processes) {
         const LONG last = std::min<LONG>(read, static_cast<LONG>(entries.size()) - 1);
         std::size_t count = 0;

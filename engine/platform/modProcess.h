@@ -19,17 +19,21 @@ using vantrell::PROCESS_INFO;
 
 // Each refills `list` (index 0 blank when nothing was read) and returns the last index filled,
 // -1 when no entry could be read. Module32_Enum returns 0 on a system without Tool Help.
-win::LONG Process32_Enum(std::vector<win::PROCESSENTRY32>& list);
+// `between` runs after each entry read (a snapshot reads its processes one at a time as its
+// entries are asked for); `list` is put in place after the last.
+win::LONG Process32_Enum(std::vector<win::PROCESSENTRY32>& list, const std::function<void()>& between = {});
 win::LONG Module32_Enum(std::vector<win::MODULEENTRY32>& list, win::LONG lProcessID);
 // The thread snapshot holds the threads of every process, whatever id is given.
-win::LONG Thread32_Enum(std::vector<win::THREADENTRY32>& list, win::LONG lProcessID);
+win::LONG Thread32_Enum(std::vector<win::THREADENTRY32>& list, win::LONG lProcessID,
+                        const std::function<void()>& between = {});
 
 // Whether `sLibrary` exports `sFunction` on this system.
 bool Function_Exist(const std::string& sLibrary, const std::string& sFunction);
 
 // One entry per process of the snapshot, filled in place; a snapshot that cannot be read leaves
 // the list as it was. No error trap: errors reach the caller. `between` runs after each process
-// (a scan lets the window's loop run there: a list of hundreds of processes takes a while).
+// read from the snapshot and after each path read (a scan lets the window's loop run there: a
+// list of hundreds of processes takes a while).
 void BuildProcessListNT(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between = {});
 // The same with every sPath left empty, for a caller that looks up only the few it needs
 // (GetProcessImagePath): reading a path is the dear part of the list.
@@ -40,7 +44,8 @@ void BuildProcessList9x(std::vector<PROCESS_INFO>& Processes);
 // Both raise "Subscript out of range" (9) for an empty list. FillProcessModules also gives a
 // process the path of its module named exactly like it.
 void FillProcessModules(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between = {});
-void FillProcessThreads(std::vector<PROCESS_INFO>& Processes);
+// `between` runs between two threads of the snapshot read.
+void FillProcessThreads(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between = {});
 
 // The full path of the process's file, or "SYSTEM" when it cannot be read.
 std::string GetProcessImagePath(win::LONG lProcessID);

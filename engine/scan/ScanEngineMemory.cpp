@@ -34,7 +34,7 @@ using ScanEngineFormat::kPartMarker;
 std::string RecordText(long iRecord) { return "Error while scanning Record#:" + std::to_string(iRecord); }
 
 // The list the way each Windows family gives it; a list that cannot be taken stays empty.
-// `between` runs between two processes whose paths are read.
+// `between` runs between two processes read from the snapshot and between two whose paths are read.
 void BuildProcessList(std::vector<PROCESS_INFO>& Processes, const std::function<void()>& between) {
     if (modMain::GetOSPlatform() == 0)
         modProcess::BuildProcessList9x(Processes);
@@ -96,7 +96,8 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     step([&] { BuildProcessList(Processes, yield); });
     if (!Processes.empty()) {
         step([&] { modProcess::FillProcessModules(Processes, yield); });
-        step([&] { modProcess::FillProcessThreads(Processes); });
+        // Thousands of threads, read a process at a time: the loop runs between them once its time has come.
+        step([&] { modProcess::FillProcessThreads(Processes, [&] { step([] { vantrell::StepYield(); }); }); });
     }
     for (PROCESS_INFO& process : Processes) {
         if (process.sPath != kSystemPath) step([&] { modFileFolder::GetFileInformation(process.sPath, process.FileInfo); });

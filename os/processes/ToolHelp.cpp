@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <unistd.h>
@@ -97,6 +98,16 @@ void CopyText(char (&field)[N], const std::string& text) {
     std::memset(field + count, 0, N - count);
 }
 
+PROCESSENTRY32 ProcessEntryOf(const ProcessRecord& process, bool fullPaths) {
+    PROCESSENTRY32 entry;
+    entry.th32ProcessID = process.pid;
+    entry.th32ParentProcessID = process.parentPid;
+    entry.cntThreads = process.threadCount;
+    entry.pcPriClassBase = 8;
+    CopyText(entry.szExeFile, fullPaths && !process.imagePath.empty() ? process.imagePath : process.exeFile);
+    return entry;
+}
+
 class Snapshot : public KernelObject {
 public:
     std::mutex mutex;
@@ -104,6 +115,37 @@ public:
     std::vector<MODULEENTRY32> modules;
     std::vector<THREADENTRY32> threads;
     std::size_t nextProcess = 0, nextModule = 0, nextThread = 0;
+
+    // The processes listed when the snapshot was taken are read one at a time as the entries are
+    // asked for, so a caller can let its loop run between two; what was read stays as it was.
+    std::vector<DWORD> listed;
+    std::size_t nextListed = 0;
+    bool withProcesses = false, withThreads = false, fullPaths = false;
+    std::optional<std::filesystem::path> driveC;
+
+    void Add(const ProcessRecord& process) {
+        if (withProcesses) processes.push_back(ProcessEntryOf(process, fullPaths));
+        if (!withThreads) return;
+        for (const DWORD tid : process.threadIds) {
+            THREADENTRY32 entry;
+            entry.th32ThreadID = tid;
+            entry.th32OwnerProcessID = process.pid;
+            entry.tpBasePri = 8;
+            threads.push_back(entry);
+        }
+    }
+
+    // Reads listed processes until one adds entries to `list` or none is left; false then.
+    template <class Entry>
+    bool ReadMore(const std::vector<Entry>& list) {
+        const std::size_t had = list.size();
+        while (list.size() == had && nextListed < listed.size()) {
+            // A process that ended since the listing is simply left out.
+            if (auto record = ReadFromProc(listed[nextListed++], false, withThreads, withProcesses, driveC))
+                Add(*record);
+        }
+        return list.size() > had;
+    }
 };
 
 template <class Entry>
@@ -122,7 +164,7 @@ BOOL ReadEntry(HANDLE handle, Entry* entry, DWORD minSize, bool first,
     std::size_t& position = (*snapshot).*next;
     if (first) position = 0;
     const auto& entries = (*snapshot).*list;
-    if (position >= entries.size()) {
+    if (position >= entries.size() && !snapshot->ReadMore(entries)) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
@@ -215,29 +257,15 @@ HANDLE CreateToolhelp32Snapshot(DWORD flags, DWORD processId) {
     }
     if ((flags & (TH32CS_SNAPPROCESS | TH32CS_SNAPTHREAD)) != 0) {
         // Windows 9x names a process by its image's full path, the NT family by its file name.
-        const bool fullPaths = CurrentMachine().Is9x();
-        // A snapshot of threads alone names no image: every process's image path is not read for it.
-        const bool processes = (flags & TH32CS_SNAPPROCESS) != 0;
-        for (const auto& process : ReadProcesses(false, (flags & TH32CS_SNAPTHREAD) != 0, processes)) {
-            if ((flags & TH32CS_SNAPPROCESS) != 0) {
-                PROCESSENTRY32 entry;
-                entry.th32ProcessID = process.pid;
-                entry.th32ParentProcessID = process.parentPid;
-                entry.cntThreads = process.threadCount;
-                entry.pcPriClassBase = 8;
-                CopyText(entry.szExeFile,
-                         fullPaths && !process.imagePath.empty() ? process.imagePath : process.exeFile);
-                snapshot->processes.push_back(entry);
-            }
-            if ((flags & TH32CS_SNAPTHREAD) != 0) {
-                for (const DWORD tid : process.threadIds) {
-                    THREADENTRY32 entry;
-                    entry.th32ThreadID = tid;
-                    entry.th32OwnerProcessID = process.pid;
-                    entry.tpBasePri = 8;
-                    snapshot->threads.push_back(entry);
-                }
-            }
+        snapshot->fullPaths = CurrentMachine().Is9x();
+        snapshot->withProcesses = (flags & TH32CS_SNAPPROCESS) != 0;
+        snapshot->withThreads = (flags & TH32CS_SNAPTHREAD) != 0;
+        if (auto list = ScriptedList()) {
+            for (const auto& process : *list) snapshot->Add(process);
+        } else {
+            // A snapshot of threads alone names no image: every process's image path is not read for it.
+            if (snapshot->withProcesses) snapshot->driveC = procfs::CanonicalDriveC();
+            snapshot->listed = procfs::ListProcesses();
         }
     }
     return RegisterHandle(std::move(snapshot));

@@ -6,6 +6,10 @@
 // name and no path, the way Windows shows the processes it will not open. Modules are the
 // file-backed mappings inside the machine, the image first. On a Windows 9x machine a process
 // of the machine is named by its full path, as Windows 9x does.
+//
+// A snapshot of processes or threads lists the process ids when it is taken and reads each
+// process when its entries are first asked for, so that a caller can let its loop run between
+// two: a process that ended before is left out, as one that ended before the listing.
 #include <cstdint>
 #include <functional>
 #include <optional>

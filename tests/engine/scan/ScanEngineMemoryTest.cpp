@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ using vantrell::test::WaitUntilMapped;
 // other's children.
 constexpr const char* kBadExe = "C:\\Program Files\\Bad\\BadApp.exe";
 constexpr const char* kTwiceExe = "C:\\Program Files\\Bad\\TwiceApp.exe";
+constexpr const char* kGoneExe = "C:\\Program Files\\Bad\\GoneApp.exe";
 const std::string kSep(1, vantrell::FIELD_PART_SEPARATOR);
 
 // One definition: its values per field, each list after the empty placeholder.
@@ -180,6 +182,37 @@ TEST_F(ScanEngineMemoryTest, SuspendsARealChildOnceHoweverManyValuesMatchIt) {
     EXPECT_EQ(win::ResumeThread(thread), 1u);
     win::CloseHandle(thread);
     EXPECT_TRUE(WaitFor([&] { return !vantrell::test::IsStopped(child.Id()); }));
+}
+
+// The list of every process is read one process at a time, the loop running between two (read in
+// one stretch, it held the window still): a process that ends before the list reaches it is left
+// out, as one that ended before the list was taken.
+TEST_F(ScanEngineMemoryTest, TheListIsReadAProcessAtATimeWithTheLoopRunningBetweenTwo) {
+    auto child = std::make_unique<Child>(InstallSleeper(m, kGoneExe), std::vector<std::string>{"1", "60"});
+    WaitUntilMapped(*child);
+    ASSERT_GT(child->Id(), win::procfs::ListProcesses().front());
+    ModuleState().DBThreats = {Def("Gone", {{15, {"GoneApp.exe"}}})};
+    int pumps = 0;
+    bool endedWhileTheListWasRead = false;
+    sink->onEvent = [&](const std::string& e) {
+        if (e == "StartScanningMemory") pumps = 0;
+    };
+    // The first pump comes before the list is taken, the second after its first process is read.
+    win::SetThreadEventPump([&] {
+        if (++pumps != 2 || !child) return;
+        endedWhileTheListWasRead = engine().Processes.empty();
+        child.reset();
+    });
+    const auto pace = vantrell::tYieldEvery;
+    vantrell::tYieldEvery = {};
+    const long count = Scan();
+    vantrell::tYieldEvery = pace;
+    win::SetThreadEventPump({});
+
+    EXPECT_TRUE(endedWhileTheListWasRead);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(CountOf("CurrentScannedProcess GoneApp.exe"), 0);
+    EXPECT_FALSE(engine().Processes.empty());
 }
 
 // Version resources on a running image: only a scripted process list can show them.
