@@ -21,6 +21,12 @@ inline bool PacedYield() {
     return true;
 }
 
+// A yield between two steps that each take a while (a part of a build, a report written to
+// disk): the clock is read at every one, the thread's own queue dispatched when the loop does not run.
+inline void PacedStepYield() {
+    if (!PacedYield()) win::DispatchQueuedMessages();
+}
+
 // A yield between two quick steps of a pass that takes a million (a probe, a definition): what the
 // thread's own queue holds is dispatched at every step, as before any yield (with nothing there it
 // costs no lock); the toolkit's loop, which takes a whole turn even when idle, runs paced as above.
@@ -34,7 +40,7 @@ inline void StepYield() {
         return;
     }
     steps = 0;
-    if (!PacedYield()) win::DispatchQueuedMessages();
+    PacedStepYield();
 }
 
 }  // namespace vantrell

@@ -91,7 +91,7 @@ long ScanEngine::ScanMemory(Threats& Infected) {
 
     // Reading every process of the system takes a while: the window's loop runs between two, and
     // before the first, after the log line written to disk.
-    step([] { vantrell::StepYield(); });
+    step([] { vantrell::PacedStepYield(); });
     Processes.clear();
     step([&] { BuildProcessList(Processes, yield); });
     if (!Processes.empty()) {
@@ -109,7 +109,7 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     std::shared_ptr<const MemoryMatcher> matcherOfLoad;
     while (!matcherOfLoad) {
         try {
-            matcherOfLoad = MatcherOf(ModuleState().DBThreats, [&] { step([] { vantrell::StepYield(); }); });
+            matcherOfLoad = MatcherOf(ModuleState().DBThreats, [&] { step([] { vantrell::PacedStepYield(); }); });
         } catch (const vantrell::Definitions::Changed&) {
         }
     }
@@ -118,7 +118,7 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     for (const MemoryValueError& bad : matcher.BadValues()) {
         iRecord = bad.iRecord;
         step([&] { throw bad.error; });
-        step([] { vantrell::StepYield(); });
+        step([] { vantrell::PacedStepYield(); });
     }
 
     // A process is stopped at most once per scan; later findings name the thread stopped first.

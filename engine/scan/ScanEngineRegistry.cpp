@@ -120,6 +120,10 @@ struct ScanEngine::RegistryPhase {
     void Yield() {
         trap.step([] { vantrell::StepYield(); });
     }
+    // Between two parts of a build, each a while long: the clock is read at every one.
+    void YieldAfterPart() {
+        trap.step([] { vantrell::PacedStepYield(); });
+    }
     // After a finding: the whole loop at once.
     void YieldNow() {
         trap.step([] { win::DoEvents(); });
@@ -268,7 +272,7 @@ bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
         }
     }
     // Built in steps: with tens of thousands of texts it takes a while, and the loop runs between.
-    vantrell::MultiPatternMatcher matcher(upper, [&] { phase.Yield(); });
+    vantrell::MultiPatternMatcher matcher(upper, [&] { phase.YieldAfterPart(); });
     upper = {};
     std::vector<std::uint32_t> found;
     phase.AtDefinition(0);

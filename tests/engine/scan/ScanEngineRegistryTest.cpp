@@ -397,4 +397,28 @@ TEST_F(ScanPhaseTest, TheToolkitsLoopRunsWhenItsTimeHasComeNotAtEveryDefinition)
     EXPECT_GE(pumps({}), 4 * 40);
 }
 
+// The matcher over the texts inside collected entries is built in parts of thousands of nodes,
+// each far longer than a quick step: the loop runs after every part whose time has come, not
+// only after every few of them.
+TEST_F(ScanPhaseTest, TheTextMatcherLetsTheLoopRunAfterEachPartOfItsBuildOnceItsTimeHasCome) {
+    Import(kLocations);
+    // Ten texts of 50,000 bytes that share no prefix: about 500,000 nodes, some 240 parts.
+    std::vector<vantrell::DB_THREAT> threats;
+    for (int i = 0; i < 10; ++i) {
+        std::string text = std::to_string(i) + "#";
+        for (int k = 0; text.size() < 50000; ++k) text += std::to_string(k * 7919 + i) + ",";
+        threats.push_back(Definition("T" + std::to_string(i), {{12, {text}}}));
+    }
+    ModuleState().DBThreats = threats;
+    engine().InitRegistryScanItems();
+    int count = 0;
+    win::SetThreadEventPump([&] { ++count; });
+    const auto pace = vantrell::tYieldEvery;
+    vantrell::tYieldEvery = std::chrono::nanoseconds(1);
+    EXPECT_EQ(engine().ScanRegistry(Infected), 0);
+    vantrell::tYieldEvery = pace;
+    win::SetThreadEventPump({});
+    EXPECT_GE(count, 200) << count;
+}
+
 }  // namespace
