@@ -1,6 +1,7 @@
 #include "engine/scan/MultiPatternMatcher.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 
 namespace vantrell {
@@ -8,6 +9,38 @@ namespace vantrell {
 namespace {
 
 constexpr std::uint32_t kStepNodes = 4096;
+// Patterns sorted, merged or compared between two steps: each comparison reads two texts far
+// apart in memory, so a few thousand of them already take a while.
+constexpr std::size_t kStepPatterns = 1024;
+
+// Sorts `items` by `less`, a total order, as std::sort would: runs sorted one at a time, then
+// merged pairwise into a second list, with `step` run between parts.
+template <class Less>
+void SortInSteps(std::vector<std::uint32_t>& items, const Less& less, const std::function<void()>& step) {
+    const std::size_t n = items.size();
+    for (std::size_t lo = 0; lo < n; lo += kStepPatterns) {
+        std::sort(items.begin() + static_cast<std::ptrdiff_t>(lo),
+                  items.begin() + static_cast<std::ptrdiff_t>(std::min(n, lo + kStepPatterns)), less);
+        if (step) step();
+    }
+    if (n <= kStepPatterns) return;
+    std::vector<std::uint32_t> merged(n);
+    std::size_t moved = 0;
+    for (std::size_t width = kStepPatterns; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            std::size_t a = lo, b = std::min(n, lo + width), out = lo;
+            const std::size_t aEnd = b, bEnd = std::min(n, lo + 2 * width);
+            while (a < aEnd || b < bEnd) {
+                if (b == bEnd || (a < aEnd && !less(items[b], items[a])))
+                    merged[out++] = items[a++];
+                else
+                    merged[out++] = items[b++];
+                if (step && ++moved % kStepPatterns == 0) step();
+            }
+        }
+        items.swap(merged);
+    }
+}
 
 }  // namespace
 
@@ -20,12 +53,14 @@ MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& pattern
     for (std::uint32_t index = 0; index < patterns.size(); ++index)
         if (!patterns[index].empty()) sorted.push_back(index);
     patternCount_ = sorted.size();
-    std::sort(sorted.begin(), sorted.end(), [&](std::uint32_t a, std::uint32_t b) {
+    SortInSteps(sorted, [&](std::uint32_t a, std::uint32_t b) {
         const int order = patterns[a].compare(patterns[b]);
         return order != 0 ? order < 0 : a < b;
-    });
+    }, step);
     std::vector<std::string_view> distinct;
-    for (const std::uint32_t index : sorted) {
+    for (size_t s = 0; s < sorted.size(); ++s) {
+        if (step && s % kStepPatterns == kStepPatterns - 1) step();
+        const std::uint32_t index = sorted[s];
         if (distinct.empty() || distinct.back() != patterns[index]) {
             distinct.push_back(patterns[index]);
             ownersAt_.push_back(static_cast<std::uint32_t>(owners_.size()));
@@ -39,6 +74,7 @@ MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& pattern
     // before it.
     size_t count = 1;
     for (size_t d = 0; d < distinct.size(); ++d) {
+        if (step && d % kStepPatterns == kStepPatterns - 1) step();
         size_t shared = 0;
         if (d > 0) {
             const std::string_view a = distinct[d - 1], b = distinct[d];

@@ -110,3 +110,20 @@ TEST(MultiPatternMatcherTest, TheBuildStepsWhileItLinksTheNodesAsWhileItMakesThe
     matcher.FindAll(text.substr(1), found);
     EXPECT_EQ(found, std::vector<std::uint32_t>{1});
 }
+
+// Putting the texts in order compares two texts far apart in memory each time: tens of thousands
+// of them take a while though they make few nodes, and that too is done in steps. Every copy of a
+// text is still found, once.
+TEST(MultiPatternMatcherTest, ManyCopiesOfFewTextsAreSortedInStepsAndEveryCopyIsFound) {
+    const std::vector<std::string> texts{"SEARCH", "TOOLBAR", "BAR", "{0A1B2C3D}", "TOOL"};
+    std::vector<std::string> patterns;
+    for (int i = 0; i < 60000; ++i) patterns.push_back(texts[static_cast<size_t>(i * 7) % texts.size()]);
+    int steps = 0;
+    MultiPatternMatcher matcher(patterns, [&] { ++steps; });
+    EXPECT_GE(steps, 60000 / 1024);
+    std::vector<std::uint32_t> found;
+    for (const std::string& text : {std::string("MY TOOLBAR"), std::string("{0A1B2C3D}SEARCH"), std::string("NONE")}) {
+        matcher.FindAll(text, found);
+        EXPECT_EQ(found, Naive(patterns, text)) << text;
+    }
+}
