@@ -39,6 +39,9 @@ ADODB::RecordsetPtr ScanEngine::StartScan(Threats& Infected) {
     bScanInProgress = true;
     // A stop requested while no scan ran belongs to no scan: it must not end this one at once.
     bStopScan = false;
+    // The caller's own start (its page shown, its settings saved) and the session log's, which
+    // looks at every running process, each in a turn of the loop of its own.
+    trap.step([] { win::DoEvents(); });
     trap.step([&] { InitScanSessionLog(); });
     trap.step([] { win::DoEvents(); });
     if (IsDeepMode) trap.step([&] { RaiseInitializeScanning(GetLangMessage("86", "Initializing Deep Scan, wait...")); });

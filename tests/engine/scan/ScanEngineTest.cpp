@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -197,6 +199,19 @@ TEST_F(ScanEngineTest, TheSessionLogIsOpenForTheScanAndClosedAtItsEnd) {
     EXPECT_TRUE(openDuringScan);
     EXPECT_FALSE(engine().SessionLog.IsOpen());
     EXPECT_TRUE(fs::exists(m.Host("C:\\Logs\\Scan Session.txt")));
+}
+
+// The caller's own start (a page shown, settings saved) and the opening of the session log, which
+// looks at every running process, are not one turn of the loop: it runs before the log is opened.
+TEST_F(ScanEngineTest, TheLoopRunsOnceTheScanIsStartedAndBeforeItsSessionLogIsOpened) {
+    engine().IsScanMemory = true;
+    std::vector<bool> openAtPump;
+    win::SetThreadEventPump([&] { openAtPump.push_back(engine().SessionLog.IsOpen()); });
+    engine().StartScan(Infected);
+    win::SetThreadEventPump({});
+    ASSERT_FALSE(openAtPump.empty());
+    EXPECT_FALSE(openAtPump.front());
+    EXPECT_TRUE(std::count(openAtPump.begin(), openAtPump.end(), true) > 0);
 }
 
 TEST_F(ScanEngineTest, AScanWithoutASinkRunsTheSame) {
