@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -109,6 +111,47 @@ TEST_F(WalkAheadTest, TheFirstFolderTheWalkReadsItselfEndsTheReadAhead) {
         EXPECT_EQ(ahead.Ready(), 0u);
         EXPECT_EQ(ahead.Take("C:\\T\\A\\"), nullptr);
     }
+}
+
+// A walk that catches up with the folder the thread is reading takes the files read of it so far,
+// with their texts, and reads the rest itself: nothing is read twice. The read-ahead ends there.
+TEST_F(WalkAheadTest, AWalkThatCatchesUpTakesTheFolderAsFarAsItIsRead) {
+    for (const char* f : {"C:\\T\\a.exe", "C:\\T\\b.exe", "C:\\T\\c.exe", "C:\\T\\d.exe", "C:\\T\\Sub\\e.exe"})
+        Pe(f, "Acme");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool atC = false;
+    bool go = false;
+    // The thread is held before it reads c.exe.
+    const auto checks = [&](const std::string& file) {
+        if (file.ends_with("c.exe")) {
+            std::unique_lock<std::mutex> lock(mutex);
+            atC = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return go; });
+        }
+        return EndsWithExe(file);
+    };
+    WalkAhead ahead({{"C:\\T", true, true}}, checks);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return atC; }));
+    }
+    EXPECT_EQ(ahead.Ready(), 0u);
+    auto partial = ahead.Take("C:\\T\\");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+    }
+    changed.notify_all();
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(Reads(*partial), (Texts{"a.exe", "b.exe"}));
+    ASSERT_EQ(partial->infos.size(), 2u);
+    EXPECT_EQ(partial->infos[1].CompanyName, "Acme");
+    EXPECT_NE(partial->written, 0u);
+    EXPECT_FALSE(partial->weighed);
+    EXPECT_EQ(ahead.Take("C:\\T\\Sub\\"), nullptr);
+    EXPECT_EQ(ahead.Ready(), 0u);
 }
 
 // The thread waits once it holds the bound; what the walk takes makes room again. A folder of more
