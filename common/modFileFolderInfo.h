@@ -23,9 +23,10 @@ bool GetFileInformation(std::string sFileName, vantrell::FILE_VERSION_INFO& info
 std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::FILE_VERSION_INFO& info);
 void ReportFileInformationError(const std::string& sFileName, std::exception_ptr error);
 // ReadFileInformation of the file `sName` of a folder held open, as its listing named it: a walk
-// reads the files of a folder without reaching each from drive C: again.
+// reads the files of a folder without reaching each from drive C: again. `listedPlain`: the
+// listing found a plain file there (WIN32_FIND_DATA::bPlainFile).
 std::exception_ptr ReadFileInformation(const win::MachineFolder& folder, const std::string& sName,
-                                       vantrell::FILE_VERSION_INFO& info);
+                                       vantrell::FILE_VERSION_INFO& info, bool listedPlain = false);
 
 // The text at `subBlock` of a loaded version resource (at most 999 characters), or "".
 std::string QueryVersionString(const std::string& subBlock, const std::vector<std::uint8_t>& resource);

@@ -189,7 +189,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 if (!checksVersion_(file)) continue;
                 WalkFolder::Read read{std::move(name), WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data), -1, {}};
                 vantrell::FILE_VERSION_INFO info;
-                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info);
+                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile);
                 // Each read is the walk's as soon as it is made: a walk that catches up with this
                 // folder takes it.
                 std::lock_guard<std::mutex> lock(mutex_);

@@ -204,7 +204,7 @@ int OpenAndStat(const std::string& path, int flags, struct stat* info) {
 
 }  // namespace
 
-int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat* info) const {
+int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat* info, bool listedPlain) const {
     const std::string path = path_ + (path_.ends_with('\\') ? "" : "\\") + std::string(name);
     if (!IsOpen() || (flags & O_CREAT) != 0) return OpenAndStat(path, flags, info);
     // Only a single name the walk would look up as it is written.
@@ -213,6 +213,13 @@ int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat*
     if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos || !parts ||
         parts->empty() || parts->back() != name)
         return OpenAndStat(path, flags, info);
+    if (listedPlain) {
+        errno = 0;
+        const int fd = OpenPlainFileIn(folder_.Get(), parts->back().c_str(), flags, info);
+        // Gone, or there under another case only: the walk looks for it as it always has.
+        if (fd < 0 && errno == ENOENT) return OpenAndStat(path, flags, info);
+        return fd;
+    }
     struct stat there {};
     if (fstatat(folder_.Get(), parts->back().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone, or there under another case: the walk looks for it as it always has.

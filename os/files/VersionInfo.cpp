@@ -165,11 +165,11 @@ BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block) {
     return BlockOf(LoadRawVersion(fileName, raw), raw, block);
 }
 
-BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block) {
+BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block, bool listedPlain) {
     block.clear();
     std::string raw;
     struct stat info {};
-    const FileDescriptor fd(folder.OpenListedFile(name, O_RDONLY | O_NONBLOCK, &info));
+    const FileDescriptor fd(folder.OpenListedFile(name, O_RDONLY | O_NONBLOCK, &info, listedPlain));
     return BlockOf(fd.Get() < 0 ? GetLastError() : ReadRawVersion(fd, info, raw), raw, block);
 }
 
