@@ -41,6 +41,11 @@ std::uint64_t WalkFolder::WrittenOf(const win::WIN32_FIND_DATA& data) {
     return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
+std::uint64_t WalkFolder::WrittenOf(const struct stat& info) {
+    return kEpochDifference + static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
+           static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
+}
+
 std::int64_t WalkFolder::LengthOf(const win::WIN32_FIND_DATA& data) {
     return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -187,9 +192,15 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 if (WalkFolder::IsFolder(data.dwFileAttributes)) continue;  // a linked one
                 const std::string file = path + name;
                 if (!checksVersion_(file)) continue;
-                WalkFolder::Read read{std::move(name), WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data), -1, {}};
+                WalkFolder::Read read{std::move(name), 0, 0, -1, {}};
                 vantrell::FILE_VERSION_INFO info;
-                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile);
+                struct stat opened {};
+                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile, &opened);
+                // Stamped by the file read, as the walk's listing will see it unchanged; one not
+                // opened, by a look at it, or left to the walk.
+                if (opened.st_mode == 0 && !held.Get().Stat(read.name, opened)) continue;
+                read.length = S_ISREG(opened.st_mode) ? static_cast<std::int64_t>(opened.st_size) : 0;
+                read.written = WalkFolder::WrittenOf(opened);
                 // Each read is the walk's as soon as it is made: a walk that catches up with this
                 // folder takes it.
                 std::lock_guard<std::mutex> lock(mutex_);

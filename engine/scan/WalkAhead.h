@@ -76,8 +76,10 @@ struct WalkFolder {
             : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_,
                                          win::FindExSearchNameMatch, nullptr, 0)) {}
         // Only the first `count` entries after "." and "..": a reader that stops there holds no more.
+        // Its plain files and folders are as the folder's read typed them, not looked up (no length
+        // or time): for a reader that stamps what it reads by the file it opens.
         Listing(const std::string& path, std::uint32_t count)
-            : find_(win::FindFirstFileFirstEntries((path + "*").c_str(), &data_, count)) {}
+            : find_(win::FindFirstFileKinds((path + "*").c_str(), &data_, count)) {}
         ~Listing() {
             if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
         }
@@ -98,6 +100,8 @@ struct WalkFolder {
     // Whether the walk enters such an entry when it walks subfolders (a linked folder never).
     static bool IsWalkedFolder(std::uint32_t attributes);
     static std::uint64_t WrittenOf(const win::WIN32_FIND_DATA& data);
+    // The same of a file's own look-up, as a listing gives it.
+    static std::uint64_t WrittenOf(const struct stat& info);
     static std::int64_t LengthOf(const win::WIN32_FIND_DATA& data);
     // Now, as a file time.
     static std::uint64_t Now();

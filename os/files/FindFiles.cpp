@@ -254,8 +254,8 @@ HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::fu
     return StartSearch(fileName, data, true, FolderNames::kAll, wanted);
 }
 
-HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data) {
-    return StartSearch(fileName, data, true, FolderNames::kAll, nullptr, false, true);
+HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count) {
+    return StartSearch(fileName, data, true, count == 0xFFFFFFFFu ? FolderNames::kAll : count, nullptr, false, true);
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {

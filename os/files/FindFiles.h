@@ -57,8 +57,9 @@ HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::fu
 // or a folder is handed out as that read gave it, without being looked up: its name, and
 // FILE_ATTRIBUTE_DIRECTORY for a folder or FILE_ATTRIBUTE_NORMAL with bPlainFile for a plain file
 // (no other attribute, size or time). Links, devices, pipes and entries the read does not type are
-// looked up and filled as FindExInfoBasic fills them. ERROR_INVALID_PARAMETER for any other pattern.
-HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data);
+// looked up and filled as FindExInfoBasic fills them. With a `count`, only the first that many entries
+// after "." and "..", as FindFirstFileFirstEntries. ERROR_INVALID_PARAMETER for any other pattern.
+HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count = 0xFFFFFFFFu);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
