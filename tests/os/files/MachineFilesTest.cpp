@@ -226,7 +226,7 @@ TEST_F(MachineFilesTest, AFolderHeldOpenOpensItsFilesAsThePathWouldOpenThem) {
     };
     // Told the listing found a plain file there, it opens without looking first, and still gives
     // what the path gives whatever took the name's place since.
-    for (const bool listedPlain : {false, true})
+    for (const bool listedPlain : {false, true}) {
     for (const Case& c : cases) {
         const std::string path = std::string(c.folder) + (std::string(c.folder).back() == '\\' ? "" : "\\") + c.name;
         SCOPED_TRACE(listedPlain ? "listed as a plain file" : "not said");
@@ -248,6 +248,7 @@ TEST_F(MachineFilesTest, AFolderHeldOpenOpensItsFilesAsThePathWouldOpenThem) {
         EXPECT_EQ(got, c.content) << path;
         EXPECT_EQ(info.st_size, static_cast<off_t>(got.size())) << path;
         EXPECT_EQ((::fcntl(held.Get(), F_GETFL) & O_NONBLOCK) != 0, false) << path;
+    }
     }
     EXPECT_FALSE(win::MachineFolder("C:\\Data\\Linked").IsOpen());
     EXPECT_TRUE(win::MachineFolder("C:\\").IsOpen());
