@@ -101,9 +101,12 @@ std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::F
 }
 
 std::exception_ptr ReadFileInformation(const win::MachineFolder& folder, const std::string& sName,
-                                       vantrell::FILE_VERSION_INFO& info) {
+                                       vantrell::FILE_VERSION_INFO& info, bool listedPlain, struct stat* opened) {
+    if (opened != nullptr) opened->st_mode = 0;
     return ReadInformation(
-        [&](std::vector<std::uint8_t>& resource) { return win::LoadFileVersionInfo(folder, sName, resource) != 0; },
+        [&](std::vector<std::uint8_t>& resource) {
+            return win::LoadFileVersionInfo(folder, sName, resource, listedPlain, opened) != 0;
+        },
         info);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // modFileFolder: what a file says about itself (its version texts) and what its content sums to
 // (the one-byte XOR checksum and the MD5 digest), and the size of a folder's tree.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -23,9 +25,12 @@ bool GetFileInformation(std::string sFileName, vantrell::FILE_VERSION_INFO& info
 std::exception_ptr ReadFileInformation(const std::string& sFileName, vantrell::FILE_VERSION_INFO& info);
 void ReportFileInformationError(const std::string& sFileName, std::exception_ptr error);
 // ReadFileInformation of the file `sName` of a folder held open, as its listing named it: a walk
-// reads the files of a folder without reaching each from drive C: again.
+// reads the files of a folder without reaching each from drive C: again. `listedPlain`: the
+// listing found a plain file there (WIN32_FIND_DATA::bPlainFile). `opened`, when given, receives
+// the fstat of the file read (st_mode 0: none was opened).
 std::exception_ptr ReadFileInformation(const win::MachineFolder& folder, const std::string& sName,
-                                       vantrell::FILE_VERSION_INFO& info);
+                                       vantrell::FILE_VERSION_INFO& info, bool listedPlain = false,
+                                       struct stat* opened = nullptr);
 
 // The text at `subBlock` of a loaded version resource (at most 999 characters), or "".
 std::string QueryVersionString(const std::string& subBlock, const std::vector<std::uint8_t>& resource);

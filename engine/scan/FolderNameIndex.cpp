@@ -234,10 +234,10 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
         return slot != nullptr && slot->length != 0;
     };
     const std::string pattern = sFolder + "\\*";
+    // An index keeps only what kind each entry is: the plain files and folders of a folder of
+    // many files are not looked up one by one.
     const win::HANDLE find = expecting ? win::FindFirstFileWanted(pattern.c_str(), &data, wanted)
-                                       : win::FindFirstFileEx(pattern.c_str(), win::FindExInfoBasic, &data,
-                                                              win::FindExSearchNameMatch, nullptr,
-                                                              win::FIND_FIRST_EX_LARGE_FETCH);
+                                       : win::FindFirstFileKinds(pattern.c_str(), &data);
     if (find == win::INVALID_HANDLE_VALUE) {
         // Of a folder that is there, none of the names expected.
         if (expecting && win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {

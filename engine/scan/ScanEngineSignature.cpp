@@ -364,15 +364,16 @@ bool ChecksVersion(const win::FileSystemObject& fso, const std::string& sFile) {
 
 // The check of one file. `knownLength` is the length the listing gave, or -1 to measure it;
 // `ahead` and `aheadInfo`, what was read ahead of its version texts, when that still holds;
-// `folder` and `name`, the walk's folder the file is listed in and its name there.
+// `folder` and `name`, the walk's folder the file is listed in and its name there, and
+// `listedPlain` whether the listing found a plain file under it.
 bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownLength, ScanEngine::Threats& Infected,
                const SignatureIndex& index, const WalkFolder::Read* ahead = nullptr,
                const vantrell::FILE_VERSION_INFO* aheadInfo = nullptr, WalkReadFolder* folder = nullptr,
-               const std::string& name = {}) {
+               const std::string& name = {}, bool listedPlain = false) {
     if (!ChecksVersion(FSO(), sFile)) return false;
     vantrell::FILE_VERSION_INFO read;
     if (ahead == nullptr && folder != nullptr) {
-        if (std::exception_ptr error = modFileFolder::ReadFileInformation(folder->Get(), name, read))
+        if (std::exception_ptr error = modFileFolder::ReadFileInformation(folder->Get(), name, read, listedPlain))
             modFileFolder::ReportFileInformationError(sFile, std::move(error));
     } else if (ahead == nullptr) {
         modFileFolder::GetFileInformation(sFile, read);
@@ -445,7 +446,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                     const WalkFolder::Read* read = match.ReadOf(name, length, WalkFolder::WrittenOf(data));
                     trap.step([&] {
                         CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr,
-                                  &held, name);
+                                  &held, name, data.bPlainFile);
                     });
                     vantrell::PacedYield();
                     continue;

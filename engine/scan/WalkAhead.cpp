@@ -41,6 +41,11 @@ std::uint64_t WalkFolder::WrittenOf(const win::WIN32_FIND_DATA& data) {
     return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
+std::uint64_t WalkFolder::WrittenOf(const struct stat& info) {
+    return kEpochDifference + static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
+           static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
+}
+
 std::int64_t WalkFolder::LengthOf(const win::WIN32_FIND_DATA& data) {
     return (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
@@ -111,9 +116,13 @@ std::unique_ptr<WalkFolder> WalkAhead::Take(const std::string& path) {
     } else {
         // The walk has caught up (it reads on without waiting) or went another way (a handler
         // changed its folders, or a folder came, went or changed size since it was read ahead).
+        // Caught up with the folder being read: what is read of it so far is the walk's, and the
+        // walk reads only the rest itself.
+        if (!stopped_ && ready_.empty() && visiting_ && visiting_->path == path) folder = std::move(visiting_);
         stopped_ = true;
         stopping_.store(true, std::memory_order_relaxed);
         ready_.clear();
+        visiting_.reset();
     }
     lock.unlock();
     changed_.notify_all();
@@ -141,17 +150,22 @@ void WalkAhead::Run() {
 }
 
 bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
-    auto folder = std::make_unique<WalkFolder>();
-    folder->path = std::move(path);
-    folder->listedAt = WalkFolder::Now();
+    {
+        auto folder = std::make_unique<WalkFolder>();
+        folder->path = path;
+        folder->listedAt = WalkFolder::Now();
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopped_) return false;
+        visiting_ = std::move(folder);
+    }
     std::vector<std::string> enter;
     bool whole = true;
     {
         // Only what the walk would read is kept: a folder of many files costs its names while it
         // is listed, not after, and no more of them than the read-ahead takes.
         const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(entriesAhead_ + 1, UINT32_MAX));
-        WalkFolder::Listing listing(folder->path, count);
-        WalkReadFolder held(folder->path);
+        WalkFolder::Listing listing(path, count);
+        WalkReadFolder held(path);
         std::size_t listed = 0;
         if (listing.Opened()) {
             do {
@@ -159,7 +173,9 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
                 std::string name = win::StripAtNul(data.cFileName);
                 if (name == ".") {
-                    folder->written = WalkFolder::WrittenOf(data);
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (!visiting_) return false;
+                    visiting_->written = WalkFolder::WrittenOf(data);
                     continue;
                 }
                 if (name == "..") continue;
@@ -174,54 +190,68 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                     continue;
                 }
                 if (WalkFolder::IsFolder(data.dwFileAttributes)) continue;  // a linked one
-                const std::string file = folder->path + name;
+                const std::string file = path + name;
                 if (!checksVersion_(file)) continue;
-                WalkFolder::Read read{std::move(name), WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data), -1, {}};
+                WalkFolder::Read read{std::move(name), 0, 0, -1, {}};
                 vantrell::FILE_VERSION_INFO info;
-                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info);
+                struct stat opened {};
+                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile, &opened);
+                // Stamped by the file read, as the walk's listing will see it unchanged; one not
+                // opened, by a look at it, or left to the walk.
+                if (opened.st_mode == 0 && !held.Get().Stat(read.name, opened)) continue;
+                read.length = S_ISREG(opened.st_mode) ? static_cast<std::int64_t>(opened.st_size) : 0;
+                read.written = WalkFolder::WrittenOf(opened);
+                // Each read is the walk's as soon as it is made: a walk that catches up with this
+                // folder takes it.
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!visiting_) return false;
+                WalkFolder& folder = *visiting_;
                 if (!Empty(info)) {
-                    read.info = static_cast<std::int32_t>(folder->infos.size());
-                    folder->infos.push_back(std::move(info));
+                    read.info = static_cast<std::int32_t>(folder.infos.size());
+                    folder.infos.push_back(std::move(info));
                 }
-                folder->reads.push_back(std::move(read));
+                folder.reads.push_back(std::move(read));
             } while (listing.Next());
         }
     }
     // Its sub-folders past the cut are not known: the walk reads them and all after them itself.
     if (!whole) {
-        Hand(std::move(folder));
+        Hand();
         return false;
     }
     if (subFolders && weighFolders) {
-        folder->weighed = true;
+        std::vector<WalkFolder::Weight> weights;
         std::vector<std::string> small;
         for (std::string& name : enter) {
             if (stopping_.load(std::memory_order_relaxed)) return false;
             WalkFolder::Weight weight{name, true, false};
             try {
-                weight.tooBig = TooBig(modFileFolder::GetFolderSize(folder->path + name));
+                weight.tooBig = TooBig(modFileFolder::GetFolderSize(path + name));
             } catch (...) {
                 weight.failed = true;
             }
             if (!weight.tooBig && !weight.failed) small.push_back(std::move(name));
-            folder->weights.push_back(std::move(weight));
+            weights.push_back(std::move(weight));
         }
         enter = std::move(small);
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!visiting_) return false;
+        visiting_->weights = std::move(weights);
+        visiting_->weighed = true;
     }
-    const std::string here = folder->path;
-    if (!Hand(std::move(folder))) return false;
+    if (!Hand()) return false;
     for (const std::string& name : enter)
-        if (!Visit(here + name + "\\", subFolders, weighFolders)) return false;
+        if (!Visit(path + name + "\\", subFolders, weighFolders)) return false;
     return true;
 }
 
-bool WalkAhead::Hand(std::unique_ptr<WalkFolder> folder) {
+bool WalkAhead::Hand() {
     std::unique_lock<std::mutex> lock(mutex_);
     // A folder larger than the bound still goes, alone.
     changed_.wait(lock, [this] { return stopped_ || ready_.empty() || readyEntries_ < entriesAhead_; });
-    if (stopped_) return false;
-    readyEntries_ += Held(*folder);
-    ready_.push_back(std::move(folder));
+    if (stopped_ || !visiting_) return false;
+    readyEntries_ += Held(*visiting_);
+    ready_.push_back(std::move(visiting_));
     lock.unlock();
     changed_.notify_all();
     return true;

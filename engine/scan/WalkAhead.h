@@ -6,7 +6,8 @@
 // stamp (length and time of last change) is the one read ahead, in a folder that has not changed
 // since, and the weights of folders small enough to enter. It never waits: once the next folder
 // is not ready (the walk has caught up) or is not the one it expects, the thread stops and the
-// walk reads that folder and all after it itself.
+// walk reads that folder and all after it itself; of the folder the thread is reading when the walk
+// comes to it, the walk takes the files read so far and reads only the rest.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -75,8 +76,10 @@ struct WalkFolder {
             : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_,
                                          win::FindExSearchNameMatch, nullptr, 0)) {}
         // Only the first `count` entries after "." and "..": a reader that stops there holds no more.
+        // Its plain files and folders are as the folder's read typed them, not looked up (no length
+        // or time): for a reader that stamps what it reads by the file it opens.
         Listing(const std::string& path, std::uint32_t count)
-            : find_(win::FindFirstFileFirstEntries((path + "*").c_str(), &data_, count)) {}
+            : find_(win::FindFirstFileKinds((path + "*").c_str(), &data_, count)) {}
         ~Listing() {
             if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
         }
@@ -97,6 +100,8 @@ struct WalkFolder {
     // Whether the walk enters such an entry when it walks subfolders (a linked folder never).
     static bool IsWalkedFolder(std::uint32_t attributes);
     static std::uint64_t WrittenOf(const win::WIN32_FIND_DATA& data);
+    // The same of a file's own look-up, as a listing gives it.
+    static std::uint64_t WrittenOf(const struct stat& info);
     static std::int64_t LengthOf(const win::WIN32_FIND_DATA& data);
     // Now, as a file time.
     static std::uint64_t Now();
@@ -145,7 +150,8 @@ public:
     WalkAhead(const WalkAhead&) = delete;
     WalkAhead& operator=(const WalkAhead&) = delete;
 
-    // The next folder read ahead, when it is ready and is `path`; null otherwise, and from then on.
+    // The next folder read ahead, when it is ready and is `path`, or, when none is ready, `path` as
+    // far as the thread has read it (its first files, not weighed); null otherwise, and from then on.
     std::unique_ptr<WalkFolder> Take(const std::string& path);
 
     // The folders read ahead and not taken yet.
@@ -157,7 +163,7 @@ public:
 private:
     void Run();
     bool Visit(std::string path, bool subFolders, bool weighFolders);  // false once told to stop
-    bool Hand(std::unique_ptr<WalkFolder> folder);                     // false once told to stop
+    bool Hand();  // the folder read, to the ready ones; false once told to stop
     // The reads and weights a folder holds: what the bound counts.
     static std::size_t Held(const WalkFolder& folder);
 
@@ -168,6 +174,7 @@ private:
     std::condition_variable changed_;
     std::deque<std::unique_ptr<WalkFolder>> ready_;  // under mutex_, as the next two
     std::size_t readyEntries_ = 0;
+    std::unique_ptr<WalkFolder> visiting_;  // the folder being read, its reads as they are made
     bool stopped_ = false;                // the walk takes nothing more
     std::atomic<bool> stopping_{false};   // the same, read by the thread between two reads
     std::thread thread_;                  // last: started once the rest is in place

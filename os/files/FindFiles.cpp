@@ -1,5 +1,6 @@
 #include "os/files/FindFiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +44,7 @@ public:
     std::unordered_map<std::string, std::uint32_t> stored;
     fs::path host;
     FileDescriptor folderHandle;  // entries are looked up relative to it
+    bool kindsOnly = false;       // a plain file or folder as the folder's read typed it is not looked up
     size_t next = 0;
 
     size_t Count() const { return dotEntries.size() + Picked(); }
@@ -117,11 +119,24 @@ WIN32_FIND_DATA EntryData(int folder, const char* statPath, std::string_view nam
     return data;
 }
 
+// An entry of a kinds-only search that the folder's read typed a plain file or a folder: its kind
+// and name alone.
+WIN32_FIND_DATA KindData(std::string_view name, bool folder) {
+    WIN32_FIND_DATA data;
+    data.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+    data.bPlainFile = !folder;
+    FillNames(data, name, std::string(name));
+    return data;
+}
+
 // Entry `index` of the search: the dots first, then the picked names.
 WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
     if (index < search.dotEntries.size()) return search.dotEntries[index];
     index -= search.dotEntries.size();
-    const std::string_view name = search.names[search.PlaceOf(index)];
+    const std::uint32_t place = search.PlaceOf(index);
+    const std::string_view name = search.names[place];
+    if (search.kindsOnly && (search.names.Type(place) == DT_REG || search.names.Type(place) == DT_DIR))
+        return KindData(name, search.names.Type(place) == DT_DIR);
     const std::string alternate = search.ranks.empty() ? std::string(name) : ShortNameWithRank(name, search.ranks[index]);
     const int folderFd = search.folderHandle.Get();
     if (folderFd < 0) return EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
@@ -137,8 +152,11 @@ bool MatchesEveryName(const std::string& pattern) { return pattern == "*" || pat
 // `limit`: the names kept at most (FolderNames::kAll for all), of those `wanted` accepts when given;
 // either only for a basic search of every name.
 // `foldersOnly`: a basic search leaves out what the folder's read says is no folder or link.
+// `kindsOnly`: a basic search of every name hands out what the folder's read says is a plain file
+// or a folder without looking it up.
 HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t limit = FolderNames::kAll,
-                   const std::function<bool(std::string_view)>& wanted = nullptr, bool foldersOnly = false) {
+                   const std::function<bool(std::string_view)>& wanted = nullptr, bool foldersOnly = false,
+                   bool kindsOnly = false) {
     if (fileName == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -152,7 +170,7 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     }
     const bool everyName = MatchesEveryName(pattern);
     const bool some = limit != FolderNames::kAll || wanted;
-    if (some && (!basic || !everyName)) {
+    if ((some || kindsOnly) && (!basic || !everyName)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
@@ -168,6 +186,7 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     }
     auto search = std::make_shared<FileSearch>(::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     search->host = *host;
+    search->kindsOnly = kindsOnly;
     // What the pattern picks, first: the flags of all of it are then read in one query.
     std::vector<std::pair<fs::path, const char*>> dots;
     if (*host != machine.DriveC()) {
@@ -233,6 +252,10 @@ HANDLE FindFirstFileFirstEntries(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD c
 
 HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::function<bool(std::string_view)>& wanted) {
     return StartSearch(fileName, data, true, FolderNames::kAll, wanted);
+}
+
+HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count) {
+    return StartSearch(fileName, data, true, count == 0xFFFFFFFFu ? FolderNames::kAll : count, nullptr, false, true);
 }
 
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {

@@ -52,6 +52,14 @@ HANDLE FindFirstFileEx(LPCSTR fileName, FINDEX_INFO_LEVELS infoLevel, LPVOID fin
 // none is there (and no "." and ".."); ERROR_INVALID_PARAMETER for any other pattern.
 HANDLE FindFirstFileFirstEntries(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count);
 HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::function<bool(std::string_view)>& wanted);
+// Our own, for readers that need only what kind each entry is: as FindFirstFileEx with
+// FindExInfoBasic of every name ("*" or "*.*"), but an entry the folder's read says is a plain file
+// or a folder is handed out as that read gave it, without being looked up: its name, and
+// FILE_ATTRIBUTE_DIRECTORY for a folder or FILE_ATTRIBUTE_NORMAL with bPlainFile for a plain file
+// (no other attribute, size or time). Links, devices, pipes and entries the read does not type are
+// looked up and filled as FindExInfoBasic fills them. With a `count`, only the first that many entries
+// after "." and "..", as FindFirstFileFirstEntries. ERROR_INVALID_PARAMETER for any other pattern.
+HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count = 0xFFFFFFFFu);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);

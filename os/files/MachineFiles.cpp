@@ -31,6 +31,29 @@ std::nullopt_t Refuse(DWORD error) {
     return std::nullopt;
 }
 
+// Opens `name` in the held `folder` with the host `flags`, never through a link, and keeps it only
+// when it is a plain file; `info`, when given, receives the opened file's fstat. It opens without
+// blocking, so that a pipe put in the file's place does not hold it up before it is refused, and
+// gives the caller's blocking back. -1 with the last error set (errno as the open left it when the
+// open itself failed).
+int OpenPlainFileIn(int folder, const char* name, int flags, struct stat* info) {
+    const int fd = openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        return -1;
+    }
+    FileDescriptor file(fd);
+    struct stat local {};
+    struct stat& opened = info != nullptr ? *info : local;
+    if (fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
+    SetLastError(ERROR_SUCCESS);
+    return file.Release();
+}
+
 }  // namespace
 
 std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
@@ -119,22 +142,13 @@ int OpenMachineFile(std::string_view windowsPath, int flags) {
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    // Not held up by a pipe put in the file's place meanwhile; refused below.
-    const int fd = openat(place->folder.Get(), place->name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        return -1;
+    const int fd = OpenPlainFileIn(place->folder.Get(), place->name.c_str(), flags, nullptr);
+    if (fd < 0) return -1;
+    if (!place->exists) {
+        ForgetAttributes(machine, place->host.string());
+        SetLastError(ERROR_SUCCESS);
     }
-    FileDescriptor file(fd);
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
-    }
-    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
-    if (!place->exists) ForgetAttributes(machine, place->host.string());
-    SetLastError(ERROR_SUCCESS);
-    return file.Release();
+    return fd;
 }
 
 int OpenMachineFolderForListing(std::string_view windowsPath) {
@@ -190,7 +204,7 @@ int OpenAndStat(const std::string& path, int flags, struct stat* info) {
 
 }  // namespace
 
-int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat* info) const {
+int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat* info, bool listedPlain) const {
     const std::string path = path_ + (path_.ends_with('\\') ? "" : "\\") + std::string(name);
     if (!IsOpen() || (flags & O_CREAT) != 0) return OpenAndStat(path, flags, info);
     // Only a single name the walk would look up as it is written.
@@ -199,6 +213,13 @@ int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat*
     if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos || !parts ||
         parts->empty() || parts->back() != name)
         return OpenAndStat(path, flags, info);
+    if (listedPlain) {
+        errno = 0;
+        const int fd = OpenPlainFileIn(folder_.Get(), parts->back().c_str(), flags, info);
+        // Gone, or there under another case only: the walk looks for it as it always has.
+        if (fd < 0 && errno == ENOENT) return OpenAndStat(path, flags, info);
+        return fd;
+    }
     struct stat there {};
     if (fstatat(folder_.Get(), parts->back().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone, or there under another case: the walk looks for it as it always has.
@@ -211,21 +232,7 @@ int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat*
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    const int fd = openat(folder_.Get(), parts->back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        return -1;
-    }
-    FileDescriptor file(fd);
-    struct stat local {};
-    struct stat& opened = info != nullptr ? *info : local;
-    if (fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
-    }
-    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
-    SetLastError(ERROR_SUCCESS);
-    return file.Release();
+    return OpenPlainFileIn(folder_.Get(), parts->back().c_str(), flags, info);
 }
 
 bool CreateMachineFolders(std::string_view windowsPath) {
@@ -289,21 +296,10 @@ int MachineFolder::OpenFile(const std::string& name, int flags) const {
         SetLastError(ERROR_INVALID_HANDLE);
         return -1;
     }
-    // Not held up by a pipe in the file's place; refused below.
-    const int fd = openat(folder_.Get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        SetLastError(errno == ELOOP || errno == EISDIR ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        return -1;
-    }
-    FileDescriptor file(fd);
-    struct stat info {};
-    if (fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return -1;
-    }
-    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
-    SetLastError(ERROR_SUCCESS);
-    return file.Release();
+    const int fd = OpenPlainFileIn(folder_.Get(), name.c_str(), flags, nullptr);
+    // A folder there is refused as a folder at the end of the road is, for writing too.
+    if (fd < 0 && errno == EISDIR) SetLastError(ERROR_ACCESS_DENIED);
+    return fd;
 }
 
 bool MachineFolder::RemoveFile(const std::string& name) const {

@@ -73,8 +73,11 @@ public:
     // named without a walk from drive C: for every one: the name as listed is opened in this folder
     // (a plain file only, never through a link); a name the path mapping would read otherwise (a
     // short name, dots or blanks at its end...), a name no longer there, a create and a folder not
-    // reached take the walk. `info`, when given, receives the opened file's fstat.
-    int OpenListedFile(std::string_view name, int flags, struct stat* info = nullptr) const;
+    // reached take the walk. `info`, when given, receives the opened file's fstat. `listedPlain`:
+    // the listing's own look-up found a plain file under the name (WIN32_FIND_DATA::bPlainFile), so
+    // it is opened without being looked at again; anything else in its place since is still refused
+    // once opened (without blocking), and a name gone since still takes the walk.
+    int OpenListedFile(std::string_view name, int flags, struct stat* info = nullptr, bool listedPlain = false) const;
     // Removes the entry `name` in it that is not a folder (a link itself, never what it names).
     bool RemoveFile(const std::string& name) const;
     // An advisory lock on the folder itself (shared or exclusive), taken without waiting; it holds

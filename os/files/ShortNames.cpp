@@ -99,7 +99,7 @@ bool ListedBefore(std::string_view a, std::string_view b) {
 FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const LeftOut& leftOut, bool foldersOnly) {
     DIR* dir = ::opendir(hostFolder.c_str());
     if (dir == nullptr) return;
-    static_assert(sizeof(dirent::d_name) + 1 <= kBlock, "a name must fit in one block");
+    static_assert(sizeof(dirent::d_name) + 2 <= kBlock, "a name must fit in one block");
     static_assert(sizeof(dirent::d_name) <= 256, "a name's length must fit in its length byte");
     const bool limited = limit != kAll;
     // A limited listing places its names as it reads them and, at a quarter over the limit, keeps
@@ -111,7 +111,7 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (foldersOnly && entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
         if (leftOut && leftOut(name)) continue;
-        const std::uint32_t start = Append(name);
+        const std::uint32_t start = Append(name, entry->d_type);
         if (start == kFull) break;
         if (!limited) continue;
         starts_.push_back(start);
@@ -121,10 +121,10 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
     if (!limited) {
         std::size_t count = 0;
         for (std::size_t block = 0; block < blocks_.size(); ++block)
-            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 1u) ++count;
+            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 2u) ++count;
         starts_.reserve(count);
         for (std::size_t block = 0; block < blocks_.size(); ++block)
-            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 1u)
+            for (std::uint32_t at = 0; at < used_[block]; at += static_cast<unsigned char>(blocks_[block][at]) + 2u)
                 starts_.push_back(static_cast<std::uint32_t>(block << kBlockBits) | at);
     } else if (starts_.size() > limit) {
         KeepFirst(limit);
@@ -132,8 +132,8 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
     std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); });
 }
 
-std::uint32_t FolderNames::Append(std::string_view name) {
-    if (blocks_.empty() || used_.back() + name.size() + 1 > kBlock) {
+std::uint32_t FolderNames::Append(std::string_view name, unsigned char type) {
+    if (blocks_.empty() || used_.back() + name.size() + 2 > kBlock) {
         // Places are 32-bit: a folder whose names alone pass 4 GB is listed in part.
         if (blocks_.size() == (std::size_t{1} << (32 - kBlockBits))) return kFull;
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
@@ -143,7 +143,8 @@ std::uint32_t FolderNames::Append(std::string_view name) {
     char* at = blocks_.back().get() + offset;
     at[0] = static_cast<char>(name.size());
     std::memcpy(at + 1, name.data(), name.size());
-    used_.back() += static_cast<std::uint32_t>(name.size() + 1);
+    at[1 + name.size()] = static_cast<char>(type);
+    used_.back() += static_cast<std::uint32_t>(name.size() + 2);
     return static_cast<std::uint32_t>((blocks_.size() - 1) << kBlockBits) | offset;
 }
 
@@ -153,7 +154,7 @@ void FolderNames::KeepFirst(std::size_t limit) {
     starts_.resize(std::min(starts_.size(), limit));
     FolderNames kept;
     kept.starts_.reserve(starts_.capacity());
-    for (const std::uint32_t start : starts_) kept.starts_.push_back(kept.Append(At(start)));
+    for (const std::uint32_t start : starts_) kept.starts_.push_back(kept.Append(At(start), TypeAt(start)));
     blocks_ = std::move(kept.blocks_);
     used_ = std::move(kept.used_);
     starts_.swap(kept.starts_);

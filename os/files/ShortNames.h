@@ -33,6 +33,9 @@ public:
 
     std::size_t size() const { return starts_.size(); }
     std::string_view operator[](std::size_t index) const { return At(starts_[index]); }
+    // The entry's type as the folder's read gave it (DT_REG, DT_DIR, DT_LNK...; DT_UNKNOWN where
+    // the file system does not say).
+    unsigned char Type(std::size_t index) const { return TypeAt(starts_[index]); }
 
 private:
     static constexpr unsigned kBlockBits = 16;
@@ -42,13 +45,18 @@ private:
         const char* at = blocks_[start >> kBlockBits].get() + (start & ((1u << kBlockBits) - 1));
         return std::string_view(at + 1, static_cast<unsigned char>(*at));
     }
+    unsigned char TypeAt(std::uint32_t start) const {
+        const char* at = blocks_[start >> kBlockBits].get() + (start & ((1u << kBlockBits) - 1));
+        return static_cast<unsigned char>(at[1 + static_cast<unsigned char>(*at)]);
+    }
 
-    // Stores a name; its place, or kFull when no more names can be placed.
-    std::uint32_t Append(std::string_view name);
+    // Stores a name and its type; its place, or kFull when no more names can be placed.
+    std::uint32_t Append(std::string_view name, unsigned char type);
     // Keeps the first `limit` names of `starts_` in sorted order, and their text alone.
     void KeepFirst(std::size_t limit);
 
-    // The names, each after a byte of its length; a name never spans two blocks.
+    // The names, each after a byte of its length and before a byte of its type; a name never spans
+    // two blocks.
     std::vector<std::unique_ptr<char[]>> blocks_;
     std::vector<std::uint32_t> used_;    // the bytes used of each block
     std::vector<std::uint32_t> starts_;  // block << kBlockBits | offset of each name, in sorted order

@@ -165,11 +165,16 @@ BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block) {
     return BlockOf(LoadRawVersion(fileName, raw), raw, block);
 }
 
-BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block) {
+BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block, bool listedPlain,
+                         struct stat* opened) {
     block.clear();
     std::string raw;
     struct stat info {};
-    const FileDescriptor fd(folder.OpenListedFile(name, O_RDONLY | O_NONBLOCK, &info));
+    const FileDescriptor fd(folder.OpenListedFile(name, O_RDONLY | O_NONBLOCK, &info, listedPlain));
+    if (opened != nullptr) {
+        *opened = info;
+        if (fd.Get() < 0) opened->st_mode = 0;
+    }
     return BlockOf(fd.Get() < 0 ? GetLastError() : ReadRawVersion(fd, info, raw), raw, block);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Version resources of executables on the machine, read from the PE file itself.
+#include <sys/stat.h>
+
 #include <string_view>
 #include <vector>
 
@@ -36,8 +38,11 @@ BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD length, LPVOID data
 // GetFileVersionInfoSize and GetFileVersionInfo in one read of the file: `block` gets the version
 // block (empty on failure, with the last error those give).
 BOOL LoadFileVersionInfo(LPCSTR fileName, std::vector<BYTE>& block);
-// The same for the file `name` of a folder held open (a name its listing gave).
-BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block);
+// The same for the file `name` of a folder held open (a name its listing gave; `listedPlain`, as
+// MachineFolder::OpenListedFile takes it). `opened`, when given, receives the fstat of the file read,
+// or st_mode 0 when none was opened.
+BOOL LoadFileVersionInfo(const MachineFolder& folder, std::string_view name, std::vector<BYTE>& block,
+                         bool listedPlain = false, struct stat* opened = nullptr);
 
 // "\" gives the VS_FIXEDFILEINFO, "\VarFileInfo\Translation" the language and code-page pairs
 // (16-bit each), "\StringFileInfo\<lang+cp>\<name>" the text in Windows-1252 (length counts the

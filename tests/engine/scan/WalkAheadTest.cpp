@@ -1,8 +1,12 @@
 #include "engine/scan/WalkAhead.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -109,6 +113,102 @@ TEST_F(WalkAheadTest, TheFirstFolderTheWalkReadsItselfEndsTheReadAhead) {
         EXPECT_EQ(ahead.Ready(), 0u);
         EXPECT_EQ(ahead.Take("C:\\T\\A\\"), nullptr);
     }
+}
+
+// What is read ahead of each file carries the stamp the walk's own listing gives it while it is
+// unchanged, whatever the entry is (a file with or without version texts, a link, a pipe), so the
+// walk takes every such read; once a file changes, its read is not taken.
+TEST_F(WalkAheadTest, EveryReadIsStampedAsTheWalksListingSeesTheFile) {
+    Pe("C:\\T\\a.exe", "Acme");
+    m.WriteFile("C:\\T\\b.exe", "no version texts");
+    m.WriteFile("C:\\T\\c.txt", "not read");
+    const fs::path folder = m.Host("C:\\T");
+    ASSERT_EQ(::mkfifo((folder / "pipe.exe").c_str(), 0600), 0);
+    fs::create_symlink(folder / "a.exe", folder / "link.exe");
+    // Settled: changed well before the read-ahead.
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"a.exe", "b.exe", "pipe.exe"}) fs::last_write_time(folder / name, old);
+    struct timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "link.exe").c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0);
+    fs::last_write_time(folder, old);
+    const auto walked = [&](WalkFolder* ahead, std::size_t* taken) {
+        WalkFolderMatch match(ahead);
+        WalkFolder::Listing listing("C:\\T\\");
+        Texts names;
+        EXPECT_TRUE(listing.Opened());
+        do {
+            const win::WIN32_FIND_DATA& data = listing.Entry();
+            const std::string name = data.cFileName;
+            if (name == ".") match.Folder(WalkFolder::WrittenOf(data));
+            if (name == "." || name == ".." || !EndsWithExe(name)) continue;
+            names.push_back(name);
+            if (match.ReadOf(name, WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data)) != nullptr) ++*taken;
+        } while (listing.Next());
+        return names;
+    };
+    {
+        WalkAhead ahead({{"C:\\T", false, false}}, EndsWithExe);
+        ASSERT_TRUE(WaitReady(ahead, 1));
+        auto top = ahead.Take("C:\\T\\");
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(Reads(*top), (Texts{"a.exe", "b.exe", "link.exe", "pipe.exe"}));
+        std::size_t taken = 0;
+        EXPECT_EQ(walked(top.get(), &taken), Reads(*top));
+        EXPECT_EQ(taken, 4u);
+    }
+    {
+        WalkAhead ahead({{"C:\\T", false, false}}, EndsWithExe);
+        ASSERT_TRUE(WaitReady(ahead, 1));
+        auto top = ahead.Take("C:\\T\\");
+        ASSERT_NE(top, nullptr);
+        // Rewritten since, in place (the folder unchanged): its length and time tell it.
+        m.WriteFile("C:\\T\\b.exe", "other text");
+        fs::last_write_time(folder, old);
+        std::size_t taken = 0;
+        walked(top.get(), &taken);
+        EXPECT_EQ(taken, 3u);
+    }
+}
+
+// A walk that catches up with the folder the thread is reading takes the files read of it so far,
+// with their texts, and reads the rest itself: nothing is read twice. The read-ahead ends there.
+TEST_F(WalkAheadTest, AWalkThatCatchesUpTakesTheFolderAsFarAsItIsRead) {
+    for (const char* f : {"C:\\T\\a.exe", "C:\\T\\b.exe", "C:\\T\\c.exe", "C:\\T\\d.exe", "C:\\T\\Sub\\e.exe"})
+        Pe(f, "Acme");
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool atC = false;
+    bool go = false;
+    // The thread is held before it reads c.exe.
+    const auto checks = [&](const std::string& file) {
+        if (file.ends_with("c.exe")) {
+            std::unique_lock<std::mutex> lock(mutex);
+            atC = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return go; });
+        }
+        return EndsWithExe(file);
+    };
+    WalkAhead ahead({{"C:\\T", true, true}}, checks);
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return atC; }));
+    }
+    EXPECT_EQ(ahead.Ready(), 0u);
+    auto partial = ahead.Take("C:\\T\\");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+    }
+    changed.notify_all();
+    ASSERT_NE(partial, nullptr);
+    EXPECT_EQ(Reads(*partial), (Texts{"a.exe", "b.exe"}));
+    ASSERT_EQ(partial->infos.size(), 2u);
+    EXPECT_EQ(partial->infos[1].CompanyName, "Acme");
+    EXPECT_NE(partial->written, 0u);
+    EXPECT_FALSE(partial->weighed);
+    EXPECT_EQ(ahead.Take("C:\\T\\Sub\\"), nullptr);
+    EXPECT_EQ(ahead.Ready(), 0u);
 }
 
 // The thread waits once it holds the bound; what the walk takes makes room again. A folder of more

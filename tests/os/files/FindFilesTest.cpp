@@ -413,4 +413,65 @@ TEST_F(FindFilesTest, EverySearchSaysWhichEntriesArePlainFiles) {
         << "FindFirstFileWanted";
 }
 
+
+// A search of kinds tells each entry's kind as the whole basic listing does (folder, link, plain
+// file or not) and lists the same names, but hands plain files and folders out as the folder's read
+// typed them, unlooked-up: no size or time, where links and pipes still carry their look-up's.
+TEST_F(FindFilesTest, ASearchOfKindsTellsEveryEntrysKindWithoutLookingUpFilesAndFolders) {
+    fs::create_directory_symlink(tree / "Sub", tree / "Folder Link");
+    fs::create_symlink(tree / "README.TXT", tree / "file link");
+    fs::create_symlink(tree / "gone", tree / "dangling");
+    ASSERT_EQ(::mkfifo((tree / "pipe").c_str(), 0600), 0);
+    const auto drain = [](win::HANDLE find, win::WIN32_FIND_DATA& data) {
+        std::map<std::string, win::WIN32_FIND_DATA> out;
+        if (find == win::INVALID_HANDLE_VALUE) return out;
+        do {
+            out[data.cFileName] = data;
+        } while (win::FindNextFile(find, &data));
+        EXPECT_TRUE(win::FindClose(find));
+        return out;
+    };
+    const auto kind = [](const win::WIN32_FIND_DATA& d) {
+        return std::make_pair(d.dwFileAttributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT),
+                              d.bPlainFile);
+    };
+    struct Case {
+        const char* name;
+        bool lookedUp;  // a link or pipe: filled as the basic listing fills it
+    } const cases[] = {
+        {".", true},           {"..", true},       {"README.TXT", false}, {"notes.txt.bak", false},
+        {"Sub", false},        {"Folder Link", true}, {"file link", true}, {"dangling", true},
+        {"pipe", true},        {"Long File Name.html", false},
+    };
+    win::WIN32_FIND_DATA data;
+    const auto basic = drain(win::FindFirstFileEx("C:\\Tree\\*", win::FindExInfoBasic, &data, win::FindExSearchNameMatch,
+                                                  nullptr, 0), data);
+    const auto kinds = drain(win::FindFirstFileKinds("C:\\Tree\\*", &data), data);
+    ASSERT_EQ(kinds.size(), std::size(cases));
+    ASSERT_EQ(basic.size(), kinds.size());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(kinds.count(c.name), 1u);
+        const win::WIN32_FIND_DATA& got = kinds.at(c.name);
+        const win::WIN32_FIND_DATA& whole = basic.at(c.name);
+        EXPECT_EQ(kind(got), kind(whole));
+        EXPECT_EQ(std::string(got.cAlternateFileName), "");
+        if (c.lookedUp) {
+            EXPECT_EQ(got.dwFileAttributes, whole.dwFileAttributes);
+            EXPECT_EQ(got.ftLastWriteTime.dwLowDateTime, whole.ftLastWriteTime.dwLowDateTime);
+            EXPECT_EQ(got.nFileSizeLow, whole.nFileSizeLow);
+        } else {
+            EXPECT_EQ(got.ftLastWriteTime.dwLowDateTime | got.ftLastWriteTime.dwHighDateTime, 0u);
+            EXPECT_EQ(got.nFileSizeLow, 0u);
+        }
+    }
+    EXPECT_EQ(kinds.at("README.TXT").dwFileAttributes, win::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(basic.at("README.TXT").nFileSizeLow, 5u);
+    // Only every name: a pattern would need the short names.
+    EXPECT_EQ(win::FindFirstFileKinds("C:\\Tree\\*.txt", &data), win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(win::FindFirstFileKinds("C:\\NoSuchFolder\\*", &data), win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+}
+
 }  // namespace

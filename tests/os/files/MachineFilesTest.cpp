@@ -224,15 +224,19 @@ TEST_F(MachineFilesTest, AFolderHeldOpenOpensItsFilesAsThePathWouldOpenThem) {
         {"C:\\Data\\Linked", "r.txt", nullptr, win::ERROR_ACCESS_DENIED},
         {"C:\\Data\\none", "r.txt", nullptr, win::ERROR_PATH_NOT_FOUND},
     };
+    // Told the listing found a plain file there, it opens without looking first, and still gives
+    // what the path gives whatever took the name's place since.
+    for (const bool listedPlain : {false, true}) {
     for (const Case& c : cases) {
         const std::string path = std::string(c.folder) + (std::string(c.folder).back() == '\\' ? "" : "\\") + c.name;
+        SCOPED_TRACE(listedPlain ? "listed as a plain file" : "not said");
         win::SetLastError(0);
         const win::FileDescriptor byPath(win::OpenMachineFile(path, O_RDONLY));
         const win::DWORD pathError = win::GetLastError();
         const win::MachineFolder folder(c.folder);
         win::SetLastError(0);
         struct stat info {};
-        const win::FileDescriptor held(folder.OpenListedFile(c.name, O_RDONLY, &info));
+        const win::FileDescriptor held(folder.OpenListedFile(c.name, O_RDONLY, &info, listedPlain));
         EXPECT_EQ(win::GetLastError(), c.error) << path;
         EXPECT_EQ(pathError, c.error) << path;
         EXPECT_EQ(held.Get() >= 0, c.content != nullptr) << path;
@@ -244,6 +248,7 @@ TEST_F(MachineFilesTest, AFolderHeldOpenOpensItsFilesAsThePathWouldOpenThem) {
         EXPECT_EQ(got, c.content) << path;
         EXPECT_EQ(info.st_size, static_cast<off_t>(got.size())) << path;
         EXPECT_EQ((::fcntl(held.Get(), F_GETFL) & O_NONBLOCK) != 0, false) << path;
+    }
     }
     EXPECT_FALSE(win::MachineFolder("C:\\Data\\Linked").IsOpen());
     EXPECT_TRUE(win::MachineFolder("C:\\").IsOpen());
