@@ -13,6 +13,15 @@ constexpr std::uint32_t kStepNodes = 4096;
 
 MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& patterns,
                                          const std::function<void()>& step) {
+    Build(std::vector<std::string_view>(patterns.begin(), patterns.end()), step);
+}
+
+MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string_view>& patterns,
+                                         const std::function<void()>& step) {
+    Build(patterns, step);
+}
+
+void MultiPatternMatcher::Build(const std::vector<std::string_view>& patterns, const std::function<void()>& step) {
     // The patterns in byte order: equal ones side by side, and the patterns below any node of the
     // trie one run, so that the trie is built breadth first in one pass over their bytes.
     std::vector<std::uint32_t> sorted;
