@@ -16,12 +16,12 @@ MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& pattern
     Build(std::vector<std::string_view>(patterns.begin(), patterns.end()), step);
 }
 
-MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string_view>& patterns,
+MultiPatternMatcher::MultiPatternMatcher(std::span<const std::string_view> patterns,
                                          const std::function<void()>& step) {
     Build(patterns, step);
 }
 
-void MultiPatternMatcher::Build(const std::vector<std::string_view>& patterns, const std::function<void()>& step) {
+void MultiPatternMatcher::Build(std::span<const std::string_view> patterns, const std::function<void()>& step) {
     // The patterns in byte order: equal ones side by side, and the patterns below any node of the
     // trie one run, so that the trie is built breadth first in one pass over their bytes.
     std::vector<std::uint32_t> sorted;

@@ -4,6 +4,7 @@
 // values a search per value would dominate a deep scan.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,7 @@ public:
     explicit MultiPatternMatcher(const std::vector<std::string>& patterns, const std::function<void()>& step = {});
     // The same over texts held elsewhere (tens of thousands of them need not be a string each);
     // they need not outlive the constructor.
-    explicit MultiPatternMatcher(const std::vector<std::string_view>& patterns,
+    explicit MultiPatternMatcher(std::span<const std::string_view> patterns,
                                  const std::function<void()>& step = {});
 
     bool empty() const { return patternCount_ == 0; }
@@ -39,7 +40,7 @@ private:
     };
 
     std::int32_t Child(std::int32_t node, unsigned char c) const;
-    void Build(const std::vector<std::string_view>& patterns, const std::function<void()>& step);
+    void Build(std::span<const std::string_view> patterns, const std::function<void()>& step);
 
     std::vector<Node> nodes_;
     std::int32_t root_[256];
