@@ -46,6 +46,15 @@ void SortInSteps(std::vector<std::uint32_t>& items, const Less& less, const std:
 
 MultiPatternMatcher::MultiPatternMatcher(const std::vector<std::string>& patterns,
                                          const std::function<void()>& step) {
+    Build(std::vector<std::string_view>(patterns.begin(), patterns.end()), step);
+}
+
+MultiPatternMatcher::MultiPatternMatcher(std::span<const std::string_view> patterns,
+                                         const std::function<void()>& step) {
+    Build(patterns, step);
+}
+
+void MultiPatternMatcher::Build(std::span<const std::string_view> patterns, const std::function<void()>& step) {
     // The patterns in byte order: equal ones side by side, and the patterns below any node of the
     // trie one run, so that the trie is built breadth first in one pass over their bytes.
     std::vector<std::uint32_t> sorted;

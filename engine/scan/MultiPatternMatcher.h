@@ -4,6 +4,7 @@
 // values a search per value would dominate a deep scan.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,10 @@ public:
     // nodes built, and again every few thousand linked to their outputs: a caller on a window's
     // thread lets its loop run there.
     explicit MultiPatternMatcher(const std::vector<std::string>& patterns, const std::function<void()>& step = {});
+    // The same over texts held elsewhere (tens of thousands of them need not be a string each);
+    // they need not outlive the constructor.
+    explicit MultiPatternMatcher(std::span<const std::string_view> patterns,
+                                 const std::function<void()>& step = {});
 
     bool empty() const { return patternCount_ == 0; }
 
@@ -35,6 +40,7 @@ private:
     };
 
     std::int32_t Child(std::int32_t node, unsigned char c) const;
+    void Build(std::span<const std::string_view> patterns, const std::function<void()>& step);
 
     std::vector<Node> nodes_;
     std::int32_t root_[256];

@@ -110,6 +110,10 @@ struct ScanEngine::RegistryPhase {
     vantrell::ErrorTrap trap{"ScanRegistry"};
     long count = 0;
     std::string value, before;  // the value under test, and as it was before the routines read it
+    // The value's parts and a progress text: kept from one value to the next, as every pass
+    // splits tens of thousands of them.
+    std::vector<std::string> parts;
+    std::string progress;
 
     void AtDefinition(size_t i) {
         // Every pass names every definition: the text is made only for an error.
@@ -130,6 +134,11 @@ struct ScanEngine::RegistryPhase {
     }
     void Progress(const std::string& text) {
         trap.step([&] { engine.RaiseCurrentScannedRegItem(text); });
+    }
+    // "key:name", the progress of a value.
+    void Progress(const std::string& key, const std::string& name) {
+        progress.assign(key).append(":").append(name);
+        Progress(progress);
     }
     void Record(size_t i, int n, size_t j, const std::string& item) {
         long iThreat = 0;
@@ -170,7 +179,7 @@ struct ScanEngine::RegistryPhase {
     bool EachParts(int n, size_t least, const Visit& visit) {
         return EachValue(n, [&](size_t i, size_t j, const std::string& v) {
             if (v.empty()) return true;
-            std::vector<std::string> parts = win::Split(v, vantrell::FIELD_PART_SEPARATOR);
+            win::SplitInto(v, vantrell::FIELD_PART_SEPARATOR, parts);
             if (parts.size() < least) return true;
             if (engine.StopRequested()) return false;
             return visit(i, j, parts);
@@ -231,7 +240,7 @@ bool ScanEngine::ScanRegValues(RegistryPhase& phase) {
             phase.Record(i, vantrell::FIELD_REG_VALUE, j, "");
             phase.YieldNow();
         }
-        phase.Progress(parts[0] + ":" + parts[1]);
+        phase.Progress(parts[0], parts[1]);
         return true;
     });
 }
@@ -245,7 +254,7 @@ bool ScanEngine::ScanRegValuePatterns(RegistryPhase& phase) {
         for (const std::string& e : WildItems(r))
             phase.Record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, VBRuntime::Replace(e, kPartMarker, kPartSeparator));
         phase.Yield();
-        phase.Progress(parts[0] + ":" + parts[1]);
+        phase.Progress(parts[0], parts[1]);
         return true;
     });
 }
@@ -258,32 +267,46 @@ bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
         size_t i, j;
     };
     std::vector<Pattern> order;
-    std::vector<std::string> upper;
+    // The upper-case texts one after another in one buffer, each by its end: tens of thousands of
+    // them, and a string of its own each cost more to make and free than the matcher to build.
+    std::string texts;
+    std::vector<size_t> ends;
     // Most definitions hold one such text: the lists grow once, not by doubling over every text.
     order.reserve(RegistryPhase::Definitions());
-    upper.reserve(RegistryPhase::Definitions());
+    ends.reserve(RegistryPhase::Definitions());
     for (size_t i = 0; i < RegistryPhase::Definitions(); ++i) {
         phase.Yield();
         const auto values = FieldValues(i, vantrell::FIELD_REG_STRING);
         for (size_t j = 0; j < values.size(); ++j) {
-            if (values[j].empty()) continue;
+            const std::string_view v = values[j];
+            if (v.empty()) continue;
             order.push_back({i, j});
-            upper.push_back(win::ToUpper(values[j]));
+            const size_t at = texts.size();
+            texts.append(v);
+            for (size_t c = at; c < texts.size(); ++c) texts[c] = win::ToUpperAscii(texts[c]);
+            ends.push_back(texts.size());
         }
     }
+    std::vector<std::string_view> upper;
+    upper.reserve(ends.size());
+    for (size_t k = 0, from = 0; k < ends.size(); from = ends[k++]) upper.emplace_back(texts.data() + from, ends[k] - from);
     // Built in steps: with tens of thousands of texts it takes a while, and the loop runs between.
     vantrell::MultiPatternMatcher matcher(upper, [&] { phase.YieldAfterPart(); });
     upper = {};
+    ends = {};
+    texts = {};
     std::vector<std::uint32_t> found;
+    std::string entryUpper;  // kept from one entry to the next
     phase.AtDefinition(0);
     for (size_t x = 0; x < RegScanItems.size(); ++x) {
         if (!order.empty()) {
             if (StopRequested()) return false;
             const vantrell::REG_ENTRY& entry = RegScanItems[x];
             const auto m = static_cast<size_t>(entry.iMatchIndex);
-            const std::string t = m < 3 ? entry.sItem[m] : std::string();
-            if (t.empty()) continue;
-            matcher.FindAll(win::ToUpper(t), found);
+            if (m >= 3 || entry.sItem[m].empty()) continue;
+            entryUpper.assign(entry.sItem[m]);
+            for (char& c : entryUpper) c = win::ToUpperAscii(c);
+            matcher.FindAll(entryUpper, found);
             for (const std::uint32_t k : found) {
                 const Pattern& p = order[k];
                 phase.AtDefinition(p.i);
@@ -316,7 +339,7 @@ void ScanEngine::ScanRegValueData(RegistryPhase& phase) {
             phase.Record(i, vantrell::FIELD_REG_VALUE_DATA, j, "");
             phase.YieldNow();
         }
-        phase.Progress(parts[0] + ":" + parts[1]);
+        phase.Progress(parts[0], parts[1]);
         return true;
     });
 }

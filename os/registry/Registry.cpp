@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "os/processes/KernelObject.h"
 #include "os/machine/Machine.h"
@@ -98,11 +99,19 @@ DWORD JoinSubKey(const OpenedKey& parent, LPCSTR subKey, std::string& path, std:
     path = parent.path;
     lpath = parent.lpath;
     if (subKey == nullptr) return ERROR_SUCCESS;
-    for (const std::string& part : Split(subKey, '\\')) {
-        if (part.empty()) continue;
-        if (part.size() > MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
-        path += "\\" + part;
-        lpath += "\\" + ToLower(part);
+    // Appended piece by piece in place: a scan opens keys tens of thousands of times.
+    const std::string_view whole(subKey);
+    for (size_t start = 0;;) {
+        const size_t at = whole.find('\\', start);
+        const std::string_view part = whole.substr(start, at == std::string_view::npos ? at : at - start);
+        if (!part.empty()) {
+            if (part.size() > MAX_KEY_NAME) return ERROR_INVALID_PARAMETER;
+            path.append(1, '\\').append(part);
+            lpath.append(1, '\\');
+            for (const char c : part) lpath.push_back(ToLowerAscii(c));
+        }
+        if (at == std::string_view::npos) break;
+        start = at + 1;
     }
     if (follow) parent.store->FollowLink(path, lpath);
     return ERROR_SUCCESS;

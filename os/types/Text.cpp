@@ -59,6 +59,21 @@ std::vector<std::string> Split(std::string_view text, char separator) {
     }
 }
 
+void SplitInto(std::string_view text, char separator, std::vector<std::string>& parts) {
+    size_t count = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        const std::string_view part = text.substr(start, at == std::string_view::npos ? at : at - start);
+        if (count < parts.size()) parts[count].assign(part);
+        else parts.emplace_back(part);
+        ++count;
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    parts.resize(count);
+}
+
 std::string StripAtNul(std::string_view text) {
     const size_t at = text.find('\0');
     return std::string(at == std::string_view::npos ? text : text.substr(0, at));

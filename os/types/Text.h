@@ -18,6 +18,8 @@ int CompareNoCase(std::string_view a, std::string_view b);
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);
 bool EndsWithNoCase(std::string_view text, std::string_view suffix);
 std::vector<std::string> Split(std::string_view text, char separator);
+// Split into `parts`, whose strings keep their room: for a loop that splits thousands of texts.
+void SplitInto(std::string_view text, char separator, std::vector<std::string>& parts);
 // The text without the `blanks` it begins and ends with (blanks and tabs unless told otherwise);
 // a view into `text`.
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks = " \t");

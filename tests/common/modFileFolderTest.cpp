@@ -145,6 +145,9 @@ TEST_F(FolderTest, CleanDirStringRules) {
         {"%FOO%\\x.exe", ""},
         {"%COOKIES%\\x.txt", ""},
         {"100%", ""},
+        {"%%win%\\x", "%C:\\WINDOWS\\X"},  // a name begins at any "%", not only the first
+        {"%1%2%3%4%5%6%7%8%9%\\%WIN%\\x", "%1%2%3%4%5%6%7%8%9%\\C:\\WINDOWS\\X"},  // past many signs
+        {"%1%2%3%4%5%6%7%8%9%", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(modFileFolder::CleanDirString(c.path), c.expected) << c.path;
     EXPECT_TRUE(reported.empty());

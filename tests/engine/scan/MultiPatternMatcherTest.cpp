@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -30,11 +31,23 @@ TEST(MultiPatternMatcherTest, FindsExactlyWhatASearchPerPatternFinds) {
         std::vector<std::string> patterns;
         for (size_t n = 1 + rng() % 12; n > 0; --n) patterns.push_back(word(5));
         MultiPatternMatcher matcher(patterns);
+        // The same texts as views of one buffer, which is overwritten once the matcher is built.
+        std::string buffer;
+        for (const std::string& p : patterns) buffer += p;
+        std::vector<std::string_view> views;
+        for (size_t at = 0; const std::string& p : patterns) {
+            views.emplace_back(buffer.data() + at, p.size());
+            at += p.size();
+        }
+        MultiPatternMatcher viewed(views);
+        buffer.assign(buffer.size(), '\0');
         std::vector<std::uint32_t> found;
         for (int t = 0; t < 20; ++t) {
             const std::string text = word(30);
             matcher.FindAll(text, found);
             ASSERT_EQ(found, Naive(patterns, text)) << "round " << round << " text " << text;
+            viewed.FindAll(text, found);
+            ASSERT_EQ(found, Naive(patterns, text)) << "views, round " << round << " text " << text;
         }
     }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 TEST(TextTest, TrimBlanksTakesOffTheBlanksAtBothEndsOnly) {
@@ -25,6 +29,15 @@ TEST(TextTest, TrimBlanksTakesOffTheBlanksAtBothEndsOnly) {
 TEST(TextTest, CaseFoldsAsciiOnly) {
     EXPECT_EQ(win::ToLower("EDIT Class\xC4"), "edit class\xC4");
     EXPECT_EQ(win::ToUpper("edit\xE4"), "EDIT\xE4");
+}
+
+TEST(TextTest, SplitIntoAReusedListGivesWhatSplitGivesWithNothingLeftOver) {
+    // One list through every case, as a loop reuses it: parts of a longer text before must not stay.
+    std::vector<std::string> parts;
+    for (const std::string_view text : {"a|b|c|d|e", "", "a", "|", "a||b|", "long part one|x", "|lead", "a|b|c|d|e|f"}) {
+        win::SplitInto(text, '|', parts);
+        EXPECT_EQ(parts, win::Split(text, '|')) << "[" << text << "]";
+    }
 }
 
 }  // namespace
