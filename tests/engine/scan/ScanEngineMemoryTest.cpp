@@ -4,9 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/ErrorTrap.h"
@@ -86,6 +88,16 @@ protected:
         engine().InitScanSessionLog();
         const long count = engine().ScanMemory(Infected);
         engine().FinishScanSessionLog();
+        return count;
+    }
+    // Scan with `pump` as the thread's event pump and the paced yield due `every` so often.
+    long ScanPumping(std::function<void()> pump, std::chrono::nanoseconds every = {}) {
+        win::SetThreadEventPump(std::move(pump));
+        const auto pace = vantrell::tYieldEvery;
+        vantrell::tYieldEvery = every;
+        const long count = Scan();
+        vantrell::tYieldEvery = pace;
+        win::SetThreadEventPump({});
         return count;
     }
     // The found events, in the order raised.
@@ -198,16 +210,11 @@ TEST_F(ScanEngineMemoryTest, TheListIsReadAProcessAtATimeWithTheLoopRunningBetwe
         if (e == "StartScanningMemory") pumps = 0;
     };
     // The first pump comes before the list is taken, the second after its first process is read.
-    win::SetThreadEventPump([&] {
+    const long count = ScanPumping([&] {
         if (++pumps != 2 || !child) return;
         endedWhileTheListWasRead = engine().Processes.empty();
         child.reset();
     });
-    const auto pace = vantrell::tYieldEvery;
-    vantrell::tYieldEvery = {};
-    const long count = Scan();
-    vantrell::tYieldEvery = pace;
-    win::SetThreadEventPump({});
 
     EXPECT_TRUE(endedWhileTheListWasRead);
     EXPECT_EQ(count, 0);
@@ -292,12 +299,7 @@ TEST_F(ScanEngineMemoryScripted, TheLoopRunsBetweenTheReportsOfUnreadableValues)
                                Def("B", {{49, {"1" + kSep + "99999999999"}}})};
     const auto reports = [&](std::chrono::nanoseconds every) {
         reported.clear();
-        win::SetThreadEventPump([&] { reported.push_back("pump"); });
-        const auto pace = vantrell::tYieldEvery;
-        vantrell::tYieldEvery = every;
-        Scan();
-        vantrell::tYieldEvery = pace;
-        win::SetThreadEventPump({});
+        ScanPumping([&] { reported.push_back("pump"); }, every);
         // From the first report to the last, the pumps between them included.
         const auto first = std::find_if(reported.begin(), reported.end(), [](const std::string& r) { return r != "pump"; });
         const auto last = std::find_if(reported.rbegin(), reported.rend(), [](const std::string& r) { return r != "pump"; });
@@ -335,18 +337,13 @@ TEST_F(ScanEngineMemoryScripted, TheMatcherIsBuiltInStepsAndDefinitionsReloadedM
     sink->onEvent = [&](const std::string& e) {
         if (e == "StartScanningMemory") pumps = 0;
     };
-    win::SetThreadEventPump([&] {
+    const long count = ScanPumping([&] {
         // Well past the pumps of taking the list of two processes: within the build.
         if (++pumps == 60 && !reloaded) {
             ModuleState().DBThreats = {Def("New", {{15, {"NEW.exe"}}})};
             reloaded = true;
         }
     });
-    const auto pace = vantrell::tYieldEvery;
-    vantrell::tYieldEvery = {};
-    const long count = Scan();
-    vantrell::tYieldEvery = pace;
-    win::SetThreadEventPump({});
 
     EXPECT_TRUE(reloaded);
     EXPECT_EQ(count, 1);
