@@ -130,25 +130,13 @@ const std::array<Macro, 29> kMacros = {{
 std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
                              const std::function<std::string()>& userProfile) {
     // Every name begins with "%": none lies before the first one, and each can only begin at one of
-    // the path's "%" signs. A path holds a few: each name is compared at those alone (a scan
-    // cleans every path of the definitions), and searched for as a whole in a path of many.
+    // the path's "%" signs. A path holds a few: each name is compared there alone (a scan cleans
+    // every path of the definitions).
     const size_t first = upper.find('%');
     if (first == std::string::npos) return "";
-    constexpr size_t kSigns = 8;
-    std::array<size_t, kSigns> signs{};
-    size_t count = 0;
-    bool many = false;
-    for (size_t at = first; at != std::string::npos; at = upper.find('%', at + 1)) {
-        if (count == kSigns) {
-            many = true;
-            break;
-        }
-        signs[count++] = at;
-    }
     const auto occurs = [&](std::string_view name) {
-        if (many) return upper.find(name, first) != std::string::npos;
-        for (size_t k = 0; k < count; ++k)
-            if (upper.compare(signs[k], name.size(), name) == 0) return true;
+        for (size_t at = first; at != std::string::npos; at = upper.find('%', at + 1))
+            if (upper.compare(at, name.size(), name) == 0) return true;
         return false;
     };
     for (const Macro& macro : kMacros) {
