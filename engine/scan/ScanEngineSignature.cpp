@@ -9,6 +9,7 @@
 #include <bitset>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -428,16 +429,19 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     {
         WalkFolder::Listing listing(Path);
         WalkReadFolder held(Path);
+        // The entry's name and path, in rooms kept for the folder: no allocation an entry.
+        std::string name;
+        std::string full;
         if (listing.Opened()) {
             do {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
-                const std::string name = win::StripAtNul(data.cFileName);
+                name.assign(data.cFileName, ::strnlen(data.cFileName, sizeof(data.cFileName)));
                 if (name == ".") {
                     match.Folder(WalkFolder::WrittenOf(data));
                     continue;
                 }
                 if (name == "..") continue;
-                const std::string full = Path + name;
+                full.assign(Path).append(name);
                 trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
                 // The listing carries the same attributes a second query by path would give.
                 const std::uint32_t attributes = data.dwFileAttributes;

@@ -167,6 +167,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         WalkFolder::Listing listing(path, count);
         WalkReadFolder held(path);
         std::size_t listed = 0;
+        std::string file;  // the path of the file listed, in one room for the folder
         if (listing.Opened()) {
             do {
                 if (stopping_.load(std::memory_order_relaxed)) return false;
@@ -190,7 +191,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                     continue;
                 }
                 if (WalkFolder::IsFolder(data.dwFileAttributes)) continue;  // a linked one
-                const std::string file = path + name;
+                file.assign(path).append(name);
                 if (!checksVersion_(file)) continue;
                 WalkFolder::Read read{std::move(name), 0, 0, -1, {}};
                 vantrell::FILE_VERSION_INFO info;

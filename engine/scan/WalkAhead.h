@@ -63,7 +63,7 @@ struct WalkFolder {
     std::string path;              // ending in "\"
     std::uint64_t listedAt = 0;    // when its listing began, as a file time
     std::uint64_t written = 0;     // the folder's own time of last change then; 0 when unknown
-    std::vector<Read> reads;       // in listing order
+    std::deque<Read> reads;        // in listing order; a folder of many files grows it without moves
     std::vector<vantrell::FILE_VERSION_INFO> infos;
     std::vector<Weight> weights;   // in listing order, once `weighed`
     bool weighed = false;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -205,25 +207,33 @@ int OpenAndStat(const std::string& path, int flags, struct stat* info) {
 }  // namespace
 
 int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat* info, bool listedPlain) const {
-    const std::string path = path_ + (path_.ends_with('\\') ? "" : "\\") + std::string(name);
-    if (!IsOpen() || (flags & O_CREAT) != 0) return OpenAndStat(path, flags, info);
-    // Only a single name the walk would look up as it is written.
-    DWORD error = ERROR_SUCCESS;
-    const auto parts = MachinePathParts(path, error);
-    if (name.empty() || name == "." || name == ".." || name.find_first_of("\\/") != std::string_view::npos || !parts ||
-        parts->empty() || parts->back() != name)
-        return OpenAndStat(path, flags, info);
+    const auto path = [&] { return path_ + (path_.ends_with('\\') ? "" : "\\") + std::string(name); };
+    // Only a single name the walk would look up as it is written: the folder's own path was read
+    // once, when the folder was reached, and a plain name after it is read as itself.
+    const bool single = !name.empty() && name != "." && name != ".." && name.find('\0') == std::string_view::npos &&
+                        !IsForbiddenName(name);
+    if (!IsOpen() || (flags & O_CREAT) != 0 || !takesNames_ || !single) return OpenAndStat(path(), flags, info);
+    char room[NAME_MAX + 1];
+    std::string longName;
+    const char* listed = room;
+    if (name.size() <= NAME_MAX) {
+        std::memcpy(room, name.data(), name.size());
+        room[name.size()] = '\0';
+    } else {
+        longName.assign(name);
+        listed = longName.c_str();
+    }
     if (listedPlain) {
         errno = 0;
-        const int fd = OpenPlainFileIn(folder_.Get(), parts->back().c_str(), flags, info);
+        const int fd = OpenPlainFileIn(folder_.Get(), listed, flags, info);
         // Gone, or there under another case only: the walk looks for it as it always has.
-        if (fd < 0 && errno == ENOENT) return OpenAndStat(path, flags, info);
+        if (fd < 0 && errno == ENOENT) return OpenAndStat(path(), flags, info);
         return fd;
     }
     struct stat there {};
-    if (fstatat(folder_.Get(), parts->back().c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder_.Get(), listed, &there, AT_SYMLINK_NOFOLLOW) != 0) {
         // Gone, or there under another case: the walk looks for it as it always has.
-        if (errno == ENOENT) return OpenAndStat(path, flags, info);
+        if (errno == ENOENT) return OpenAndStat(path(), flags, info);
         SetLastError(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
         return -1;
     }
@@ -232,7 +242,13 @@ int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat*
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    return OpenPlainFileIn(folder_.Get(), parts->back().c_str(), flags, info);
+    return OpenPlainFileIn(folder_.Get(), listed, flags, info);
+}
+
+bool MachineFolder::TakesNames(const std::string& path) {
+    DWORD error = ERROR_SUCCESS;
+    const auto parts = MachinePathParts(path + (path.ends_with('\\') ? "" : "\\") + "x", error);
+    return parts && !parts->empty() && parts->back() == "x";
 }
 
 bool CreateMachineFolders(std::string_view windowsPath) {
@@ -250,7 +266,7 @@ bool CreateMachineFolders(std::string_view windowsPath) {
 }
 
 MachineFolder::MachineFolder(std::string_view windowsPath)
-    : folder_(OpenMachineFolderForListing(windowsPath)), path_(windowsPath) {}
+    : folder_(OpenMachineFolderForListing(windowsPath)), path_(windowsPath), takesNames_(TakesNames(path_)) {}
 
 MachineFolder MachineFolder::Folder(const std::string& name) const {
     const std::string path = path_ + (path_.ends_with('\\') ? "" : "\\") + name;

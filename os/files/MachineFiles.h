@@ -48,7 +48,7 @@ public:
     // IsOpen() false when the folder cannot be reached; the last error says why (a link on the way
     // or in its place: ERROR_ACCESS_DENIED, a missing folder: ERROR_PATH_NOT_FOUND).
     explicit MachineFolder(std::string_view windowsPath);
-    MachineFolder() : folder_(-1) {}  // none
+    MachineFolder() : folder_(-1), takesNames_(false) {}  // none
     MachineFolder(MachineFolder&&) noexcept = default;
     MachineFolder& operator=(MachineFolder&&) noexcept = default;
 
@@ -87,10 +87,15 @@ public:
     bool Sync() const;
 
 private:
-    MachineFolder(FileDescriptor folder, std::string path) : folder_(std::move(folder)), path_(std::move(path)) {}
+    MachineFolder(FileDescriptor folder, std::string path)
+        : folder_(std::move(folder)), path_(std::move(path)), takesNames_(TakesNames(path_)) {}
+    // Whether the path mapping reads `path` followed by one plain name as that folder and that name
+    // as written: a listed name is then opened as it is, without reading the whole path again.
+    static bool TakesNames(const std::string& path);
 
     FileDescriptor folder_;
     std::string path_;
+    bool takesNames_;
 };
 
 // A new content for the machine's file `windowsPath`: written to a file without a name (or, where
