@@ -29,7 +29,6 @@
 #include "engine/scan/ScannedFile.h"
 #include "engine/scan/WalkAhead.h"
 #include "os/files/FileAttributes.h"
-#include "os/files/FileSystemObject.h"
 #include "os/files/FindFiles.h"
 #include "os/processes/LargeBlocks.h"
 #include "os/types/Text.h"
@@ -49,7 +48,7 @@ const Position kNowhere{LONG_MAX, INT_MAX, LONG_MAX};
 
 // The extension is looked for as a piece of this text, not as a whole word: a file without an
 // extension, or with a piece of one (".EX"), is checked as well, as a renamed executable may be.
-bool IsExecutableExtension(const std::string& upperExtension) {
+bool IsExecutableExtension(std::string_view upperExtension) {
     static constexpr std::string_view kExtensions = " EXE COM DLL OCX AX CPL SCR IRC DRV ACM ";
     return kExtensions.find(upperExtension) != std::string_view::npos;
 }
@@ -359,8 +358,25 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats, const s
     return index;
 }
 
-bool ChecksVersion(const win::FileSystemObject& fso, const std::string& sFile) {
-    return IsExecutableExtension(win::ToUpper(fso.GetExtensionName(sFile)));
+// Whether the walk reads the file's version texts, by its extension as the file system object's
+// GetExtensionName gives it. Without a copy of the name: the walk and its read-ahead ask it of
+// every file they list.
+bool ChecksVersion(std::string_view sFile) {
+    std::string_view name = sFile;
+    while (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.remove_suffix(1);
+    if (name.size() == 2 && name[1] == ':') return IsExecutableExtension({});
+    if (const std::size_t cut = name.find_last_of("\\/"); cut != std::string_view::npos) {
+        name.remove_prefix(cut + 1);
+    } else if (name.size() >= 2 && name[1] == ':') {
+        name.remove_prefix(2);
+    }
+    const std::size_t dot = name.find_last_of('.');
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    // Longer than the list of extensions, it is none of them.
+    char upper[64];
+    if (extension.size() > sizeof(upper)) return false;
+    for (std::size_t i = 0; i < extension.size(); ++i) upper[i] = win::ToUpperAscii(extension[i]);
+    return IsExecutableExtension(std::string_view(upper, extension.size()));
 }
 
 // The check of one file. `knownLength` is the length the listing gave, or -1 to measure it;
@@ -371,7 +387,7 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
                const SignatureIndex& index, const WalkFolder::Read* ahead = nullptr,
                const vantrell::FILE_VERSION_INFO* aheadInfo = nullptr, WalkReadFolder* folder = nullptr,
                const std::string& name = {}, bool listedPlain = false) {
-    if (!ChecksVersion(FSO(), sFile)) return false;
+    if (!ChecksVersion(sFile)) return false;
     vantrell::FILE_VERSION_INFO read;
     if (ahead == nullptr && folder != nullptr) {
         if (std::exception_ptr error = modFileFolder::ReadFileInformation(folder->Get(), name, read, listedPlain))
@@ -501,11 +517,9 @@ void ScanEngine::StartWalkAhead() {
         for (const CommonFolder& slot : CommonFolderTable())
             roots.push_back({slot.sPath, slot.bSubFolders, IsDeepMode && win::ToUpper(slot.sPath) == sProgramFiles});
     }
-    // The thread's own: the file system object of the scanning thread is not shared.
-    auto fso = std::make_shared<win::FileSystemObject>();
     try {
-        walkAhead_ = std::make_unique<WalkAhead>(
-            std::move(roots), [fso](const std::string& sFile) { return ChecksVersion(*fso, sFile); });
+        walkAhead_ = std::make_unique<WalkAhead>(std::move(roots),
+                                                 [](const std::string& sFile) { return ChecksVersion(sFile); });
     } catch (const std::system_error&) {
         // Without a thread the walk reads every folder itself.
         walkAhead_.reset();

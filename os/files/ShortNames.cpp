@@ -129,7 +129,36 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
     } else if (starts_.size() > limit) {
         KeepFirst(limit);
     }
-    std::sort(starts_.begin(), starts_.end(), [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); });
+    SortStarts();
+}
+
+// Each name is sorted by a key of its first sixteen bytes in upper case, and only names alike there
+// are compared whole: a sort of a large folder makes a hundred thousand comparisons, most of them
+// then one of two numbers. Names shorter than the key end in zeros, which sorts a name before the
+// longer names it begins, as ListedBefore does.
+void FolderNames::SortStarts() {
+    struct Keyed {
+        std::uint64_t high;
+        std::uint64_t low;
+        std::uint32_t start;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(starts_.size());
+    for (const std::uint32_t start : starts_) {
+        const std::string_view name = At(start);
+        std::uint64_t part[2] = {0, 0};
+        for (std::size_t i = 0; i < 16; ++i) {
+            const auto byte = i < name.size() ? static_cast<unsigned char>(ToUpperAscii(name[i])) : 0u;
+            part[i / 8] = (part[i / 8] << 8) | byte;
+        }
+        keyed.push_back({part[0], part[1], start});
+    }
+    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return ListedBefore(At(a.start), At(b.start));
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i) starts_[i] = keyed[i].start;
 }
 
 std::uint32_t FolderNames::Append(std::string_view name, unsigned char type) {

@@ -52,6 +52,8 @@ private:
 
     // Stores a name and its type; its place, or kFull when no more names can be placed.
     std::uint32_t Append(std::string_view name, unsigned char type);
+    // Puts `starts_` in the order of their names.
+    void SortStarts();
     // Keeps the first `limit` names of `starts_` in sorted order, and their text alone.
     void KeepFirst(std::size_t limit);
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "os/types/Text.h"
 
@@ -13,6 +17,40 @@
 namespace {
 
 using vantrell::test::TestMachine;
+
+// A listing hands names out without regard to case, a name before the longer names it begins, and
+// names alike but for case by their bytes; names alike in their first sixteen bytes or more, and
+// bytes past ASCII letters, as well.
+TEST(FolderNamesOrder, ByUpperCaseThenByBytes) {
+    const std::vector<std::string> table = {
+        "abc", "ABC", "aBc", "ab", "abcd", "_under", "[bracket", "`tick", "Zed", "zed2",
+        "sixteen-bytes-aa", "SIXTEEN-BYTES-AA", "sixteen-bytes-a", "sixteen-bytes-aaa", "sixteen-bytes-aab",
+        "sixteen-bytes-AAB", "sixteen-bytes-ab", "a-much-longer-name-sharing-its-start-1.dll",
+        "A-much-longer-name-sharing-its-start-1.dll", "a-much-longer-name-sharing-its-start-10.dll",
+        "a-much-longer-name-sharing-its-start-2.dll", "other00009.dll", "OTHER00010.DLL", "other00100.dll",
+        "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "~tilde", "0zero", "9nine"};
+    TestMachine m;
+    m.WriteFile("C:\\Order\\seed", "");
+    const auto folder = m.Host("C:\\Order");
+    // On the host itself: the machine's own paths would take a name alike but for case for the
+    // one already there.
+    for (const std::string& name : table) std::ofstream(folder / name).put('x');
+    auto expected = table;
+    expected.push_back("seed");
+    const win::FolderNames names(folder);
+    // Each name's key: its bytes in upper case (ASCII letters only), then its own bytes, each
+    // compared as unsigned.
+    const auto key = [](const std::string& name) {
+        std::string upper = name;
+        for (char& c : upper) c = win::ToUpperAscii(c);
+        return std::pair(std::vector<unsigned char>(upper.begin(), upper.end()),
+                         std::vector<unsigned char>(name.begin(), name.end()));
+    };
+    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < names.size(); ++i) listed.emplace_back(names[i]);
+    EXPECT_EQ(listed, expected);
+}
 
 // The listing's one-pass short names must be the ones every path lookup derives, and lead back to
 // their names; names differing in case only share one.
