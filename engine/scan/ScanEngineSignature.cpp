@@ -30,6 +30,7 @@
 #include "engine/scan/WalkAhead.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/FindFiles.h"
+#include "os/files/VersionInfo.h"
 #include "os/processes/LargeBlocks.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
@@ -390,8 +391,12 @@ bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownL
     if (!ChecksVersion(sFile)) return false;
     vantrell::FILE_VERSION_INFO read;
     if (ahead == nullptr && folder != nullptr) {
-        if (std::exception_ptr error = modFileFolder::ReadFileInformation(folder->Get(), name, read, listedPlain))
-            modFileFolder::ReportFileInformationError(sFile, std::move(error));
+        // A plain file its listing found too short for a program's header has no texts: not opened.
+        const bool tooShort = listedPlain && knownLength >= 0 && knownLength < win::kShortestVersionedFile;
+        if (!tooShort) {
+            if (std::exception_ptr error = modFileFolder::ReadFileInformation(folder->Get(), name, read, listedPlain))
+                modFileFolder::ReportFileInformationError(sFile, std::move(error));
+        }
     } else if (ahead == nullptr) {
         modFileFolder::GetFileInformation(sFile, read);
     } else if (ahead->error) {

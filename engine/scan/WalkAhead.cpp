@@ -6,6 +6,7 @@
 
 #include "common/modFileFolderInfo.h"
 #include "os/files/FileAttributes.h"
+#include "os/files/VersionInfo.h"
 #include "os/types/Text.h"
 
 namespace {
@@ -196,10 +197,16 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 WalkFolder::Read read{std::move(name), 0, 0, -1, {}};
                 vantrell::FILE_VERSION_INFO info;
                 struct stat opened {};
-                read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile, &opened);
-                // Stamped by the file read, as the walk's listing will see it unchanged; one not
-                // opened, by a look at it, or left to the walk.
-                if (opened.st_mode == 0 && !held.Get().Stat(read.name, opened)) continue;
+                // A plain file is looked at first: one too short for a program's header has no
+                // texts to read, and a look costs less than an open; it is stamped by that look.
+                const bool looked = data.bPlainFile && held.Get().Stat(read.name, opened) && S_ISREG(opened.st_mode);
+                if (!looked || opened.st_size >= win::kShortestVersionedFile) {
+                    read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile,
+                                                                    &opened);
+                    // Stamped by the file read, as the walk's listing will see it unchanged; one not
+                    // opened, by a look at it, or left to the walk.
+                    if (opened.st_mode == 0 && !held.Get().Stat(read.name, opened)) continue;
+                }
                 read.length = S_ISREG(opened.st_mode) ? static_cast<std::int64_t>(opened.st_size) : 0;
                 read.written = WalkFolder::WrittenOf(opened);
                 // Each read is the walk's as soon as it is made: a walk that catches up with this

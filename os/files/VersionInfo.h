@@ -2,6 +2,7 @@
 // Version resources of executables on the machine, read from the PE file itself.
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -34,6 +35,10 @@ DWORD GetFileVersionInfoSize(LPCSTR fileName, LPDWORD handle);
 
 // Loads the version resource into `data` (`length` bytes, as GetFileVersionInfoSize gave).
 BOOL GetFileVersionInfo(LPCSTR fileName, DWORD handle, DWORD length, LPVOID data);
+
+// A file shorter than this holds no version resource, whatever its bytes: the program header
+// that leads to one is longer. Reading such a file gives no block, and no error of its own.
+inline constexpr std::int64_t kShortestVersionedFile = 64;
 
 // GetFileVersionInfoSize and GetFileVersionInfo in one read of the file: `block` gets the version
 // block (empty on failure, with the last error those give).

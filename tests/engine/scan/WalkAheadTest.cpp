@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -168,6 +171,65 @@ TEST_F(WalkAheadTest, EveryReadIsStampedAsTheWalksListingSeesTheFile) {
         walked(top.get(), &taken);
         EXPECT_EQ(taken, 3u);
     }
+}
+
+// The files opened in a folder from the watch's start on, by name, each once.
+class OpenedFiles {
+public:
+    explicit OpenedFiles(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+    }
+    ~OpenedFiles() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+    bool Watching() const { return fd_ >= 0; }
+    Texts Names() const {
+        Texts names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                // The folder's own opens (its listings) come without a name.
+                if (event->len > 0 && (event->mask & IN_ISDIR) == 0) names.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+// A plain file too short for a program's header has no version texts: the read-ahead looks at it
+// and stamps it by that look, as the walk's listing sees it, and never opens it; a file long
+// enough to hold one is opened and read.
+TEST_F(WalkAheadTest, AFileTooShortForAProgramIsStampedByALookAndNeverOpened) {
+    Pe("C:\\T\\a.exe", "Acme");
+    m.WriteFile("C:\\T\\empty.exe", "");
+    m.WriteFile("C:\\T\\short.exe", std::string(63, 'M'));
+    m.WriteFile("C:\\T\\long.exe", std::string(64, 'M'));
+    const fs::path folder = m.Host("C:\\T");
+    const OpenedFiles opened(folder);
+    ASSERT_TRUE(opened.Watching());
+    WalkAhead ahead({{"C:\\T", false, false}}, EndsWithExe);
+    ASSERT_TRUE(WaitReady(ahead, 1));
+    const auto top = ahead.Take("C:\\T\\");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(Reads(*top), (Texts{"a.exe", "empty.exe", "long.exe", "short.exe"}));
+    for (const auto& read : top->reads) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder / read.name).c_str(), &info), 0) << read.name;
+        EXPECT_EQ(read.length, info.st_size) << read.name;
+        EXPECT_EQ(read.written, WalkFolder::WrittenOf(info)) << read.name;
+        EXPECT_FALSE(read.error) << read.name;
+        EXPECT_EQ(read.info >= 0, read.name == "a.exe") << read.name;
+    }
+    EXPECT_EQ(opened.Names(), (Texts{"a.exe", "long.exe"}));
 }
 
 // A walk that catches up with the folder the thread is reading takes the files read of it so far,
