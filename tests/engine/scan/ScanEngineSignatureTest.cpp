@@ -20,6 +20,7 @@
 #include "os/registry/Registry.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
 #include "tests/engine/scan/ScanEventRecorder.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
@@ -28,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vantrell::DB_THREAT;
+using vantrell::test::OpenedFiles;
 using vantrell::test::PeVersion;
 using vantrell::test::TestMachine;
 using Texts = std::vector<std::string>;
@@ -144,6 +146,25 @@ TEST_F(SignatureWalkTest, OnlyExecutableExtensionsAndNeverAMicrosoftFile) {
     size_t announced = 0;
     for (const auto& ev : sink->events) announced += ev.rfind("CurrentScannedFileFolder", 0) == 0;
     EXPECT_EQ(announced, 12u) << "every entry is announced, checked or not";
+}
+
+// A plain file too short for a program's header holds no version texts: the walk announces and
+// checks it without opening it; a file long enough to hold one is opened, whatever it holds.
+TEST_F(SignatureWalkTest, AFileTooShortForAProgramIsCheckedWithoutBeingOpened) {
+    Pe("C:\\S\\spy.exe");
+    m.WriteFile("C:\\S\\empty.exe", "");
+    m.WriteFile("C:\\S\\short.dll", std::string(63, 'M'));
+    m.WriteFile("C:\\S\\long.dll", std::string(64, 'M'));
+    ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}})};
+    const OpenedFiles opened(m.Host("C:\\S"));
+    ASSERT_TRUE(opened.Watching());
+    Walk("C:\\S");
+    EXPECT_EQ(Found(), (Texts{"Spy 25 C:\\S\\spy.exe"}));
+    Texts announced;
+    for (const auto& ev : sink->events)
+        if (ev.rfind("CurrentScannedFileFolder", 0) == 0) announced.push_back(ev);
+    EXPECT_EQ(announced.size(), 4u) << "every entry is announced, opened or not";
+    EXPECT_EQ(opened.Names(), (Texts{"long.dll", "spy.exe"}));
 }
 
 TEST_F(SignatureWalkTest, TheFirstRecordAndWithinItTheLowestFieldWins) {

@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -16,6 +13,7 @@
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "tests/support/OpenedFiles.h"
 #include "tests/support/PeBuilder.h"
 #include "tests/support/TestMachine.h"
 
@@ -23,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vantrell::test::BuildPe;
+using vantrell::test::OpenedFiles;
 using vantrell::test::PeVersion;
 using vantrell::test::TestMachine;
 using Texts = std::vector<std::string>;
@@ -172,38 +171,6 @@ TEST_F(WalkAheadTest, EveryReadIsStampedAsTheWalksListingSeesTheFile) {
         EXPECT_EQ(taken, 3u);
     }
 }
-
-// The files opened in a folder from the watch's start on, by name, each once.
-class OpenedFiles {
-public:
-    explicit OpenedFiles(const fs::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
-    }
-    ~OpenedFiles() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    OpenedFiles(const OpenedFiles&) = delete;
-    OpenedFiles& operator=(const OpenedFiles&) = delete;
-    bool Watching() const { return fd_ >= 0; }
-    Texts Names() const {
-        Texts names;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                // The folder's own opens (its listings) come without a name.
-                if (event->len > 0 && (event->mask & IN_ISDIR) == 0) names.emplace_back(event->name);
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-        std::sort(names.begin(), names.end());
-        names.erase(std::unique(names.begin(), names.end()), names.end());
-        return names;
-    }
-
-private:
-    int fd_;
-};
 
 // A plain file too short for a program's header has no version texts: the read-ahead looks at it
 // and stamps it by that look, as the walk's listing sees it, and never opens it; a file long
