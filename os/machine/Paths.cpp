@@ -3,6 +3,7 @@
 #include "os/machine/internal/HostPaths.h"
 #include <sys/stat.h>
 
+#include <array>
 #include <vector>
 
 #include "os/machine/Machine.h"
@@ -109,17 +110,16 @@ std::optional<std::string> WindowsPath(const fs::path& hostPath) {
 }
 
 bool IsForbiddenName(std::string_view name) {
-    for (const char c : name) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code >= 1 && code <= 31) return true;
-        switch (c) {
-            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-                return true;
-            default:
-                break;
-        }
-    }
-    return false;
+    // A table read once a character: every name of every listing is checked.
+    static constexpr std::array<bool, 256> kForbidden = [] {
+        std::array<bool, 256> forbidden{};
+        for (int c = 1; c <= 31; ++c) forbidden[static_cast<std::size_t>(c)] = true;
+        for (const unsigned char c : std::string_view("\\/:*?\"<>|")) forbidden[c] = true;
+        return forbidden;
+    }();
+    bool found = false;
+    for (const char c : name) found |= kForbidden[static_cast<unsigned char>(c)];
+    return found;
 }
 
 std::optional<std::string> FindEntryNoCase(const fs::path& hostFolder, std::string_view name) {
