@@ -19,8 +19,9 @@ public:
     StepYielder& operator=(const StepYielder&) = delete;
 
     void operator()() {
-        // Reading the clock costs more than such a step: it is read at every few steps only, or
-        // at every one when the loop may run at every step.
+        // Reading the clock costs more than such a step: it is read at every few steps only (a few
+        // microseconds apart, against a pace of milliseconds), or at every one when the loop may
+        // run at every step.
         if (every_.count() > 0 && ++steps_ < kStepsPerClockRead) [[likely]] {
             win::DispatchQueuedMessages();
             return;
@@ -30,7 +31,7 @@ public:
     }
 
 private:
-    static constexpr unsigned kStepsPerClockRead = 8;
+    static constexpr unsigned kStepsPerClockRead = 32;
     const std::chrono::nanoseconds& every_;  // the thread's pace, which a test may change meanwhile
     unsigned steps_ = 0;
 };
