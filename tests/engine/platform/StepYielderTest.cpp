@@ -50,8 +50,8 @@ TEST(StepYielderTest, TheLoopRunsAtEveryStepWithoutAPaceAndOnlyOnceItsTimeHasCom
     const Case cases[] = {
         {"no pace: every step", 0ns, 20, 0ns, 20, 20},
         {"quick steps, a long pace: never", 1h, 1000, 0ns, 0, 0},
-        // A step of 2 ms against a pace of 1 ms: due at every step, seen at every few.
-        {"slow steps, a short pace: every few steps", 1ms, 40, 2ms, 4, 40},
+        // A step of 1 ms against a pace of 1 ms: due at every step, seen at every few.
+        {"slow steps, a short pace: every few steps", 1ms, 70, 1ms, 1, 35},
     };
     for (const Case& c : cases) {
         const int turns = LoopTurns(c.every, c.steps, c.stepTakes);
