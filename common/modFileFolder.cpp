@@ -1,5 +1,6 @@
 #include "common/modFileFolder.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <functional>
@@ -93,7 +94,7 @@ struct Macro {
     std::string (*value)(const DIR_PATHS& d);
 };
 
-const std::array<Macro, 29> kMacros = {{
+constexpr std::array<Macro, 29> kMacros = {{
     {"%WIN%", [](const DIR_PATHS& d) { return d.Windows; }},
     {"%SYS%", [](const DIR_PATHS& d) { return d.System; }},
     {"%PF%", [](const DIR_PATHS& d) { return d.ProgramFiles; }},
@@ -124,27 +125,38 @@ const std::array<Macro, 29> kMacros = {{
     {"%LOCAL_SETTINGS%", [](const DIR_PATHS& d) { return d.LocalSettings; }},
     {"%COMMON_DOCUMENTS%", [](const DIR_PATHS& d) { return d.CommonDocuments; }},
 }};
+// Each name is "%", a word without one, "%": the search for them relies on it.
+static_assert(std::all_of(kMacros.begin(), kMacros.end(), [](const Macro& m) {
+    return m.name.size() > 2 && m.name.front() == '%' && m.name.back() == '%' &&
+           m.name.substr(1, m.name.size() - 2).find('%') == std::string_view::npos;
+}));
 
 // The upper-cased path with the first macro found expanded, "" when there is none. `userProfile`,
 // when given, supplies "%USERPROFILE%" instead of the table.
 std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
                              const std::function<std::string()>& userProfile) {
-    // Every name begins with "%": none lies before the first one, and each can only begin at one of
-    // the path's "%" signs. A path holds a few: each name is compared there alone (a scan cleans
+    // Every name is a "%" sign, a word without one and a "%" sign: one can only begin at one of
+    // the path's signs and end at the next. A path holds a few: the piece from each sign to the
+    // next is looked up once among the names before the earliest found so far (a scan cleans
     // every path of the definitions).
-    const size_t first = upper.find('%');
-    if (first == std::string::npos) return "";
-    const auto occurs = [&](std::string_view name) {
-        for (size_t at = first; at != std::string::npos; at = upper.find('%', at + 1))
-            if (upper.compare(at, name.size(), name) == 0) return true;
-        return false;
-    };
-    for (const Macro& macro : kMacros) {
-        if (!occurs(macro.name)) continue;
-        const bool fromProfile = userProfile && macro.name == "%USERPROFILE%";
-        return VBRuntime::Replace(upper, macro.name, fromProfile ? userProfile() : macro.value(d));
+    const Macro* const table = kMacros.data();
+    const Macro* found = table + kMacros.size();
+    for (size_t at = upper.find('%'); at != std::string::npos && found != table;) {
+        const size_t end = upper.find('%', at + 1);
+        if (end == std::string::npos) break;
+        const std::string_view piece(upper.data() + at, end + 1 - at);
+        for (const Macro* macro = table; macro != found; ++macro) {
+            if (macro->name.size() == piece.size() && macro->name == piece) {
+                found = macro;
+                break;
+            }
+        }
+        at = end;
     }
-    return "";
+    if (found == table + kMacros.size()) return "";
+    const Macro& macro = *found;
+    const bool fromProfile = userProfile && macro.name == "%USERPROFILE%";
+    return VBRuntime::Replace(upper, macro.name, fromProfile ? userProfile() : macro.value(d));
 }
 
 }  // namespace

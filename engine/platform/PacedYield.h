@@ -27,20 +27,4 @@ inline void PacedStepYield() {
     if (!PacedYield()) win::DispatchQueuedMessages();
 }
 
-// A yield between two quick steps of a pass that takes a million (a probe, a definition): what the
-// thread's own queue holds is dispatched at every step, as before any yield (with nothing there it
-// costs no lock); the toolkit's loop, which takes a whole turn even when idle, runs paced as above.
-inline void StepYield() {
-    // Reading the clock costs more than such a step (a million a scan): it is read at every few
-    // steps only, or at every one when the loop may run at every step.
-    constexpr unsigned kStepsPerClockRead = 8;
-    thread_local unsigned steps = 0;
-    if (tYieldEvery.count() > 0 && ++steps < kStepsPerClockRead) {
-        win::DispatchQueuedMessages();
-        return;
-    }
-    steps = 0;
-    PacedStepYield();
-}
-
 }  // namespace vantrell

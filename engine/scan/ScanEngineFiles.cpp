@@ -15,6 +15,7 @@
 #include "common/modFileFolderLists.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/PacedYield.h"
+#include "engine/platform/StepYielder.h"
 #include "engine/platform/modMain.h"
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
@@ -101,10 +102,11 @@ struct ScanEngine::FilesPhase {
     long iThreat = 0;
     std::int16_t iItem = 0;
     std::string value;  // the value under test
+    vantrell::StepYielder stepYield;
 
     // Between two probes.
     void Yield() {
-        trap.step([] { vantrell::StepYield(); });
+        trap.step([this] { stepYield(); });
     }
     // After a finding, and between the walk's folders: the whole loop at once.
     void YieldNow() {

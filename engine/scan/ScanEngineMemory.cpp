@@ -11,6 +11,7 @@
 #include "common/modMain.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/PacedYield.h"
+#include "engine/platform/StepYielder.h"
 #include "engine/platform/modMain.h"
 #include "engine/platform/modProcess.h"
 #include "engine/scan/MemoryMatcher.h"
@@ -97,7 +98,8 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     if (!Processes.empty()) {
         step([&] { modProcess::FillProcessModules(Processes, yield); });
         // Thousands of threads, read a process at a time: the loop runs between them once its time has come.
-        step([&] { modProcess::FillProcessThreads(Processes, [&] { step([] { vantrell::StepYield(); }); }); });
+        vantrell::StepYielder stepYield;
+        step([&] { modProcess::FillProcessThreads(Processes, [&] { step([&] { stepYield(); }); }); });
     }
     for (PROCESS_INFO& process : Processes) {
         if (process.sPath != kSystemPath) step([&] { modFileFolder::GetFileInformation(process.sPath, process.FileInfo); });

@@ -12,6 +12,7 @@
 #include "common/modRegEnum.h"
 #include "engine/platform/EngineModuleState.h"
 #include "engine/platform/PacedYield.h"
+#include "engine/platform/StepYielder.h"
 #include "engine/platform/modMain.h"
 #include "engine/platform/modRegWildcard.h"
 #include "engine/scan/MultiPatternMatcher.h"
@@ -114,6 +115,7 @@ struct ScanEngine::RegistryPhase {
     // splits tens of thousands of them.
     std::vector<std::string> parts;
     std::string progress;
+    vantrell::StepYielder stepYield;
 
     void AtDefinition(size_t i) {
         // Every pass names every definition: the text is made only for an error.
@@ -122,7 +124,7 @@ struct ScanEngine::RegistryPhase {
     }
     // Between two definitions, or entries.
     void Yield() {
-        trap.step([] { vantrell::StepYield(); });
+        trap.step([this] { stepYield(); });
     }
     // Between two parts of a build, each a while long: the clock is read at every one.
     void YieldAfterPart() {

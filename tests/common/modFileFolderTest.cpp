@@ -148,6 +148,10 @@ TEST_F(FolderTest, CleanDirStringRules) {
         {"%%win%\\x", "%C:\\WINDOWS\\X"},  // a name begins at any "%", not only the first
         {"%1%2%3%4%5%6%7%8%9%\\%WIN%\\x", "%1%2%3%4%5%6%7%8%9%\\C:\\WINDOWS\\X"},  // past many signs
         {"%1%2%3%4%5%6%7%8%9%", ""},
+        {"%X%WIN%\\x", "%XC:\\WINDOWS\\X"},       // a name may begin at the sign that ends another piece
+        {"%C%\\%WIN%\\x", "%C%\\C:\\WINDOWS\\X"},  // the table's order, not the path's
+        {"%WIN", ""},                                 // no sign after the name
+        {"%WIN%WIN%\\x", "C:\\WINDOWSWIN%\\X"},    // names that overlap: the first is replaced
     };
     for (const auto& c : cases) EXPECT_EQ(modFileFolder::CleanDirString(c.path), c.expected) << c.path;
     EXPECT_TRUE(reported.empty());

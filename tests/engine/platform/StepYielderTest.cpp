@@ -1,0 +1,89 @@
+#include "engine/platform/StepYielder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "os/processes/Threads.h"
+#include "os/windows/Messages.h"
+#include "os/windows/Windows.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Each case on a thread of its own: the pace, the pump and the queue are the thread's.
+template <class Body>
+void OnNewThread(Body body) {
+    std::thread(body).join();
+}
+
+// Steps of one pass with the thread's loop counted: how often the loop ran.
+int LoopTurns(std::chrono::nanoseconds every, int steps, std::chrono::nanoseconds stepTakes = 0ns) {
+    int turns = 0;
+    OnNewThread([&] {
+        win::SetThreadEventPump([&] { ++turns; });
+        vantrell::tYieldEvery = every;
+        vantrell::StepYielder yield;
+        for (int i = 0; i < steps; ++i) {
+            if (stepTakes > 0ns) std::this_thread::sleep_for(stepTakes);
+            yield();
+        }
+        win::SetThreadEventPump({});
+    });
+    return turns;
+}
+
+bool Waiting() { return (win::GetQueueStatus(win::QS_POSTMESSAGE) & win::QS_POSTMESSAGE) != 0; }
+
+}  // namespace
+
+TEST(StepYielderTest, TheLoopRunsAtEveryStepWithoutAPaceAndOnlyOnceItsTimeHasComeWithOne) {
+    struct Case {
+        const char* what;
+        std::chrono::nanoseconds every;
+        int steps;
+        std::chrono::nanoseconds stepTakes;
+        int fewest, most;
+    };
+    const Case cases[] = {
+        {"no pace: every step", 0ns, 20, 0ns, 20, 20},
+        {"quick steps, a long pace: never", 1h, 1000, 0ns, 0, 0},
+        // A step of 1 ms against a pace of 1 ms: due at every step, seen at every few.
+        {"slow steps, a short pace: every few steps", 1ms, 70, 1ms, 1, 35},
+    };
+    for (const Case& c : cases) {
+        const int turns = LoopTurns(c.every, c.steps, c.stepTakes);
+        EXPECT_GE(turns, c.fewest) << c.what;
+        EXPECT_LE(turns, c.most) << c.what;
+    }
+}
+
+TEST(StepYielderTest, WhatTheThreadsQueueHoldsIsHandledAtEveryStep) {
+    OnNewThread([] {
+        vantrell::tYieldEvery = 1h;
+        vantrell::StepYielder yield;
+        for (int i = 0; i < 20; ++i) {
+            ASSERT_TRUE(win::PostThreadMessage(win::GetCurrentThreadId(), win::WM_USER, 0, 0));
+            ASSERT_TRUE(Waiting());
+            yield();
+            EXPECT_FALSE(Waiting()) << "step " << i;
+        }
+    });
+}
+
+TEST(StepYielderTest, APaceChangedDuringThePassCountsFromTheNextStep) {
+    int turns = 0;
+    OnNewThread([&] {
+        win::SetThreadEventPump([&] { ++turns; });
+        vantrell::tYieldEvery = 1h;
+        vantrell::StepYielder yield;
+        for (int i = 0; i < 10; ++i) yield();
+        EXPECT_EQ(turns, 0);
+        vantrell::tYieldEvery = 0ns;  // as a handler of a test may set it
+        for (int i = 0; i < 10; ++i) yield();
+        EXPECT_EQ(turns, 10);
+        win::SetThreadEventPump({});
+    });
+}
