@@ -15,7 +15,8 @@
 # folder without the files ((found - empty) / DEFINITIONS), what the other files cost a scan that
 # probes the folder (none / empty, and its cost an entry), the same in CPU time (user + system: the
 # wall time of a loaded machine varies more than these costs), and the load average before and
-# after.
+# after. FILE_BYTES (0 by default: empty files) gives every added file that many bytes (not a
+# program): files a program reads, not only lists.
 # Measures the builds it is given (comma-separated): each has a machine of its own (a machine runs
 # the engine installed in it), made alike and holding the same files, and each state is scanned by
 # every build in turn. Prints the figures of each build.
@@ -25,6 +26,7 @@ IFS=, read -r -a builds <<< "${1:-$root/build}"
 count=${2:-5000}
 runs=${3:-5}
 half=$((count / 2))
+file_bytes=${FILE_BYTES:-0}
 source "$root/bench/support/built.sh"
 for build in "${builds[@]}"; do built "$build" machine vdc enginectl Engine.so; done
 work=$(mktemp -d)
@@ -45,15 +47,24 @@ for b in "${!builds[@]}"; do
 done
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 
+make_files() {  # NAME... in the current folder, FILE_BYTES bytes each
+  if [ "$file_bytes" -eq 0 ]; then touch "$@"; return; fi
+  python3 -c 'import sys
+data = bytes(i % 251 for i in range(int(sys.argv[1])))
+for name in sys.argv[2:]:
+    with open(name, "wb") as out: out.write(data)' "$file_bytes" "$@"
+}
+export -f make_files
+export file_bytes
 state() {  # empty | none | half | found: what the system folders hold besides their own files
   local system
   for system in "${systems[@]}"; do
     rm -f "$system"/other*.dll "$system"/probe*.dll
     case $1 in
-      none) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs touch) ;;
-      half) (cd "$system" && seq -f 'probe%05g.dll' 0 $((half - 1)) | xargs touch &&
-             seq -f 'other%05g.dll' "$half" $((count - 1)) | xargs touch) ;;
-      found) (cd "$system" && seq -f 'probe%05g.dll' 0 $((count - 1)) | xargs touch) ;;
+      none) (cd "$system" && seq -f 'other%05g.dll' 0 $((count - 1)) | xargs bash -c 'make_files "$@"' _) ;;
+      half) (cd "$system" && seq -f 'probe%05g.dll' 0 $((half - 1)) | xargs bash -c 'make_files "$@"' _ &&
+             seq -f 'other%05g.dll' "$half" $((count - 1)) | xargs bash -c 'make_files "$@"' _) ;;
+      found) (cd "$system" && seq -f 'probe%05g.dll' 0 $((count - 1)) | xargs bash -c 'make_files "$@"' _) ;;
     esac
   done
   # A folder changed a moment ago is listed again at every look (its listing may be stale):
@@ -106,7 +117,7 @@ for _ in $(seq "$runs"); do
     done
   done
 done
-echo "definitions: $count, each naming a file of the system folder; runs: $runs (states alternating)"
+echo "definitions: $count, each naming a file of the system folder ($file_bytes bytes each); runs: $runs (states alternating)"
 for b in "${!builds[@]}"; do
 for s in empty none half found; do
   declare "m_$s=$(printf '%s\n' ${times[$b.$s]} | median)"
