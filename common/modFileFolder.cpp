@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -132,6 +134,24 @@ static_assert(std::all_of(kMacros.begin(), kMacros.end(), [](const Macro& m) {
            m.name.substr(1, m.name.size() - 2).find('%') == std::string_view::npos;
 }));
 
+// ASCII letters to upper case in place, a word of eight at a time: a scan cleans every path of
+// the definitions. In each byte without its top bit, adding 0x1F sets the top bit from 'a' up and
+// adding 0x05 from past 'z' up; no byte carries into the next.
+void UpperInPlace(std::string& text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t low = word & (0x7F * kOnes);
+        const std::uint64_t letters = (low + 0x1F * kOnes) & ~(low + 0x05 * kOnes) & ~word & (0x80 * kOnes);
+        word -= letters >> 2;
+        std::memcpy(p, &word, 8);
+    }
+    for (; n > 0; ++p, --n) *p = win::ToUpperAscii(*p);
+}
+
 // The first macro (in table order) the upper-cased path holds; null when there is none.
 const Macro* FirstMacro(std::string_view upper) {
     // Every name is a "%" sign, a word without one and a "%" sign: one can only begin at one of
@@ -208,7 +228,7 @@ void CleanDirString(const std::string& sPath, std::string& sCleaned) {
         const bool bMacro = sPath.find('%') != std::string::npos;
         sCleaned.assign(sPath);
         if (!bMacro) return;
-        for (char& c : sCleaned) c = win::ToUpperAscii(c);
+        UpperInPlace(sCleaned);
         ExpandFirstMacroIn(sCleaned, DirPaths());
     } catch (...) {
         vantrell::ErrorTrap trap("CleanDirString");

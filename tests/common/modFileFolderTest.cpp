@@ -175,6 +175,9 @@ TEST_F(FolderTest, CleanDirStringIntoARoomKeptFromPathToPath) {
         {"%C%%C%", "C:C:"},
         {"", ""},
         {"%WIN%", "C:\\%WIN%"},
+        // Letters only, in every place of the words the path is upper-cased by.
+        {"%win%\\`az{@[AZ\xe1\xfa_~\x7f\x80-a.b", "C:\\%WIN%\\`AZ{@[AZ\xe1\xfa_~\x7f\x80-A.B"},
+        {"%win%\\abcdefghijklmnopqrstuvwxyz", "C:\\%WIN%\\ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
     };
     std::string room = "left over from a path before, longer than any of these";
     for (const auto& c : cases) {
