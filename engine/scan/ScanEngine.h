@@ -113,8 +113,8 @@ public:
         const std::size_t size = sPrefix.size() + sName.size();
         text.resize(size);
         char* const at = text.data();
-        CopyText(at, sPrefix.data(), sPrefix.size());
-        CopyText(at + sPrefix.size(), sName.data(), sName.size());
+        std::memcpy(at, sPrefix.data(), sPrefix.size());
+        std::memcpy(at + sPrefix.size(), sName.data(), sName.size());
         Held(Current::FileFolder);
     }
     void RaiseCurrentScannedCookie(const std::string& sPath);
@@ -217,26 +217,6 @@ private:
         return NewHeldText();
     }
     std::string& NewHeldText();  // HeldText when no slot is free yet
-    // memcpy, with the short pieces of a path (a name, most folders) copied in place instead of
-    // by a call: the name pass copies two a probe.
-    static void CopyText(char* to, const char* from, std::size_t n) {
-        if (n < 8 || n > 64) {
-            std::memcpy(to, from, n);
-            return;
-        }
-        if (n < 16) {
-            // A word from each end, overlapping in the middle.
-            std::uint64_t head, tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + (n - 8), 8);
-            std::memcpy(to, &head, 8);
-            std::memcpy(to + (n - 8), &tail, 8);
-            return;
-        }
-        // Blocks of sixteen from the front, the last one ending at the end.
-        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-        std::memcpy(to + (n - 16), from + (n - 16), 16);
-    }
     void Held(Current kind) {
         held_.push_back(kind);
         if (held_.size() >= kHeldEvents) FlushEvents();
