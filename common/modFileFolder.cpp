@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string_view>
@@ -91,39 +93,40 @@ void FillTable(DIR_PATHS& d, FolderSource systemFolder, FolderSource programFile
 // The macros in the order they are tested; the first one found in a path is the one expanded.
 struct Macro {
     std::string_view name;
-    std::string (*value)(const DIR_PATHS& d);
+    // A view of the table (or of a constant): a scan cleans every path of the definitions.
+    std::string_view (*value)(const DIR_PATHS& d);
 };
 
 constexpr std::array<Macro, 29> kMacros = {{
-    {"%WIN%", [](const DIR_PATHS& d) { return d.Windows; }},
-    {"%SYS%", [](const DIR_PATHS& d) { return d.System; }},
-    {"%PF%", [](const DIR_PATHS& d) { return d.ProgramFiles; }},
-    {"%CF%", [](const DIR_PATHS& d) { return d.CommonFiles; }},
-    {"%TMP%", [](const DIR_PATHS& d) { return d.Temp; }},
-    {"%AD%", [](const DIR_PATHS& d) { return d.AppData; }},
-    {"%DESKTOP%", [](const DIR_PATHS& d) { return d.Desktop; }},
-    {"%PROGRAMS%", [](const DIR_PATHS& d) { return d.Programs; }},
-    {"%PERSONAL%", [](const DIR_PATHS& d) { return d.Personal; }},
-    {"%FAVORITES%", [](const DIR_PATHS& d) { return d.Favorites; }},
-    {"%STARTUP%", [](const DIR_PATHS& d) { return d.Startup; }},
-    {"%STARTMENU%", [](const DIR_PATHS& d) { return d.StartMenu; }},
-    {"%DESKTOPDIRECTORY%", [](const DIR_PATHS& d) { return d.DesktopDirectory; }},
-    {"%COMMON_STARTMENU%", [](const DIR_PATHS& d) { return d.CommonStartMenu; }},
-    {"%COMMON_PROGRAMS%", [](const DIR_PATHS& d) { return d.CommonPrograms; }},
-    {"%COMMON_STARTUP%", [](const DIR_PATHS& d) { return d.CommonStartup; }},
-    {"%COMMON_DESKTOPDIRECTORY%", [](const DIR_PATHS& d) { return d.CommonDesktopDirectory; }},
-    {"%COMMON_FAVORITES%", [](const DIR_PATHS& d) { return d.CommonFavorites; }},
-    {"%C%", [](const DIR_PATHS&) { return std::string("C:"); }},
-    {"%ROOT%", [](const DIR_PATHS& d) { return d.Windows.substr(0, 2); }},
-    {"%USERPROFILE%", [](const DIR_PATHS& d) { return d.UserProfile; }},
-    {"%DOWNLOADED_PF%", [](const DIR_PATHS& d) { return d.DownloadedProgramFiles; }},
-    {"%FONTS%", [](const DIR_PATHS& d) { return d.Fonts; }},
-    {"%SEND_TO%", [](const DIR_PATHS& d) { return d.SendTo; }},
-    {"%RECENT%", [](const DIR_PATHS& d) { return d.Recent; }},
-    {"%INTERNET_CACHE%", [](const DIR_PATHS& d) { return d.InternetCache; }},
-    {"%HISTORY%", [](const DIR_PATHS& d) { return d.History; }},
-    {"%LOCAL_SETTINGS%", [](const DIR_PATHS& d) { return d.LocalSettings; }},
-    {"%COMMON_DOCUMENTS%", [](const DIR_PATHS& d) { return d.CommonDocuments; }},
+    {"%WIN%", [](const DIR_PATHS& d) -> std::string_view { return d.Windows; }},
+    {"%SYS%", [](const DIR_PATHS& d) -> std::string_view { return d.System; }},
+    {"%PF%", [](const DIR_PATHS& d) -> std::string_view { return d.ProgramFiles; }},
+    {"%CF%", [](const DIR_PATHS& d) -> std::string_view { return d.CommonFiles; }},
+    {"%TMP%", [](const DIR_PATHS& d) -> std::string_view { return d.Temp; }},
+    {"%AD%", [](const DIR_PATHS& d) -> std::string_view { return d.AppData; }},
+    {"%DESKTOP%", [](const DIR_PATHS& d) -> std::string_view { return d.Desktop; }},
+    {"%PROGRAMS%", [](const DIR_PATHS& d) -> std::string_view { return d.Programs; }},
+    {"%PERSONAL%", [](const DIR_PATHS& d) -> std::string_view { return d.Personal; }},
+    {"%FAVORITES%", [](const DIR_PATHS& d) -> std::string_view { return d.Favorites; }},
+    {"%STARTUP%", [](const DIR_PATHS& d) -> std::string_view { return d.Startup; }},
+    {"%STARTMENU%", [](const DIR_PATHS& d) -> std::string_view { return d.StartMenu; }},
+    {"%DESKTOPDIRECTORY%", [](const DIR_PATHS& d) -> std::string_view { return d.DesktopDirectory; }},
+    {"%COMMON_STARTMENU%", [](const DIR_PATHS& d) -> std::string_view { return d.CommonStartMenu; }},
+    {"%COMMON_PROGRAMS%", [](const DIR_PATHS& d) -> std::string_view { return d.CommonPrograms; }},
+    {"%COMMON_STARTUP%", [](const DIR_PATHS& d) -> std::string_view { return d.CommonStartup; }},
+    {"%COMMON_DESKTOPDIRECTORY%", [](const DIR_PATHS& d) -> std::string_view { return d.CommonDesktopDirectory; }},
+    {"%COMMON_FAVORITES%", [](const DIR_PATHS& d) -> std::string_view { return d.CommonFavorites; }},
+    {"%C%", [](const DIR_PATHS&) -> std::string_view { return "C:"; }},
+    {"%ROOT%", [](const DIR_PATHS& d) -> std::string_view { return std::string_view(d.Windows).substr(0, 2); }},
+    {"%USERPROFILE%", [](const DIR_PATHS& d) -> std::string_view { return d.UserProfile; }},
+    {"%DOWNLOADED_PF%", [](const DIR_PATHS& d) -> std::string_view { return d.DownloadedProgramFiles; }},
+    {"%FONTS%", [](const DIR_PATHS& d) -> std::string_view { return d.Fonts; }},
+    {"%SEND_TO%", [](const DIR_PATHS& d) -> std::string_view { return d.SendTo; }},
+    {"%RECENT%", [](const DIR_PATHS& d) -> std::string_view { return d.Recent; }},
+    {"%INTERNET_CACHE%", [](const DIR_PATHS& d) -> std::string_view { return d.InternetCache; }},
+    {"%HISTORY%", [](const DIR_PATHS& d) -> std::string_view { return d.History; }},
+    {"%LOCAL_SETTINGS%", [](const DIR_PATHS& d) -> std::string_view { return d.LocalSettings; }},
+    {"%COMMON_DOCUMENTS%", [](const DIR_PATHS& d) -> std::string_view { return d.CommonDocuments; }},
 }};
 // Each name is "%", a word without one, "%": the search for them relies on it.
 static_assert(std::all_of(kMacros.begin(), kMacros.end(), [](const Macro& m) {
@@ -131,19 +134,35 @@ static_assert(std::all_of(kMacros.begin(), kMacros.end(), [](const Macro& m) {
            m.name.substr(1, m.name.size() - 2).find('%') == std::string_view::npos;
 }));
 
-// The upper-cased path with the first macro found expanded, "" when there is none. `userProfile`,
-// when given, supplies "%USERPROFILE%" instead of the table.
-std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
-                             const std::function<std::string()>& userProfile) {
+// ASCII letters to upper case in place, a word of eight at a time: a scan cleans every path of
+// the definitions. In each byte without its top bit, adding 0x1F sets the top bit from 'a' up and
+// adding 0x05 from past 'z' up; no byte carries into the next.
+void UpperInPlace(std::string& text) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        const std::uint64_t low = word & (0x7F * kOnes);
+        const std::uint64_t letters = (low + 0x1F * kOnes) & ~(low + 0x05 * kOnes) & ~word & (0x80 * kOnes);
+        word -= letters >> 2;
+        std::memcpy(p, &word, 8);
+    }
+    for (; n > 0; ++p, --n) *p = win::ToUpperAscii(*p);
+}
+
+// The first macro (in table order) the upper-cased path holds; null when there is none.
+const Macro* FirstMacro(std::string_view upper) {
     // Every name is a "%" sign, a word without one and a "%" sign: one can only begin at one of
     // the path's signs and end at the next. A path holds a few: the piece from each sign to the
     // next is looked up once among the names before the earliest found so far (a scan cleans
     // every path of the definitions).
     const Macro* const table = kMacros.data();
     const Macro* found = table + kMacros.size();
-    for (size_t at = upper.find('%'); at != std::string::npos && found != table;) {
+    for (size_t at = upper.find('%'); at != std::string_view::npos && found != table;) {
         const size_t end = upper.find('%', at + 1);
-        if (end == std::string::npos) break;
+        if (end == std::string_view::npos) break;
         const std::string_view piece(upper.data() + at, end + 1 - at);
         for (const Macro* macro = table; macro != found; ++macro) {
             if (macro->name.size() == piece.size() && macro->name == piece) {
@@ -153,10 +172,33 @@ std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
         }
         at = end;
     }
-    if (found == table + kMacros.size()) return "";
+    return found == table + kMacros.size() ? nullptr : found;
+}
+
+// The upper-cased path with the first macro found expanded, "" when there is none. `userProfile`,
+// when given, supplies "%USERPROFILE%" instead of the table.
+std::string ExpandFirstMacro(const std::string& upper, const DIR_PATHS& d,
+                             const std::function<std::string()>& userProfile) {
+    const Macro* const found = FirstMacro(upper);
+    if (!found) return "";
     const Macro& macro = *found;
-    const bool fromProfile = userProfile && macro.name == "%USERPROFILE%";
-    return VBRuntime::Replace(upper, macro.name, fromProfile ? userProfile() : macro.value(d));
+    if (userProfile && macro.name == "%USERPROFILE%") return VBRuntime::Replace(upper, macro.name, userProfile());
+    return VBRuntime::Replace(upper, macro.name, macro.value(d));
+}
+
+// The same in place: `text` (upper-cased) gets every occurrence of its first macro replaced, or
+// becomes "" when it holds none. The text after a replacement is searched on, the folder put in
+// is not, as Replace does.
+void ExpandFirstMacroIn(std::string& text, const DIR_PATHS& d) {
+    const Macro* const found = FirstMacro(text);
+    if (!found) {
+        text.clear();
+        return;
+    }
+    const std::string_view name = found->name;
+    const std::string_view value = found->value(d);
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+        text.replace(at, name.size(), value);
 }
 
 }  // namespace
@@ -174,15 +216,25 @@ void InitDirPaths() {
 }
 
 std::string CleanDirString(const std::string& sPath) {
-    // A scan cleans every path of the definitions: the trap and its text are made for an error only.
+    std::string sCleaned;
+    CleanDirString(sPath, sCleaned);
+    return sCleaned;
+}
+
+void CleanDirString(const std::string& sPath, std::string& sCleaned) {
+    // A scan cleans every path of the definitions: the trap and its text are made for an error
+    // only, and the path is cleaned where the caller keeps its room from one path to the next.
     try {
-        if (sPath.find('%') == std::string::npos) return sPath;
-        return ExpandFirstMacro(win::ToUpper(sPath), DirPaths(), nullptr);
+        const bool bMacro = sPath.find('%') != std::string::npos;
+        sCleaned.assign(sPath);
+        if (!bMacro) return;
+        UpperInPlace(sCleaned);
+        ExpandFirstMacroIn(sCleaned, DirPaths());
     } catch (...) {
         vantrell::ErrorTrap trap("CleanDirString");
         trap.SetExtra(sPath);
         trap.fail(vantrell::CurrentError(std::current_exception()));
-        return std::string();
+        sCleaned.clear();
     }
 }
 

@@ -52,6 +52,8 @@ void InitDirPaths();
 // path upper-cased with every occurrence of that macro replaced by its folder. A path without "%"
 // comes back unchanged; one with "%" but no known macro gives "".
 std::string CleanDirString(const std::string& sPath);
+// The same into `sCleaned`, whose room a caller cleaning many paths keeps from one to the next.
+void CleanDirString(const std::string& sPath, std::string& sCleaned);
 
 std::string GetWindowsFolder();
 std::string GetSystemFolder();

@@ -316,18 +316,26 @@ FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
     // The folder above: a drive is listed as it is; any other folder is looked up in its own
     // folder's listing first, once.
     const bool bDrive = sFolder.size() == 2 && sFolder[1] == ':';
+    std::uint32_t listing = kNoEntry;
     if (!bDrive) {
         // A folder that is not there is not kept: definitions name thousands of such folders, each
         // once, and its answer costs a look-up in the folder above.
-        const auto known = folderKinds_.find(sFolder);
-        const Kind kind = known != folderKinds_.end() ? known->second : KindAt(sFolder);
-        if (kind == Kind::None) return Kind::None;
-        if (known == folderKinds_.end()) folderKinds_.emplace(std::string(sFolder), kind);
+        auto known = folderKinds_.find(sFolder);
+        if (known == folderKinds_.end()) {
+            const Kind kind = KindAt(sFolder);
+            if (kind == Kind::None) return Kind::None;
+            known = folderKinds_.emplace(std::string(sFolder), FolderSeen{kind, kNoEntry}).first;
+        }
+        // Kept with its kind: the next path in the folder looks its path up once.
+        FolderSeen& seen = known->second;
         // A link, a file or anything unclear above: the file system knows what lies under it.
-        if (kind != Kind::Folder) return Kind::Ambiguous;
+        if (seen.kind != Kind::Folder) return Kind::Ambiguous;
+        if (seen.listing == kNoEntry) seen.listing = ListingOf(std::string(sFolder));
+        listing = seen.listing;
+    } else {
+        const auto listed = listings_.find(sFolder);
+        listing = listed != listings_.end() ? listed->second : ListingOf(std::string(sFolder));
     }
-    const auto listed = listings_.find(sFolder);
-    const std::uint32_t listing = listed != listings_.end() ? listed->second : ListingOf(std::string(sFolder));
     if (!usable_[listing]) return Kind::Ambiguous;
     upper_.assign(sName);
     for (char& c : upper_) c = win::ToUpperAscii(c);

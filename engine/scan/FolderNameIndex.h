@@ -136,6 +136,10 @@ private:
     std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
     // Names expected only after that (by their place in texts_): the first listing keeping each.
     std::unordered_map<std::uint32_t, std::uint32_t> expectedLate_;
-    ByPath<Kind> folderKinds_;  // KindAt of the folders met by PathExists
+    struct FolderSeen {
+        Kind kind;
+        std::uint32_t listing;  // kNoEntry until a path under it is looked up
+    };
+    ByPath<FolderSeen> folderKinds_;  // KindAt of the folders met by PathExists, and their listings
     std::string upper_;         // the upper-case name KindAt looks up
 };

@@ -190,10 +190,11 @@ bool ScanEngine::ScanDirectPaths(FilesPhase& phase) {
     // the pass: most definitions name paths under folders that are not there.
     vantrell::ErrorTrap& trap = phase.trap;
     FolderNameIndex paths;
+    std::string sExpanded;  // kept from one path to the next
     return phase.EachValue(vantrell::FIELD_FILE_PATH_1, vantrell::FIELD_FOLDER_PATH_5, true,
                            [&](size_t r, int f, size_t i, const std::string& value) {
-        std::string sExpanded;
-        trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
+        sExpanded.clear();
+        trap.step([&] { modFileFolder::CleanDirString(value, sExpanded); });
         bool hit = false;
         trap.step([&] { hit = paths.PathExists(sExpanded, f % 2 != 0); });
         if (hit) phase.Record(r, f, i, "");
@@ -265,10 +266,11 @@ bool ScanEngine::ScanSizedFiles(FilesPhase& phase) {
     vantrell::ErrorTrap& trap = phase.trap;
     std::vector<char> buffer;
     FolderNameIndex sized;
+    std::string sExpanded;  // kept from one path to the next
     return phase.EachValue(vantrell::FIELD_FILE_PATH_SIZE_MD5, vantrell::FIELD_FILE_PATH_SIZE_MD5, false,
                            [&](size_t r, int f, size_t i, const std::string& value) {
-        std::string sExpanded;
-        trap.step([&] { sExpanded = modFileFolder::CleanDirString(value); });
+        sExpanded.clear();
+        trap.step([&] { modFileFolder::CleanDirString(value, sExpanded); });
         bool hit = false;
         trap.step([&] {
             const std::vector<std::string> parts = win::Split(sExpanded, '|');

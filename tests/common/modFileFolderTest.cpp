@@ -157,6 +157,41 @@ TEST_F(FolderTest, CleanDirStringRules) {
     EXPECT_TRUE(reported.empty());
 }
 
+// A caller cleaning many paths keeps one room: what it held before never shows through, and a
+// folder put in is not searched again for the macro it replaced.
+TEST_F(FolderTest, CleanDirStringIntoARoomKeptFromPathToPath) {
+    TestMachine m;
+    modFileFolder::DirPaths() = DistinctTable();
+    modFileFolder::DirPaths().Windows = "C:\\%WIN%";
+    const struct {
+        const char* path;
+        const char* expected;
+    } cases[] = {
+        {"%win%\\a\\%WIN%\\b", "C:\\%WIN%\\A\\C:\\%WIN%\\B"},
+        {"x", "x"},
+        {"%TMP%\\x.tmp", "C:\\Tmp\\\\X.TMP"},
+        {"%FOO%\\a long path that leaves a long text behind", ""},
+        {"%ROOT%", "C:"},
+        {"%C%%C%", "C:C:"},
+        {"", ""},
+        {"%WIN%", "C:\\%WIN%"},
+        // Letters only, in every place of the words the path is upper-cased by.
+        {"%win%\\`az{@[AZ\xe1\xfa_~\x7f\x80-a.b", "C:\\%WIN%\\`AZ{@[AZ\xe1\xfa_~\x7f\x80-A.B"},
+        {"%win%\\abcdefghijklmnopqrstuvwxyz", "C:\\%WIN%\\ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+    };
+    std::string room = "left over from a path before, longer than any of these";
+    for (const auto& c : cases) {
+        modFileFolder::CleanDirString(c.path, room);
+        EXPECT_EQ(room, c.expected) << c.path;
+        EXPECT_EQ(modFileFolder::CleanDirString(c.path), c.expected) << c.path;
+    }
+    // The room may be the path itself.
+    room = "%win%\\x";
+    modFileFolder::CleanDirString(room, room);
+    EXPECT_EQ(room, "C:\\%WIN%\\X");
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(FolderTest, EachThreadHasItsOwnTable) {
     TestMachine m;
     modFileFolder::InitDirPaths();
