@@ -64,12 +64,14 @@ QQmlEngine* TakeEngine() {
     return room->engine;
 }
 
-void LeaveEngine(QQmlEngine* engine) {
+// True when the engine goes with its last popup; false while others still use it.
+bool LeaveEngine(QQmlEngine* engine) {
     auto& engines = PopupEngines();
     const auto it = std::find_if(engines.begin(), engines.end(), [&](const SharedEngine& e) { return e.engine == engine; });
-    if (it == engines.end() || --it->users > 0) return;
+    if (it == engines.end() || --it->users > 0) return false;
     engines.erase(it);
     delete engine;
+    return true;
 }
 
 QRect Screen() {
@@ -102,27 +104,47 @@ private:
     std::function<void()> then_;
 };
 
-// Retired windows, deleted one a turn of the loop.
+// Retired windows, deleted one a turn of the loop, and the garbage a deleted popup leaves on an
+// engine still in use, collected in a turn of its own. Left to the engine, that collection comes
+// once an allocation finds its heap full: inside the making of a later alert, whose turn then
+// pays for both, and in a long burst of alerts on one engine that is its longest turn.
 class Graveyard : public QObject {
 public:
     Graveyard() {
         timer_.setInterval(0);
-        connect(&timer_, &QTimer::timeout, this, [this] { DeleteOne(); });
+        connect(&timer_, &QTimer::timeout, this, [this] { NextTurn(); });
         // What still waits when the program's loop ends goes then.
         connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             while (!waiting_.empty()) DeleteOne();
+            littered_.clear();
         });
     }
     void Bury(PopupWindow* window) {
         waiting_.emplace_back(window);
         if (!timer_.isActive()) timer_.start();
     }
+    // `engine` holds the objects of a popup that has gone.
+    void Littered(QQmlEngine* engine) {
+        if (std::find(littered_.begin(), littered_.end(), engine) == littered_.end()) littered_.emplace_back(engine);
+        if (!timer_.isActive()) timer_.start();
+    }
 
 private:
+    void NextTurn() {
+        // A collection first: the deletion that littered is a turn of its own already.
+        while (!littered_.empty() && littered_.front().isNull()) littered_.pop_front();
+        if (!littered_.empty()) {
+            QQmlEngine* engine = littered_.front();
+            littered_.pop_front();
+            engine->collectGarbage();
+            return;
+        }
+        DeleteOne();
+    }
     void DeleteOne() {
         while (!waiting_.empty() && waiting_.front().isNull()) waiting_.pop_front();
         if (waiting_.empty()) {
-            timer_.stop();
+            if (littered_.empty()) timer_.stop();
             return;
         }
         PopupWindow* window = waiting_.front();
@@ -130,6 +152,7 @@ private:
         delete window;
     }
     std::deque<QPointer<PopupWindow>> waiting_;
+    std::deque<QPointer<QQmlEngine>> littered_;
     QTimer timer_;
 };
 
@@ -181,7 +204,7 @@ PopupWindow::~PopupWindow() {
     std::erase(OpenList(), this);
     flash_.reset();
     hosted_.reset();
-    LeaveEngine(engine_);
+    if (!LeaveEngine(engine_) && QCoreApplication::instance() != nullptr) Graves().Littered(engine_);
 }
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {

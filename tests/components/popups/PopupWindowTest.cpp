@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QQmlEngine>
+#include <QQuickWidget>
 #include <QTextLayout>
 #include <QTextOption>
 #include <QTest>
@@ -209,6 +211,51 @@ TEST_F(PopupWindowTest, PopupsLetGoTogetherGoOneATurnOnceOutOfTheirOwnEvents) {
     ASSERT_FALSE(perTurn.empty());
     EXPECT_EQ(perTurn.back(), 0);
     for (size_t i = 1; i < perTurn.size(); ++i) EXPECT_LE(perTurn[i - 1] - perTurn[i], 1) << "turn " << i;
+}
+
+// What a popup leaves on the engine it shared is collected in a turn of its own soon after the
+// popup goes, whether it was retired or deleted outright, not at some later allocation (inside
+// the making of another alert). Its neighbours play on.
+TEST_F(PopupWindowTest, WhatAGonePopupLeavesOnItsEngineIsCollectedInATurnOfItsOwn) {
+    for (const bool retired : {true, false}) {
+        SCOPED_TRACE(retired ? "retired" : "deleted");
+        auto stays = std::make_unique<PopupWindow>(PopupKind::Alert, test::kProgramFolder);
+        auto* goes = new PopupWindow(PopupKind::Alert, test::kProgramFolder);
+        ASSERT_TRUE(stays->LoadMovie() && goes->LoadMovie());
+        QQmlEngine* engine = goes->Flash()->Widget()->engine();
+        ASSERT_EQ(stays->Flash()->Widget()->engine(), engine);
+        // Garbage of the engine: an object only its collector owns, which nothing refers to.
+        QPointer<QObject> garbage(new QObject);
+        engine->newQObject(garbage.data());
+        QPointer<PopupWindow> window(goes);
+        if (retired) {
+            QEventLoop loop;
+            QTimer::singleShot(0, [&] {
+                PopupWindow::Retire(goes);
+                loop.quit();
+            });
+            loop.exec();
+        } else {
+            delete goes;
+        }
+        // Turn by turn: the window goes first, the collection in a later turn.
+        std::vector<std::pair<bool, bool>> turns;
+        for (int turn = 0; turn < 20 && !garbage.isNull(); ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            turns.emplace_back(window.isNull(), garbage.isNull());
+        }
+        ASSERT_FALSE(turns.empty());
+        EXPECT_TRUE(garbage.isNull()) << "not collected";
+        const auto first = std::find_if(turns.begin(), turns.end(), [](const auto& t) { return t.first; });
+        if (retired) {
+            ASSERT_NE(first, turns.end());
+            EXPECT_FALSE(first->second) << "collected in the turn the window was deleted";
+        }
+        stays->Flash()->SetVariable("_root.title", "stays");
+        stays->Flash()->Flush();
+        EXPECT_EQ(stays->Flash()->GetVariable("_root.title"), "stays");
+    }
 }
 
 // Pictures of a filled message box and alert, under the build folder, for a person to look at.
