@@ -29,6 +29,7 @@
 #include "engine/scan/ScannedFile.h"
 #include "engine/scan/WalkAhead.h"
 #include "os/files/FileAttributes.h"
+#include "os/files/FileSystemObject.h"
 #include "os/files/FindFiles.h"
 #include "os/files/VersionInfo.h"
 #include "os/processes/LargeBlocks.h"
@@ -359,20 +360,10 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats, const s
     return index;
 }
 
-// Whether the walk reads the file's version texts, by its extension as the file system object's
-// GetExtensionName gives it. Without a copy of the name: the walk and its read-ahead ask it of
-// every file they list.
+// Whether the walk reads the file's version texts, by its extension. Without a copy of the name:
+// the walk and its read-ahead ask it of every file they list.
 bool ChecksVersion(std::string_view sFile) {
-    std::string_view name = sFile;
-    while (!name.empty() && (name.back() == '\\' || name.back() == '/')) name.remove_suffix(1);
-    if (name.size() == 2 && name[1] == ':') return IsExecutableExtension({});
-    if (const std::size_t cut = name.find_last_of("\\/"); cut != std::string_view::npos) {
-        name.remove_prefix(cut + 1);
-    } else if (name.size() >= 2 && name[1] == ':') {
-        name.remove_prefix(2);
-    }
-    const std::size_t dot = name.find_last_of('.');
-    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    const std::string_view extension = win::FileSystemObject::ExtensionIn(sFile);
     // Longer than the list of extensions, it is none of them.
     char upper[64];
     if (extension.size() > sizeof(upper)) return false;

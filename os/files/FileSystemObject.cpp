@@ -413,14 +413,22 @@ ULONGLONG Folder::Size() const {
 
 // ---- FileSystemObject: path texts ----
 
-std::string FileSystemObject::GetFileName(std::string_view path) const {
+std::string_view FileSystemObject::FileNameIn(std::string_view path) {
     while (path.size() > 0 && IsSeparator(path.back())) path.remove_suffix(1);
-    if (path.size() == 2 && path[1] == ':') return "";
+    if (path.size() == 2 && path[1] == ':') return {};
     const size_t cut = path.find_last_of("\\/");
-    if (cut != std::string_view::npos) return std::string(path.substr(cut + 1));
-    if (path.size() >= 2 && path[1] == ':') return std::string(path.substr(2));
-    return std::string(path);
+    if (cut != std::string_view::npos) return path.substr(cut + 1);
+    if (path.size() >= 2 && path[1] == ':') return path.substr(2);
+    return path;
 }
+
+std::string_view FileSystemObject::ExtensionIn(std::string_view path) {
+    const std::string_view name = FileNameIn(path);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+std::string FileSystemObject::GetFileName(std::string_view path) const { return std::string(FileNameIn(path)); }
 
 std::string FileSystemObject::GetParentFolderName(std::string_view path) const {
     while (path.size() > 0 && IsSeparator(path.back())) path.remove_suffix(1);
@@ -436,11 +444,7 @@ std::string FileSystemObject::GetParentFolderName(std::string_view path) const {
     return std::string(parent);
 }
 
-std::string FileSystemObject::GetExtensionName(std::string_view path) const {
-    const std::string name = GetFileName(path);
-    const size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? "" : name.substr(dot + 1);
-}
+std::string FileSystemObject::GetExtensionName(std::string_view path) const { return std::string(ExtensionIn(path)); }
 
 std::string FileSystemObject::GetBaseName(std::string_view path) const {
     const std::string name = GetFileName(path);

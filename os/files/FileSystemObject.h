@@ -65,6 +65,10 @@ public:
     std::string GetExtensionName(std::string_view path) const;
     std::string GetBaseName(std::string_view path) const;
     std::string BuildPath(std::string_view path, std::string_view name) const;
+    // The last name of the path and its extension, as views into it: for callers that ask it of
+    // every file they list.
+    static std::string_view FileNameIn(std::string_view path);
+    static std::string_view ExtensionIn(std::string_view path);
 
     // `source` may hold wildcards in its last part; a `destination` ending in "\" is a folder.
     void CopyFile(const std::string& source, const std::string& destination, bool overwrite = true) const;
