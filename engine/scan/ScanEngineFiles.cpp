@@ -209,19 +209,27 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
     vantrell::ErrorTrap& trap = phase.trap;
     FolderNameIndex names;  // for this pass only: the walk may list the same large folders again
     constexpr std::uint32_t kUnlisted = 0xFFFFFFFF;
-    std::vector<std::uint32_t> listings;  // by position in the folder list
+    // What the pass keeps of each folder of the list, by position: a probe of every name in every
+    // folder reads one of these.
+    struct Folder {
+        const std::string* sPath;
+        std::string sPrefix;  // the folder and "\", the start of every probe's text
+        std::uint32_t listing = kUnlisted;  // listed at its first probe
+    };
+    std::vector<Folder> each;
     std::vector<FolderNameIndex::Kind> kinds;  // of the name probed, by listing
     std::string sProbed;  // built only for a finding
-    std::vector<std::string> prefixes;  // each folder and "\\", by position in the folder list
     // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
     // during the pass bring names the folders listed before cannot answer: those are asked.
     std::vector<std::uint32_t> hashes;  // of the names in the order probed
     size_t probed = 0;
     std::string upper;  // the probed name's upper case, kept from one name to the next
-    const size_t folders = sPaths.size();
+    const auto keepFolders = [&] {
+        each.reserve(sPaths.size());
+        for (size_t p = each.size(); p < sPaths.size(); ++p) each.push_back({&sPaths[p], sPaths[p] + "\\"});
+    };
     trap.step([&] {
-        listings.assign(folders, kUnlisted);
-        prefixes.resize(folders);
+        keepFolders();
         ExpectNames(names, hashes);
     });
     return phase.EachValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
@@ -230,30 +238,25 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
         if (probed + 2 < hashes.size()) names.PrefetchSlot(hashes[probed + 2]);
         if (probed + 1 < hashes.size()) names.Prefetch(hashes[probed + 1]);
         ++probed;
+        if (each.size() < sPaths.size()) trap.step(keepFolders);
         const FolderNameIndex::Name name(value, upper);
         const bool bFolder = f % 2 == 0;
         names.ExpectKindsOf(name, kinds);
         const std::uint32_t known = names.ListingCount();
-        for (size_t p = 0; p < folders; ++p) {
-            const std::string& sFolder = sPaths[p];
+        for (Folder& folder : each) {
             bool hit = false;
             trap.step([&] {
-                if (p >= listings.size()) listings.resize(folders, kUnlisted);
-                if (listings[p] == kUnlisted) listings[p] = names.ListingOf(sFolder);
-                const std::uint32_t listing = listings[p];
+                if (folder.listing == kUnlisted) folder.listing = names.ListingOf(*folder.sPath);
+                const std::uint32_t listing = folder.listing;
                 // A folder listed since the name was looked up is looked up on its own.
                 const auto kind = listing < known ? kinds[listing] : names.KindIn(name, listing);
-                hit = names.Exists(listing, sFolder, name, kind, bFolder);
+                hit = names.Exists(listing, *folder.sPath, name, kind, bFolder);
             });
             if (hit) {
-                sProbed.assign(sFolder).append("\\").append(value);
+                sProbed.assign(*folder.sPath).append("\\").append(value);
                 phase.Record(r, f, i, sProbed);
             }
-            trap.step([&] {
-                if (p >= prefixes.size()) prefixes.resize(folders);
-                if (prefixes[p].empty()) prefixes[p].assign(sFolder).append("\\");
-                RaiseCurrentScannedFileFolder(prefixes[p], value);
-            });
+            trap.step([&] { RaiseCurrentScannedFileFolder(folder.sPrefix, value); });
             phase.Yield();
         }
     });
