@@ -14,7 +14,7 @@ namespace vantrell {
 // a thread's own variable is a call, and the pass's steps count here instead.
 class StepYielder {
 public:
-    StepYielder() : every_(tYieldEvery) {}
+    StepYielder() : every_(tYieldEvery), queue_(win::ThreadQueueLook()) {}
     StepYielder(const StepYielder&) = delete;
     StepYielder& operator=(const StepYielder&) = delete;
 
@@ -23,7 +23,11 @@ public:
         // microseconds apart, against a pace of milliseconds), or at every one when the loop may
         // run at every step.
         if (every_.count() > 0 && ++steps_ < kStepsPerClockRead) [[likely]] {
-            win::DispatchQueuedMessages();
+            // The queue's own look, read here: a call at every step cost more than the step.
+            if (queue_ == nullptr || !queue_->LooksIdle()) {
+                win::DispatchQueuedMessages();
+                queue_ = win::ThreadQueueLook();  // made by the dispatch when there was none
+            }
             return;
         }
         steps_ = 0;
@@ -33,6 +37,7 @@ public:
 private:
     static constexpr unsigned kStepsPerClockRead = 32;
     const std::chrono::nanoseconds& every_;  // the thread's pace, which a test may change meanwhile
+    const win::QueueLook* queue_;  // the thread's queue, null until it has one
     unsigned steps_ = 0;
 };
 

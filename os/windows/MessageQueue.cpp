@@ -40,10 +40,9 @@ bool MessageQueue::TimerDue(Clock::time_point now) const {
 
 void MessageQueue::SyncFds() {
     const bool work = HasWork();
-    Clock::rep next = kNoTimerDue;
+    Clock::rep next = QueueLook::kNoTimerDue;
     for (const Timer& t : timers) next = std::min(next, t.due.time_since_epoch().count());
-    mayHaveWork_.store(work, std::memory_order_release);
-    nextTimerDue_.store(next, std::memory_order_release);
+    look.Set(work, next);
     if (work != fdSignaled_) {
         if (work) {
             const std::uint64_t one = 1;
@@ -395,6 +394,11 @@ void DispatchQueuedMessages() {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+}
+
+const QueueLook* ThreadQueueLook() {
+    const MessageQueue* own = tOwnQueue;
+    return own != nullptr ? &own->look : nullptr;
 }
 
 int GetQueueEventFd() { return CurrentQueue()->PollFd(); }

@@ -6,7 +6,10 @@
 // thread handles it (which it does whenever it calls GetMessage, PeekMessage, MsgWait... or
 // DoEvents). WM_SETTEXT may also be sent to a window of another process of the same user: it
 // travels through that process's socket in the machine's run folder.
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "os/windows/Messages.h"
@@ -209,6 +212,31 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 void DoEvents();
 // Dispatches what the calling thread's os/ queue holds, and nothing else.
 void DispatchQueuedMessages();
+// What a thread's queue shows its own thread without a lock: whether anything may wait there
+// (posted, sent, a quit) and when its next timer is due, as of its last change. Idle means
+// DispatchQueuedMessages would do nothing.
+class QueueLook {
+public:
+    using Rep = std::chrono::steady_clock::rep;
+    static constexpr Rep kNoTimerDue = std::numeric_limits<Rep>::max();
+    bool LooksIdle() const {
+        if (mayHaveWork_.load(std::memory_order_acquire)) return false;
+        const Rep next = nextTimerDue_.load(std::memory_order_acquire);
+        return next == kNoTimerDue || std::chrono::steady_clock::now().time_since_epoch().count() < next;
+    }
+    void Set(bool mayHaveWork, Rep nextTimerDue) {
+        mayHaveWork_.store(mayHaveWork, std::memory_order_release);
+        nextTimerDue_.store(nextTimerDue, std::memory_order_release);
+    }
+
+private:
+    std::atomic<bool> mayHaveWork_{false};
+    std::atomic<Rep> nextTimerDue_{kNoTimerDue};
+};
+// The calling thread's queue's look, null while the thread has no queue yet: a loop of a million
+// steps reads it inline instead of calling DispatchQueuedMessages at each. It stays valid on its
+// thread until the thread ends.
+const QueueLook* ThreadQueueLook();
 // Set by a toolkit (Qt) that runs the calling thread's event loop and drains the queue from it:
 // DoEvents then calls `pump`, which must process the toolkit's events and the queue, and
 // WaitForThreadEvents calls `wait`, which sleeps until either has input or `ms` milliseconds have

@@ -56,11 +56,8 @@ public:
 
     // Read without the wait lock by the owning thread: nothing posted, sent or quitting and no
     // timer due, as of the last change.
-    bool LooksIdle() const {
-        if (mayHaveWork_.load(std::memory_order_acquire)) return false;
-        const Clock::rep next = nextTimerDue_.load(std::memory_order_acquire);
-        return next == kNoTimerDue || Clock::now().time_since_epoch().count() < next;
-    }
+    bool LooksIdle() const { return look.LooksIdle(); }
+    QueueLook look;
 
     const DWORD threadId;
     std::deque<MSG> posted;
@@ -76,9 +73,6 @@ private:
     bool timerArmed_ = true;
     int pollFd_ = -1;
     bool fdSignaled_ = false;
-    static constexpr Clock::rep kNoTimerDue = std::numeric_limits<Clock::rep>::max();
-    std::atomic<bool> mayHaveWork_{false};
-    std::atomic<Clock::rep> nextTimerDue_{kNoTimerDue};
 };
 
 // Signalled while a queue holds a message sent to it, so a sender can serve its own while it waits.

@@ -87,3 +87,48 @@ TEST(StepYielderTest, APaceChangedDuringThePassCountsFromTheNextStep) {
         win::SetThreadEventPump({});
     });
 }
+
+namespace {
+int gTimerCalls = 0;
+void CountTimer(win::HWND, win::UINT, std::uintptr_t, win::DWORD) { ++gTimerCalls; }
+}  // namespace
+
+// The step reads the queue's state itself: whatever arrives, and whether the queue was there when
+// the pass began or made during it, is handled at the next step.
+TEST(StepYielderTest, WhatArrivesInTheQueueIsHandledAtTheNextStepWhenEverTheQueueWasMade) {
+    struct Case {
+        const char* what;
+        bool queueBefore;
+        bool timer;  // a timer come due, else a posted message
+    };
+    const Case cases[] = {
+        {"posted, queue made before the pass", true, false},
+        {"posted, queue made during the pass", false, false},
+        {"timer due, queue made before the pass", true, true},
+        {"timer due, queue made during the pass", false, true},
+    };
+    for (const Case& c : cases) {
+        OnNewThread([&] {
+            vantrell::tYieldEvery = 1h;
+            if (c.queueBefore) win::GetQueueStatus(win::QS_POSTMESSAGE);
+            vantrell::StepYielder yield;
+            for (int i = 0; i < 3; ++i) yield();  // idle steps first
+            for (int i = 0; i < 5; ++i) {
+                if (c.timer) {
+                    gTimerCalls = 0;
+                    const win::UINT_PTR id = win::SetTimer(0, 0, 10, CountTimer);
+                    ASSERT_NE(id, 0u);
+                    std::this_thread::sleep_for(15ms);
+                    yield();
+                    EXPECT_GE(gTimerCalls, 1) << c.what << ", step " << i;
+                    win::KillTimer(0, id);
+                } else {
+                    ASSERT_TRUE(win::PostThreadMessage(win::GetCurrentThreadId(), win::WM_USER, 0, 0));
+                    yield();
+                    EXPECT_FALSE(Waiting()) << c.what << ", step " << i;
+                }
+                for (int j = 0; j < 3; ++j) yield();
+            }
+        });
+    }
+}
