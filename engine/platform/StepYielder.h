@@ -19,15 +19,26 @@ public:
     StepYielder& operator=(const StepYielder&) = delete;
 
     void operator()() {
+        if (!Quick()) Due();
+    }
+    // The step when it has nothing to do, counted: no clock read due and nothing in the queue. It
+    // throws nothing, so a caller trapping errors traps only Due, which runs when this is false.
+    bool Quick() {
+        if (every_.count() > 0 && steps_ + 1 < kStepsPerClockRead && queue_ != nullptr && queue_->LooksIdle())
+            [[likely]] {
+            ++steps_;
+            return true;
+        }
+        return false;
+    }
+    // The step's work once Quick said there is some.
+    void Due() {
         // Reading the clock costs more than such a step: it is read at every few steps only (a few
         // microseconds apart, against a pace of milliseconds), or at every one when the loop may
         // run at every step.
-        if (every_.count() > 0 && ++steps_ < kStepsPerClockRead) [[likely]] {
-            // The queue's own look, read here: a call at every step cost more than the step.
-            if (queue_ == nullptr || !queue_->LooksIdle()) {
-                win::DispatchQueuedMessages();
-                queue_ = win::ThreadQueueLook();  // made by the dispatch when there was none
-            }
+        if (every_.count() > 0 && ++steps_ < kStepsPerClockRead) {
+            win::DispatchQueuedMessages();
+            queue_ = win::ThreadQueueLook();  // made by the dispatch when there was none
             return;
         }
         steps_ = 0;

@@ -106,7 +106,7 @@ struct ScanEngine::FilesPhase {
 
     // Between two probes.
     void Yield() {
-        trap.step([this] { stepYield(); });
+        if (!stepYield.Quick()) trap.step([this] { stepYield.Due(); });
     }
     // After a finding, and between the walk's folders: the whole loop at once.
     void YieldNow() {

@@ -124,7 +124,7 @@ struct ScanEngine::RegistryPhase {
     }
     // Between two definitions, or entries.
     void Yield() {
-        trap.step([this] { stepYield(); });
+        if (!stepYield.Quick()) trap.step([this] { stepYield.Due(); });
     }
     // Between two parts of a build, each a while long: the clock is read at every one.
     void YieldAfterPart() {
