@@ -65,15 +65,18 @@ void ScanEngine::FlushEvents() {
         handingTexts_.swap(heldTexts_);
         held_.clear();
         if (EventPoint) {
+            // The run stays where it is while handlers run: what they raise is held in the others.
+            const Current* const kinds = handing_.data();
+            std::string* const texts = handingTexts_.data();
             EventPoint->RaiseMany(handing_.size(), [&](engine::__ScanEngine* s, std::size_t i, bool bOnly) {
                 // Each sink gets its own copy: the argument is passed by reference and a sink may
                 // change it. The held text is that copy when no other sink takes the event.
-                std::string* arg = &handingTexts_[i];
-                if (!bOnly) {
+                std::string* arg = &texts[i];
+                if (!bOnly) [[unlikely]] {
                     handingArg_.assign(*arg);
                     arg = &handingArg_;
                 }
-                switch (handing_[i]) {
+                switch (kinds[i]) {
                 case Current::Process: s->CurrentScannedProcess(arg); break;
                 case Current::RegItem: s->CurrentScannedRegItem(arg); break;
                 case Current::FileFolder: s->CurrentScannedFileFolder(arg); break;

@@ -63,6 +63,7 @@ public:
         if (FAILED(sink->QueryInterface(IidOf<Sink>(), typed.Out()))) return CONNECT_E_CANNOTCONNECT;
         *cookie = ++lastCookie_;
         sinks_.push_back({*cookie, std::move(typed)});
+        ++changes_;
         return S_OK;
     }
     HRESULT Unadvise(DWORD cookie) override {
@@ -70,6 +71,7 @@ public:
             if (it->cookie == cookie) {
                 ComPtr<Sink> gone = std::move(it->sink);
                 sinks_.erase(it);
+                ++changes_;
                 return S_OK;  // `gone` is released after the list is consistent again
             }
         }
@@ -104,13 +106,13 @@ public:
                 ++i;
                 continue;
             }
-            const DWORD cookie = sinks_.front().cookie;
+            const unsigned changes = changes_;
             const ComPtr<Sink> only = sinks_.front().sink;
             // A handler that advises or unadvises ends the run at its event.
             do {
                 event(only.Get(), i, true);
                 ++i;
-            } while (i < count && sinks_.size() == 1 && sinks_.front().cookie == cookie);
+            } while (i < count && changes_ == changes);
         }
     }
     bool HasSinks() const { return !sinks_.empty(); }
@@ -123,6 +125,7 @@ private:
     IUnknown* source_;
     DWORD lastCookie_ = 0;
     std::vector<Connection> sinks_;
+    unsigned changes_ = 0;  // advises and unadvises so far: a run of events checks one number
 };
 
 // FindConnectionPoint over a source's connection points.

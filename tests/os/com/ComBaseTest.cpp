@@ -165,9 +165,10 @@ TEST(ConnectionPoint, RaisesOnEverySinkInOrderUntilUnadvised) {
 // A run of events raised together reaches the sinks exactly as the same events raised one by one,
 // also when a handler advises or unadvises a sink in the middle of the run.
 TEST(ConnectionPoint, ARunOfEventsReachesTheSinksAsEventsOneByOne) {
-    enum class During { Nothing, UnadviseSelf, AdviseAnother, UnadviseOther };
+    enum class During { Nothing, UnadviseSelf, AdviseAnother, UnadviseOther, AdviseAndUnadviseAnother, ReplaceSelf };
     for (const bool twoSinks : {false, true}) {
-        for (const During during : {During::Nothing, During::UnadviseSelf, During::AdviseAnother, During::UnadviseOther}) {
+        for (const During during : {During::Nothing, During::UnadviseSelf, During::AdviseAnother, During::UnadviseOther,
+                                    During::AdviseAndUnadviseAnother, During::ReplaceSelf}) {
             SCOPED_TRACE(std::to_string(twoSinks) + " " + std::to_string(static_cast<int>(during)));
             std::vector<std::string> logs[2];
             for (const bool together : {false, true}) {
@@ -187,6 +188,14 @@ TEST(ConnectionPoint, ARunOfEventsReachesTheSinksAsEventsOneByOne) {
                     if (during == During::UnadviseSelf) UnadviseSink(source.Get(), IPing::kIid, ca);
                     if (during == During::AdviseAnother) AdviseSink(source.Get(), IPing::kIid, c.Get(), &cc);
                     if (during == During::UnadviseOther && twoSinks) UnadviseSink(source.Get(), IPing::kIid, cb);
+                    if (during == During::AdviseAndUnadviseAnother) {
+                        AdviseSink(source.Get(), IPing::kIid, c.Get(), &cc);
+                        UnadviseSink(source.Get(), IPing::kIid, cc);
+                    }
+                    if (during == During::ReplaceSelf) {
+                        UnadviseSink(source.Get(), IPing::kIid, ca);
+                        AdviseSink(source.Get(), IPing::kIid, c.Get(), &cc);
+                    }
                 };
                 const std::vector<int> values = {1, 2, 3, 4};
                 if (together) {
