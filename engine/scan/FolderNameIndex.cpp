@@ -24,6 +24,48 @@ constexpr std::array<bool, 256> kSpecial = [] {
     return special;
 }();
 
+// A name's upper case and hash, eight bytes at a time: a scan prepares every name of the
+// definitions twice and looks up every name of the folders it lists. Upper-casing an upper-case
+// text changes nothing, so a name and its upper case hash alike. `upper`, when given, receives the
+// upper case.
+std::uint32_t UpperAndHash(std::string_view text, char* upper) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+    // In each byte without its top bit, adding 0x1F sets the top bit from 'a' up and adding 0x05
+    // from past 'z' up; no byte carries into the next.
+    const auto upperWord = [](std::uint64_t word) {
+        const std::uint64_t low = word & (0x7F * kOnes);
+        const std::uint64_t letters = (low + 0x1F * kOnes) & ~(low + 0x05 * kOnes) & ~word & (0x80 * kOnes);
+        return word - (letters >> 2);
+    };
+    std::uint64_t h = (text.size() + 1) * kMix;
+    const auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * kMix;
+        h ^= h >> 29;
+    };
+    const char* p = text.data();
+    std::size_t n = text.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        word = upperWord(word);
+        if (upper != nullptr) {
+            std::memcpy(upper, &word, 8);
+            upper += 8;
+        }
+        mix(word);
+    }
+    if (n > 0) {
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < n; ++i) word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        word = upperWord(word);
+        if (upper != nullptr)
+            for (std::size_t i = 0; i < n; ++i) upper[i] = static_cast<char>(word >> (8 * i));
+        mix(word);
+    }
+    return static_cast<std::uint32_t>((h * kMix) >> 32);
+}
+
 // Names the path mapping treats specially (separators, short-name forms, dots and blanks that
 // Windows folds, wildcards, characters Windows forbids) are left to the file system.
 bool NeedsFileSystem(std::string_view sName) {
@@ -59,17 +101,9 @@ bool NothingThere(const std::string& sFolder) {
 
 }  // namespace
 
-std::uint32_t FolderNameIndex::Hash(std::string_view upperName) {
-    std::uint32_t h = 2166136261u;
-    for (unsigned char c : upperName) h = (h ^ c) * 16777619u;
-    return h;
-}
+std::uint32_t FolderNameIndex::Hash(std::string_view upperName) { return UpperAndHash(upperName, nullptr); }
 
-std::uint32_t FolderNameIndex::HashOf(std::string_view name) {
-    std::uint32_t h = 2166136261u;
-    for (char c : name) h = (h ^ static_cast<unsigned char>(win::ToUpperAscii(c))) * 16777619u;
-    return h;
-}
+std::uint32_t FolderNameIndex::HashOf(std::string_view name) { return UpperAndHash(name, nullptr); }
 
 void FolderNameIndex::PrefetchSlot(std::uint32_t hash) const {
     if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
@@ -228,9 +262,9 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     // of each of the few the pass probes, not of every entry.
     const bool expecting = listing >= expectedFrom_;
     const auto wanted = [this, &upper](std::string_view name) {
-        upper.assign(name);
-        for (char& c : upper) c = win::ToUpperAscii(c);
-        const Slot* slot = Locate(Hash(upper), upper);
+        upper.resize(name.size());
+        const std::uint32_t hash = UpperAndHash(name, upper.data());
+        const Slot* slot = Locate(hash, upper);
         return slot != nullptr && slot->length != 0;
     };
     const std::string pattern = sFolder + "\\*";
@@ -264,21 +298,12 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
 
 FolderNameIndex::Name::Name(std::string_view sNameIn) : Name(sNameIn, own_) {}
 
-FolderNameIndex::Name::Name(std::string_view sNameIn, std::string& upperRoom)
-    : sName(sNameIn), hash(2166136261u), bAsk(false) {
-    // One pass over the name for its upper case, its hash and its special characters: a scan
-    // prepares every name of the definitions twice.
+FolderNameIndex::Name::Name(std::string_view sNameIn, std::string& upperRoom) : sName(sNameIn), bAsk(false) {
     const std::size_t size = sNameIn.size();
     if (upperRoom.size() != size) upperRoom.resize(size);
-    char* const upper = upperRoom.data();
+    hash = UpperAndHash(sNameIn, upperRoom.data());
     bool special = false;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = sNameIn[i];
-        special |= kSpecial[static_cast<unsigned char>(c)];
-        const char u = win::ToUpperAscii(c);
-        upper[i] = u;
-        hash = (hash ^ static_cast<unsigned char>(u)) * 16777619u;
-    }
+    for (const char c : sNameIn) special |= kSpecial[static_cast<unsigned char>(c)];
     bAsk = special || size == 0 || sNameIn.front() == '.' || sNameIn.front() == ' ' || sNameIn.back() == '.' ||
            sNameIn.back() == ' ';
     sUpper = upperRoom;
@@ -337,9 +362,9 @@ FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
         listing = listed != listings_.end() ? listed->second : ListingOf(std::string(sFolder));
     }
     if (!usable_[listing]) return Kind::Ambiguous;
-    upper_.assign(sName);
-    for (char& c : upper_) c = win::ToUpperAscii(c);
-    return KindIn(Locate(Hash(upper_), upper_), listing);
+    upper_.resize(sName.size());
+    const std::uint32_t hash = UpperAndHash(sName, upper_.data());
+    return KindIn(Locate(hash, upper_), listing);
 }
 
 bool FolderNameIndex::PathExists(const std::string& sPath, bool bFolder) {

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -284,3 +285,36 @@ TEST(FolderNameIndexTest, AnEmptyPlainFileIsAnsweredFromTheListing) {
 }
 
 }  // namespace
+
+// A name is upper-cased and hashed eight bytes at a time: every byte value in every position of
+// names of every length up to three words gives the upper case of a byte at a time, the same hash
+// for the name, its upper case and any case of it, in a room of the caller's or its own.
+TEST(FolderNameIndexTest, ANameTheUpperCaseOfItAndAnyCaseOfItHashAlike) {
+    const auto upperOf = [](std::string text) {
+        for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+        return text;
+    };
+    std::string room = "a longer text left in the room by the name before";
+    for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (int byte = 0; byte < 256; ++byte) {
+                std::string name(length, 'q');
+                for (std::size_t k = 0; k < length; k += 3) name[k] = 'Z';
+                name[at] = static_cast<char>(byte);
+                const std::string upper = upperOf(name);
+                const FolderNameIndex::Name prepared(name, room);
+                ASSERT_EQ(prepared.sUpper, upper) << length << " " << at << " " << byte;
+                ASSERT_EQ(prepared.hash, FolderNameIndex::HashOf(name)) << length << " " << at << " " << byte;
+                ASSERT_EQ(prepared.hash, FolderNameIndex::Hash(upper)) << length << " " << at << " " << byte;
+                ASSERT_EQ(prepared.hash, FolderNameIndex::Name(upper).hash) << length << " " << at << " " << byte;
+            }
+        }
+    }
+    // Names that differ, by a byte or by their length, rarely share a hash.
+    std::vector<std::uint32_t> hashes;
+    for (int i = 0; i < 4096; ++i) hashes.push_back(FolderNameIndex::HashOf("NAME" + std::to_string(i) + ".EXE"));
+    for (const std::string& name : {std::string("A"), std::string("A\0", 2), std::string("A\0\0", 3)})
+        hashes.push_back(FolderNameIndex::HashOf(name));
+    std::sort(hashes.begin(), hashes.end());
+    EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
+}
