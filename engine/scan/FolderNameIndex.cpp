@@ -254,7 +254,7 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     if (found != listings_.end()) return found->second;
     const auto listing = static_cast<std::uint32_t>(usable_.size());
     listings_.emplace(sFolder, listing);
-    usable_.push_back(false);
+    usable_.push_back(0);
     if (sFolder.find_first_of("*?") != std::string::npos) return listing;
     win::WIN32_FIND_DATA data;
     std::string upper;
@@ -361,7 +361,7 @@ FolderNameIndex::Kind FolderNameIndex::KindAt(std::string_view sPath) {
         const auto listed = listings_.find(sFolder);
         listing = listed != listings_.end() ? listed->second : ListingOf(std::string(sFolder));
     }
-    if (!usable_[listing]) return Kind::Ambiguous;
+    if (usable_[listing] == 0) return Kind::Ambiguous;
     upper_.resize(sName.size());
     const std::uint32_t hash = UpperAndHash(sName, upper_.data());
     return KindIn(Locate(hash, upper_), listing);

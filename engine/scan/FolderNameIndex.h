@@ -41,7 +41,7 @@ public:
     std::uint32_t ListingOf(const std::string& sFolder);
     std::uint32_t ListingCount() const { return static_cast<std::uint32_t>(usable_.size()); }
     // False: the folder could not be listed and every probe in it goes to the file system.
-    bool Usable(std::uint32_t listing) const { return usable_[listing]; }
+    bool Usable(std::uint32_t listing) const { return usable_[listing] != 0; }
 
     // From the first call on, listings keep the expected names alone: a folder of many files then
     // costs the few of its names the pass probes. A name expected only after a folder was listed
@@ -66,7 +66,7 @@ public:
     // name's kind in the folder's listing. Inline: the name pass asks it a million times a scan,
     // and the listing answers nearly all of them.
     bool Exists(std::uint32_t listing, const std::string& sFolder, const Name& name, Kind kind, bool bFolder) const {
-        if (name.bAsk || !usable_[listing] || kind == Kind::Ambiguous) return Ask(sFolder, name, bFolder);
+        if (name.bAsk || usable_[listing] == 0 || kind == Kind::Ambiguous) return Ask(sFolder, name, bFolder);
         return kind == (bFolder ? Kind::Folder : Kind::File);
     }
     bool FileExists(const std::string& sFolder, const std::string& sName);
@@ -125,7 +125,7 @@ private:
     using ByPath = std::unordered_map<std::string, Value, PathHash, std::equal_to<>>;
 
     ByPath<std::uint32_t> listings_;
-    std::vector<bool> usable_;
+    std::vector<std::uint8_t> usable_;  // a byte each: read at every probe
     // Filled in one go for tens of thousands of names: large blocks.
     template <class T>
     using Table = std::vector<T, win::LargeBlockAllocator<T>>;
