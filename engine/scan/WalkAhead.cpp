@@ -67,7 +67,8 @@ void WalkFolderMatch::Folder(std::uint64_t written) {
 const WalkFolder::Read* WalkFolderMatch::ReadOf(std::string_view name, std::int64_t length, std::uint64_t written) {
     if (!folderHolds_) return nullptr;
     const auto& reads = ahead_->reads;
-    while (read_ < reads.size() && ListedBefore(reads[read_].name, name)) ++read_;
+    // The walk's next name is most often the next read: met by a plain comparison first.
+    while (read_ < reads.size() && reads[read_].name != name && ListedBefore(reads[read_].name, name)) ++read_;
     if (read_ == reads.size() || reads[read_].name != name) return nullptr;
     const WalkFolder::Read& read = reads[read_++];
     if (read.length != length || read.written != written || !WalkFolder::Settled(written, ahead_->listedAt))

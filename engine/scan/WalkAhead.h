@@ -74,12 +74,13 @@ struct WalkFolder {
     public:
         explicit Listing(const std::string& path)
             : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_,
-                                         win::FindExSearchNameMatch, nullptr, 0)) {}
+                                         win::FindExSearchNameMatch, nullptr, 0)),
+              cursor_(find_) {}
         // Only the first `count` entries after "." and "..": a reader that stops there holds no more.
         // Its plain files and folders are as the folder's read typed them, not looked up (no length
         // or time): for a reader that stamps what it reads by the file it opens.
         Listing(const std::string& path, std::uint32_t count)
-            : find_(win::FindFirstFileKinds((path + "*").c_str(), &data_, count)) {}
+            : find_(win::FindFirstFileKinds((path + "*").c_str(), &data_, count)), cursor_(find_) {}
         ~Listing() {
             if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
         }
@@ -88,11 +89,12 @@ struct WalkFolder {
 
         bool Opened() const { return find_ != win::INVALID_HANDLE_VALUE; }
         const win::WIN32_FIND_DATA& Entry() const { return data_; }
-        bool Next() { return win::FindNextFile(find_, &data_) != 0; }
+        bool Next() { return cursor_.Next(&data_) != 0; }
 
     private:
         win::WIN32_FIND_DATA data_;
         win::HANDLE find_;
+        win::FindCursor cursor_;
     };
 
     // Whether the attributes are a folder's, linked or not; anything else is checked as a file.
