@@ -15,6 +15,9 @@ constexpr std::int64_t kFolderSizeLimit = 5000000;
 // 100-nanosecond ticks of file times: from 1601 to 1970, and two seconds and a little.
 constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;
 constexpr std::uint64_t kSettle = 21000000ULL;
+// Plain files found long enough to read, one after another, after which the next is opened
+// without a look first.
+constexpr std::size_t kLongRun = 8;
 
 bool Empty(const vantrell::FILE_VERSION_INFO& info) {
     return info.CompanyName.empty() && info.FileDescription.empty() && info.FileVersion.empty() &&
@@ -170,6 +173,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         WalkReadFolder held(path);
         std::size_t listed = 0;
         std::string file;  // the path of the file listed, in one room for the folder
+        std::size_t longRun = 0;  // plain files long enough to read, one after another
         if (listing.Opened()) {
             do {
                 if (stopping_.load(std::memory_order_relaxed)) return false;
@@ -200,7 +204,12 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 struct stat opened {};
                 // A plain file is looked at first: one too short for a program's header has no
                 // texts to read, and a look costs less than an open; it is stamped by that look.
-                const bool looked = data.bPlainFile && held.Get().Stat(read.name, opened) && S_ISREG(opened.st_mode);
+                // Within a run of files long enough to read (a folder of programs) the look would
+                // only add a call to the open's own: such a file is opened at once, and one found
+                // short so reads as nothing, as it would unread, and ends the run.
+                const bool lookFirst = longRun < kLongRun;
+                const bool looked = data.bPlainFile && lookFirst && held.Get().Stat(read.name, opened) &&
+                                    S_ISREG(opened.st_mode);
                 if (!looked || opened.st_size >= win::kShortestVersionedFile) {
                     read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile,
                                                                     &opened);
@@ -208,6 +217,8 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                     // opened, by a look at it, or left to the walk.
                     if (opened.st_mode == 0 && !held.Get().Stat(read.name, opened)) continue;
                 }
+                if (data.bPlainFile)
+                    longRun = S_ISREG(opened.st_mode) && opened.st_size >= win::kShortestVersionedFile ? longRun + 1 : 0;
                 read.length = S_ISREG(opened.st_mode) ? static_cast<std::int64_t>(opened.st_size) : 0;
                 read.written = WalkFolder::WrittenOf(opened);
                 // Each read is the walk's as soon as it is made: a walk that catches up with this
