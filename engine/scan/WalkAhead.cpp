@@ -15,9 +15,6 @@ constexpr std::int64_t kFolderSizeLimit = 5000000;
 // 100-nanosecond ticks of file times: from 1601 to 1970, and two seconds and a little.
 constexpr std::uint64_t kEpochDifference = 116444736000000000ULL;
 constexpr std::uint64_t kSettle = 21000000ULL;
-// Plain files found long enough to read, one after another, after which the next is opened
-// without a look first.
-constexpr std::size_t kLongRun = 8;
 
 bool Empty(const vantrell::FILE_VERSION_INFO& info) {
     return info.CompanyName.empty() && info.FileDescription.empty() && info.FileVersion.empty() &&
@@ -65,6 +62,18 @@ bool WalkFolder::Settled(std::uint64_t written, std::uint64_t readAt) {
 
 void WalkFolderMatch::Folder(std::uint64_t written) {
     folderHolds_ = ahead_ != nullptr && written == ahead_->written && WalkFolder::Settled(written, ahead_->listedAt);
+}
+
+bool WalkFolder::TypedOnly(const win::WIN32_FIND_DATA& data) {
+    return (data.dwFileAttributes == win::FILE_ATTRIBUTE_NORMAL || data.dwFileAttributes == win::FILE_ATTRIBUTE_DIRECTORY) &&
+           data.ftLastWriteTime.dwHighDateTime == 0 && data.ftLastWriteTime.dwLowDateTime == 0;
+}
+
+bool WalkFolderMatch::Holds(std::string_view name) {
+    if (!folderHolds_) return false;
+    const auto& reads = ahead_->reads;
+    while (read_ < reads.size() && reads[read_].name != name && ListedBefore(reads[read_].name, name)) ++read_;
+    return read_ < reads.size() && reads[read_].name == name;
 }
 
 const WalkFolder::Read* WalkFolderMatch::ReadOf(std::string_view name, std::int64_t length, std::uint64_t written) {

@@ -105,6 +105,9 @@ struct WalkFolder {
     // The same of a file's own look-up, as a listing gives it.
     static std::uint64_t WrittenOf(const struct stat& info);
     static std::int64_t LengthOf(const win::WIN32_FIND_DATA& data);
+    // Whether a kinds listing handed the entry out as the folder's read typed it, without a look
+    // (no length or time).
+    static bool TypedOnly(const win::WIN32_FIND_DATA& data);
     // Now, as a file time.
     static std::uint64_t Now();
     // Whether what was read from `readAt` on can be told changed by its stamp: its last change,
@@ -123,6 +126,9 @@ public:
     // The texts read ahead of the file `name` listed now with this length and time of last change,
     // when it has not changed since; null when the walk must read them itself.
     const WalkFolder::Read* ReadOf(std::string_view name, std::int64_t length, std::uint64_t written);
+    // Whether a read ahead of the file `name` is there to be held to its stamp; call in listing
+    // order, before its ReadOf.
+    bool Holds(std::string_view name);
     const vantrell::FILE_VERSION_INFO& Info(const WalkFolder::Read& read) const;
     // Whether the folder `name` was weighed ahead and found small enough to enter (a folder that
     // was over the limit, or could not be weighed, is weighed again); call in listing order.
@@ -134,6 +140,10 @@ private:
     std::size_t read_ = 0;
     std::size_t weight_ = 0;
 };
+
+// Plain files found long enough to read, one after another, after which the next is opened
+// without a look first.
+inline constexpr std::size_t kLongRun = 8;
 
 class WalkAhead {
 public:
