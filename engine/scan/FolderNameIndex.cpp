@@ -282,13 +282,14 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
         usable_[listing] = win::GetLastError() != win::ERROR_INVALID_NAME && NothingThere(sFolder);
         return listing;
     }
+    win::FindCursor cursor(find);
     do {
         const char* name = data.cFileName;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         upper.assign(name);
         for (char& c : upper) c = win::ToUpperAscii(c);
         Add(listing, upper, KindOf(data));
-    } while (win::FindNextFile(find, &data));
+    } while (cursor.Next(&data));
     const bool complete = win::GetLastError() == win::ERROR_NO_MORE_FILES;
     win::FindClose(find);
     // A listing cut short answers nothing itself: its names stay but every probe asks.

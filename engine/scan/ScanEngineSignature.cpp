@@ -371,23 +371,43 @@ bool ChecksVersion(std::string_view sFile) {
     return IsExecutableExtension(std::string_view(upper, extension.size()));
 }
 
-// The check of one file. `knownLength` is the length the listing gave, or -1 to measure it;
-// `ahead` and `aheadInfo`, what was read ahead of its version texts, when that still holds;
-// `folder` and `name`, the walk's folder the file is listed in and its name there, and
-// `listedPlain` whether the listing found a plain file under it.
+// The length a walk leaves to the open of the file it reads: a file opened at once is measured by
+// that open, not by a look before it.
+constexpr std::int64_t kMeasuredByTheOpen = -2;
+
+// The check of one file. `knownLength` is the length the listing gave, -1 to measure it, or
+// kMeasuredByTheOpen; `ahead` and `aheadInfo`, what was read ahead of its version texts, when that
+// still holds; `folder` and `name`, the walk's folder the file is listed in and its name there,
+// `listedPlain` whether the listing found a plain file under it, and `measured`, when given,
+// receives the length the file was checked with (-1 when not checked).
 bool CheckFile(ScanEngine& engine, const std::string& sFile, std::int64_t knownLength, ScanEngine::Threats& Infected,
                const SignatureIndex& index, const WalkFolder::Read* ahead = nullptr,
                const vantrell::FILE_VERSION_INFO* aheadInfo = nullptr, WalkReadFolder* folder = nullptr,
-               const std::string& name = {}, bool listedPlain = false) {
+               const std::string& name = {}, bool listedPlain = false, std::int64_t* measured = nullptr) {
+    if (measured != nullptr) *measured = -1;
     if (!ChecksVersion(sFile)) return false;
     vantrell::FILE_VERSION_INFO read;
     if (ahead == nullptr && folder != nullptr) {
         // A plain file its listing found too short for a program's header has no texts: not opened.
         const bool tooShort = listedPlain && knownLength >= 0 && knownLength < win::kShortestVersionedFile;
         if (!tooShort) {
-            if (std::exception_ptr error = modFileFolder::ReadFileInformation(folder->Get(), name, read, listedPlain))
-                modFileFolder::ReportFileInformationError(sFile, std::move(error));
+            const bool byTheOpen = knownLength == kMeasuredByTheOpen;
+            struct stat opened {};
+            std::exception_ptr error =
+                modFileFolder::ReadFileInformation(folder->Get(), name, read, listedPlain, byTheOpen ? &opened : nullptr);
+            if (byTheOpen) {
+                // One that could not be opened is measured by a look, as a listing would have.
+                struct stat looked {};
+                if (opened.st_mode != 0)
+                    knownLength = S_ISREG(opened.st_mode) ? static_cast<std::int64_t>(opened.st_size) : 0;
+                else
+                    knownLength = folder->Get().Stat(name, looked) && S_ISREG(looked.st_mode)
+                                      ? static_cast<std::int64_t>(looked.st_size)
+                                      : 0;
+            }
+            if (error) modFileFolder::ReportFileInformationError(sFile, std::move(error));
         }
+        if (measured != nullptr) *measured = knownLength;
     } else if (ahead == nullptr) {
         modFileFolder::GetFileInformation(sFile, read);
     } else if (ahead->error) {
@@ -439,11 +459,14 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     WalkFolderMatch match(readAhead.get());
     std::vector<std::string> subFolders;
     {
-        WalkFolder::Listing listing(Path);
+        // Its plain files and folders as the folder's read typed them: the walk looks only at the
+        // files it checks, once each, by a look or by the open of a file it reads.
+        WalkFolder::Listing listing(Path, UINT32_MAX);
         WalkReadFolder held(Path);
         // The entry's name and path, in rooms kept for the folder: no allocation an entry.
         std::string name;
         std::string full;
+        std::size_t longRun = 0;  // files read long enough for a program, one after another
         if (listing.Opened()) {
             do {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
@@ -458,12 +481,32 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                 // The listing carries the same attributes a second query by path would give.
                 const std::uint32_t attributes = data.dwFileAttributes;
                 if (!WalkFolder::IsFolder(attributes)) {
-                    const std::int64_t length = WalkFolder::LengthOf(data);
-                    const WalkFolder::Read* read = match.ReadOf(name, length, WalkFolder::WrittenOf(data));
+                    std::int64_t length = WalkFolder::LengthOf(data);
+                    std::uint64_t written = WalkFolder::WrittenOf(data);
+                    bool plain = data.bPlainFile;
+                    bool stamped = !WalkFolder::TypedOnly(data);
+                    const bool checks = ChecksVersion(full);
+                    if (!stamped && checks && (longRun < kLongRun || match.Holds(name))) {
+                        // Its own look: the stamp a read ahead is held to, and the length that
+                        // spares opening a file too short for a program.
+                        struct stat info {};
+                        plain = held.Get().Stat(name, info) && S_ISREG(info.st_mode);
+                        length = plain ? static_cast<std::int64_t>(info.st_size) : 0;
+                        written = info.st_mode != 0 ? WalkFolder::WrittenOf(info) : 0;
+                        stamped = true;
+                    }
+                    const WalkFolder::Read* read = stamped ? match.ReadOf(name, length, written) : nullptr;
+                    // Within a run of files long enough to read, one with nothing read ahead is
+                    // opened at once and measured by that open: a look first would only add a call.
+                    std::int64_t measured = -1;
                     trap.step([&] {
-                        CheckFile(engine, full, length, Infected, index, read, read != nullptr ? &match.Info(*read) : nullptr,
-                                  &held, name, data.bPlainFile);
+                        CheckFile(engine, full, stamped ? length : kMeasuredByTheOpen, Infected, index, read,
+                                  read != nullptr ? &match.Info(*read) : nullptr, &held, name, plain, &measured);
                     });
+                    if (checks) {
+                        const std::int64_t known = read != nullptr ? length : measured;
+                        longRun = known >= win::kShortestVersionedFile ? longRun + 1 : 0;
+                    }
                     vantrell::PacedYield();
                     continue;
                 }

@@ -64,10 +64,23 @@ void WalkFolderMatch::Folder(std::uint64_t written) {
     folderHolds_ = ahead_ != nullptr && written == ahead_->written && WalkFolder::Settled(written, ahead_->listedAt);
 }
 
+bool WalkFolder::TypedOnly(const win::WIN32_FIND_DATA& data) {
+    return (data.dwFileAttributes == win::FILE_ATTRIBUTE_NORMAL || data.dwFileAttributes == win::FILE_ATTRIBUTE_DIRECTORY) &&
+           data.ftLastWriteTime.dwHighDateTime == 0 && data.ftLastWriteTime.dwLowDateTime == 0;
+}
+
+bool WalkFolderMatch::Holds(std::string_view name) {
+    if (!folderHolds_) return false;
+    const auto& reads = ahead_->reads;
+    while (read_ < reads.size() && reads[read_].name != name && ListedBefore(reads[read_].name, name)) ++read_;
+    return read_ < reads.size() && reads[read_].name == name;
+}
+
 const WalkFolder::Read* WalkFolderMatch::ReadOf(std::string_view name, std::int64_t length, std::uint64_t written) {
     if (!folderHolds_) return nullptr;
     const auto& reads = ahead_->reads;
-    while (read_ < reads.size() && ListedBefore(reads[read_].name, name)) ++read_;
+    // The walk's next name is most often the next read: met by a plain comparison first.
+    while (read_ < reads.size() && reads[read_].name != name && ListedBefore(reads[read_].name, name)) ++read_;
     if (read_ == reads.size() || reads[read_].name != name) return nullptr;
     const WalkFolder::Read& read = reads[read_++];
     if (read.length != length || read.written != written || !WalkFolder::Settled(written, ahead_->listedAt))
@@ -169,6 +182,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         WalkReadFolder held(path);
         std::size_t listed = 0;
         std::string file;  // the path of the file listed, in one room for the folder
+        std::size_t longRun = 0;  // plain files long enough to read, one after another
         if (listing.Opened()) {
             do {
                 if (stopping_.load(std::memory_order_relaxed)) return false;
@@ -199,7 +213,12 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 struct stat opened {};
                 // A plain file is looked at first: one too short for a program's header has no
                 // texts to read, and a look costs less than an open; it is stamped by that look.
-                const bool looked = data.bPlainFile && held.Get().Stat(read.name, opened) && S_ISREG(opened.st_mode);
+                // Within a run of files long enough to read (a folder of programs) the look would
+                // only add a call to the open's own: such a file is opened at once, and one found
+                // short so reads as nothing, as it would unread, and ends the run.
+                const bool lookFirst = longRun < kLongRun;
+                const bool looked = data.bPlainFile && lookFirst && held.Get().Stat(read.name, opened) &&
+                                    S_ISREG(opened.st_mode);
                 if (!looked || opened.st_size >= win::kShortestVersionedFile) {
                     read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile,
                                                                     &opened);
@@ -207,6 +226,8 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                     // opened, by a look at it, or left to the walk.
                     if (opened.st_mode == 0 && !held.Get().Stat(read.name, opened)) continue;
                 }
+                if (data.bPlainFile)
+                    longRun = S_ISREG(opened.st_mode) && opened.st_size >= win::kShortestVersionedFile ? longRun + 1 : 0;
                 read.length = S_ISREG(opened.st_mode) ? static_cast<std::int64_t>(opened.st_size) : 0;
                 read.written = WalkFolder::WrittenOf(opened);
                 // Each read is the walk's as soon as it is made: a walk that catches up with this

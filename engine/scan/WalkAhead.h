@@ -74,12 +74,13 @@ struct WalkFolder {
     public:
         explicit Listing(const std::string& path)
             : find_(win::FindFirstFileEx((path + "*").c_str(), win::FindExInfoBasic, &data_,
-                                         win::FindExSearchNameMatch, nullptr, 0)) {}
+                                         win::FindExSearchNameMatch, nullptr, 0)),
+              cursor_(find_) {}
         // Only the first `count` entries after "." and "..": a reader that stops there holds no more.
         // Its plain files and folders are as the folder's read typed them, not looked up (no length
         // or time): for a reader that stamps what it reads by the file it opens.
         Listing(const std::string& path, std::uint32_t count)
-            : find_(win::FindFirstFileKinds((path + "*").c_str(), &data_, count)) {}
+            : find_(win::FindFirstFileKinds((path + "*").c_str(), &data_, count)), cursor_(find_) {}
         ~Listing() {
             if (find_ != win::INVALID_HANDLE_VALUE) win::FindClose(find_);
         }
@@ -88,11 +89,12 @@ struct WalkFolder {
 
         bool Opened() const { return find_ != win::INVALID_HANDLE_VALUE; }
         const win::WIN32_FIND_DATA& Entry() const { return data_; }
-        bool Next() { return win::FindNextFile(find_, &data_) != 0; }
+        bool Next() { return cursor_.Next(&data_) != 0; }
 
     private:
         win::WIN32_FIND_DATA data_;
         win::HANDLE find_;
+        win::FindCursor cursor_;
     };
 
     // Whether the attributes are a folder's, linked or not; anything else is checked as a file.
@@ -103,6 +105,9 @@ struct WalkFolder {
     // The same of a file's own look-up, as a listing gives it.
     static std::uint64_t WrittenOf(const struct stat& info);
     static std::int64_t LengthOf(const win::WIN32_FIND_DATA& data);
+    // Whether a kinds listing handed the entry out as the folder's read typed it, without a look
+    // (no length or time).
+    static bool TypedOnly(const win::WIN32_FIND_DATA& data);
     // Now, as a file time.
     static std::uint64_t Now();
     // Whether what was read from `readAt` on can be told changed by its stamp: its last change,
@@ -121,6 +126,9 @@ public:
     // The texts read ahead of the file `name` listed now with this length and time of last change,
     // when it has not changed since; null when the walk must read them itself.
     const WalkFolder::Read* ReadOf(std::string_view name, std::int64_t length, std::uint64_t written);
+    // Whether a read ahead of the file `name` is there to be held to its stamp; call in listing
+    // order, before its ReadOf.
+    bool Holds(std::string_view name);
     const vantrell::FILE_VERSION_INFO& Info(const WalkFolder::Read& read) const;
     // Whether the folder `name` was weighed ahead and found small enough to enter (a folder that
     // was over the limit, or could not be weighed, is weighed again); call in listing order.
@@ -132,6 +140,10 @@ private:
     std::size_t read_ = 0;
     std::size_t weight_ = 0;
 };
+
+// Plain files found long enough to read, one after another, after which the next is opened
+// without a look first.
+inline constexpr std::size_t kLongRun = 8;
 
 class WalkAhead {
 public:

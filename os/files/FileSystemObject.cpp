@@ -416,8 +416,10 @@ ULONGLONG Folder::Size() const {
 std::string_view FileSystemObject::FileNameIn(std::string_view path) {
     while (path.size() > 0 && IsSeparator(path.back())) path.remove_suffix(1);
     if (path.size() == 2 && path[1] == ':') return {};
-    const size_t cut = path.find_last_of("\\/");
-    if (cut != std::string_view::npos) return path.substr(cut + 1);
+    // Searched from the end by hand: find_last_of asks memchr of its two separators at every byte,
+    // and the scan asks this of every file it lists.
+    for (size_t at = path.size(); at > 0; --at)
+        if (IsSeparator(path[at - 1])) return path.substr(at);
     if (path.size() >= 2 && path[1] == ':') return path.substr(2);
     return path;
 }

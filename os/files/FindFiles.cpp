@@ -258,13 +258,22 @@ HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count) {
     return StartSearch(fileName, data, true, count == 0xFFFFFFFFu ? FolderNames::kAll : count, nullptr, false, true);
 }
 
-BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
-    const auto search = LookupHandleAs<FileSearch>(find);
-    if (!search || data == nullptr) return FailWith(ERROR_INVALID_HANDLE);
+namespace {
+
+BOOL NextEntry(FileSearch* search, WIN32_FIND_DATA* data) {
+    if (search == nullptr || data == nullptr) return FailWith(ERROR_INVALID_HANDLE);
     if (search->next >= search->Count()) return FailWith(ERROR_NO_MORE_FILES);
     *data = EntryAt(*search, search->next++);
     return TRUE;
 }
+
+}  // namespace
+
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) { return NextEntry(LookupHandleAs<FileSearch>(find).get(), data); }
+
+FindCursor::FindCursor(HANDLE find) : search_(LookupHandleAs<FileSearch>(find)) {}
+
+BOOL FindCursor::Next(WIN32_FIND_DATA* data) { return NextEntry(static_cast<FileSearch*>(search_.get()), data); }
 
 BOOL FindClose(HANDLE find) {
     if (!LookupHandleAs<FileSearch>(find)) return FailWith(ERROR_INVALID_HANDLE);

@@ -1,6 +1,7 @@
 #pragma once
 // Directory searches: FindFirstFile / FindNextFile / FindClose.
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "os/types/WinTypes.h"
@@ -63,5 +64,18 @@ HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count = 
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
+
+// Our own: FindNextFile for a reader that takes every entry of a folder of many. It holds the
+// search it was made with, so an entry costs no look-up of the handle under the table's lock; the
+// handle is still closed by FindClose. Next answers as FindNextFile does (ERROR_INVALID_HANDLE
+// when the handle named no search).
+class FindCursor {
+public:
+    explicit FindCursor(HANDLE find);
+    BOOL Next(WIN32_FIND_DATA* data);
+
+private:
+    std::shared_ptr<void> search_;
+};
 
 }  // namespace win

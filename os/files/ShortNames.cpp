@@ -136,6 +136,24 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
 // are compared whole: a sort of a large folder makes a hundred thousand comparisons, most of them
 // then one of two numbers. Names shorter than the key end in zeros, which sorts a name before the
 // longer names it begins, as ListedBefore does.
+namespace {
+
+// Eight bytes of a name as one number that orders as their upper case does, the first byte
+// highest: the ASCII letters of all eight are raised at once, every other byte left as it is.
+std::uint64_t UpperKeyOf(const unsigned char* bytes) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    std::uint64_t word = 0;
+    for (int i = 0; i < 8; ++i) word = (word << 8) | bytes[i];
+    const std::uint64_t low = word & (0x7F * kOnes);
+    // Each byte's high bit: set where its low seven bits are 'a' or above, and 'z' or above 'z'.
+    const std::uint64_t fromA = low + (0x80 - 'a') * kOnes;
+    const std::uint64_t aboveZ = low + (0x7F - 'z') * kOnes;
+    const std::uint64_t lower = fromA & ~aboveZ & ~word & (0x80 * kOnes);
+    return word ^ (lower >> 2);
+}
+
+}  // namespace
+
 void FolderNames::SortStarts() {
     struct Keyed {
         std::uint64_t high;
@@ -146,12 +164,9 @@ void FolderNames::SortStarts() {
     keyed.reserve(starts_.size());
     for (const std::uint32_t start : starts_) {
         const std::string_view name = At(start);
-        std::uint64_t part[2] = {0, 0};
-        for (std::size_t i = 0; i < 16; ++i) {
-            const auto byte = i < name.size() ? static_cast<unsigned char>(ToUpperAscii(name[i])) : 0u;
-            part[i / 8] = (part[i / 8] << 8) | byte;
-        }
-        keyed.push_back({part[0], part[1], start});
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
+        keyed.push_back({UpperKeyOf(bytes), UpperKeyOf(bytes + 8), start});
     }
     std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
         if (a.high != b.high) return a.high < b.high;

@@ -167,6 +167,33 @@ TEST_F(SignatureWalkTest, AFileTooShortForAProgramIsCheckedWithoutBeingOpened) {
     EXPECT_EQ(opened.Names(), (Texts{"long.dll", "spy.exe"}));
 }
 
+// Within a run of files long enough to read, the walk opens each file it checks at once and
+// measures it by that open: a file of the run is found by its texts and by its checksum and length
+// alike; a short one met so is opened and reads as nothing, and the files after it are looked at
+// first again, a short one then never opened.
+TEST_F(SignatureWalkTest, AFileInARunOfLongOnesIsMeasuredByItsOpen) {
+    Texts expectedOpened;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "a0" + std::to_string(i) + ".dll";
+        m.WriteFile("C:\\S\\" + name, std::string(64, 'M'));
+        expectedOpened.push_back(name);
+    }
+    Pe("C:\\S\\b1.exe");
+    m.WriteFile("C:\\S\\b2.dll", std::string(100, 'Z'));
+    m.WriteFile("C:\\S\\c1.dll", "");
+    m.WriteFile("C:\\S\\c2.dll", std::string(10, 'M'));
+    for (const char* name : {"b1.exe", "b2.dll", "c1.dll"}) expectedOpened.push_back(name);
+    ModuleState().DBThreats = {Definition("Spy", {{21, {"Acme Spyware Ltd"}}}),
+                               Definition("Sized", {{27, {ChecksumSize(m, "C:\\S\\b2.dll")}}})};
+    const OpenedFiles opened(m.Host("C:\\S"));
+    ASSERT_TRUE(opened.Watching());
+    Walk("C:\\S");
+    Texts found = Found();
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (Texts{"Sized 27 C:\\S\\b2.dll", "Spy 21 C:\\S\\b1.exe"}));
+    EXPECT_EQ(opened.Names(), expectedOpened);
+}
+
 TEST_F(SignatureWalkTest, TheFirstRecordAndWithinItTheLowestFieldWins) {
     Pe("C:\\S\\spy.exe");
     const std::string cs = ChecksumSize(m, "C:\\S\\spy.exe");

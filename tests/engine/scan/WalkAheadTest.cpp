@@ -199,6 +199,40 @@ TEST_F(WalkAheadTest, AFileTooShortForAProgramIsStampedByALookAndNeverOpened) {
     EXPECT_EQ(opened.Names(), (Texts{"a.exe", "long.exe"}));
 }
 
+// In a run of files long enough to read, each is opened without a look first: a short file met
+// in such a run is opened, reads as nothing (no texts, no error) and is stamped as listed, and the
+// files after it are looked at first again.
+TEST_F(WalkAheadTest, AShortFileInARunOfLongOnesReadsAsNothingAndTheLookComesBack) {
+    Texts expectedOpened;
+    for (int i = 0; i < 9; ++i) {
+        const std::string name = "l0" + std::to_string(i) + ".exe";
+        m.WriteFile("C:\\T\\" + name, std::string(64, 'M'));
+        expectedOpened.push_back(name);
+    }
+    m.WriteFile("C:\\T\\m1.exe", "");
+    m.WriteFile("C:\\T\\m2.exe", std::string(63, 'M'));
+    Pe("C:\\T\\n.exe", "Acme");
+    expectedOpened.push_back("m1.exe");
+    expectedOpened.push_back("n.exe");
+    const fs::path folder = m.Host("C:\\T");
+    const OpenedFiles opened(folder);
+    ASSERT_TRUE(opened.Watching());
+    WalkAhead ahead({{"C:\\T", false, false}}, EndsWithExe);
+    ASSERT_TRUE(WaitReady(ahead, 1));
+    const auto top = ahead.Take("C:\\T\\");
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->reads.size(), 12u);
+    for (const auto& read : top->reads) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder / read.name).c_str(), &info), 0) << read.name;
+        EXPECT_EQ(read.length, info.st_size) << read.name;
+        EXPECT_EQ(read.written, WalkFolder::WrittenOf(info)) << read.name;
+        EXPECT_FALSE(read.error) << read.name;
+        EXPECT_EQ(read.info >= 0, read.name == "n.exe") << read.name;
+    }
+    EXPECT_EQ(opened.Names(), expectedOpened);
+}
+
 // A walk that catches up with the folder the thread is reading takes the files read of it so far,
 // with their texts, and reads the rest itself: nothing is read twice. The read-ahead ends there.
 TEST_F(WalkAheadTest, AWalkThatCatchesUpTakesTheFolderAsFarAsItIsRead) {

@@ -51,6 +51,10 @@ TEST(FileSystemObject, PathTexts) {
         {"noext", "noext", "", "", "noext"},
         {"C:\\a.dir\\file", "file", "C:\\a.dir", "", "file"},
         {"", "", "", "", ""},
+        {"C:b.txt", "b.txt", "C:", "txt", "b"},
+        {"C:\\a/b\\c.d", "c.d", "C:\\a/b", "d", "c"},
+        {"C:\\a\\b/", "b", "C:\\a", "", "b"},
+        {"\\\\", "", "", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fso.GetFileName(c.path), c.fileName) << c.path;

@@ -92,6 +92,37 @@ TEST_F(FindFilesTest, ListsDotsThenEntriesWithTheirShortNames) {
     EXPECT_EQ(all[4].attributes & win::FILE_ATTRIBUTE_DIRECTORY, 0u);
 }
 
+// A cursor on a search hands out what FindNextFile would, entry for entry and to the same end,
+// whichever of the two takes an entry; one made of a handle that names no search answers as
+// FindNextFile does.
+TEST_F(FindFilesTest, ACursorTakesTheEntriesFindNextFileWould) {
+    const auto all = Find("C:\\Tree\\*");
+    ASSERT_EQ(all.size(), 6u);
+    win::WIN32_FIND_DATA data;
+    const win::HANDLE find = win::FindFirstFile("C:\\Tree\\*", &data);
+    ASSERT_NE(find, win::INVALID_HANDLE_VALUE);
+    std::vector<Found> taken{{data.cFileName, data.cAlternateFileName, data.dwFileAttributes}};
+    win::FindCursor cursor(find);
+    for (size_t i = 1;; ++i) {
+        const bool more = i % 2 != 0 ? cursor.Next(&data) != 0 : win::FindNextFile(find, &data) != 0;
+        if (!more) break;
+        taken.push_back({data.cFileName, data.cAlternateFileName, data.dwFileAttributes});
+    }
+    EXPECT_EQ(win::GetLastError(), win::ERROR_NO_MORE_FILES);
+    EXPECT_FALSE(cursor.Next(&data));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(win::FindClose(find));
+    ASSERT_EQ(taken.size(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(taken[i].name, all[i].name);
+        EXPECT_EQ(taken[i].shortName, all[i].shortName) << all[i].name;
+        EXPECT_EQ(taken[i].attributes, all[i].attributes) << all[i].name;
+    }
+    win::FindCursor none(win::INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(none.Next(&data));
+    EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_HANDLE);
+}
+
 TEST_F(FindFilesTest, MatchesLongAndShortNamesWithoutCase) {
     EXPECT_EQ(Names(Find("c:\\tree\\*.txt")), (std::vector<std::string>{"README.TXT"}));
     EXPECT_EQ(Names(Find("C:\\Tree\\*.HTM")), (std::vector<std::string>{"Long File Name.html"})) << "through the short name";

@@ -22,13 +22,18 @@ using vantrell::test::TestMachine;
 // names alike but for case by their bytes; names alike in their first sixteen bytes or more, and
 // bytes past ASCII letters, as well.
 TEST(FolderNamesOrder, ByUpperCaseThenByBytes) {
-    const std::vector<std::string> table = {
+    std::vector<std::string> table = {
         "abc", "ABC", "aBc", "ab", "abcd", "_under", "[bracket", "`tick", "Zed", "zed2",
         "sixteen-bytes-aa", "SIXTEEN-BYTES-AA", "sixteen-bytes-a", "sixteen-bytes-aaa", "sixteen-bytes-aab",
         "sixteen-bytes-AAB", "sixteen-bytes-ab", "a-much-longer-name-sharing-its-start-1.dll",
         "A-much-longer-name-sharing-its-start-1.dll", "a-much-longer-name-sharing-its-start-10.dll",
         "a-much-longer-name-sharing-its-start-2.dll", "other00009.dll", "OTHER00010.DLL", "other00100.dll",
         "\xc3\xa9t\xc3\xa9", "\xc3\x89T\xc3\x89", "~tilde", "0zero", "9nine"};
+    // Every byte around the letters, and bytes whose low seven bits are a letter's, in every
+    // place of the sixteen-byte key and just past it: only ASCII letters take upper case.
+    for (const size_t at : {0, 1, 6, 7, 8, 9, 14, 15, 16})
+        for (const char byte : {'@', 'A', 'Z', '[', '`', 'a', 'q', 'z', '{', '\x7f', '\x80', '\xc1', '\xda', '\xe1', '\xfa', '\xfb'})
+            table.push_back(std::string(at, 'm') + byte + "n");
     TestMachine m;
     m.WriteFile("C:\\Order\\seed", "");
     const auto folder = m.Host("C:\\Order");
