@@ -72,6 +72,7 @@ void Store::StopWatcher() {
 
 void Store::Shutdown() {
     StopWatcher();
+    StopCheckpointer();
     std::lock_guard lock(regMutex_);
     registrations_.clear();
 }

@@ -1,6 +1,7 @@
 #include "os/registry/internal/RegistryStore.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "os/machine/Machine.h"
 #include "os/registry/Registry.h"
@@ -22,6 +23,8 @@ constexpr unsigned kMissesBeforeWholeKey = 8;
 // the 48-byte header (written second copy first, so equal copies mean a finished commit).
 constexpr int kWalIndexRegion = 32768;
 constexpr int kHeaderWords = 12;
+// Pages the log holds before it is copied back into the database file (SQLite's own default).
+constexpr int kLogPagesBeforeCheckpoint = 1000;
 
 const char* const kSchema = R"(
 CREATE TABLE IF NOT EXISTS keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name TEXT NOT NULL,
@@ -121,6 +124,17 @@ Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is
         Exec("PRAGMA synchronous=NORMAL");
         // Lookups by path are random: keep more pages in memory than the default.
         Exec("PRAGMA cache_size=-32768");
+        // Checkpoints go to a thread of their own with a connection of its own; without one,
+        // SQLite's own checkpoint in the committing thread stays.
+        if (sqlite3_open_v2(file_.c_str(), &checkpointDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_exec(checkpointDb_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(checkpointDb_, kBusyTimeoutMs);
+            sqlite3_wal_hook(db_, &Store::LogCommitted, this);
+        } else {
+            sqlite3_close(checkpointDb_);
+            checkpointDb_ = nullptr;
+        }
         Exec("BEGIN IMMEDIATE");
         try {
             Exec(kSchema);
@@ -139,6 +153,7 @@ Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is
         if (!is9x_) LinkControlSet();
         MapCommitHeader();
     } catch (...) {
+        StopCheckpointer();
         for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
         sqlite3_close(db_);
         throw;
@@ -147,6 +162,8 @@ Store::Store(std::filesystem::path file, bool is9x) : file_(std::move(file)), is
 
 Store::~Store() {
     StopWatcher();
+    // Its connection goes first: the last one closed copies the log back and removes it.
+    StopCheckpointer();
     for (auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
     sqlite3_close(db_);
 }
@@ -344,6 +361,54 @@ DWORD Store::Write(const std::function<DWORD(Transaction&)>& body) {
     }
     if (code == ERROR_SUCCESS) Signal(t.Changes());
     return code;
+}
+
+int Store::LogCommitted(void* self, sqlite3* db, const char* name, int pages) {
+    if (pages < kLogPagesBeforeCheckpoint) return SQLITE_OK;
+    auto& store = *static_cast<Store*>(self);
+    {
+        std::lock_guard lock(store.checkpointMutex_);
+        if (!store.checkpointerStopped_) {
+            try {
+                if (!store.checkpointer_.joinable()) store.checkpointer_ = std::thread([&store] { store.CheckpointLoop(); });
+                store.checkpointWanted_ = true;
+                store.checkpointWake_.notify_one();
+                return SQLITE_OK;
+            } catch (const std::system_error&) {
+                // No thread to be had: the commit copies the log back itself, as SQLite would.
+            }
+        }
+    }
+    sqlite3_wal_checkpoint(db, name);
+    return SQLITE_OK;
+}
+
+void Store::CheckpointLoop() {
+    std::unique_lock lock(checkpointMutex_);
+    for (;;) {
+        checkpointWake_.wait(lock, [this] { return checkpointWanted_ || checkpointerStopped_; });
+        // One asked for still comes first: the commit that asked would have synced it itself.
+        if (!checkpointWanted_) return;
+        checkpointWanted_ = false;
+        lock.unlock();
+        // Passive: it never waits for a writer or a reader, and copies what no reader still needs
+        // from the log. The commits meanwhile ask again once the log is still full.
+        sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+}
+
+void Store::StopCheckpointer() {
+    std::thread checkpointer;
+    {
+        std::lock_guard lock(checkpointMutex_);
+        checkpointerStopped_ = true;
+        checkpointer = std::move(checkpointer_);
+    }
+    checkpointWake_.notify_one();
+    if (checkpointer.joinable()) checkpointer.join();
+    sqlite3_close(checkpointDb_);
+    checkpointDb_ = nullptr;
 }
 
 void Store::Signal(const std::vector<Change>& changes) {

@@ -155,8 +155,8 @@ public:
     void CancelRegistration(const Event* event);
     // Stops the watcher of other processes' changes (also done by the destructor).
     void StopWatcher();
-    // At process exit: stops the watcher and forgets every waiter without waking it (the wait
-    // machinery may already be gone).
+    // At process exit: stops the watcher and the checkpointer and forgets every waiter without
+    // waking it (the wait machinery may already be gone).
     void Shutdown();
 
 private:
@@ -165,6 +165,10 @@ private:
     void Exec(const char* sql);
     void Signal(const std::vector<Change>& changes);
     void WatchLoop(std::int64_t lastSeen, int inotifyFd);
+    // Called by SQLite after every commit of this connection with the pages the log now holds.
+    static int LogCommitted(void* store, sqlite3* db, const char* name, int pages);
+    void CheckpointLoop();
+    void StopCheckpointer();
     bool CacheValid();
     void MapCommitHeader();
     // A registry made before the link held CurrentControlSet as a tree of its own: it is merged
@@ -204,6 +208,15 @@ private:
     const volatile std::uint32_t* commitHeader_ = nullptr;
     std::uint32_t seenHeader_[12] = {};
     std::uint64_t seenGeneration_ = ~std::uint64_t{0};
+
+    // Copying the log back into the database file (and syncing both) is left to a thread of its
+    // own, so that the commit that fills the log does not wait for the disk.
+    std::mutex checkpointMutex_;
+    std::condition_variable checkpointWake_;
+    bool checkpointWanted_ = false;
+    bool checkpointerStopped_ = false;
+    sqlite3* checkpointDb_ = nullptr;  // the checkpointer's own connection
+    std::thread checkpointer_;
 
     std::mutex regMutex_;
     std::vector<Registration> registrations_;

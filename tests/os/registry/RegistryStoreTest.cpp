@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
 #include <string>
@@ -24,6 +26,7 @@ using namespace win;
 using vantrell::test::BuiltProgram;
 using vantrell::test::Child;
 using vantrell::test::TestMachine;
+using vantrell::test::WaitFor;
 
 namespace {
 
@@ -204,4 +207,87 @@ TEST(RegistryStore, ManyMissingNamesOfOneKeyAreAnsweredFromOneReadOfTheKey) {
         ASSERT_EQ(Reg(step.reg), 0);
         EXPECT_EQ(ReadDword(step.name), step.expected);
     }
+}
+
+namespace {
+
+// How many values of HKLM\SOFTWARE\Store the database file holds on its own, without its log: a
+// copy of the file alone is read. -1 while the copy cannot be read (caught mid-write).
+int ValuesInFileAlone(const std::filesystem::path& database, const std::filesystem::path& copy) {
+    std::filesystem::remove(copy);
+    std::filesystem::remove(copy.string() + "-wal");
+    std::filesystem::remove(copy.string() + "-shm");
+    std::error_code error;
+    std::filesystem::copy_file(database, copy, error);
+    if (error) return -1;
+    sqlite3* db = nullptr;
+    int count = -1;
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM vals v JOIN keys k ON k.id = v.key "
+                           "WHERE k.lpath = 'hkey_local_machine\\software\\store'",
+                           -1, &q, nullptr) == SQLITE_OK &&
+        sqlite3_step(q) == SQLITE_ROW)
+        count = sqlite3_column_int(q, 0);
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return count;
+}
+
+// The value lines of an export file whose names start with `prefix`.
+int ExportedValues(const std::filesystem::path& file, const std::string& prefix) {
+    std::ifstream in(file, std::ios::binary);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("\"" + prefix, 0) == 0) ++count;
+    return count;
+}
+
+}  // namespace
+
+// Commit after commit fills the log again and again: while the store stays open it is copied
+// back into the database file, and every value stays readable here and by another process.
+TEST(RegistryStore, ManyCommitsReachTheDatabaseFileWhileOpenAndAnotherProcessReadsThemAll) {
+    TestMachine m;
+    constexpr int kValues = 2000;
+    for (int i = 0; i < kValues; ++i) ASSERT_EQ(SetDword(("n" + std::to_string(i)).c_str(), static_cast<DWORD>(i)), 0);
+    const auto database = CurrentMachine().RegistryPath();
+    // A log holds about a few hundred such commits before it is copied back.
+    EXPECT_TRUE(WaitFor([&] { return ValuesInFileAlone(database, m.Folder() / "alone.db") >= kValues / 2; },
+                        std::chrono::seconds(60)));
+    for (int i = 0; i < kValues; i += 97) EXPECT_EQ(ReadDword(("n" + std::to_string(i)).c_str()), static_cast<DWORD>(i));
+    const auto exported = m.Folder() / "store.reg";
+    ASSERT_EQ(Reg({"export", "HKLM\\SOFTWARE\\Store", exported.string()}), 0);
+    EXPECT_EQ(ExportedValues(exported, "n"), kValues);
+}
+
+// Another process writes more than a log holds in one import and ends: everything it wrote is in
+// the database file itself once it has gone, and this process and a third one read all of it.
+TEST(RegistryStore, WhatAnEndedProcessWroteIsInTheDatabaseFileAndReadByOthers) {
+    TestMachine m;
+    ASSERT_EQ(SetDword("before", 1), 0);  // this process holds the store open meanwhile
+    constexpr int kValues = 1500;
+    const auto import = m.Folder() / "big.reg";
+    {
+        std::ofstream out(import, std::ios::binary);
+        out << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Store]\r\n";
+        const std::string data(3000, 'x');
+        for (int i = 0; i < kValues; ++i) out << "\"big" << i << "\"=\"" << data << i << "\"\r\n";
+    }
+    ASSERT_EQ(Reg({"import", import.string()}), 0);
+    EXPECT_EQ(ValuesInFileAlone(CurrentMachine().RegistryPath(), m.Folder() / "alone.db"), kValues + 1);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "SOFTWARE\\Store", 0, KEY_READ, &key), 0);
+    for (int i = 0; i < kValues; i += 97) {
+        char text[4000] = {};
+        DWORD size = sizeof text;
+        ASSERT_EQ(RegQueryValueEx(key, ("big" + std::to_string(i)).c_str(), nullptr, nullptr,
+                                  reinterpret_cast<BYTE*>(text), &size), 0);
+        EXPECT_EQ(std::string(text), std::string(3000, 'x') + std::to_string(i));
+    }
+    RegCloseKey(key);
+    const auto exported = m.Folder() / "store.reg";
+    ASSERT_EQ(Reg({"export", "HKLM\\SOFTWARE\\Store", exported.string()}), 0);
+    EXPECT_EQ(ExportedValues(exported, "big"), kValues);
 }
