@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -460,9 +461,16 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     std::vector<std::string> subFolders;
     {
         // Its plain files and folders as the folder's read typed them: the walk looks only at the
-        // files it checks, once each, by a look or by the open of a file it reads.
-        WalkFolder::Listing listing(Path, UINT32_MAX);
+        // files it checks, once each, in the folder held, by a look or by the open of a file it
+        // reads. A folder the road from drive C: does not hold (a link on the way) is listed with
+        // every entry looked up by the listing.
         WalkReadFolder held(Path);
+        std::optional<WalkFolder::Listing> listed;
+        if (held.Get().IsOpen())
+            listed.emplace(Path, UINT32_MAX);
+        else
+            listed.emplace(Path);
+        WalkFolder::Listing& listing = *listed;
         // The entry's name and path, in rooms kept for the folder: no allocation an entry.
         std::string name;
         std::string full;
@@ -478,7 +486,8 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                 if (name == "..") continue;
                 full.assign(Path).append(name);
                 trap.step([&] { engine.RaiseCurrentScannedFileFolder(full); });
-                // The listing carries the same attributes a second query by path would give.
+                // Whether the entry is a folder, and a linked one, as a second query by path would
+                // tell it.
                 const std::uint32_t attributes = data.dwFileAttributes;
                 if (!WalkFolder::IsFolder(attributes)) {
                     std::int64_t length = WalkFolder::LengthOf(data);
