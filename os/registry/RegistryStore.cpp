@@ -391,8 +391,8 @@ void Store::CheckpointLoop() {
         if (!checkpointWanted_) return;
         checkpointWanted_ = false;
         lock.unlock();
-        // Passive: it never waits for a writer or a reader, and copies what no reader still needs
-        // from the log. The commits meanwhile ask again once the log is still full.
+        // Passive: it waits for no writer or reader and copies what no reader still needs. A
+        // commit made meanwhile asks again while the log is still full.
         sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
     }
