@@ -172,6 +172,19 @@ TEST_F(WalkAheadTest, EveryReadIsStampedAsTheWalksListingSeesTheFile) {
     }
 }
 
+// Every read of the folder carries the file's own length and time, no error, and texts for the
+// program `withTexts` alone.
+void ExpectStampedAsOnDisk(const fs::path& folder, const WalkFolder& read, const std::string& withTexts) {
+    for (const auto& each : read.reads) {
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder / each.name).c_str(), &info), 0) << each.name;
+        EXPECT_EQ(each.length, info.st_size) << each.name;
+        EXPECT_EQ(each.written, WalkFolder::WrittenOf(info)) << each.name;
+        EXPECT_FALSE(each.error) << each.name;
+        EXPECT_EQ(each.info >= 0, each.name == withTexts) << each.name;
+    }
+}
+
 // A plain file too short for a program's header has no version texts: the read-ahead looks at it
 // and stamps it by that look, as the walk's listing sees it, and never opens it; a file long
 // enough to hold one is opened and read.
@@ -188,14 +201,7 @@ TEST_F(WalkAheadTest, AFileTooShortForAProgramIsStampedByALookAndNeverOpened) {
     const auto top = ahead.Take("C:\\T\\");
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(Reads(*top), (Texts{"a.exe", "empty.exe", "long.exe", "short.exe"}));
-    for (const auto& read : top->reads) {
-        struct stat info {};
-        ASSERT_EQ(::lstat((folder / read.name).c_str(), &info), 0) << read.name;
-        EXPECT_EQ(read.length, info.st_size) << read.name;
-        EXPECT_EQ(read.written, WalkFolder::WrittenOf(info)) << read.name;
-        EXPECT_FALSE(read.error) << read.name;
-        EXPECT_EQ(read.info >= 0, read.name == "a.exe") << read.name;
-    }
+    ExpectStampedAsOnDisk(folder, *top, "a.exe");
     EXPECT_EQ(opened.Names(), (Texts{"a.exe", "long.exe"}));
 }
 
@@ -222,14 +228,7 @@ TEST_F(WalkAheadTest, AShortFileInARunOfLongOnesReadsAsNothingAndTheLookComesBac
     const auto top = ahead.Take("C:\\T\\");
     ASSERT_NE(top, nullptr);
     ASSERT_EQ(top->reads.size(), 12u);
-    for (const auto& read : top->reads) {
-        struct stat info {};
-        ASSERT_EQ(::lstat((folder / read.name).c_str(), &info), 0) << read.name;
-        EXPECT_EQ(read.length, info.st_size) << read.name;
-        EXPECT_EQ(read.written, WalkFolder::WrittenOf(info)) << read.name;
-        EXPECT_FALSE(read.error) << read.name;
-        EXPECT_EQ(read.info >= 0, read.name == "n.exe") << read.name;
-    }
+    ExpectStampedAsOnDisk(folder, *top, "n.exe");
     EXPECT_EQ(opened.Names(), expectedOpened);
 }
 
