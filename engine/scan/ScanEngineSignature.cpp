@@ -53,6 +53,22 @@ const Position kNowhere{LONG_MAX, INT_MAX, LONG_MAX};
 // extension, or with a piece of one (".EX"), is checked as well, as a renamed executable may be.
 bool IsExecutableExtension(std::string_view upperExtension) {
     static constexpr std::string_view kExtensions = " EXE COM DLL OCX AX CPL SCR IRC DRV ACM ";
+    // Most extensions are three characters without a blank: only a whole word of the list can
+    // hold one, and the walk asks this of every file it lists.
+    if (upperExtension.size() == 3 && upperExtension.find(' ') == std::string_view::npos) {
+        constexpr auto word = [](std::string_view three) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(three[0])) << 16 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(three[1])) << 8 |
+                   static_cast<unsigned char>(three[2]);
+        };
+        switch (word(upperExtension)) {
+            case word("EXE"): case word("COM"): case word("DLL"): case word("OCX"): case word("CPL"):
+            case word("SCR"): case word("IRC"): case word("DRV"): case word("ACM"):
+                return true;
+            default:
+                return false;
+        }
+    }
     return kExtensions.find(upperExtension) != std::string_view::npos;
 }
 
@@ -361,10 +377,25 @@ SignatureIndex BuildSignatureIndex(const vantrell::Definitions& threats, const s
     return index;
 }
 
+// The extension of a file's path, as the file system object's path texts give it, sought from
+// the end: a file's name is short next to its path. A path the search cannot settle (a trailing
+// separator, a drive's name and no separator) goes to those texts.
+std::string_view ExtensionOf(std::string_view sFile) {
+    for (std::size_t at = sFile.size(); at > 2; --at) {
+        const char c = sFile[at - 1];
+        if (c == '.') return sFile.substr(at);
+        if (c == '\\' || c == '/') {
+            if (at == sFile.size()) break;
+            return {};
+        }
+    }
+    return win::FileSystemObject::ExtensionIn(sFile);
+}
+
 // Whether the walk reads the file's version texts, by its extension. Without a copy of the name:
 // the walk and its read-ahead ask it of every file they list.
 bool ChecksVersion(std::string_view sFile) {
-    const std::string_view extension = win::FileSystemObject::ExtensionIn(sFile);
+    const std::string_view extension = ExtensionOf(sFile);
     // Longer than the list of extensions, it is none of them.
     char upper[64];
     if (extension.size() > sizeof(upper)) return false;

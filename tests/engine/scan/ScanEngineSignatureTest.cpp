@@ -129,9 +129,10 @@ TEST_F(SignatureWalkTest, EachVersionFieldAndTheChecksumFieldFindTheFile) {
 }
 
 // An extension counts when it is any piece of " EXE COM DLL OCX AX CPL SCR IRC DRV ACM ": none at
-// all, ".ex", ".l" and even ".x a" do; ".txt" and ".bak" do not.
+// all, ".ex", ".l", ".ax" and even ".x a" or ".e c" do; ".txt", ".bak", ".xec" and ".drx" do not.
 TEST_F(SignatureWalkTest, OnlyExecutableExtensionsAndNeverAMicrosoftFile) {
-    for (const char* name : {"a.exe", "b.EXE", "c.Scr", "d.dll", "e.txt", "f", "g.ex", "h.l", "i.exe.bak", "l.x a"})
+    for (const char* name : {"a.exe", "b.EXE", "c.Scr", "d.dll", "e.txt", "f", "g.ex", "h.l", "i.exe.bak", "l.x a",
+                             "m.e c", "n.xec", "o.Ocx", "p.acm", "q.drx", "r.ax"})
         Pe(std::string("C:\\S\\") + name);
     PeVersion ms = Acme();
     ms.CompanyName = "MicroSoft Corporation";
@@ -141,11 +142,12 @@ TEST_F(SignatureWalkTest, OnlyExecutableExtensionsAndNeverAMicrosoftFile) {
     ModuleState().DBThreats = {Definition("Spy", {{25, {"Spy Toolbar"}}, {27, {ChecksumSize(m, "C:\\S\\j.exe")}}})};
     Walk("C:\\S");
     EXPECT_EQ(Found(), (Texts{"Spy 25 C:\\S\\a.exe", "Spy 25 C:\\S\\b.EXE", "Spy 25 C:\\S\\c.Scr", "Spy 25 C:\\S\\d.dll",
-                              "Spy 25 C:\\S\\f", "Spy 25 C:\\S\\g.ex", "Spy 25 C:\\S\\h.l", "Spy 25 C:\\S\\l.x a"}));
-    EXPECT_EQ(sink->Milestones().size(), 8u);
+                              "Spy 25 C:\\S\\f", "Spy 25 C:\\S\\g.ex", "Spy 25 C:\\S\\h.l", "Spy 25 C:\\S\\l.x a",
+                              "Spy 25 C:\\S\\m.e c", "Spy 25 C:\\S\\o.Ocx", "Spy 25 C:\\S\\p.acm", "Spy 25 C:\\S\\r.ax"}));
+    EXPECT_EQ(sink->Milestones().size(), 12u);
     size_t announced = 0;
     for (const auto& ev : sink->events) announced += ev.rfind("CurrentScannedFileFolder", 0) == 0;
-    EXPECT_EQ(announced, 12u) << "every entry is announced, checked or not";
+    EXPECT_EQ(announced, 18u) << "every entry is announced, checked or not";
 }
 
 // A plain file too short for a program's header holds no version texts: the walk announces and
