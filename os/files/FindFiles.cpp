@@ -120,30 +120,39 @@ WIN32_FIND_DATA EntryData(int folder, const char* statPath, std::string_view nam
 }
 
 // An entry of a kinds-only search that the folder's read typed a plain file or a folder: its kind
-// and name alone.
-WIN32_FIND_DATA KindData(std::string_view name, bool folder) {
-    WIN32_FIND_DATA data;
+// and name alone, written over the whole of `data` where it lies, as a folder of many files hands
+// out thousands of these.
+void FillKind(WIN32_FIND_DATA& data, std::string_view name, bool folder) {
+    data = WIN32_FIND_DATA{};
     data.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     data.bPlainFile = !folder;
-    FillNames(data, name, std::string(name));
-    return data;
+    const size_t length = std::min(name.size(), sizeof(data.cFileName) - 1);
+    std::memcpy(data.cFileName, name.data(), length);
 }
 
-// Entry `index` of the search: the dots first, then the picked names.
-WIN32_FIND_DATA EntryAt(const FileSearch& search, size_t index) {
-    if (index < search.dotEntries.size()) return search.dotEntries[index];
+// Entry `index` of the search into `data`: the dots first, then the picked names.
+void FillEntry(const FileSearch& search, size_t index, WIN32_FIND_DATA& data) {
+    if (index < search.dotEntries.size()) {
+        data = search.dotEntries[index];
+        return;
+    }
     index -= search.dotEntries.size();
     const std::uint32_t place = search.PlaceOf(index);
     const std::string_view name = search.names[place];
-    if (search.kindsOnly && (search.names.Type(place) == DT_REG || search.names.Type(place) == DT_DIR))
-        return KindData(name, search.names.Type(place) == DT_DIR);
+    if (search.kindsOnly && (search.names.Type(place) == DT_REG || search.names.Type(place) == DT_DIR)) {
+        FillKind(data, name, search.names.Type(place) == DT_DIR);
+        return;
+    }
     const std::string alternate = search.ranks.empty() ? std::string(name) : ShortNameWithRank(name, search.ranks[index]);
     const int folderFd = search.folderHandle.Get();
-    if (folderFd < 0) return EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
+    if (folderFd < 0) {
+        data = EntryData(AT_FDCWD, (search.host / name).c_str(), name, alternate, search.stored);
+        return;
+    }
     char statName[256];  // names are stored without a NUL after them
     std::memcpy(statName, name.data(), name.size());
     statName[name.size()] = '\0';
-    return EntryData(folderFd, statName, name, alternate, search.stored);
+    data = EntryData(folderFd, statName, name, alternate, search.stored);
 }
 
 // A pattern every name matches: its search needs no short names.
@@ -153,10 +162,10 @@ bool MatchesEveryName(const std::string& pattern) { return pattern == "*" || pat
 // either only for a basic search of every name.
 // `foldersOnly`: a basic search leaves out what the folder's read says is no folder or link.
 // `kindsOnly`: a basic search of every name hands out what the folder's read says is a plain file
-// or a folder without looking it up.
+// or a folder without looking it up; `unordered`, in the order of that read.
 HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t limit = FolderNames::kAll,
                    const std::function<bool(std::string_view)>& wanted = nullptr, bool foldersOnly = false,
-                   bool kindsOnly = false) {
+                   bool kindsOnly = false, bool unordered = false) {
     if (fileName == nullptr || data == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -199,7 +208,7 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     if (some) leftOut = [&wanted](std::string_view name) { return IsForbiddenName(name) || (wanted && !wanted(name)); };
     const bool shortNames = !basic || !everyName;
     // Short names are ranked over every name: a search that works them out keeps every name.
-    search->names = FolderNames(*host, limit, leftOut, foldersOnly && !shortNames);
+    search->names = FolderNames(*host, limit, leftOut, foldersOnly && !shortNames, !(unordered && kindsOnly && !some));
     ShortNameRanks ranks;
     for (size_t i = 0; i < search->names.size(); ++i) {
         const std::string_view name = search->names[i];
@@ -225,7 +234,7 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     for (const auto& dot : dots) dotPaths.push_back(dot.first.string());
     search->stored = StoredAttributesInFolder(machine, host->string(), dotPaths);
     for (const auto& [dotHost, name] : dots) search->dotEntries.push_back(DotEntryData(dotHost, name, search->stored));
-    *data = EntryAt(*search, 0);
+    FillEntry(*search, 0, *data);
     search->next = 1;
     return RegisterHandle(std::move(search));
 }
@@ -258,12 +267,16 @@ HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count) {
     return StartSearch(fileName, data, true, count == 0xFFFFFFFFu ? FolderNames::kAll : count, nullptr, false, true);
 }
 
+HANDLE FindFirstFileKindsUnordered(LPCSTR fileName, WIN32_FIND_DATA* data) {
+    return StartSearch(fileName, data, true, FolderNames::kAll, nullptr, false, true, true);
+}
+
 namespace {
 
 BOOL NextEntry(FileSearch* search, WIN32_FIND_DATA* data) {
     if (search == nullptr || data == nullptr) return FailWith(ERROR_INVALID_HANDLE);
     if (search->next >= search->Count()) return FailWith(ERROR_NO_MORE_FILES);
-    *data = EntryAt(*search, search->next++);
+    FillEntry(*search, search->next++, *data);
     return TRUE;
 }
 

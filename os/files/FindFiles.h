@@ -61,6 +61,10 @@ HANDLE FindFirstFileWanted(LPCSTR fileName, WIN32_FIND_DATA* data, const std::fu
 // looked up and filled as FindExInfoBasic fills them. With a `count`, only the first that many entries
 // after "." and "..", as FindFirstFileFirstEntries. ERROR_INVALID_PARAMETER for any other pattern.
 HANDLE FindFirstFileKinds(LPCSTR fileName, WIN32_FIND_DATA* data, DWORD count = 0xFFFFFFFFu);
+// Our own, for readers that only gather the names of a folder: as FindFirstFileKinds of every
+// entry, but after "." and ".." the entries come in the order the folder's read gave them, not in
+// name order, which spares sorting a folder of many files.
+HANDLE FindFirstFileKindsUnordered(LPCSTR fileName, WIN32_FIND_DATA* data);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);

@@ -96,7 +96,8 @@ bool ListedBefore(std::string_view a, std::string_view b) {
 
 // Read with readdir itself: a directory_iterator builds a full path object for every entry, which
 // cost more than the listing in folders of many files.
-FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const LeftOut& leftOut, bool foldersOnly) {
+FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const LeftOut& leftOut, bool foldersOnly,
+                         bool sorted) {
     DIR* dir = ::opendir(hostFolder.c_str());
     if (dir == nullptr) return;
     static_assert(sizeof(dirent::d_name) + 2 <= kBlock, "a name must fit in one block");
@@ -129,7 +130,7 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
     } else if (starts_.size() > limit) {
         KeepFirst(limit);
     }
-    SortStarts();
+    if (sorted || limited) SortStarts();
 }
 
 // Each name is sorted by a key of its first sixteen bytes in upper case, and only names alike there

@@ -27,9 +27,10 @@ public:
     // Reads the folder once; no names when it cannot be read. With a `limit`, only the first that
     // many names in sorted order, and never many more held while the folder is read.
     // With `foldersOnly`, an entry the read says is neither a folder nor a link is not kept either
-    // (a file system that does not say keeps it).
+    // (a file system that does not say keeps it). Without `sorted` (and without a limit), the names
+    // stay in the order the read gave them: for a reader that only gathers them.
     explicit FolderNames(const std::filesystem::path& hostFolder, std::size_t limit = kAll,
-                         const LeftOut& leftOut = nullptr, bool foldersOnly = false);
+                         const LeftOut& leftOut = nullptr, bool foldersOnly = false, bool sorted = true);
 
     std::size_t size() const { return starts_.size(); }
     std::string_view operator[](std::size_t index) const { return At(starts_[index]); }

@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "os/files/FileAttributes.h"
@@ -502,6 +504,51 @@ TEST_F(FindFilesTest, ASearchOfKindsTellsEveryEntrysKindWithoutLookingUpFilesAnd
     EXPECT_EQ(win::FindFirstFileKinds("C:\\Tree\\*.txt", &data), win::INVALID_HANDLE_VALUE);
     EXPECT_EQ(win::GetLastError(), win::ERROR_INVALID_PARAMETER);
     EXPECT_EQ(win::FindFirstFileKinds("C:\\NoSuchFolder\\*", &data), win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
+
+namespace {
+
+// An unordered search of kinds hands out what the search of kinds does, entry for entry and field
+// for field, with "." and ".." first; only the order of the rest may differ. Each entry is written
+// over the last where it lies: a plain file after a looked-up link keeps none of the link's.
+TEST_F(FindFilesTest, AnUnorderedSearchOfKindsHandsOutWhatTheSearchOfKindsDoes) {
+    fs::create_directory_symlink(tree / "Sub", tree / "Sub" / "Back Link");
+    fs::create_symlink(tree / "README.TXT", tree / "Sub" / "a file link with a long name that is looked up");
+    ASSERT_EQ(::mkfifo((tree / "Sub" / "pipe").c_str(), 0600), 0);
+    for (int i = 0; i < 1500; ++i) {
+        std::ofstream(tree / "Sub" / ("f" + std::to_string(i))) << "xyz";
+        if (i % 100 == 0) fs::create_directory(tree / "Sub" / ("Folder " + std::to_string(i)));
+    }
+    using Entry = std::tuple<std::string, std::string, win::DWORD, bool, win::DWORD, win::DWORD, win::DWORD>;
+    const auto drain = [](win::HANDLE find, win::WIN32_FIND_DATA& data) {
+        std::vector<Entry> out;
+        if (find == win::INVALID_HANDLE_VALUE) return out;
+        do {
+            const std::string name = data.cFileName;
+            // Nothing of a longer name before it is left past its end.
+            EXPECT_TRUE(std::all_of(data.cFileName + name.size(), std::end(data.cFileName), [](char c) { return c == 0; }))
+                << name;
+            out.emplace_back(name, data.cAlternateFileName, data.dwFileAttributes, data.bPlainFile, data.nFileSizeLow,
+                             data.ftLastWriteTime.dwLowDateTime, data.ftLastWriteTime.dwHighDateTime);
+        } while (win::FindNextFile(find, &data));
+        EXPECT_EQ(win::GetLastError(), win::ERROR_NO_MORE_FILES);
+        EXPECT_TRUE(win::FindClose(find));
+        return out;
+    };
+    win::WIN32_FIND_DATA data;
+    const auto ordered = drain(win::FindFirstFileKinds("C:\\Tree\\Sub\\*", &data), data);
+    auto unordered = drain(win::FindFirstFileKindsUnordered("C:\\Tree\\Sub\\*", &data), data);
+    ASSERT_EQ(ordered.size(), 1500u + 15u + 3u + 1u + 2u) << "the files, folders, links, pipe, inner.dll and the dots";
+    ASSERT_EQ(unordered.size(), ordered.size());
+    EXPECT_EQ(std::get<0>(unordered[0]), ".");
+    EXPECT_EQ(std::get<0>(unordered[1]), "..");
+    std::sort(unordered.begin() + 2, unordered.end(),
+              [](const Entry& a, const Entry& b) { return win::LessNoCase(std::get<0>(a), std::get<0>(b)); });
+    EXPECT_EQ(unordered, ordered);
+    EXPECT_EQ(win::FindFirstFileKindsUnordered("C:\\Tree\\NoSuchFolder\\*", &data), win::INVALID_HANDLE_VALUE);
     EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
 }
 
