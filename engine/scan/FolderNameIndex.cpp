@@ -203,7 +203,10 @@ const FolderNameIndex::Slot* FolderNameIndex::ExpectSlot(const Name& name) {
 
 void FolderNameIndex::Add(std::uint32_t listing, std::string_view upperName, Kind kind) {
     if (upperName.empty()) return;
-    const std::uint32_t hash = Hash(upperName);
+    Add(listing, Hash(upperName), upperName, kind);
+}
+
+void FolderNameIndex::Add(std::uint32_t listing, std::uint32_t hash, std::string_view upperName, Kind kind) {
     Slot* slot = nullptr;
     if (listing >= expectedFrom_) {
         slot = Locate(hash, upperName);
@@ -269,9 +272,9 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     };
     const std::string pattern = sFolder + "\\*";
     // An index keeps only what kind each entry is: the plain files and folders of a folder of
-    // many files are not looked up one by one.
+    // many files are not looked up one by one, nor put in order.
     const win::HANDLE find = expecting ? win::FindFirstFileWanted(pattern.c_str(), &data, wanted)
-                                       : win::FindFirstFileKinds(pattern.c_str(), &data);
+                                       : win::FindFirstFileKindsUnordered(pattern.c_str(), &data);
     if (find == win::INVALID_HANDLE_VALUE) {
         // Of a folder that is there, none of the names expected.
         if (expecting && win::GetLastError() == win::ERROR_FILE_NOT_FOUND) {
@@ -286,9 +289,10 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
     do {
         const char* name = data.cFileName;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        upper.assign(name);
-        for (char& c : upper) c = win::ToUpperAscii(c);
-        Add(listing, upper, KindOf(data));
+        const std::string_view listed(name, ::strnlen(name, sizeof(data.cFileName)));
+        upper.resize(listed.size());
+        const std::uint32_t hash = UpperAndHash(listed, upper.data());
+        Add(listing, hash, upper, KindOf(data));
     } while (cursor.Next(&data));
     const bool complete = win::GetLastError() == win::ERROR_NO_MORE_FILES;
     win::FindClose(find);

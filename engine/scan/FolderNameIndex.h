@@ -99,6 +99,8 @@ private:
         std::uint32_t next;  // the entry of an earlier listing, or kNoEntry
         Kind kind;
     };
+    // Add, with the name's hash at hand.
+    void Add(std::uint32_t listing, std::uint32_t hash, std::string_view upperName, Kind kind);
     // The file system's answer for `sFolder` + "\" + the name.
     static bool Ask(const std::string& sFolder, const Name& name, bool bFolder);
     const Slot* Locate(std::uint32_t hash, std::string_view upperName) const;
