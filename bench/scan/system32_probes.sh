@@ -19,7 +19,8 @@
 # program): files a program reads, not only lists.
 # Measures the builds it is given (comma-separated): each has a machine of its own (a machine runs
 # the engine installed in it), made alike and holding the same files, and each state is scanned by
-# every build in turn. Prints the figures of each build.
+# every build in turn. Prints the figures of each build. KEEP=1 keeps the work folder (its machines,
+# in the last state, for a profiler's runs) and prints where it is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 IFS=, read -r -a builds <<< "${1:-$root/build}"
@@ -30,7 +31,11 @@ file_bytes=${FILE_BYTES:-0}
 source "$root/bench/support/built.sh"
 for build in "${builds[@]}"; do built "$build" machine vdc enginectl Engine.so; done
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+if [ "${KEEP:-0}" = 1 ]; then
+  trap 'echo "work folder kept: $work"' EXIT
+else
+  trap 'rm -rf "$work"' EXIT
+fi
 source "$root/bench/support/definitions.sh"
 bench_definitions "$root" "${builds[0]}/bin/vdc" "$count" "$work/defs" --mix system-files
 machines=() systems=()
