@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ public:
             const std::size_t within = static_cast<std::size_t>(offset % kBlockSize);
             if (within >= block->size) return false;
             const std::size_t take = std::min(count, block->size - within);
-            std::memcpy(bytes, block->bytes.data() + within, take);
+            std::memcpy(bytes, block->bytes.get() + within, take);
             bytes += take;
             offset += take;
             count -= take;
@@ -52,7 +53,7 @@ private:
     struct Block {
         std::uint64_t index = 0;
         std::size_t size = 0;
-        std::vector<char> bytes;
+        std::unique_ptr<char[]> bytes;  // not cleared first: the read fills what is used
     };
 
     bool ReadDirect(std::uint64_t offset, char* bytes, std::size_t count) const {
@@ -72,10 +73,10 @@ private:
             if (block.index == index) return &block;
         const std::uint64_t start = index * kBlockSize;
         const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - start));
-        Block block{index, 0, std::vector<char>(size)};
+        Block block{index, 0, std::make_unique_for_overwrite<char[]>(size)};
         // A file cut short since it was measured keeps what it still has: reads past that fail.
         while (block.size < size) {
-            const ssize_t got = ::pread(fd_, block.bytes.data() + block.size, size - block.size,
+            const ssize_t got = ::pread(fd_, block.bytes.get() + block.size, size - block.size,
                                         static_cast<off_t>(start + block.size));
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
