@@ -139,16 +139,14 @@ WalkAhead::~WalkAhead() {
     if (changes_ >= 0) close(changes_);
 }
 
-void WalkAhead::Watch(int held) {
-    if (changes_ < 0 || held < 0) return;
+void WalkAhead::Watch(const win::MachineFolder& held) {
+    if (changes_ < 0 || !held.IsOpen()) return;
     struct stat folder {};
-    if (fstat(held, &folder) != 0) return;
-    // The folder as this thread holds it, whatever is at its path now; never one watched already,
-    // whose watch another folder of the walk would end.
-    const std::string at = "/proc/self/fd/" + std::to_string(held);
-    const int watch = inotify_add_watch(changes_, at.c_str(),
-                                        IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
-                                            IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_MASK_CREATE);
+    if (fstat(held.Fd(), &folder) != 0) return;
+    // Never a folder watched already, whose watch another folder of the walk would end.
+    const int watch = held.WatchChanges(changes_, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                                      IN_ONLYDIR | IN_MASK_CREATE);
     if (watch < 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (!visiting_) return;
@@ -298,7 +296,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 // Begun before the look or open that stamps the file: a change after it is reported.
                 if (!watched && ++looked > kWatchAfter) {
                     watched = true;
-                    Watch(held.Get().Fd());
+                    Watch(held.Get());
                 }
                 // A plain file is looked at first: one too short for a program's header has no
                 // texts to read, and a look costs less than an open; it is stamped by that look.

@@ -201,8 +201,8 @@ public:
 
 private:
     void Run();
-    // Starts watching the folder being read, open as `held`, when changes can be watched.
-    void Watch(int held);
+    // Starts watching the folder being read, as `held` holds it, when changes can be watched.
+    void Watch(const win::MachineFolder& held);
     void ReadChanges();
     bool Visit(std::string path, bool subFolders, bool weighFolders);  // false once told to stop
     bool Hand();  // the folder read, to the ready ones; false once told to stop
