@@ -506,6 +506,10 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
         std::string name;
         std::string full;
         std::size_t longRun = 0;  // files read long enough for a program, one after another
+        // A folder whose changes were watched since it was read ahead: its files the watch saw
+        // nothing of keep the stamps read ahead, without a look of the walk's own.
+        const bool watched = readAhead != nullptr && readAhead->watch >= 0 && held.Get().IsOpen() &&
+                             WalkAhead::SameFolder(*readAhead, held.Get().Fd());
         if (listing.Opened()) {
             do {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
@@ -526,6 +530,19 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                     bool plain = data.bPlainFile;
                     bool stamped = !WalkFolder::TypedOnly(data);
                     const bool checks = ChecksVersion(full);
+                    bool changedSince = false;  // as the folder's watch reported: read afresh
+                    if (!stamped && checks && watched) {
+                        if (const WalkFolder::Read* kept = match.Watched(name)) {
+                            const WalkAhead::Seen seen = ahead->Watched(*readAhead, name);
+                            if (seen == WalkAhead::Seen::Nothing) {
+                                plain = true;
+                                length = kept->length;
+                                written = kept->written;
+                                stamped = true;
+                            }
+                            changedSince = seen == WalkAhead::Seen::Changed;
+                        }
+                    }
                     if (!stamped && checks && (longRun < kLongRun || match.Holds(name))) {
                         // Its own look: the stamp a read ahead is held to, and the length that
                         // spares opening a file too short for a program.
@@ -535,7 +552,8 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                         written = info.st_mode != 0 ? WalkFolder::WrittenOf(info) : 0;
                         stamped = true;
                     }
-                    const WalkFolder::Read* read = stamped ? match.ReadOf(name, length, written) : nullptr;
+                    const WalkFolder::Read* read =
+                        stamped && !changedSince ? match.ReadOf(name, length, written) : nullptr;
                     // Within a run of files long enough to read, one with nothing read ahead is
                     // opened at once and measured by that open: a look first would only add a call.
                     std::int64_t measured = -1;
@@ -557,6 +575,7 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                 subFolders.push_back(name);
             } while (listing.Next());
         }
+        if (readAhead != nullptr) ahead->Forget(*readAhead);
     }
     if (!bSubDirs) return;
     for (const std::string& name : subFolders) {

@@ -1,7 +1,12 @@
 #include "engine/scan/WalkAhead.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <utility>
 
 #include "common/modFileFolderInfo.h"
@@ -69,6 +74,12 @@ bool WalkFolder::TypedOnly(const win::WIN32_FIND_DATA& data) {
            data.ftLastWriteTime.dwHighDateTime == 0 && data.ftLastWriteTime.dwLowDateTime == 0;
 }
 
+const WalkFolder::Read* WalkFolderMatch::Watched(std::string_view name) {
+    if (!Holds(name)) return nullptr;
+    const WalkFolder::Read& read = ahead_->reads[read_];
+    return read.watched ? &read : nullptr;
+}
+
 bool WalkFolderMatch::Holds(std::string_view name) {
     if (!folderHolds_) return false;
     const auto& reads = ahead_->reads;
@@ -107,7 +118,14 @@ bool WalkAhead::TooBig(std::int64_t bytes) { return bytes > kFolderSizeLimit; }
 WalkAhead::WalkAhead(std::vector<Root> roots, std::function<bool(const std::string&)> checksVersion,
                      std::size_t entriesAhead)
     : roots_(std::move(roots)), checksVersion_(std::move(checksVersion)), entriesAhead_(entriesAhead) {
-    thread_ = std::thread([this] { Run(); });
+    // Without a watch every file is looked at twice, as before there was one.
+    changes_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+        if (changes_ >= 0) close(changes_);
+        throw;
+    }
 }
 
 WalkAhead::~WalkAhead() {
@@ -118,6 +136,68 @@ WalkAhead::~WalkAhead() {
     }
     changed_.notify_all();
     thread_.join();
+    if (changes_ >= 0) close(changes_);
+}
+
+void WalkAhead::Watch(const win::MachineFolder& held) {
+    if (changes_ < 0 || !held.IsOpen()) return;
+    struct stat folder {};
+    if (fstat(held.Fd(), &folder) != 0) return;
+    // Never a folder watched already, whose watch another folder of the walk would end.
+    const int watch = held.WatchChanges(changes_, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                                      IN_ONLYDIR | IN_MASK_CREATE);
+    if (watch < 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!visiting_) return;
+    visiting_->watch = watch;
+    visiting_->device = folder.st_dev;
+    visiting_->inode = folder.st_ino;
+}
+
+bool WalkAhead::SameFolder(const WalkFolder& folder, int held) {
+    struct stat now {};
+    return folder.watch >= 0 && held >= 0 && fstat(held, &now) == 0 && now.st_dev == folder.device &&
+           now.st_ino == folder.inode;
+}
+
+void WalkAhead::ReadChanges() {
+    alignas(struct inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = read(changes_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;  // nothing more (EAGAIN)
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
+            if ((event->mask & IN_Q_OVERFLOW) != 0) {
+                changesLost_ = true;
+            } else if (event->len == 0) {
+                changedFolders_.insert(event->wd);  // itself changed, moved, gone or no more watched
+            } else {
+                changedNames_.insert(std::to_string(event->wd) + ' ' +
+                                     std::string(event->name, ::strnlen(event->name, event->len)));
+            }
+        }
+    }
+}
+
+WalkAhead::Seen WalkAhead::Watched(const WalkFolder& folder, std::string_view name) {
+    constexpr std::size_t kReadEvery = 64;
+    if (changes_ < 0 || folder.watch < 0) return Seen::Unknown;
+    if (folder.watch != askedOf_ || ++asked_ >= kReadEvery) {
+        ReadChanges();
+        askedOf_ = folder.watch;
+        asked_ = 0;
+    }
+    if (changesLost_ || changedFolders_.contains(folder.watch)) return Seen::Unknown;
+    if (!changedNames_.empty() && changedNames_.contains(std::to_string(folder.watch) + ' ' + std::string(name)))
+        return Seen::Changed;
+    return Seen::Nothing;
+}
+
+void WalkAhead::Forget(const WalkFolder& folder) {
+    if (changes_ >= 0 && folder.watch >= 0) inotify_rm_watch(changes_, folder.watch);
 }
 
 std::unique_ptr<WalkFolder> WalkAhead::Take(const std::string& path) {
@@ -183,6 +263,8 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         std::size_t listed = 0;
         std::string file;  // the path of the file listed, in one room for the folder
         std::size_t longRun = 0;  // plain files long enough to read, one after another
+        std::size_t looked = 0;   // files looked at or opened, up to the watch
+        bool watched = false;
         if (listing.Opened()) {
             do {
                 if (stopping_.load(std::memory_order_relaxed)) return false;
@@ -211,15 +293,20 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 WalkFolder::Read read{std::move(name), 0, 0, -1, {}};
                 vantrell::FILE_VERSION_INFO info;
                 struct stat opened {};
+                // Begun before the look or open that stamps the file: a change after it is reported.
+                if (!watched && ++looked > kWatchAfter) {
+                    watched = true;
+                    Watch(held.Get());
+                }
                 // A plain file is looked at first: one too short for a program's header has no
                 // texts to read, and a look costs less than an open; it is stamped by that look.
                 // Within a run of files long enough to read (a folder of programs) the look would
                 // only add a call to the open's own: such a file is opened at once, and one found
                 // short so reads as nothing, as it would unread, and ends the run.
                 const bool lookFirst = longRun < kLongRun;
-                const bool looked = data.bPlainFile && lookFirst && held.Get().Stat(read.name, opened) &&
-                                    S_ISREG(opened.st_mode);
-                if (!looked || opened.st_size >= win::kShortestVersionedFile) {
+                const bool lookedAt = data.bPlainFile && lookFirst && held.Get().Stat(read.name, opened) &&
+                                      S_ISREG(opened.st_mode);
+                if (!lookedAt || opened.st_size >= win::kShortestVersionedFile) {
                     read.error = modFileFolder::ReadFileInformation(held.Get(), read.name, info, data.bPlainFile,
                                                                     &opened);
                     // Stamped by the file read, as the walk's listing will see it unchanged; one not
@@ -235,6 +322,8 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!visiting_) return false;
                 WalkFolder& folder = *visiting_;
+                // A file of other names too may change through one in another folder, unseen here.
+                read.watched = folder.watch >= 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1;
                 if (!Empty(info)) {
                     read.info = static_cast<std::int32_t>(folder.infos.size());
                     folder.infos.push_back(std::move(info));

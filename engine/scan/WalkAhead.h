@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "common/FileVersionInfo.h"
@@ -52,6 +53,9 @@ struct WalkFolder {
         std::uint64_t written = 0;
         std::int32_t info = -1;  // its texts in `infos`; -1 when all are empty
         std::exception_ptr error;
+        // Stamped after the folder's change watch began, as a plain file of one name: while the
+        // watch reports nothing of it, the stamp is the file's own and needs no second look.
+        bool watched = false;
     };
     // A folder the walk may enter, weighed against the size limit.
     struct Weight {
@@ -67,6 +71,9 @@ struct WalkFolder {
     std::vector<vantrell::FILE_VERSION_INFO> infos;
     std::vector<Weight> weights;   // in listing order, once `weighed`
     bool weighed = false;
+    int watch = -1;                // the folder's change watch, once its files are many
+    std::uint64_t device = 0;      // the folder watched, told from another one put at its path
+    std::uint64_t inode = 0;
 
     // A folder's listing as the walk and the read-ahead take it, entry by entry ("." and ".."
     // included), closed when it goes.
@@ -129,6 +136,9 @@ public:
     // Whether a read ahead of the file `name` is there to be held to its stamp; call in listing
     // order, before its ReadOf.
     bool Holds(std::string_view name);
+    // The read ahead of the file `name` when it is stamped under the folder's change watch; call
+    // as Holds.
+    const WalkFolder::Read* Watched(std::string_view name);
     const vantrell::FILE_VERSION_INFO& Info(const WalkFolder::Read& read) const;
     // Whether the folder `name` was weighed ahead and found small enough to enter (a folder that
     // was over the limit, or could not be weighed, is weighed again); call in listing order.
@@ -144,6 +154,10 @@ private:
 // Plain files found long enough to read, one after another, after which the next is opened
 // without a look first.
 inline constexpr std::size_t kLongRun = 8;
+
+// Files read ahead in a folder before its changes are watched: a watch costs a few calls, paid
+// back only where the walk then skips the look at many files.
+inline constexpr std::size_t kWatchAfter = 16;
 
 class WalkAhead {
 public:
@@ -172,8 +186,24 @@ public:
     // Whether a folder of this many bytes is left out of a weighed walk.
     static bool TooBig(std::int64_t bytes);
 
+    // What the change watch of `folder` reported of the file `name` since the watch began. The
+    // watches are read when the walk asks of another folder and every few files after.
+    enum class Seen {
+        Nothing,  // the file kept the stamp it was read ahead with
+        Changed,  // the file was written, touched, made, moved or removed
+        Unknown,  // no watch, the folder itself changed, or the watches lost changes
+    };
+    Seen Watched(const WalkFolder& folder, std::string_view name);
+    // Whether the folder open as `held` is the one `folder` watched, not another put at its path.
+    static bool SameFolder(const WalkFolder& folder, int held);
+    // The walk is done with `folder`: its watch ends.
+    void Forget(const WalkFolder& folder);
+
 private:
     void Run();
+    // Starts watching the folder being read, as `held` holds it, when changes can be watched.
+    void Watch(const win::MachineFolder& held);
+    void ReadChanges();
     bool Visit(std::string path, bool subFolders, bool weighFolders);  // false once told to stop
     bool Hand();  // the folder read, to the ready ones; false once told to stop
     // The reads and weights a folder holds: what the bound counts.
@@ -187,6 +217,13 @@ private:
     std::deque<std::unique_ptr<WalkFolder>> ready_;  // under mutex_, as the next two
     std::size_t readyEntries_ = 0;
     std::unique_ptr<WalkFolder> visiting_;  // the folder being read, its reads as they are made
+    // The change watches (inotify): added by the thread, read by the walk alone; -1 without.
+    int changes_ = -1;
+    std::unordered_set<std::string> changedNames_;  // the watch's number, a blank and the name
+    std::unordered_set<int> changedFolders_;        // watches whose folder itself changed or went
+    bool changesLost_ = false;
+    int askedOf_ = -1;        // the watch the walk asked of last
+    std::size_t asked_ = 0;   // and how often since the watches were read
     bool stopped_ = false;                // the walk takes nothing more
     std::atomic<bool> stopping_{false};   // the same, read by the thread between two reads
     std::thread thread_;                  // last: started once the rest is in place

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -650,6 +653,62 @@ TEST_F(SignatureWalkTest, TheWalkSeesWhatChangedSinceItsFoldersWereReadAhead) {
     EXPECT_EQ(found, (Texts{"Spy 21 C:\\T\\NewSub\\x.exe", "Spy 21 C:\\T\\Sub\\deep.exe", "Spy 21 C:\\T\\filled.exe",
                             "Spy 21 C:\\T\\keep.exe", "Spy 21 C:\\T\\new.exe", "Spy 21 C:\\T\\renamed.exe",
                             "Spy 21 C:\\T\\swap.exe"}));
+}
+
+// In a folder of many files read ahead, the walk takes the stamps the read-ahead looked at while
+// nothing was reported of them since, and reads afresh each file written meanwhile: in place with
+// its old stamp put back, with a new stamp, or through another name of it in another folder.
+TEST_F(SignatureWalkTest, InAFolderOfManyFilesEveryFileWrittenSinceItWasReadAheadIsReadAfresh) {
+    PeVersion benign = Acme();
+    benign.CompanyName = "Good Software Co";  // as long as the threat's: the files keep their length
+    const std::string good = vantrell::test::BuildPe(benign);
+    const std::string spy = vantrell::test::BuildPe(Acme());
+    ASSERT_EQ(good.size(), spy.size());
+    const auto name = [](int i) { return "f" + std::to_string(10 + i) + ".exe"; };
+    constexpr int kFiles = 48;
+    for (int i = 0; i < kFiles; ++i) m.WriteFile("C:\\W\\" + name(i), good);
+    m.WriteFile("C:\\Other\\placeholder.txt", "x");
+    ASSERT_EQ(::link(Host("C:\\W\\" + name(45)).c_str(), Host("C:\\Other\\linked.exe").c_str()), 0);
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* root : {"C:\\W", "C:\\Other"}) {
+        for (const auto& entry : fs::directory_iterator(m.Host(root))) fs::last_write_time(entry.path(), hourAgo);
+        fs::last_write_time(m.Host(root), hourAgo);
+    }
+    struct Change {
+        std::string file;      // written in place with the threat's texts
+        bool keepStamp;        // its time of last change put back
+    } const changes[] = {
+        {"C:\\W\\" + name(30), true},
+        {"C:\\W\\" + name(31), false},
+        {"C:\\Other\\linked.exe", false},  // the same file as the 46th of C:\W
+    };
+    ModuleState().DBThreats = {Definition("Spy", {{21, {"Acme Spyware Ltd"}}})};
+    e().RemoveCustomFolderList();
+    e().AddCustomFolderPath("C:\\W");
+    e().IsCustomScan = e().IsScanFilesFolders = e().IsAdvanced = true;
+    const auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}); };
+    const auto before = threads();
+    std::optional<OpenedFiles> opened;
+    sink->onEvent = [&](const std::string& ev) {
+        if (ev != "StartScanningFilesFolders") return;
+        for (int i = 0; i < 1000 && threads() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (threads() != before) return;
+        for (const Change& c : changes) {
+            std::fstream file(Host(c.file), std::ios::in | std::ios::out | std::ios::binary);
+            file.write(spy.data(), static_cast<std::streamsize>(spy.size()));
+            file.close();
+            if (c.keepStamp) fs::last_write_time(Host(c.file), hourAgo);
+        }
+        opened.emplace(m.Host("C:\\W"));
+    };
+    EXPECT_NE(e().StartScan(Infected), nullptr);
+    ASSERT_TRUE(opened && opened->Watching()) << "the read-ahead did not end";
+    Texts found = Found();
+    std::sort(found.begin(), found.end());
+    const std::string w = "Spy 21 C:\\W\\";
+    EXPECT_EQ(found, (Texts{w + name(30), w + name(31), w + name(45)}));
+    // The files nothing was written to are read once, ahead.
+    EXPECT_EQ(opened->Names(), (Texts{name(30), name(31), name(45)}));
 }
 
 }  // namespace
