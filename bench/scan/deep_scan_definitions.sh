@@ -14,7 +14,10 @@
 #      size (so it reads every entry's attributes, as the passes' listings do), both as processes;
 #      and the passes alone, without the load (passes minus the no-phase scan), against it too;
 #   3. the whole deep scan in the engine as the program runs it, through COM with a listener that
-#      takes every event as the scan page does (bench_scan_DeepScan: 10 and 32,768 alternating).
+#      takes every event as the scan page does (bench_scan_DeepScan: 10 and 32,768 alternating);
+#   4. the floor the events set: the passes' "current file" texts made and printed by enginectl's
+#      printer with nothing else (bench_scan_EventFloor), and the lowest ratio of item 1 they leave
+#      were the load's growth and these events all that 32,768 definitions added.
 # Before it reports, checks that each whole scan walked every file of the tree and that the passes
 # announced every probe ("CurrentScannedFileFolder" events). Prints the load average before and
 # after. Measures the build it is given.
@@ -25,7 +28,7 @@ files=${2:-100000}
 runs=${3:-5}
 bin=$build/bin
 source "$root/bench/support/built.sh"
-built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_DeepScan
+built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_DeepScan bench_scan_EventFloor
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -131,6 +134,15 @@ inprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; check
 }
 inprocess
 
+floor() {  # COUNT: sets fl to "<median ms> <events> <bytes>": the passes' "current file" events alone
+  use "$1"
+  "$bin/enginectl" --machine "$machine" scan --mode deep --registry --cookies --files > "$work/passes$1" || true
+  fl=$("$bin/bench_scan_EventFloor" "$work/passes$1" "$work/floor.out" "$runs")
+  rm -f "$work/passes$1"
+}
+floor 10; floor10=$fl
+floor 32768; floor32768=$fl
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "files: $files under the Windows folder; definitions of every field kind (bench/support/definitions.sh);" \
      "runs: $runs, sides alternating; medians in ms"
@@ -151,4 +163,15 @@ echo "   the passes without the process and the load ($m_passes32768 - $m_none32
 echo "3. whole deep scan in the engine with a page's listener, 10 definitions: ${in10% *} (loading ${in10#* })"
 echo "   whole deep scan in the engine with a page's listener, 32768 definitions: ${inbig% *} (loading ${inbig#* })"
 echo "   ratio in the engine 32768 / 10: $(ratio "${inbig% *}" "${in10% *}")"
+echo "4. the floor the passes' \"current file\" events set through enginectl: each text made and printed by enginectl's printer, nothing else"
+for count in 10 32768; do
+  f=floor$count
+  set -- ${!f}
+  echo "   $count definitions: $1 ms for $2 events, $3 bytes"
+done
+floor_ms() { local f=floor$1; echo "${!f%% *}"; }
+lowest=$((m_whole10 + m_none32768 - m_none10 + $(floor_ms 32768) - $(floor_ms 10)))
+echo "   lowest whole scan with 32768 definitions, all else free: 10 definitions' $m_whole10 + the load's growth" \
+     "$((m_none32768 - m_none10)) + the events' $(($(floor_ms 32768) - $(floor_ms 10))) = $lowest;" \
+     "lowest ratio 32768 / 10: $(ratio "$lowest" "$m_whole10")"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
