@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -33,6 +37,25 @@ void SetDword(HKEY root, const char* path, const char* name, DWORD v) {
     RegCloseKey(key);
 }
 
+// What each thread of a process is blocked in, for a report.
+std::string ThreadsOf(pid_t pid) {
+    std::string report;
+    std::error_code ec;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks, ec)) {
+        std::ifstream wchan(task.path() / "wchan");
+        std::ifstream syscall(task.path() / "syscall");
+        std::string where;
+        std::string call;
+        std::getline(wchan, where);
+        std::getline(syscall, call);
+        report += " thread " + task.path().filename().string() + ": " + where + " [" + call + "]";
+    }
+    return report;
+}
+
+// reg's exit code; a run still going after a minute is reported with where it stands and stopped,
+// so that a stuck child fails the test instead of hanging it.
 int RunReg(const std::vector<std::string>& args) {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -45,8 +68,17 @@ int RunReg(const std::vector<std::string>& args) {
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "reg " << args.front() << " still running after a minute;" << ThreadsOf(pid);
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -96,18 +128,27 @@ TEST(RegistryNotify, ChildProcessWriteWakesWaiter) {
     CloseHandle(event);
 
     // The waiting form, woken by a child process while it waits. A change made before the wait
-    // began wakes nothing, so the child changes the key until the wait has returned.
+    // began wakes nothing, so the child changes the key until the wait has returned. If a minute of
+    // changes wakes nothing, the child ends the wait so that the test reports what reg did.
     std::atomic<bool> woken{false};
-    std::thread child([&woken] {
-        for (int n = 0; !woken && n < 600; ++n) {
-            RunReg({"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run", "/v", "Second", "/d",
-                    std::to_string(n), "/f"});
+    HANDLE giveUp = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    std::string codes;
+    std::thread child([&woken, &codes, giveUp] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        for (int n = 0; !woken && std::chrono::steady_clock::now() < deadline; ++n) {
+            codes += ' ' + std::to_string(RunReg({"add", "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                                  "/v", "Second", "/d", std::to_string(n), "/f"}));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        SetEvent(giveUp);
     });
-    EXPECT_EQ(RegNotifyChangeKeyValue(watched, TRUE, kFilter, nullptr, FALSE), 0);
+    SetRegNotifyStopEvent(giveUp);
+    const LONG waited = RegNotifyChangeKeyValue(watched, TRUE, kFilter, nullptr, FALSE);
+    SetRegNotifyStopEvent(nullptr);
     woken = true;
     child.join();
+    EXPECT_EQ(waited, 0) << "not woken; reg exited with" << codes;
+    CloseHandle(giveUp);
     RegCloseKey(watched);
 }
 
