@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,6 +60,10 @@ std::string ThreadsOf(pid_t pid) {
 // so that a stuck child fails the test instead of hanging it.
 int RunReg(const std::vector<std::string>& args) {
     const pid_t pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot start reg: " << std::strerror(errno);
+        return -3;
+    }
     if (pid == 0) {
         std::vector<char*> argv;
         std::string program = BuiltProgram("reg").string();
