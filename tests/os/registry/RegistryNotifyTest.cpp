@@ -59,18 +59,19 @@ std::string ThreadsOf(pid_t pid) {
 // reg's exit code; a run still going after a minute is reported with where it stands and stopped,
 // so that a stuck child fails the test instead of hanging it.
 int RunReg(const std::vector<std::string>& args) {
+    // Everything is allocated before the fork: other threads of this process may hold locks the
+    // child would wait for.
+    std::string program = BuiltProgram("reg").string();
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv{program.data()};
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         ADD_FAILURE() << "cannot start reg: " << std::strerror(errno);
         return -3;
     }
     if (pid == 0) {
-        std::vector<char*> argv;
-        std::string program = BuiltProgram("reg").string();
-        argv.push_back(program.data());
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
