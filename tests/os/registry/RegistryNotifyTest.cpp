@@ -2,7 +2,6 @@
 
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -16,10 +15,12 @@
 #include "os/processes/KernelObject.h"
 #include "os/registry/Registry.h"
 #include "os/types/WinError.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/TestMachine.h"
 
 using namespace win;
 using vantrell::test::BuiltProgram;
+using vantrell::test::StartProgram;
 using vantrell::test::TestMachine;
 
 namespace {
@@ -59,21 +60,12 @@ std::string ThreadsOf(pid_t pid) {
 // reg's exit code; a run still going after a minute is reported with where it stands and stopped,
 // so that a stuck child fails the test instead of hanging it.
 int RunReg(const std::vector<std::string>& args) {
-    // Everything is allocated before the fork: other threads of this process may hold locks the
-    // child would wait for.
-    std::string program = BuiltProgram("reg").string();
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv{program.data()};
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
+    std::vector<std::string> command{BuiltProgram("reg").string()};
+    command.insert(command.end(), args.begin(), args.end());
+    const pid_t pid = StartProgram(std::move(command));
     if (pid < 0) {
         ADD_FAILURE() << "cannot start reg: " << std::strerror(errno);
         return -3;
-    }
-    if (pid == 0) {
-        execv(program.c_str(), argv.data());
-        _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     int status = 0;
