@@ -146,13 +146,22 @@ AutomationAnswer MovieCommand(const AutomationHooks& hooks, const std::vector<st
     return {0, std::to_string(frame) + "\n"};
 }
 
-// The Qt Quick player of a movie: main, scan, message, alert or a popup's ID.
+// The Qt Quick player of a movie: main, scan, message, alert or a popup's ID. What the program
+// set goes to the movie first: a control the program has just dimmed must not answer, or take a
+// click, as it stood before.
 player::QuickPlayer* QuickMovie(const AutomationHooks& hooks, const std::string& name) {
-    if (player::MoviePlayer* movie = hooks.movie ? hooks.movie(name) : nullptr)
-        return dynamic_cast<player::QuickPlayer*>(movie);
-    for (popups::PopupWindow* popup : popups::PopupWindow::Open())
-        if (std::to_string(popup->Id()) == name) return popup->Flash();
-    return nullptr;
+    player::QuickPlayer* quick = nullptr;
+    if (player::MoviePlayer* movie = hooks.movie ? hooks.movie(name) : nullptr) {
+        quick = dynamic_cast<player::QuickPlayer*>(movie);
+    } else {
+        for (popups::PopupWindow* popup : popups::PopupWindow::Open()) {
+            if (std::to_string(popup->Id()) != name) continue;
+            quick = popup->Flash();
+            break;
+        }
+    }
+    if (quick != nullptr) quick->Flush();
+    return quick;
 }
 
 // The automation's clicks and keys, in the order given. A click comes as a person's deliberate

@@ -16,7 +16,9 @@
 #include <memory>
 #include <thread>
 
+#include "components/player/QuickPlayer.h"
 #include "components/player/RecordingPlayer.h"
+#include "components/qtui/HostedWindow.h"
 #include "program/platform/ProgramPlatform.h"
 #include "components/qtui/UiLoop.h"
 #include "tests/support/QtTestApp.h"
@@ -89,6 +91,53 @@ TEST(Automation, CommandsAgainstRecordingPlayer) {
     EXPECT_TRUE(quit);
     main.TGotoFrame("_root.largForm", 75);
     EXPECT_EQ(RunAutomationCommand(hooks, {"frame", "main", "largForm"}).out, "75\n");
+}
+
+// A button the program has just dimmed is answered as dimmed and takes no click, though the
+// movie's next frame, which would carry the change, has not come yet.
+TEST(Automation, PressSeesWhatTheProgramJustSet) {
+    test::QtTestApp();
+    ui::AttachMessageQueue();
+    test::TestMachine machine;
+    machine.WriteFile("C:\\Movies\\Gate.qml", R"(import QtQuick
+import Vantrell.Movie
+Movie {
+    width: 200; height: 100
+    variables: ({ "Ready": "" })
+    Rectangle {
+        width: 80; height: 24
+        enabled: movie.vars.Ready !== ""
+        Text { anchors.centerIn: parent; text: "Apply" }
+        MouseArea { anchors.fill: parent; onClicked: movie.fscommand("Apply", "") }
+    }
+}
+)");
+    QWidget form;
+    form.resize(200, 100);
+    ui::HostedWindow hosted(&form, "VantrellTestForm", 0, "Form");
+    player::QuickPlayer player(&form, hosted.Hwnd());
+    ASSERT_TRUE(player.LoadMovie(0, "C:\\Movies\\Gate.swf"));
+    int applied = 0;
+    player.SetFSCommandHandler([&](const std::string& command, const std::string&) { applied += command == "Apply"; });
+    form.show();
+    AutomationHooks hooks;
+    hooks.movie = [&](const std::string& name) -> player::MoviePlayer* { return name == "main" ? &player : nullptr; };
+    const auto press = [&] { return RunAutomationCommand(hooks, {"press", "main", "Apply", "--enabled"}); };
+
+    player.SetVariable("Ready", "1");
+    EXPECT_EQ(press().code, 0);
+    QElapsedTimer clock;
+    clock.start();
+    while (applied == 0 && clock.elapsed() < 5000) ui::PumpMessages();
+    EXPECT_EQ(applied, 1);
+
+    player.SetVariable("Ready", "");
+    const AutomationAnswer dimmed = press();
+    EXPECT_EQ(dimmed.code, 1);
+    EXPECT_NE(dimmed.out.find("dimmed"), std::string::npos) << dimmed.out;
+    clock.restart();
+    while (clock.elapsed() < 300) ui::PumpMessages();
+    EXPECT_EQ(applied, 1);
 }
 
 TEST(Automation, TrayClicksAndMenuItemsThroughThePlatform) {
