@@ -58,6 +58,16 @@ std::string ShortForm(const std::string& path) {
     return std::string(buffer, n);
 }
 
+// The file a path names now, by its long name in every part: a short name is a rank among the
+// names sharing its stem, and names the next of them once the first is gone. The path as given
+// when it names nothing.
+std::string NamedNow(const std::string& path) {
+    char buffer[win::MAX_PATH] = {};
+    const DWORD n = win::GetLongPathName(path.c_str(), buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return path;
+    return std::string(buffer, n);
+}
+
 class EngineValueRemover final : public modReg::RegValueRemover {
 public:
     bool RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) override {
@@ -125,11 +135,20 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
 
 RemoveEngine::~RemoveEngine() = default;
 
-bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) {
+bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) {
     // Checked before anything is done to the file, its process or its registrations.
-    if (const auto refusal = guard_->FileRefusal(fPath)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", fPath);
+    if (const auto refusal = guard_->FileRefusal(sPath)) {
+        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", sPath);
         return false;
+    }
+    // Named once, by the file the name stands for now: every step below, the check that it is
+    // gone and a delete left for the restart reach that file and no other.
+    const std::string fPath = NamedNow(sPath);
+    if (fPath != sPath) {
+        if (const auto refusal = guard_->FileRefusal(fPath)) {
+            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", fPath);
+            return false;
+        }
     }
     ErrorTrap trap("RemoveFile");
     std::string extension;
@@ -148,8 +167,12 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
     }
     if (module) {
         trap.step([&] { modFileFolder::RegisterComServer(hWnd, fPath, false); });
-        trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kSharedDlls, 2); });
-        trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kModuleUsage, 2); });
+        // The counts may name the module by either name.
+        for (const std::string* name : {&fPath, &sPath}) {
+            if (name == &sPath && win::EqualsNoCase(sPath, fPath)) break;
+            trap.step([&] { modReg::DelValueIfExistInKeyValues(*name, kSharedDlls, 2); });
+            trap.step([&] { modReg::DelValueIfExistInKeyValues(*name, kModuleUsage, 2); });
+        }
     } else if (extension == "LNK") {
         // Only the program a shortcut starts goes with it: a document or a folder it opens is the
         // user's, and no quarantine archive would hold it.
@@ -188,16 +211,24 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
     return false;
 }
 
-bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
+bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& sPath, bool bShred) {
     ErrorTrap trap("RemoveFolder");
     bool result = true;
-    if (Path.empty() || Path.back() != '\\') Path += '\\';
+    if (sPath.empty() || sPath.back() != '\\') sPath += '\\';
 
-    if (const auto refusal = guard_->FolderRefusal(Path)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", Path);
+    if (const auto refusal = guard_->FolderRefusal(sPath)) {
+        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", sPath);
         return false;
     }
-    const std::string folder = Path.substr(0, Path.size() - 1);
+    // Named once, as a file is: the folder the name stands for now, whatever its siblings do.
+    const std::string folder = NamedNow(sPath.substr(0, sPath.size() - 1));
+    const std::string Path = folder + '\\';
+    if (Path != sPath) {
+        if (const auto refusal = guard_->FolderRefusal(Path)) {
+            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", Path);
+            return false;
+        }
+    }
     const DWORD own = win::GetFileAttributes(folder.c_str());
     if (own != win::INVALID_FILE_ATTRIBUTES && (own & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // A linked folder goes as a link; what it points to is never walked.
