@@ -40,8 +40,8 @@ public:
     std::optional<std::string> FolderRefusal(const std::string& sPath);
     // The program a shortcut starts, which goes with the shortcut (into its quarantine archive
     // too): a file of the executable kinds (EXE, COM, DLL, OCX) that may be removed, by its long
-    // name. Empty for a
-    // document, a folder, another shortcut, a missing or refused target, or no shortcut at all.
+    // name. Empty for a document, a folder, another shortcut, a missing or refused target, or no
+    // shortcut at all.
     std::string ShortcutProgram(const std::string& sShortcut);
     // Why the key must not be removed with its tree; nothing when it may.
     std::optional<std::string> KeyRefusal(const std::string& sFullKeyPath) const;

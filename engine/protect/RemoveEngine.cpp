@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "common/ErrorTrap.h"
 #include "common/RemovalGuard.h"
@@ -136,19 +138,16 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
 RemoveEngine::~RemoveEngine() = default;
 
 bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) {
-    // Checked before anything is done to the file, its process or its registrations.
-    if (const auto refusal = guard_->FileRefusal(sPath)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", sPath);
-        return false;
-    }
-    // Named once, by the file the name stands for now: every step below, the check that it is
-    // gone and a delete left for the restart reach that file and no other.
+    // Checked before anything is done to the file, its process or its registrations. Named once,
+    // by the file the name stands for now: every step below, the check that it is gone and a
+    // delete left for the restart reach that file and no other.
     const std::string fPath = NamedNow(sPath);
-    if (fPath != sPath) {
-        if (const auto refusal = guard_->FileRefusal(fPath)) {
-            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", fPath);
+    for (const std::string& path : {sPath, fPath}) {
+        if (const auto refusal = guard_->FileRefusal(path)) {
+            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", path);
             return false;
         }
+        if (fPath == sPath) break;
     }
     ErrorTrap trap("RemoveFile");
     std::string extension;
@@ -167,11 +166,12 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     }
     if (module) {
         trap.step([&] { modFileFolder::RegisterComServer(hWnd, fPath, false); });
-        // The counts may name the module by either name.
-        for (const std::string* name : {&fPath, &sPath}) {
-            if (name == &sPath && win::EqualsNoCase(sPath, fPath)) break;
-            trap.step([&] { modReg::DelValueIfExistInKeyValues(*name, kSharedDlls, 2); });
-            trap.step([&] { modReg::DelValueIfExistInKeyValues(*name, kModuleUsage, 2); });
+        // The counts may name the module by the name the caller gave as well.
+        std::vector<std::string> names{fPath};
+        if (!win::EqualsNoCase(sPath, fPath)) names.push_back(sPath);
+        for (const std::string& name : names) {
+            trap.step([&] { modReg::DelValueIfExistInKeyValues(name, kSharedDlls, 2); });
+            trap.step([&] { modReg::DelValueIfExistInKeyValues(name, kModuleUsage, 2); });
         }
     } else if (extension == "LNK") {
         // Only the program a shortcut starts goes with it: a document or a folder it opens is the
@@ -216,18 +216,15 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& sPath, bool bShred) {
     bool result = true;
     if (sPath.empty() || sPath.back() != '\\') sPath += '\\';
 
-    if (const auto refusal = guard_->FolderRefusal(sPath)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", sPath);
-        return false;
-    }
     // Named once, as a file is: the folder the name stands for now, whatever its siblings do.
     const std::string folder = NamedNow(sPath.substr(0, sPath.size() - 1));
     const std::string Path = folder + '\\';
-    if (Path != sPath) {
-        if (const auto refusal = guard_->FolderRefusal(Path)) {
-            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", Path);
+    for (const std::string& path : {sPath, Path}) {
+        if (const auto refusal = guard_->FolderRefusal(path)) {
+            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", path);
             return false;
         }
+        if (Path == sPath) break;
     }
     const DWORD own = win::GetFileAttributes(folder.c_str());
     if (own != win::INVALID_FILE_ATTRIBUTES && (own & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
