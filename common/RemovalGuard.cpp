@@ -12,6 +12,8 @@
 #include "common/modFileFolderReboot.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/Files.h"
+#include "os/files/RebootOperations.h"
+#include "os/files/ShortNames.h"
 #include "os/machine/Machine.h"
 #include "os/machine/MachineSetup.h"
 #include "os/registry/Registry.h"
@@ -138,7 +140,7 @@ std::string ShortFolderKey(const std::string& path) {
 }
 
 // The long form of a full path, canonical: every name that exists as the folder holds it, the
-// names below the last that exists as written. Nothing when one of those has a short name's "~":
+// names below the last that exists as written. Nothing when one of those has a short name's form:
 // it names no file now and could name any file made later.
 std::optional<std::string> LongFolderKey(const std::string& path) {
     std::string slashed = path;
@@ -160,7 +162,7 @@ std::optional<std::string> LongFolderKey(const std::string& path) {
         break;
     }
     for (size_t i = std::max<size_t>(n, 1); i < names.size(); ++i) {
-        if (names[i].find('~') != std::string::npos) return std::nullopt;
+        if (win::IsShortForm(names[i])) return std::nullopt;
         resolved += "\\" + names[i];
     }
     return FolderKey(resolved);
@@ -345,7 +347,13 @@ std::string RemovalGuard::ShortcutProgram(const std::string& sShortcut) {
     if (attributes == win::INVALID_FILE_ATTRIBUTES ||
         (attributes & (win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
         return "";
-    return FileRefusal(target) ? "" : target;
+    if (FileRefusal(target)) return "";
+    // By its long name: its short one names another file once it is gone.
+    char buffer[win::MAX_PATH] = {};
+    const win::DWORD n = win::GetLongPathName(target.c_str(), buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return "";
+    const std::string program(buffer, n);
+    return program == target || !FileRefusal(program) ? program : "";
 }
 
 std::string RemovalGuard::CanonicalKey(const std::string& sFullKeyPath) {
@@ -501,4 +509,12 @@ const std::vector<std::string>& RemovalGuard::FileTypeClasses() const {
     }
     fileTypeClasses_ = std::move(named);
     return *fileTypeClasses_;
+}
+
+std::vector<win::RebootOperationResult> ApplyGuardedRebootOperations(const win::Machine& machine,
+                                                                     const std::string& sProductFolder) {
+    RemovalGuard guard(sProductFolder, {});
+    return win::ApplyPendingRebootOperations(machine, [&](const std::string& path, bool folder) {
+        return folder ? guard.FolderRefusal(path) : guard.FileRefusal(path);
+    });
 }

@@ -23,6 +23,11 @@
 #include <utility>
 #include <vector>
 
+namespace win {
+class Machine;
+struct RebootOperationResult;
+}  // namespace win
+
 class RemovalGuard {
 public:
     // `sProductFolder`: the product's folder (Windows path). `ownKeys`: the product's class
@@ -34,8 +39,9 @@ public:
     // Why the folder must not be removed with what it holds; nothing when it may.
     std::optional<std::string> FolderRefusal(const std::string& sPath);
     // The program a shortcut starts, which goes with the shortcut (into its quarantine archive
-    // too): a file of the executable kinds (EXE, COM, DLL, OCX) that may be removed. Empty for a
-    // document, a folder, another shortcut, a missing or refused target, or no shortcut at all.
+    // too): a file of the executable kinds (EXE, COM, DLL, OCX) that may be removed, by its long
+    // name. Empty for a document, a folder, another shortcut, a missing or refused target, or no
+    // shortcut at all.
     std::string ShortcutProgram(const std::string& sShortcut);
     // Why the key must not be removed with its tree; nothing when it may.
     std::optional<std::string> KeyRefusal(const std::string& sFullKeyPath) const;
@@ -72,3 +78,9 @@ private:
     mutable std::optional<std::vector<std::string>> fileTypeClasses_;
     mutable std::optional<std::vector<std::pair<Scope, std::string>>> freshKeys_;
 };
+
+// The operations pending until a restart carried out as a restart does, each delete judged first
+// as a removal is, by what it would delete then: what the guard of the product installed in
+// `sProductFolder` refuses stays where it is.
+std::vector<win::RebootOperationResult> ApplyGuardedRebootOperations(const win::Machine& machine,
+                                                                     const std::string& sProductFolder);

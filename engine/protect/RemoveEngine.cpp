@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "common/ErrorTrap.h"
 #include "common/RemovalGuard.h"
@@ -55,6 +57,16 @@ std::string ShortForm(const std::string& path) {
     char buffer[win::MAX_PATH] = {};
     const DWORD n = win::GetShortPathName(path.c_str(), buffer, sizeof buffer);
     if (n == 0 || n >= sizeof buffer) return "";
+    return std::string(buffer, n);
+}
+
+// The file a path names now, by its long name in every part: a short name is a rank among the
+// names sharing its stem, and names the next of them once the first is gone. The path as given
+// when it names nothing.
+std::string NamedNow(const std::string& path) {
+    char buffer[win::MAX_PATH] = {};
+    const DWORD n = win::GetLongPathName(path.c_str(), buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return path;
     return std::string(buffer, n);
 }
 
@@ -125,11 +137,17 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
 
 RemoveEngine::~RemoveEngine() = default;
 
-bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) {
-    // Checked before anything is done to the file, its process or its registrations.
-    if (const auto refusal = guard_->FileRefusal(fPath)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", fPath);
-        return false;
+bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) {
+    // Checked before anything is done to the file, its process or its registrations. Named once,
+    // by the file the name stands for now: every step below, the check that it is gone and a
+    // delete left for the restart reach that file and no other.
+    const std::string fPath = NamedNow(sPath);
+    for (const std::string& path : {sPath, fPath}) {
+        if (const auto refusal = guard_->FileRefusal(path)) {
+            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", path);
+            return false;
+        }
+        if (fPath == sPath) break;
     }
     ErrorTrap trap("RemoveFile");
     std::string extension;
@@ -148,8 +166,13 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
     }
     if (module) {
         trap.step([&] { modFileFolder::RegisterComServer(hWnd, fPath, false); });
-        trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kSharedDlls, 2); });
-        trap.step([&] { modReg::DelValueIfExistInKeyValues(fPath, kModuleUsage, 2); });
+        // The counts may name the module by the name the caller gave as well.
+        std::vector<std::string> names{fPath};
+        if (!win::EqualsNoCase(sPath, fPath)) names.push_back(sPath);
+        for (const std::string& name : names) {
+            trap.step([&] { modReg::DelValueIfExistInKeyValues(name, kSharedDlls, 2); });
+            trap.step([&] { modReg::DelValueIfExistInKeyValues(name, kModuleUsage, 2); });
+        }
     } else if (extension == "LNK") {
         // Only the program a shortcut starts goes with it: a document or a folder it opens is the
         // user's, and no quarantine archive would hold it.
@@ -188,16 +211,21 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& fPath, bool bShred) 
     return false;
 }
 
-bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& Path, bool bShred) {
+bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& sPath, bool bShred) {
     ErrorTrap trap("RemoveFolder");
     bool result = true;
-    if (Path.empty() || Path.back() != '\\') Path += '\\';
+    if (sPath.empty() || sPath.back() != '\\') sPath += '\\';
 
-    if (const auto refusal = guard_->FolderRefusal(Path)) {
-        vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", Path);
-        return false;
+    // Named once, as a file is: the folder the name stands for now, whatever its siblings do.
+    const std::string folder = NamedNow(sPath.substr(0, sPath.size() - 1));
+    const std::string Path = folder + '\\';
+    for (const std::string& path : {sPath, Path}) {
+        if (const auto refusal = guard_->FolderRefusal(path)) {
+            vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFolder", path);
+            return false;
+        }
+        if (Path == sPath) break;
     }
-    const std::string folder = Path.substr(0, Path.size() - 1);
     const DWORD own = win::GetFileAttributes(folder.c_str());
     if (own != win::INVALID_FILE_ATTRIBUTES && (own & win::FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         // A linked folder goes as a link; what it points to is never walked.

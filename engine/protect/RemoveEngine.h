@@ -31,14 +31,15 @@ public:
     RemoveEngine(const RemoveEngine&) = delete;
     RemoveEngine& operator=(const RemoveEngine&) = delete;
 
-    // True when the file no longer exists at the end; False when it is still there and has been
-    // left for deletion at restart, or was refused. Refused by the removal guard (logged, answer
-    // False, nothing done, nothing left for the restart).
-    bool RemoveFile(win::LONG hWnd, const std::string& fPath, bool bShred = false);
-    // Appends "\" to the caller's `Path` when missing. True when every file and folder inside
-    // went. What the removal guard refuses is logged and answers False; a linked folder goes as a
-    // link.
-    bool RemoveFolder(win::LONG hWnd, std::string& Path, bool bShred = false);
+    // The file is the one `sPath` names when the call begins (a short name resolved once, to its
+    // long name): True when that file no longer exists at the end; False when it is still there
+    // and has been left for deletion at restart, or was refused. Refused by the removal guard
+    // (logged, answer False, nothing done, nothing left for the restart).
+    bool RemoveFile(win::LONG hWnd, const std::string& sPath, bool bShred = false);
+    // Appends "\" to the caller's `sPath` when missing; the folder is the one it names when the
+    // call begins. True when every file and folder inside went. What the removal guard refuses is
+    // logged and answers False; a linked folder goes as a link.
+    bool RemoveFolder(win::LONG hWnd, std::string& sPath, bool bShred = false);
     // Always False; a key still there afterwards is logged. What the removal guard refuses is
     // logged and left.
     bool RemoveRegKey(const std::string& sFullKeyPath);

@@ -26,9 +26,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// "C:\\Apps\\keynote alpha.exe": the Windows path of a host path of the machine's drive C:.
+std::string OnDiskWindowsPath(const Machine& machine, const fs::path& host) {
+    std::string out = "C:";
+    for (const auto& part : host.lexically_relative(machine.DriveC())) {
+        if (part.empty() || part == ".") continue;
+        out += '\\';
+        out += part.string();
+    }
+    return out.size() == 2 ? out + '\\' : out;
+}
+
 // Nothing runs yet at a restart, so read-only flags and running images do not stand in the way.
 // A folder goes only when it is empty, as Windows does it.
-RebootOperationResult Delete(const Machine& machine, const std::string& windowsPath) {
+RebootOperationResult Delete(const Machine& machine, const std::string& windowsPath,
+                             const RebootDeleteRefusal& refusal) {
     RebootOperationResult result{windowsPath, "", false, ERROR_SUCCESS};
     // Deleted by its name in its folder held open: a link on the way is refused, one at the end
     // goes itself.
@@ -39,6 +51,11 @@ RebootOperationResult Delete(const Machine& machine, const std::string& windowsP
     }
     if (!place->exists) {
         result.error = ERROR_FILE_NOT_FOUND;
+        return result;
+    }
+    // Judged as what the name reaches now, which a short name may not have named when recorded.
+    if (refusal && refusal(OnDiskWindowsPath(machine, place->host), S_ISDIR(place->info.st_mode))) {
+        result.error = ERROR_ACCESS_DENIED;
         return result;
     }
     if (unlinkat(place->folder.Get(), place->name.c_str(), S_ISDIR(place->info.st_mode) ? AT_REMOVEDIR : 0) != 0) {
@@ -151,7 +168,8 @@ std::vector<std::string> WinInitDeletes(const Machine& machine) {
 }
 
 // Windows 9x: "NUL=path" (and "DIRNUL=path") deletes, "new=old" renames over the new name.
-void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& results) {
+void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& results,
+                  const RebootDeleteRefusal& refusal) {
     const std::string file = WinInitPath(machine);
     const auto lines = ReadLines(machine, file);
     if (!lines) return;
@@ -169,7 +187,7 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
             const std::string key(TrimBlanks(line.substr(0, eq)));
             const std::string value(TrimBlanks(line.substr(eq + 1)));
             if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) {
-                results.push_back(Delete(machine, value));
+                results.push_back(Delete(machine, value, refusal));
             } else {
                 results.push_back(Rename(machine, value, key, true));
             }
@@ -182,7 +200,8 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
 
 }  // namespace
 
-std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine) {
+std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine,
+                                                                const RebootDeleteRefusal& refusal) {
     std::vector<RebootOperationResult> results;
     std::int64_t lastId = 0;
     for (const auto& op : PendingOperations(machine)) {
@@ -190,11 +209,11 @@ std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& m
         if (op.target) {
             results.push_back(Rename(machine, op.source, *op.target, (op.flags & MOVEFILE_REPLACE_EXISTING) != 0));
         } else {
-            results.push_back(Delete(machine, op.source));
+            results.push_back(Delete(machine, op.source, refusal));
         }
     }
     ClearPendingOperations(machine, lastId);
-    if (machine.Is9x()) ApplyWinInit(machine, results);
+    if (machine.Is9x()) ApplyWinInit(machine, results, refusal);
     return results;
 }
 

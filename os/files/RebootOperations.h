@@ -1,6 +1,8 @@
 #pragma once
 // What a restart of the machine carries out: the NT family's pending list (MoveFileEx with
 // MOVEFILE_DELAY_UNTIL_REBOOT) and, on Windows 9x, the "[Rename]" section of WinInit.ini.
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,16 @@ struct RebootOperationResult {
     DWORD error = 0;     // why it was not done
 };
 
+// Why a delete the restart would carry out must not be done, given the Windows path of what it
+// would delete, by the names it has on disk, and whether that is a folder; nothing when it may.
+using RebootDeleteRefusal = std::function<std::optional<std::string>(const std::string& windowsPath, bool folder)>;
+
 // Carries the operations out in the order they were recorded, then empties the list and the
 // section (WinInit.ini is rewritten through a temporary file). Operations that fail are reported
-// and dropped, as a restart does. Throws std::runtime_error when WinInit.ini cannot be rewritten.
-std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine);
+// and dropped, as a restart does; so is a delete `refusal` refuses (ERROR_ACCESS_DENIED). Throws
+// std::runtime_error when WinInit.ini cannot be rewritten.
+std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine,
+                                                                const RebootDeleteRefusal& refusal = nullptr);
 
 // Whether a delete of `windowsPath`, or of something below it, waits for the next restart of the
 // current machine: what Windows keeps in the session manager's pending list (NT family) and in

@@ -236,6 +236,20 @@ std::string ShortNameOf(const fs::path& hostFolder, std::string_view longName) {
     return ShortNameWithRank(longName, ranks.Next(longName));
 }
 
+bool IsShortForm(std::string_view name) {
+    const auto dot = name.find('.');
+    const std::string_view base = name.substr(0, dot);
+    const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    const auto tilde = base.rfind('~');
+    if (tilde == std::string_view::npos || tilde + 1 == base.size() || ext.size() > 3) return false;
+    // A rank past seven digits leaves no room for the stem.
+    if (base.size() > 8 && tilde != 0) return false;
+    const auto valid = [](std::string_view part) { return std::all_of(part.begin(), part.end(), IsValidShortChar); };
+    const std::string_view digits = base.substr(tilde + 1);
+    return valid(base.substr(0, tilde)) && valid(ext) &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<std::string> FindByShortName(const fs::path& hostFolder, std::string_view shortName) {
     const FolderNames names(hostFolder);
     ShortNameRanks ranks;

@@ -85,6 +85,12 @@ std::string ShortNameWithRank(std::string_view longName, std::uint32_t rank);
 // The short name of the entry `longName` of a host folder ("Program Files" -> "PROGRA~1").
 std::string ShortNameOf(const std::filesystem::path& hostFolder, std::string_view longName);
 
+// Whether `name` has the form of a short name ShortNameWithRank gives, without regard to case: a
+// stem, "~", digits and an extension of at most three characters, at most eight characters before
+// the extension (more only for a rank that leaves no room for a stem). No other name can stand
+// for another entry's long name.
+bool IsShortForm(std::string_view name);
+
 // The long name (as on disk) of the entry whose short name is `shortName`, if any.
 std::optional<std::string> FindByShortName(const std::filesystem::path& hostFolder, std::string_view shortName);
 

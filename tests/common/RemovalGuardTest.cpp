@@ -251,6 +251,33 @@ TEST_F(RemovalGuardTest, FilesAreRefusedUnderTheirShortNamesAsUnderTheirLongOnes
     EXPECT_FALSE(guard.FolderRefusal("C:\\BADTOO~1").has_value());
 }
 
+// Only a name of a short name's form (a stem, "~", digits, an extension of at most three
+// characters) can stand for another file: a missing one is refused, a missing name that merely
+// holds a "~" is not, in a folder and as a folder.
+TEST_F(RemovalGuardTest, AMissingNameIsRefusedOnlyInAShortNamesForm) {
+    m.WriteFile("C:\\shared\\keep.txt", "keep");
+    const struct {
+        std::string path;
+        bool refused;
+    } cases[] = {
+        {"C:\\WINDOWS\\Temp\\~DF1234.tmp", false},
+        {"C:\\shared\\~x.exe", false},
+        {"C:\\shared\\~$thesis.doc", false},
+        {"C:\\shared\\report~final.html", false},
+        {"C:\\shared\\~1~\\a.exe", false},
+        {"C:\\shared\\~\\a.exe", false},
+        {"C:\\shared\\NOSUCH~1.EXE", true},
+        {"C:\\shared\\nosuc~12.exe", true},
+        {"C:\\shared\\~1", true},
+        {"C:\\shared\\NOSUCH~1\\a.exe", true},
+        {"C:\\NOSHAR~3\\~x.exe", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(guard.FileRefusal(c.path).has_value(), c.refused) << c.path;
+        EXPECT_EQ(guard.FolderRefusal(c.path).has_value(), c.refused) << c.path;
+    }
+}
+
 // The system's own keys one level and more below the first-level ones, under every name of their
 // root, beside a threat's own key there.
 TEST_F(RemovalGuardTest, TheSystemsOwnDeeperKeysAreRefusedUnderEveryNameAndAThreatsBesideThemGo) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/RemovalGuard.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/Files.h"
 #include "os/machine/Machine.h"
@@ -75,7 +76,7 @@ int Init(int argc, char** argv) {
 int Reboot(int argc, char** argv) {
     if (argc != 3) return Usage();
     win::UseMachine(argv[2]);
-    const auto results = win::ApplyPendingRebootOperations(win::CurrentMachine());
+    const auto results = ApplyGuardedRebootOperations(win::CurrentMachine(), kInstallFolder);
     int failed = 0;
     for (const auto& r : results) {
         if (r.done) {

@@ -6,12 +6,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <sys/wait.h>
 #include <vector>
 
 #include "common/ErrorTrap.h"
+#include "common/RemovalGuard.h"
 #include "common/modFileFolder.h"
 #include "engine/EngineClasses.h"
 #include "engine/EngineInterfaces.h"
@@ -22,6 +24,7 @@
 #include "os/files/FileAttributes.h"
 #include "os/files/Files.h"
 #include "os/machine/Machine.h"
+#include "os/processes/SystemInfo.h"
 #include "os/machine/internal/MachineDatabase.h"
 #include "os/files/RebootOperations.h"
 #include "os/registry/Registry.h"
@@ -70,6 +73,7 @@ protected:
         for (const auto& r : reports) out += r.method + " " + std::to_string(r.number) + " " + r.extra + "\n";
         return out;
     }
+    void TheFileAShortNameNamedIsTheOneThatGoes();
     bool Reported(const std::string& method, long number) const {
         return std::any_of(reports.begin(), reports.end(),
                            [&](const Report& r) { return r.method == method && r.number == number; });
@@ -215,6 +219,59 @@ TEST_F(RemoveEngine9xTest, FileThatCannotGoIsWrittenToWinInit) {
     EXPECT_NE(winInit.find("[Rename]"), std::string::npos);
     EXPECT_NE(winInit.find(std::string("NUL=") + shortPath), std::string::npos) << winInit;
 }
+
+// A short name is a rank among the names sharing its stem: once the first is gone the same short
+// name names the next. A removal by short name takes the file it named when it began, checks that
+// file and leaves only that file for the restart, which passes the removal guard as well: the
+// user's file beside the threat's, and a system program beside one planted by a threat, are there
+// after the restart.
+void RemoveEngineTest::TheFileAShortNameNamedIsTheOneThatGoes() {
+    char system[win::MAX_PATH] = {};
+    const win::UINT length = win::GetSystemDirectory(system, sizeof system);
+    ASSERT_GT(length, 0u);
+    const std::string sys(system, length);
+    const struct {
+        const char* what;
+        std::string threat, kept, byShortName;
+        bool inUse;
+    } cases[] = {
+        {"a user's file", "C:\\Apps\\keynote alpha.exe", "C:\\Apps\\keynote beta.exe", "C:\\Apps\\KEYNOT~1.EXE", false},
+        {"a system program", sys + "\\regsvr32 helper.exe", sys + "\\regsvr32.exe", sys + "\\REGSVR~1.EXE", false},
+        {"a file in use", "C:\\Apps\\keynote alpha.exe", "C:\\Apps\\keynote beta.exe", "C:\\Apps\\KEYNOT~1.EXE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.inUse) InstallSleeper(m, c.threat);
+        else m.WriteFile(c.threat, "threat");
+        m.WriteFile(c.kept, "kept");
+        char named[win::MAX_PATH] = {};
+        ASSERT_GT(win::GetLongPathName(c.byShortName.c_str(), named, sizeof named), 0u);
+        ASSERT_EQ(std::string(named), c.threat);
+
+        RemoveEngine engine;
+        std::unique_ptr<Child> child;
+        if (c.inUse) {
+            child = std::make_unique<Child>(m.Host(c.threat), std::vector<std::string>{"1", "60"});
+            WaitUntilMapped(*child);
+        }
+        EXPECT_EQ(engine.RemoveFile(0, c.byShortName), !c.inUse);
+        EXPECT_EQ(There(c.threat), c.inUse);
+        EXPECT_EQ(m.ReadFile(c.kept), "kept");
+        if (child) {
+            ::kill(child->Pid(), SIGKILL);
+            child->Reap();
+        }
+        ApplyGuardedRebootOperations(win::CurrentMachine(), "C:\\Program Files\\Vantrell");
+        EXPECT_FALSE(There(c.threat));
+        ASSERT_TRUE(There(c.kept));
+        EXPECT_EQ(m.ReadFile(c.kept), "kept");
+        EXPECT_TRUE(Pending().empty());
+    }
+}
+
+TEST_F(RemoveEngineTest, TheFileAShortNameNamedIsTheOneThatGoes) { TheFileAShortNameNamedIsTheOneThatGoes(); }
+
+TEST_F(RemoveEngine9xTest, TheFileAShortNameNamedIsTheOneThatGoes) { TheFileAShortNameNamedIsTheOneThatGoes(); }
 
 TEST_F(RemoveEngineTest, ModuleLosesItsSharedUseCounts) {
     const std::string dll = "C:\\WINDOWS\\system32\\badmod.dll";

@@ -92,4 +92,24 @@ TEST(ShortNamesOfFolder, AgreeWithTheNameByNameDerivation) {
     EXPECT_EQ(win::ShortNameOf(folder, "Program Zero"), "PROGRA~4") << "a name not there ranks last";
 }
 
+// Only what ShortNameWithRank can give has a short name's form, without regard to case.
+TEST(ShortForm, IsAStemATildeDigitsAndAShortExtension) {
+    const struct {
+        const char* name;
+        bool isShort;
+    } cases[] = {
+        {"KEYNOT~1.EXE", true}, {"keynot~1.exe", true}, {"PROGRA~1", true}, {"PROG~123", true},
+        {"A~B~1.X", true},      {"_~1.TXT", true},      {"~1", true},       {"~12345678.TXT", true},
+        {"~DF1234.tmp", false}, {"~x.exe", false},      {"~", false},       {"KEYNOT~", false},
+        {"KEYNOT~1.HTML", false}, {"KEYNOTE~1.EXE", false}, {"KEYNOT~1A.EXE", false}, {"KEY NO~1.EXE", false},
+        {"KEYNOT~1.E.X", false}, {"~$thesis.doc", false}, {"report~final.txt", false}, {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(win::IsShortForm(c.name), c.isShort) << c.name;
+    win::ShortNameRanks ranks;
+    for (const char* name : {"keynote alpha.exe", "keynote beta.exe", "Program Files", "~DF1234.tmp", "~x.exe"}) {
+        const std::string shortName = win::ShortNameWithRank(name, ranks.Next(name));
+        EXPECT_TRUE(win::IsShortForm(shortName)) << name << " -> " << shortName;
+    }
+}
+
 }  // namespace

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include "common/EngineConfig.h"
+#include "common/RemovalGuard.h"
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
 #include "engine/EngineInterfaces.h"
 #include "os/files/FileAttributes.h"
+#include "os/processes/SystemInfo.h"
+#include "os/shell/CsidlFolders.h"
 #include "os/types/Text.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/program/scan/ScanPagesFixture.h"
@@ -28,6 +31,8 @@ unsigned ModeOf(const fs::path& path) {
 
 class ApplyActionsTest : public ScanPagesTest {
 protected:
+    using ScanPagesTest::ScanPagesTest;
+    void AShortcutTakesOnlyTheProgramItsShortNameNamed();
     // The test threat, a made-up adware folder and a made-up dialer key; a quick scan finds all three.
     void PlantThree() {
         PlantTestThreat();
@@ -233,6 +238,71 @@ TEST_F(ApplyActionsTest, ARemovedShortcutLeavesASystemProgramItNamesByItsShortNa
     EXPECT_EQ(m.ReadFile(regsvr), before);
     EXPECT_EQ(run.OutcomeMessage().find("Programs removed"), std::string::npos) << run.OutcomeMessage();
     EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nRemoved: Startup.Knote");
+}
+
+// The shipped definitions find a threat's Startup shortcut that starts, by a short name, the
+// program the threat planted beside a file that shares its stem: a system program, or the user's
+// own. Removed, the shortcut takes that program with it and the outcome names it; the file the
+// same short name names once the program is gone is there after the restart.
+void ApplyActionsTest::AShortcutTakesOnlyTheProgramItsShortNameNamed() {
+    Install();
+    char folder[win::MAX_PATH] = {};
+    const win::UINT length = win::GetSystemDirectory(folder, sizeof folder);
+    ASSERT_GT(length, 0u);
+    const std::string sys(folder, length);
+    ASSERT_EQ(win::SHGetFolderPath(0, win::CSIDL_STARTUP, nullptr, 0, folder), win::S_OK);
+    const std::string shortcut = std::string(folder) + "\\knote.lnk";
+    if (!fs::exists(m.Host(sys + "\\regsvr32.exe"))) m.WriteFile(sys + "\\regsvr32.exe", "system");
+    m.WriteFile("C:\\Apps\\keynote beta.exe", "user's");
+    const struct {
+        std::string program, byShortName, kept;
+    } cases[] = {
+        {sys + "\\regsvr32 helper.exe", sys + "\\REGSVR~1.EXE", sys + "\\regsvr32.exe"},
+        {"C:\\Apps\\keynote alpha.exe", "C:\\Apps\\KEYNOT~1.EXE", "C:\\Apps\\keynote beta.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byShortName);
+        const std::string kept = m.ReadFile(c.kept);
+        m.WriteFile(c.program, "threat");
+        LinkSpec link;
+        link.localBasePath = c.byShortName;
+        m.WriteFile(shortcut, BuildLink(link));
+        ScanAndProceed();
+        ASSERT_EQ(Active(), "frmResults");
+        Pick("Fictional.KeyNote", "0");
+        form->Flash_FSCommand("IDC_FS_Action", "");
+
+        EXPECT_FALSE(fs::exists(m.Host(shortcut)));
+        EXPECT_FALSE(fs::exists(m.Host(c.program)));
+        EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.\r\nRemoved: Fictional.KeyNote\r\n"
+                                            "Programs removed with the shortcuts that start them: " + c.program);
+        ApplyGuardedRebootOperations(win::CurrentMachine(), kAppFolder);
+        ASSERT_TRUE(fs::exists(m.Host(c.kept)));
+        EXPECT_EQ(m.ReadFile(c.kept), kept);
+    }
+}
+
+TEST_F(ApplyActionsTest, AShortcutTakesOnlyTheProgramItsShortNameNamed) { AShortcutTakesOnlyTheProgramItsShortNameNamed(); }
+
+class ApplyActions9xTest : public ApplyActionsTest {
+protected:
+    ApplyActions9xTest() : ApplyActionsTest(win::MachineOptions{win::OsKind::Win98, "User"}) {}
+};
+
+TEST_F(ApplyActions9xTest, AShortcutTakesOnlyTheProgramItsShortNameNamed) { AShortcutTakesOnlyTheProgramItsShortNameNamed(); }
+
+// A threat's folder that holds another threat's file whose name holds a "~": the second finds its
+// file gone with the folder, and both are told as removed.
+TEST_F(ApplyActionsTest, AFileAnotherThreatTookWithItsFolderIsToldAsRemovedWhateverItsName) {
+    Install();
+    m.WriteFile("C:\\shared\\~x.exe", "x");
+    m.WriteFile("C:\\shared\\spy.dat", "spy");
+    std::vector<DB_THREAT> infected = {Threat("Folder.Threat", 2, {"shared|#|C:\\shared"}),
+                                       Threat("Tilde.Threat", 1, {"~x.exe|#|C:\\shared\\~x.exe"})};
+    scan::ActionRun run(front, *form);
+    run.ApplyActions(infected, {{0, "0"}, {1, "0"}});
+    EXPECT_FALSE(fs::exists(m.Host("C:\\shared")));
+    EXPECT_EQ(run.OutcomeMessage(), "Actions have been applied successfully.\r\nRemoved: Folder.Threat, Tilde.Threat");
 }
 
 constexpr const char* kHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";

@@ -39,6 +39,7 @@ public:
 
 class ScanPagesTest : public ShellTest {
 protected:
+    using ShellTest::ShellTest;
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_EQ(win::CoInitialize(nullptr), win::S_OK);

@@ -262,6 +262,7 @@ inline shell::PageTable RecordingPages(PageLog& log) {
 // The whole shell on fakes, in a machine of its own.
 class ShellTest : public ::testing::Test {
 protected:
+    explicit ShellTest(const win::MachineOptions& options = {}) : m(options) {}
     void SetUp() override {
         m.WriteFile(std::string(kAppFolder) + "\\Def1.vd1", "x");
         SetErrorReporter([this](const win::RuntimeError& e, const std::string& method, const std::string& extra) {

@@ -25,12 +25,15 @@ inline std::string WithoutProgress(const std::string& out) {
 
 class EnginectlFixture : public ::testing::Test {
 protected:
+    explicit EnginectlFixture(const win::MachineOptions& options = {}) : m(options) {}
     void SetUp() override {
         const ProgramRun install = InstallProduct(m);
         ASSERT_EQ(install.code, 0) << install.out;
     }
     ProgramRun Enginectl(std::vector<std::string> args) { return OnMachine("enginectl", std::move(args)); }
     ProgramRun Reg(std::vector<std::string> args) { return OnMachine("reg", std::move(args)); }
+    // The machine's restart: what waits for it is carried out.
+    ProgramRun Reboot() { return RunBuiltProgram(m.Folder(), "machine", {"reboot", m.Folder().string()}); }
 
     TestMachine m;
 

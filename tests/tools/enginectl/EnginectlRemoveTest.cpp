@@ -61,6 +61,35 @@ TEST_F(EnginectlRemoveTest, ASystemFileStaysUnderItsShortName) {
     EXPECT_FALSE(fs::exists(m.Host("C:\\WINDOWS\\system32\\badmodule.exe")));
 }
 
+// A removal by short name takes the file the name named when it began and leaves nothing for the
+// restart, which keeps the file the same short name names next: the user's beside the threat's.
+// A missing file goes as well under a name that merely holds a "~" as under any other.
+class EnginectlShortNameTest : public EnginectlFixture {
+protected:
+    using EnginectlFixture::EnginectlFixture;
+    void OnlyTheFileTheNameNamedGoes() {
+        m.WriteFile("C:\\Apps\\keynote alpha.exe", "threat");
+        m.WriteFile("C:\\Apps\\keynote beta.exe", "user's");
+        const ProgramRun removed = Enginectl({"remove-file", "C:\\Apps\\KEYNOT~1.EXE"});
+        EXPECT_EQ(removed.out, "remove-file\tTrue\n");
+        EXPECT_EQ(removed.code, 0);
+        EXPECT_FALSE(fs::exists(m.Host("C:\\Apps\\keynote alpha.exe")));
+        EXPECT_EQ(Reboot().out, "nothing pending\n");
+        EXPECT_EQ(m.ReadFile("C:\\Apps\\keynote beta.exe"), "user's");
+        for (const char* gone : {"C:\\Apps\\~DF1234.tmp", "C:\\Apps\\DF1234.tmp"})
+            EXPECT_EQ(Enginectl({"remove-file", gone}).out, "remove-file\tTrue\n") << gone;
+    }
+};
+
+class EnginectlShortName9xTest : public EnginectlShortNameTest {
+protected:
+    EnginectlShortName9xTest() : EnginectlShortNameTest(win::MachineOptions{win::OsKind::Win98, "User"}) {}
+};
+
+TEST_F(EnginectlShortNameTest, OnlyTheFileTheNameNamedGoes) { OnlyTheFileTheNameNamedGoes(); }
+
+TEST_F(EnginectlShortName9xTest, OnlyTheFileTheNameNamedGoes) { OnlyTheFileTheNameNamedGoes(); }
+
 TEST_F(EnginectlRemoveTest, KeysAndValues) {
     ASSERT_EQ(Reg({"add", "HKCU\\Software\\Bad\\Sub", "/v", "x", "/d", "1", "/f"}).code, 0);
     ASSERT_EQ(Reg({"add", "HKCU\\Software\\Bad", "/v", "ProgramRun", "/d", "evil", "/f"}).code, 0);

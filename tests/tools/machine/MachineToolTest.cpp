@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/files/Files.h"
+#include "os/processes/SystemInfo.h"
 #include "os/machine/Machine.h"
 #include "tests/support/TestMachine.h"
 
@@ -62,6 +63,39 @@ TEST(MachineTool, RebootPrintsEachOperationDone) {
     EXPECT_EQ(out, "deleted C:\\Bad\\spy.dll\nrenamed C:\\Bad\\a.tmp to C:\\Bad\\a.dll\n");
     EXPECT_FALSE(fs::exists(m.Host("C:\\Bad\\spy.dll")));
     EXPECT_EQ(m.ReadFile("C:\\Bad\\a.dll"), "a");
+}
+
+// The restart passes the removal guard: a delete of a system program, recorded by its long name
+// or by a short name that names it by then, is refused and told; a threat's file beside it goes.
+// On the NT family from the pending list, on Windows 9x from WinInit.ini.
+TEST(MachineTool, RebootKeepsWhatTheRemovalGuardRefuses) {
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98}) {
+        SCOPED_TRACE(win::OsKindName(os));
+        TestMachine m(os);
+        char system[win::MAX_PATH] = {};
+        const win::UINT length = win::GetSystemDirectory(system, sizeof system);
+        ASSERT_GT(length, 0u);
+        const std::string sys(system, length);
+        m.WriteFile(sys + "\\regsvr32.exe", "system");
+        m.WriteFile("C:\\Bad\\spy.exe", "spy");
+        const std::vector<std::string> deletes = {sys + "\\regsvr32.exe", sys + "\\REGSVR~1.EXE", "C:\\Bad\\spy.exe"};
+        if (os == win::OsKind::Win98) {
+            std::string winInit = "[Rename]\r\n";
+            for (const std::string& path : deletes) winInit += "NUL=" + path + "\r\n";
+            m.WriteFile("C:\\WINDOWS\\WININIT.INI", winInit);
+        } else {
+            for (const std::string& path : deletes)
+                ASSERT_TRUE(win::MoveFileEx(path.c_str(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+        }
+        int code = 0;
+        const std::string out =
+            RunProgram({vantrell::test::BuiltProgram("machine").string(), "reboot", m.Folder().string()}, code);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(out, "could not delete " + deletes[0] + " (error 5)\ncould not delete " + deletes[1] +
+                           " (error 5)\ndeleted C:\\Bad\\spy.exe\n");
+        EXPECT_EQ(m.ReadFile(sys + "\\regsvr32.exe"), "system");
+        EXPECT_FALSE(fs::exists(m.Host("C:\\Bad\\spy.exe")));
+    }
 }
 
 // A build folder of its own: the tool installs what lies beside it.
