@@ -445,7 +445,7 @@ DWORD ApplyTo(reg::Store& store, const RegFileContent& content) {
             t.lpath += "\\" + ToLower(part);
         }
         // Checked for every key before anything is applied, as reg delete does.
-        if (key.remove && store.HoldsLink(t.lpath)) return ERROR_ACCESS_DENIED;
+        if (key.remove && store.KeptForLink(t.lpath)) return ERROR_ACCESS_DENIED;
         store.FollowLink(t.path, t.lpath);
         if (store.IsProtected(t.lpath)) return ERROR_ACCESS_DENIED;
         targets.push_back(std::move(t));

@@ -550,7 +550,7 @@ LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly) {
     });
 }
 
-bool KeyHoldsRegistryLink(std::string_view keyPath) {
+bool KeyKeptForRegistryLink(std::string_view keyPath) {
     HKEY root = nullptr;
     std::string subKey;
     if (!SplitRegistryPath(keyPath, root, subKey) || keyPath.find('\0') != std::string_view::npos) return false;
@@ -559,7 +559,7 @@ bool KeyHoldsRegistryLink(std::string_view keyPath) {
         if (reg::ResolveKey(root, k) != ERROR_SUCCESS) return false;
         std::string path, lpath;
         if (JoinSubKey(k, subKey.c_str(), path, lpath, false) != ERROR_SUCCESS) return false;
-        return k.store->HoldsLink(lpath);
+        return k.store->KeptForLink(lpath);
     } catch (const std::exception&) {
         return false;
     }

@@ -87,11 +87,12 @@ void SetRegNotifyStopEvent(HANDLE stopEvent);
 // path ("HKEY_LOCAL_MACHINE\SOFTWARE\..." or a short root form); the key need not exist.
 LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly);
 
-// Whether the key of `keyPath` (a full path, as above) is a registry link or holds one in its
-// tree: HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet while it links to a control set, and the keys
-// above it. A link is never deleted, so such a tree cannot be deleted whole; a tree delete asks
-// first, as the link would stop it only after the tree it stands for had gone.
-bool KeyHoldsRegistryLink(std::string_view keyPath);
+// Whether the tree of `keyPath` (a full path, as above) stays for a registry link:
+// HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet while it links to a control set, the control set
+// it names (ControlSet001 when Select "Current" names none), and the keys above them. A link is
+// never deleted and never left naming nothing, so such a tree cannot be deleted whole; a tree
+// delete asks first, as the link would stop it only after the tree it stands for had gone.
+bool KeyKeptForRegistryLink(std::string_view keyPath);
 
 // "HKLM\Software" -> (HKEY_LOCAL_MACHINE, "Software"). Accepts the full root names and the short
 // forms HKCR, HKCU, HKLM, HKU (HKUS), HKCC. False for any other root.

@@ -104,11 +104,14 @@ bool Store::IsLink(const std::string& lpath) {
     return FollowLink(path, resolved);
 }
 
-bool Store::HoldsLink(const std::string& lpath) {
-    const std::string_view link = kControlSetLink;
-    const bool onTheWay =
-        lpath == link || (link.size() > lpath.size() && link.starts_with(lpath) && link[lpath.size()] == '\\');
-    return onTheWay && IsLink(kControlSetLink);
+bool Store::KeptForLink(const std::string& lpath) {
+    // The set is the one the link reaches, by the same rule as every open through it.
+    std::string path(kControlSetLink), set(kControlSetLink);
+    if (!FollowLink(path, set)) return false;
+    const auto onTheWayTo = [&](std::string_view to) {
+        return lpath == to || (to.size() > lpath.size() && to.starts_with(lpath) && to[lpath.size()] == '\\');
+    };
+    return onTheWayTo(kControlSetLink) || onTheWayTo(set);
 }
 
 void Store::LinkControlSet() {

@@ -227,5 +227,8 @@ inline constexpr const Text* kAll[] = {
 // The program's own texts beyond the shipped file: their English stands unless a language file
 // gives the key.
 inline constexpr Text NoUpdater{"175", "No updater is installed, so Vantrell cannot update itself."};
+// Followed by a blank, the help file's path and ".".
+inline constexpr Text HelpNotOpened{"176",
+    "Vantrell could not open its help: no program to show it was found. The help file is"};
 
 }  // namespace LangText

@@ -52,7 +52,11 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
             const std::string chm = modMain::AppPath() + "\\Help.chm";
             const std::string html = modMain::AppPath() + "\\Help.html";
             const bool useChm = win::FileSystemObject().FileExists(chm);
-            Run(useChm ? chm : html, "0", modMain::AppPath(), win::SW_SHOWMAXIMIZED);
+            const std::string help = useChm ? chm : html;
+            // Without a browser nothing would show: the user is told where the help is.
+            if (!Run(help, "0", modMain::AppPath(), win::SW_SHOWMAXIMIZED))
+                ShowMessage(1, 2, Lang().GetLangMessage(LangText::HelpNotOpened) + " " + help + ".",
+                            Lang().GetLangMessage(LangText::ProgramTitle), "", Lang().GetLangMessage(LangText::Ok), "");
         });
     } else if (command == movie::command::RemoveAllowed) {
         trap.step([&] { RemoveListEntry(ALLOWED_LIST, args); });

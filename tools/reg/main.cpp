@@ -359,8 +359,9 @@ int Delete(const Options& o) {
         }
     } else {
         if (subKey.empty()) return Fail("A root key cannot be deleted.");
-        // The link would stop the delete only after the tree it stands for had gone.
-        if (KeyHoldsRegistryLink(o.positional[0])) return Fail(ErrorText(static_cast<LONG>(ERROR_ACCESS_DENIED)));
+        // The link would stop the delete only after the tree it stands for had gone; the set it
+        // names goes no more than the link.
+        if (KeyKeptForRegistryLink(o.positional[0])) return Fail(ErrorText(static_cast<LONG>(ERROR_ACCESS_DENIED)));
         if (!o.force && !Confirm("Permanently delete the registry key " + o.positional[0])) return 0;
         rc = DeleteTree(root, subKey);
     }

@@ -135,10 +135,11 @@ public:
     bool FollowLink(std::string& path, std::string& lpath);
     // True for the link itself (lower-case path) while it is one.
     bool IsLink(const std::string& lpath);
-    // True for the link and every key on the way to it (lower-case path) while it is one: a tree
-    // delete of such a key would take what the link stands for and stop only at the link itself.
-    // The one rule for every tree delete (reg delete, a file's [-key]).
-    bool HoldsLink(const std::string& lpath);
+    // True, while the link is one, for the link, the control set it names and every key on the way
+    // to either (lower-case paths): a tree delete of such a key would take what the link stands
+    // for, stopping only at the link itself or leaving it naming nothing. The one rule for every
+    // tree delete (reg delete, a file's [-key]).
+    bool KeptForLink(const std::string& lpath);
 
     // Runs `body` in one write transaction, waiting for other processes' locks; after the commit
     // the changes wake this process's waiters. Returns the body's code (ERROR_SUCCESS commits,

@@ -11,6 +11,7 @@
 #include "os/processes/KernelObject.h"
 #include "os/registry/RegFile.h"
 #include "os/registry/Registry.h"
+#include "os/types/Text.h"
 #include "os/types/WinError.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/RegistrySteps.h"
@@ -260,23 +261,28 @@ TEST(RegistryLink, ACurrentThatNamesNoSetSelectsTheFirst) {
     }
 }
 
-// Deleting the link's tree, or a tree that holds the link, is refused before anything goes: the
-// link itself could never be deleted, and only what it stands for would have gone.
+// Deleting the link's tree, the set it names, or a tree that holds either, is refused before
+// anything goes: the link itself could never be deleted, and only what it stands for would have
+// gone.
 TEST(RegistryLink, ATreeDeleteThatWouldReachTheLinkChangesNothing) {
     TestMachine m;
     const std::string before = ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM");
     ASSERT_NE(before.find("W32Time"), std::string::npos);
     for (const char* key : {"HKLM\\SYSTEM\\CurrentControlSet", "hklm\\system\\currentcontrolset\\",
-                            "HKEY_LOCAL_MACHINE\\SYSTEM", "HKLM\\\\SYSTEM\\\\CurrentControlSet"}) {
+                            "HKEY_LOCAL_MACHINE\\SYSTEM", "HKLM\\\\SYSTEM\\\\CurrentControlSet",
+                            "HKLM\\SYSTEM\\ControlSet001", "hkey_local_machine\\system\\controlset001\\",
+                            "HKEY_LOCAL_MACHINE\\\\SYSTEM\\\\CONTROLSET001\\\\", "hklm\\System\\ControlSet001"}) {
         SCOPED_TRACE(key);
         const auto run = Reg(m, std::string("delete '") + key + "' /f");
         EXPECT_EQ(run.code, 1);
         EXPECT_NE(run.out.find("Access is denied."), std::string::npos) << run.out;
         EXPECT_EQ(ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM"), before);
     }
-    EXPECT_FALSE(KeyHoldsRegistryLink("HKLM\\SYSTEM\\CurrentControlSet\\Services"));
-    EXPECT_FALSE(KeyHoldsRegistryLink("HKLM\\SYSTEM\\ControlSet001"));
-    EXPECT_FALSE(KeyHoldsRegistryLink("HKCU\\SYSTEM\\CurrentControlSet"));
+    EXPECT_FALSE(KeyKeptForRegistryLink("HKLM\\SYSTEM\\CurrentControlSet\\Services"));
+    EXPECT_FALSE(KeyKeptForRegistryLink("HKLM\\SYSTEM\\ControlSet001\\Services"));
+    EXPECT_FALSE(KeyKeptForRegistryLink("HKLM\\SYSTEM\\ControlSet002"));
+    EXPECT_FALSE(KeyKeptForRegistryLink("HKCU\\SYSTEM\\CurrentControlSet"));
+    EXPECT_FALSE(KeyKeptForRegistryLink("HKCU\\SYSTEM\\ControlSet001"));
     // A tree below the link still goes through it.
     PutText(kSet1 + std::string("\\Services\\Evil\\Sub"), "v", "x");
     ASSERT_EQ(Reg(m, "delete 'HKLM\\SYSTEM\\CurrentControlSet\\Services\\Evil' /f").code, 0);
@@ -284,8 +290,9 @@ TEST(RegistryLink, ATreeDeleteThatWouldReachTheLinkChangesNothing) {
     EXPECT_TRUE(KeyThere(kSet1 + std::string("\\Services\\W32Time")));
 }
 
-// A file's [-key] follows reg delete's rule: a key on the way to the link is refused, in any
-// spelling, before any key of the file is applied; a key below the link still goes through it.
+// A file's [-key] follows reg delete's rule: the set the link names and a key on the way to the
+// link are refused, in any spelling, before any key of the file is applied; a key below the link
+// still goes through it.
 TEST(RegistryLink, AnImportThatWouldDeleteATreeHoldingTheLinkChangesNothing) {
     TestMachine m;
     PutText(kSet1 + std::string("\\Services\\Evil\\Sub"), "v", "x");
@@ -301,6 +308,10 @@ TEST(RegistryLink, AnImportThatWouldDeleteATreeHoldingTheLinkChangesNothing) {
         {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet", true},
         {"hkey_local_machine\\system\\currentcontrolset\\", true},
         {"HKEY_LOCAL_MACHINE", true},
+        {"HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet001", true},
+        {"hkey_local_machine\\system\\controlset001\\", true},
+        {"HKLM\\SYSTEM\\ControlSet001", true},
+        {"HKEY_LOCAL_MACHINE\\\\SYSTEM\\\\CONTROLSET001\\\\", true},
         {"HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Evil", false},
     };
     for (const auto& c : cases) {
@@ -323,6 +334,61 @@ TEST(RegistryLink, AnImportThatWouldDeleteATreeHoldingTheLinkChangesNothing) {
     }
 }
 
+// The set kept is the one "Current" names, whatever it names (the first when it names none); the
+// other sets may go, by reg delete and by a file's [-key] alike.
+TEST(RegistryLink, TheSetCurrentNamesIsKeptAndTheOthersMayGo) {
+    TestMachine m;
+    const std::string select = "HKEY_LOCAL_MACHINE\\SYSTEM\\Select";
+    const auto import = [&](const std::string& key) {
+        std::ofstream(m.Folder() / "drop.reg", std::ios::trunc)
+            << "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Imported]\r\n\"v\"=\"x\"\r\n\r\n[-" << key << "]\r\n";
+        return Reg(m, "import '" + (m.Folder() / "drop.reg").string() + "'");
+    };
+    const struct {
+        const char* name;
+        DWORD type;
+        std::vector<BYTE> current;
+        std::string kept;  // in the spellings below, with its tree
+        std::string free;  // made before each try
+    } cases[] = {
+        {"second", REG_DWORD, {2, 0, 0, 0}, "ControlSet002", "ControlSet001"},
+        {"none", REG_DWORD, {0, 0, 0, 0}, "ControlSet001", "ControlSet002"},
+        {"text", REG_SZ, {'2', 0}, "ControlSet001", "ControlSet002"},
+        {"third", REG_DWORD, {3, 0, 0, 0}, "ControlSet003", "ControlSet002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutValue(select, "Current", c.type, c.current);
+        PutText("HKEY_LOCAL_MACHINE\\SYSTEM\\" + c.kept + "\\Services\\Mine", "v", "x");
+        const std::string before = ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM");
+        const std::string lower = ToLower(c.kept);
+        for (const std::string& key : {"HKLM\\SYSTEM\\" + c.kept, "hkey_local_machine\\system\\" + lower + "\\",
+                                       "HKEY_LOCAL_MACHINE\\\\SYSTEM\\\\" + ToUpper(c.kept)}) {
+            SCOPED_TRACE(key);
+            EXPECT_TRUE(KeyKeptForRegistryLink(key));
+            const auto deleted = Reg(m, "delete '" + key + "' /f");
+            EXPECT_EQ(deleted.code, 1) << deleted.out;
+            EXPECT_NE(deleted.out.find("Access is denied."), std::string::npos) << deleted.out;
+            const auto imported = import(key);
+            EXPECT_EQ(imported.code, 1) << imported.out;
+            EXPECT_EQ(imported.out.find("The operation completed successfully."), std::string::npos) << imported.out;
+            EXPECT_FALSE(KeyThere("HKEY_CURRENT_USER\\Software\\Imported"));
+            EXPECT_EQ(ExportKey("HKEY_LOCAL_MACHINE\\SYSTEM"), before);
+        }
+        const std::string free = "HKEY_LOCAL_MACHINE\\SYSTEM\\" + c.free;
+        EXPECT_FALSE(KeyKeptForRegistryLink(free));
+        PutText(free + "\\Services\\Old", "v", "x");
+        EXPECT_EQ(Reg(m, "delete 'HKLM\\SYSTEM\\" + c.free + "' /f").code, 0);
+        EXPECT_FALSE(KeyThere(free));
+        PutText(free + "\\Services\\Old", "v", "x");
+        EXPECT_EQ(import(free).code, 0);
+        EXPECT_FALSE(KeyThere(free));
+        EXPECT_TRUE(KeyThere("HKEY_CURRENT_USER\\Software\\Imported"));
+        DeleteKeyTree("HKEY_CURRENT_USER\\Software\\Imported");
+        EXPECT_TRUE(KeyThere("HKEY_LOCAL_MACHINE\\SYSTEM\\" + c.kept + "\\Services\\Mine"));
+    }
+}
+
 // Windows 9x has no control sets: its CurrentControlSet is a key like any other.
 TEST(RegistryLink, Windows9xHasNoLink) {
     TestMachine m(OsKind::Win98);
@@ -332,7 +398,8 @@ TEST(RegistryLink, Windows9xHasNoLink) {
     // Not even when a Select key turns up.
     PutValue("HKEY_LOCAL_MACHINE\\SYSTEM\\Select", "Current", REG_DWORD, {1, 0, 0, 0});
     EXPECT_FALSE(KeyThere(kSet1 + std::string("\\Services\\VxD")));
-    EXPECT_FALSE(KeyHoldsRegistryLink("HKLM\\SYSTEM\\CurrentControlSet"));
+    EXPECT_FALSE(KeyKeptForRegistryLink("HKLM\\SYSTEM\\CurrentControlSet"));
+    EXPECT_FALSE(KeyKeptForRegistryLink("HKLM\\SYSTEM\\ControlSet001"));
     ASSERT_EQ(Reg(m, "delete 'HKLM\\SYSTEM\\CurrentControlSet' /f").code, 0);
     EXPECT_FALSE(KeyThere(kLink));
 }

@@ -128,6 +128,34 @@ TEST(ShellProgram, AQuitWhileTheStartUpWaitsOnItsOwnBoxEndsInOrder) {
     EXPECT_TRUE(program.EndsWell());
 }
 
+// Where nothing can open the help (no browser, not even xdg-open), Help says so in the program's
+// own box, with the help file's place.
+TEST(ShellProgram, HelpThatNothingOpensSaysWhereTheHelpIs) {
+    TestMachine machine;
+    ASSERT_EQ(RunBuiltCommand("machine", "install " + machine.Folder().string()).code, 0);
+    const fs::path nothing = machine.Folder() / "no-programs";
+    fs::create_directories(nothing);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", nothing.c_str(), 1);
+    RunningProgram program(machine, {}, false);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(program.Ready());
+    ASSERT_EQ(program.Ctl("fscommand main IDC_FS_Help").code, 0);
+    std::string id, title;
+    ASSERT_TRUE(WaitPopup(program, id, title));
+    EXPECT_EQ(program.Ctl("popups").out,
+              "popup " + id +
+                  "\tmessage\tmodal\tVantrell.\tVantrell could not open its help: no program to show it was found. "
+                  "The help file is C:\\\\Program Files\\\\Vantrell\\\\Help.html.\t\tOk\t\n");
+    EXPECT_EQ(program.Ctl("click " + id + " Ok").code, 0);
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (program.Ctl("popups").out != "" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(program.Ctl("popups").out, "");
+    EXPECT_EQ(program.Ctl("quit").code, 0);
+    EXPECT_TRUE(program.EndsWell());
+}
+
 TEST(ShellProgram, ASecondStartWithoutArgumentsShowsTheRunningInstance) {
     TestMachine machine;
     RunningProgram program(machine, {"/STARTUP"});

@@ -314,6 +314,7 @@ protected:
     win::SYSTEMTIME now = Time(2006, 3, 5);
     std::vector<int> exitCodes;
     std::vector<std::string> runs;
+    bool runsFail = false;  // nothing opens what is run (no program for it)
     std::vector<bool> hooks;
     // The program around the shell: the settings' log, the virtual clock and what it records.
     struct Host : shell::ShellHost {
@@ -325,7 +326,7 @@ protected:
         win::SYSTEMTIME Now() override { return test.now; }
         bool Run(const std::string& f, const std::string& a, const std::string& d, int show) override {
             test.runs.push_back(f + "|" + a + "|" + d + "|" + std::to_string(show));
-            return true;
+            return !test.runsFail;
         }
         void Hook(bool on) override { test.hooks.push_back(on); }
         std::string BrowseForFolder(const std::string&, const std::string&) override { return ""; }

@@ -121,6 +121,32 @@ TEST_F(frmMainTest, UpdateWithoutAnUpdaterTellsSo) {
     EXPECT_TRUE(runs.empty());
 }
 
+// Help that nothing can open (no browser) says so in one box, with the help file's place; Help that
+// opens shows no box.
+TEST_F(frmMainTest, HelpThatNothingOpensSaysWhereTheHelpIs) {
+    const std::string help = std::string(kAppFolder) + "\\Help.html";
+    for (const bool opens : {true, false}) {
+        SCOPED_TRACE(opens ? "opens" : "nothing opens it");
+        popups.shown.clear();
+        runs.clear();
+        runsFail = !opens;
+        popups.presses = {"OK"};
+        Main().Flash_FSCommand("IDC_FS_Help", "");
+        EXPECT_EQ(runs, std::vector<std::string>{help + "|0|" + kAppFolder + "|3"});
+        if (opens) {
+            EXPECT_TRUE(popups.shown.empty());
+            continue;
+        }
+        ASSERT_EQ(popups.shown.size(), 1u);
+        EXPECT_EQ(popups.shown[0].message,
+                  "Vantrell could not open its help: no program to show it was found. The help file is " + help + ".");
+        EXPECT_EQ(popups.shown[0].title, "Vantrell.");
+        EXPECT_EQ(popups.shown[0].buttonsFrame, 0);
+        EXPECT_TRUE(popups.shown[0].modal);
+        EXPECT_TRUE(engine.errors.empty());
+    }
+}
+
 TEST_F(frmMainTest, AFailingStepOfACommandStillLetsTheNextStepAndTheFiguresRun) {
     settings.failIntoFlash = true;
     settings.s.NumberOfScans = 7;
