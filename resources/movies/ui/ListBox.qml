@@ -42,6 +42,8 @@ Rectangle {
         anchors.fill: parent; anchors.margins: 2
         anchors.rightMargin: bar.visible ? 10 : 2
         model: box.items
+        // A row scrolled half out stays inside the frame.
+        clip: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: Rectangle {
             readonly property bool isCurrent: index === box.current
