@@ -5,7 +5,8 @@
 # longest pause meanwhile (`uictl heartbeat`). The baseline is the same steps in the same program
 # with 10 of the keys planted. Each BUILD folder (BUILD_DIR or build/ by default) is measured as
 # it is, several (an older one first) in turns, RUNS times each (3 by default). Checks that the
-# grid lists the threats found. Prints medians, the ratio and the load average.
+# grid lists the threats found. Prints medians, the ratio and the load average, and with several
+# builds the unpolled pause of each side by side with the first's.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 small=10
@@ -79,6 +80,9 @@ pause_only() {
 }
 
 echo "threats: $threats, baseline: $small, runs: $runs"
+# Every build's program is started first and the runs go from build to build in turns, so that
+# each side meets the same load.
+machines=(); bins=(); pids=()
 for build in "${builds[@]}"; do
   new_machine "$build"
   "$bin/vdc" build "$bench_work/bench.defs" -o "$machine/drive_c/Program Files/Vantrell" >/dev/null
@@ -87,23 +91,48 @@ for build in "${builds[@]}"; do
   done
   start_program
   reg import "$bench_work/small.reg"
-  base_t=(); base_p=(); big_t=(); big_p=(); big_q=()
-  for _ in $(seq "$runs"); do
-    read -r t p < <(proceed "$small"); base_t+=("$t"); base_p+=("$p")
-  done
-  reg import "$bench_work/all.reg"
-  for _ in $(seq "$runs"); do
-    read -r t p < <(proceed "$threats"); big_t+=("$t"); big_p+=("$p")
-    big_q+=("$(pause_only "$threats")")
-  done
-  stop_program
-  bt=$(median_of "${base_t[@]}"); bp=$(median_of "${base_p[@]}")
-  gt=$(median_of "${big_t[@]}"); gp=$(median_of "${big_p[@]}")
-  gq=$(median_of "${big_q[@]}")
-  echo "build $build"
-  echo "  Proceed -> grid lists $small threats: median ${bt} ms (${base_t[*]}); longest pause ${bp} ms"
-  echo "  Proceed -> grid lists $threats threats: median ${gt} ms (${big_t[*]}); longest pause ${gp} ms (grid polled)"
-  echo "  longest pause after Proceed, grid not polled: median ${gq} ms (${big_q[*]})"
-  awk -v a="$gt" -v b="$bt" 'BEGIN { printf "  ratio to the baseline: %.2f\n", a / (b > 0 ? b : 1) }'
-  echo "  load average: $(load_average)"
+  machines+=("$machine"); bins+=("$bin"); pids+=("$pid")
 done
+use_build() { machine=${machines[$1]}; bin=${bins[$1]}; pid=${pids[$1]}; }
+sides=$(seq 0 $((${#builds[@]} - 1)))
+declare -A base_t base_p big_t big_p big_q loads
+for _ in $(seq "$runs"); do
+  for i in $sides; do
+    use_build "$i"
+    read -r t p < <(proceed "$small"); base_t[$i]+="$t "; base_p[$i]+="$p "
+  done
+done
+for i in $sides; do use_build "$i"; reg import "$bench_work/all.reg"; done
+for _ in $(seq "$runs"); do
+  for i in $sides; do
+    use_build "$i"
+    read -r t p < <(proceed "$threats"); big_t[$i]+="$t "; big_p[$i]+="$p "
+    big_q[$i]+="$(pause_only "$threats") "
+    loads[$i]+="$(cut -d' ' -f1 /proc/loadavg) "
+  done
+done
+for i in $sides; do use_build "$i"; stop_program; done
+for i in $sides; do
+  read -ra bts <<<"${base_t[$i]}"; read -ra bps <<<"${base_p[$i]}"
+  read -ra gts <<<"${big_t[$i]}"; read -ra gps <<<"${big_p[$i]}"; read -ra gqs <<<"${big_q[$i]}"
+  bt=$(median_of "${bts[@]}"); bp=$(median_of "${bps[@]}")
+  gt=$(median_of "${gts[@]}"); gp=$(median_of "${gps[@]}")
+  gq=$(median_of "${gqs[@]}")
+  echo "build ${builds[$i]}"
+  echo "  Proceed -> grid lists $small threats: median ${bt} ms (${bts[*]}); longest pause ${bp} ms"
+  echo "  Proceed -> grid lists $threats threats: median ${gt} ms (${gts[*]}); longest pause ${gp} ms (grid polled)"
+  echo "  longest pause after Proceed, grid not polled: median ${gq} ms (${gqs[*]})"
+  awk -v a="$gt" -v b="$bt" 'BEGIN { printf "  ratio to the baseline: %.2f\n", a / (b > 0 ? b : 1) }'
+  echo "  load average: $(load_average) (1-minute load after each run: ${loads[$i]% })"
+done
+# Side by side: each build against the first one given (the older one).
+if [ ${#builds[@]} -gt 1 ]; then
+  read -ra first <<<"${big_q[0]}"; f=$(median_of "${first[@]}")
+  echo "side by side, longest pause after Proceed (grid not polled), against ${builds[0]}:"
+  for i in $sides; do
+    read -ra these <<<"${big_q[$i]}"; q=$(median_of "${these[@]}")
+    awk -v q="$q" -v f="$f" -v b="${builds[$i]}" -v l="${loads[$i]% }" \
+      'BEGIN { printf "  %-40s %7.1f ms  ratio %.2f  (load %s)\n", b, q, q / (f > 0 ? f : 1), l }'
+  done
+  echo "  load average: $(load_average)"
+fi

@@ -98,7 +98,7 @@ void ResultsGrid::Activate(size_t row, long item) {
         if (static_cast<size_t>(item) < items.size()) location = Shown(items[static_cast<size_t>(item)].SubItem);
     }
     if (onLocation) onLocation(location);
-    if (onActivate) onActivate(rows_[row].Threat_Name);
+    if (onActivate) onActivate(rows_[row].ID, rows_[row].Threat_Name);
 }
 
 std::string ResultsGrid::Shown(const std::string& sText) {

@@ -58,11 +58,12 @@ public:
     bool Visible() const { return visible_; }
     void SetVisible(bool b);
 
-    // A cell of band 0 (item -1) or of band 1 (the row's item) becomes active: the threat's name
-    // goes to `onActivate` (the description of the threat), and the found item's location (empty
-    // for a threat's own row) to `onLocation`, so that a location cut in the grid reads whole.
+    // A cell of band 0 (item -1) or of band 1 (the row's item) becomes active: the row's `ID` and
+    // the threat's name go to `onActivate` (the description of the threat), and the found item's
+    // location (empty for a threat's own row) to `onLocation`, so that a location cut in the grid
+    // reads whole.
     void Activate(size_t row, long item = -1);
-    std::function<void(const std::string& sThreatName)> onActivate;
+    std::function<void(long id, const std::string& sThreatName)> onActivate;
     std::function<void(const std::string& sLocation)> onLocation;
     // The view redraws after any change.
     std::function<void()> onChanged;

@@ -39,11 +39,15 @@ struct ScanFront {
     // While actions are applied.
     bool bApplying = false;
     std::string sCurrentThreat;
+    // The index in `Infected` of the grid's row that `sCurrentThreat` names: the description
+    // follows the row, as two threats can share a name's text.
+    long lCurrentThreat = -1;
     grid::ResultsGrid Grid;
 };
 
 // `frmMain.InitGrid`: binds the grid to `vRecordSet` and gives its action column the value list
-// "Action". False after a failure (reported).
+// "Action"; a row shows the whole name of its threat in `Infected`, where the recordset holds it
+// cut to its column. False after a failure (reported).
 bool InitGrid(ScanFront& front, const LangMessages& lang);
 
 }  // namespace vantrell::scan

@@ -18,8 +18,9 @@ namespace clip = shell::movie::clip;
 
 frmResults::frmResults(ScanFront& front, shell::PageHost& host) : front_(front), host_(host) {
     // A threat picked in the grid is described by the router, like the movie's own command.
-    front.Grid.onActivate = [&front, &host](const std::string& sName) {
+    front.Grid.onActivate = [&front, &host](long id, const std::string& sName) {
         front.sCurrentThreat = sName;
+        front.lCurrentThreat = id;
         host.Flash_FSCommand(shell::movie::command::ThreatDescription, front.sCurrentThreat);
     };
     front.Grid.onLocation = [&host](const std::string& sLocation) { host.SetMainVar(variable::ThreatLocation, sLocation); };
@@ -31,6 +32,13 @@ int CodeOf(const std::string& text) {
     const auto code = LeadingCode(text);
     if (!code) win::Raise(win::vbErrTypeMismatch, "Vantrell", "Type mismatch");
     return *code;
+}
+
+std::string ItemOf(const DB_THREAT& t, const std::string& sItem) {
+    if (sItem == "Description") return t.Desc;
+    if (sItem == "Type") return t.type;
+    if (sItem == "Level") return t.Level;
+    return std::string();
 }
 
 }  // namespace
@@ -70,7 +78,7 @@ bool frmResults::FillList(std::vector<DB_THREAT>& inf, bool bManageInfected) {
                              host_.Lang().GetLangMessage(LangText::ErrorTitle), "", host_.Lang().GetLangMessage(LangText::Ok), "");
             return false;
         }
-        // Rows are hidden by the threat's index, never by the shortened name the grid shows.
+        // Rows are hidden by the threat's index, never by their names.
         for (size_t i = 0; i < inf.size(); ++i) {
             if (inf[i].iInfectedLocations > 0) continue;
             if (grid::GridRow* row = front_.Grid.RowById(static_cast<long>(i))) row->Hidden = true;
@@ -86,11 +94,7 @@ std::string frmResults::GetThreatItemData(const std::string& sThreatName, const 
     trap.SetExtra("Item:" + sItem);
     return trap.guard(std::string(), [&] {
         for (const DB_THREAT& t : front_.Infected) {
-            if (!IsInIgnoreList(sThreatName, {t.Name})) continue;
-            if (sItem == "Description") return t.Desc;
-            if (sItem == "Type") return t.type;
-            if (sItem == "Level") return t.Level;
-            return std::string();
+            if (IsInIgnoreList(sThreatName, {t.Name})) return ItemOf(t, sItem);
         }
         return std::string();
     });
@@ -117,19 +121,26 @@ void frmResults::Description(const std::string& sName) {
     trap.step([&] { main.SetMainVar(variable::ThreatName, sName); });
     const LangMessages& lang = main.Lang();
     const auto Lang = [&lang](const std::string& key, const std::string& def) { return lang.GetLangMessage(key, def); };
+    // The grid's row is described by its threat's index, not by its name: another threat's name
+    // can read the same (ignoring case).
+    const DB_THREAT* row = nullptr;
+    const long id = front_.lCurrentThreat;
+    if (sName == front_.sCurrentThreat && id >= 0 && static_cast<size_t>(id) < front_.Infected.size() &&
+        front_.Infected[static_cast<size_t>(id)].Name == sName)
+        row = &front_.Infected[static_cast<size_t>(id)];
+    const auto data = [&](const std::string& sItem) { return row ? ItemOf(*row, sItem) : GetThreatItemData(sName, sItem); };
     std::string levelName;
     trap.step([&] {
-        levelName = ScanEngineFormat::GetLevelName(CodeOf(GetThreatItemData(sName, "Level")), Lang);
+        levelName = ScanEngineFormat::GetLevelName(CodeOf(data("Level")), Lang);
         main.SetMainVar(variable::ThreatLevel, levelName);
     });
-    trap.step([&] { main.SetMainVar(variable::ThreatType, GetTypeName(lang, CodeOf(GetThreatItemData(sName, "Type")))); });
+    trap.step([&] { main.SetMainVar(variable::ThreatType, GetTypeName(lang, CodeOf(data("Type")))); });
     trap.step([&] {
-        const std::string desc = GetThreatItemData(sName, "Description");
-        main.SetMainVar(variable::ThreatDescription,
-                        !desc.empty() ? desc : GetDefaultDesc(lang, CodeOf(GetThreatItemData(sName, "Type"))));
+        const std::string desc = data("Description");
+        main.SetMainVar(variable::ThreatDescription, !desc.empty() ? desc : GetDefaultDesc(lang, CodeOf(data("Type"))));
     });
     trap.step([&] {
-        CodeOf(GetThreatItemData(sName, "Level"));
+        CodeOf(data("Level"));
         main.SetMainVar(variable::ThreatRecommendedAction, ScanEngineFormat::GetRecommendedAction(levelName, Lang));
     });
 }
@@ -223,6 +234,7 @@ void frmResults::ClearAll() {
     ErrorTrap trap("ParseFSCommand  @ Results");
     trap.SetExtra("Command:IDC_FS_ClearAll_Threats arg:");
     front_.sCurrentThreat.clear();
+    front_.lCurrentThreat = -1;
     for (const char* var : {variable::ThreatName, variable::ThreatLevel, variable::ThreatType,
                             variable::ThreatDescription, variable::ThreatRecommendedAction, variable::ThreatLocation})
         trap.step([&] { host_.SetMainVar(var, ""); });

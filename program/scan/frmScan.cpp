@@ -350,6 +350,7 @@ void frmScan::EndPage() {
             for (const grid::GridRow& row : front_.Grid.Rows()) {
                 if (row.Hidden) continue;
                 front_.sCurrentThreat = row.Threat_Name;
+                front_.lCurrentThreat = row.ID;
                 main.PageCommand(shell::movie::command::ThreatDescription, row.Threat_Name);
                 break;
             }

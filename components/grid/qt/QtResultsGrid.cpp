@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace vantrell::grid {
@@ -162,6 +163,9 @@ QtResultsGrid::QtResultsGrid(ResultsGrid& grid, QWidget* parent)
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& parent) {
         for (int r = 0; r < model_->rowCount(parent); ++r) setFirstColumnSpanned(r, parent, true);
     });
+    // Rows that come into view bring their names.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { FitNames(); });
+    connect(this, &QTreeView::collapsed, this, [this] { FitNames(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (!current.isValid()) return;
         // A found item names the threat of its row.
@@ -180,34 +184,48 @@ void QtResultsGrid::Refresh() {
         for (int r = 0; r < rows; ++r)
             if (grid_.Rows()[static_cast<size_t>(r)].Hidden != isRowHidden(r, QModelIndex()))
                 setRowHidden(r, QModelIndex(), grid_.Rows()[static_cast<size_t>(r)].Hidden);
+        FitNames();
         FollowPage();
         return;
     }
     binding_ = grid_.Binding();
+    widestName_ = 0;
     model_->Reset();
     setColumnHidden(kId, true);
-    setColumnWidth(kName, NameWidth());
     setColumnWidth(kLevel, kLevelWidth);
     // The reset showed every row again: only the hidden ones are told, not thousands of shown ones.
     for (size_t r = 0; r < grid_.Rows().size(); ++r)
         if (grid_.Rows()[r].Hidden) setRowHidden(static_cast<int>(r), QModelIndex(), true);
+    FitNames();
     FollowPage();
 }
 
 int QtResultsGrid::NameWidth() {
     ensurePolished();
-    // The widest name the grid holds, beside the tree's arrow, as long as the level and some of
-    // the action keep their room.
-    int widest = fontMetrics().horizontalAdvance(Text(model_->headers[kName])) + 16;
-    for (const GridRow& row : grid_.Rows())
+    // Only the names on screen are measured: laying out thousands of names at once stood the
+    // window still. A wider one widens the column when it scrolls into view, and the column never
+    // narrows under the user's eyes.
+    int widest = std::max(widestName_, fontMetrics().horizontalAdvance(Text(model_->headers[kName])) + 16);
+    for (QModelIndex index = indexAt(QPoint(0, 0)); index.isValid(); index = indexBelow(index)) {
+        if (visualRect(index).top() >= viewport()->height()) break;
+        if (index.internalId() != 0) continue;  // a found item spans its row
+        if (static_cast<size_t>(index.row()) >= grid_.Rows().size()) break;
+        const GridRow& row = grid_.Rows()[static_cast<size_t>(index.row())];
         widest = std::max(widest, indentation() + fontMetrics().horizontalAdvance(Text(ResultsGrid::Shown(row.Threat_Name))) + 12);
+    }
+    widestName_ = widest;
     const int room = viewport()->width() - kLevelWidth - kActionRoom;
     return std::max(kNameWidth, std::min(widest, room));
 }
 
+void QtResultsGrid::FitNames() {
+    const int width = NameWidth();
+    if (width != columnWidth(kName)) setColumnWidth(kName, width);
+}
+
 void QtResultsGrid::resizeEvent(QResizeEvent* event) {
     QTreeView::resizeEvent(event);
-    setColumnWidth(kName, NameWidth());
+    FitNames();
 }
 
 void QtResultsGrid::FollowPage() {

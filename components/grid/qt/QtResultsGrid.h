@@ -60,20 +60,24 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    // The name column follows the grid's width.
+    // The name column follows the grid's width and the rows it shows.
     void resizeEvent(QResizeEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     // The keyboard to the grid, on its first shown row unless a row is current.
     void TakeFirstRow();
-    // The name column's width: the names it holds.
+    // The name column's width: the widest name shown since the rows were made, as long as the
+    // level and some of the action keep their room.
     int NameWidth();
+    void FitNames();
 
     ResultsGrid& grid_;
     ResultsGridModel* model_;
     // The grid's bind the rows were made from.
     unsigned long binding_ = ~0UL;
+    // The widest name measured on screen since the rows were made.
+    int widestName_ = 0;
 };
 
 }  // namespace vantrell::grid

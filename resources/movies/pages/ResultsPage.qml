@@ -73,9 +73,11 @@ Item {
     // The description of the threat chosen in the grid.
     Column {
         x: Theme.margin; y: 264; width: page.width - 2 * Theme.margin; spacing: 2
+        // The whole name, on a second line when it is long.
         Label {
             text: movie.vars.ThreatName
-            width: parent.width; elide: Text.ElideRight
+            width: parent.width; wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            maximumLineCount: 2; elide: Text.ElideRight
             color: Theme.text; font.pixelSize: Theme.body; font.bold: true
         }
         Row {

@@ -3,7 +3,8 @@ import QtQuick
 // The one list of every page: a framed column of rows, the chosen one in the selection colour.
 // A row is a text, or { name, details } shown on two lines when `twoLines` is set; `details`
 // gives a text at the right end of each row. A click or Up and Down choose a row; a double click
-// or Return sends `activated`. The page owns `current` and sets it on `chosen`.
+// or Return sends `activated`. The page owns `current` and sets it on `chosen`. A list longer than
+// the box shows a bar beside its rows.
 Rectangle {
     id: box
     property var items: []
@@ -39,7 +40,10 @@ Rectangle {
     ListView {
         id: view
         anchors.fill: parent; anchors.margins: 2
+        anchors.rightMargin: bar.visible ? 10 : 2
         model: box.items
+        // A row scrolled half out stays inside the frame.
+        clip: true
         boundsBehavior: Flickable.StopAtBounds
         delegate: Rectangle {
             readonly property bool isCurrent: index === box.current
@@ -75,6 +79,12 @@ Rectangle {
                 onDoubleClicked: box.activated(index)
             }
         }
+    }
+    ScrollMark {
+        id: bar
+        objectName: "listScrollBar"
+        flickable: view
+        x: box.width - width - 4; y: 4; height: box.height - 8
     }
     FocusRing { inset: 0; radius: 3 }
 }

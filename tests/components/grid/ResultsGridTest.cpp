@@ -64,11 +64,11 @@ TEST(ResultsGridTest, ActivatingAFoundItemNamesTheThreatAboveIt) {
     ResultsGrid grid;
     grid.Bind(ResultsRecordsetOf({{"A", "High", "Remove", {"x"}}, {"B", "Low", "Remove", {"y"}}}), Same);
     std::vector<std::string> named;
-    grid.onActivate = [&](const std::string& n) { named.push_back(n); };
+    grid.onActivate = [&](long id, const std::string& n) { named.push_back(std::to_string(id) + n); };
     grid.Activate(1, 0);
     grid.Activate(0);
     grid.Activate(5);
-    EXPECT_EQ(named, (std::vector<std::string>{"B", "A"}));
+    EXPECT_EQ(named, (std::vector<std::string>{"1B", "0A"}));
 }
 
 TEST(ResultsGridTest, FiveThousandThreatsBindWithoutWalkingTheirFoundItems) {

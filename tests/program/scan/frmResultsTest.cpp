@@ -116,6 +116,33 @@ TEST_F(frmResultsTest, TheDescriptionPanelShowsTheThreatOrItsTypesDefault) {
     EXPECT_GT(engine.errors.size(), errors);
 }
 
+// A row chosen in the grid is described as its own threat: a name over the recordset's 70
+// characters is shown whole, never described as the threat whose whole name is its first 70
+// characters, nor left with the details of the row chosen before.
+TEST_F(frmResultsTest, TheDetailsFollowTheChosenRowWithItsWholeName) {
+    Lay({});
+    ASSERT_TRUE(Fill());
+    const std::string longName(80, 'A'), cutName(70, 'A');
+    EXPECT_EQ(front.Grid.Rows()[0].Threat_Name, longName);
+    const std::vector<std::string> lines = front.Grid.Lines([](const std::string& c) { return c; });
+    EXPECT_EQ(lines.front(), "row 0\t" + longName + "\tHigh\t0\tshown");
+    const struct {
+        size_t row;
+        std::string name, level, type, advice;
+    } cases[] = {{2, "Foo", "Low", "Trojan", "Always Ignore"},
+                 {0, longName, "High", "Spyware", "Remove"},
+                 {1, cutName, "Moderate", "Hijacker", "Ignore Once"},
+                 {0, longName, "High", "Spyware", "Remove"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row);
+        front.Grid.Activate(c.row);
+        EXPECT_EQ(MainVar("_root.ThreatName"), c.name);
+        EXPECT_EQ(MainVar("_root.ThreatLevel"), c.level);
+        EXPECT_EQ(MainVar("_root.ThreatType"), c.type);
+        EXPECT_EQ(MainVar("_root.ThreatRecommendedAction"), c.advice);
+    }
+}
+
 TEST_F(frmResultsTest, ActionsArePairedWithThreatsByIdAndIgnoredThreatsAreNeverActedOn) {
     Lay({std::string(80, 'A')});
     ASSERT_TRUE(Fill());

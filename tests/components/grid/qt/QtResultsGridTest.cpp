@@ -194,6 +194,35 @@ TEST_F(QtResultsGridTest, ItComesOnItsFirstRowWithWholeNamesAndTheChosenLocation
     EXPECT_EQ(locations.back(), "");
 }
 
+// The name column is measured from the rows on screen only (thousands of names measured at once
+// stood the window still): a wider name far below widens it when it scrolls into view, and the
+// column does not narrow again when the narrow rows come back.
+TEST_F(QtResultsGridTest, TheNameColumnFitsTheNamesOnScreenAndWidensAsAWiderOneScrollsIn) {
+    const std::string wide = "Fictional.KeyNote.Recorder.Deluxe.Edition";
+    std::vector<test::ResultsRow> rows;
+    for (int i = 0; i < 400; ++i) rows.push_back({i == 300 ? wide : "T" + std::to_string(i), "Low", "Remove", {}});
+    view->setGeometry(10, 10, 620, 163);  // room for the wide name beside the level and the action
+    grid.Bind(test::ResultsRecordsetOf(rows), [](const std::string&) { return std::string("0"); });
+    view->Refresh();
+    QApplication::processEvents();
+    const int needed = view->indentation() + view->fontMetrics().horizontalAdvance(QString::fromStdString(wide));
+    const int first = view->columnWidth(0);
+    EXPECT_LT(first, needed) << "a name off screen was measured";
+
+    view->scrollTo(view->Model().index(300, 0));
+    QApplication::processEvents();
+    EXPECT_GE(view->columnWidth(0), needed);
+    view->scrollToTop();
+    QApplication::processEvents();
+    EXPECT_GE(view->columnWidth(0), needed);
+
+    // New rows start from their own names again.
+    grid.Bind(test::ResultsRecordsetOf({{"A", "Low", "Remove", {}}}), [](const std::string&) { return std::string("0"); });
+    view->Refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(view->columnWidth(0), first);
+}
+
 std::string Same(const std::string& s) { return s; }
 
 TEST(QtResultsGridRows, HiddenRowsAreLeftOutAndShownAgainWhenTheGridShowsThem) {

@@ -202,6 +202,81 @@ TEST_F(SettingsMovieTest, TheAlertsPageListsAllowedAndBlockedChanges) {
     EXPECT_EQ(player->GetVariable("_root.NamesOfAllowedItems1"), "Search Helper,C:\\WINDOWS\\system32\\helper.dll");
 }
 
+// A list longer than its box shows a bar beside its rows, in the look of the message box's text:
+// a thumb in the muted colour on a rail in the lines' colour. A short one shows none. Each of the
+// allowed, blocked, quarantined and ignored lists, filled from its own file.
+TEST_F(SettingsMovieTest, EveryListLongerThanItsBoxShowsAScrollBar) {
+    const std::string app = kAppFolder;
+    const auto file = [&](const char* name, const std::string& format, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += format + std::to_string(i) + "\r\n";
+        m.WriteFile(app + "\\" + name, text);
+    };
+    // The page on screen: one left before waits for its deletion.
+    const auto shownPage = [&](const char* name, int tab) {
+        for (QQuickItem* page : player->Widget()->rootObject()->findChildren<QQuickItem*>(name))
+            if (page->isVisible()) page->setProperty("tab", tab);
+    };
+    const auto alerts = [&](int tab) {
+        player->TGotoFrame("_root", 0);
+        player->TGotoFrame("_root.largForm", 94);
+        Settle();
+        shownPage("alertsPage", tab);
+    };
+    const auto settings = [&](int tab) {
+        player->TGotoFrame("_root", 1);
+        Settle();
+        shownPage("settingsPage", tab);
+    };
+    const struct {
+        const char* list;
+        std::function<void(int)> fill;
+        std::function<void()> show;
+    } lists[] = {
+        {"allowed", [&](int n) { file("AList.lst", "2|C:\\Tools\\tool.exe ", n); }, [&] { alerts(0); }},
+        {"blocked", [&](int n) { file("BList.lst", "10|http://search.example.com/", n); }, [&] { alerts(1); }},
+        {"quarantined",
+         [&](int n) {
+             for (int i = 0; i < n; ++i) WriteQuarantineEntry(m, app + "\\Quarantine\\Trojan.Agent" + std::to_string(i));
+         },
+         [&] { settings(5); }},
+        {"ignored", [&](int n) { file("IgList.lst", "Adware.Cool\x0eLow ", n); }, [&] { settings(6); }},
+    };
+    const auto near = [](QRgb pixel, QRgb want) {
+        return std::abs(qRed(pixel) - qRed(want)) + std::abs(qGreen(pixel) - qGreen(want)) + std::abs(qBlue(pixel) - qBlue(want)) <= 24;
+    };
+    for (const int count : {3, 40}) {
+        for (const auto& list : lists) {
+            SCOPED_TRACE(std::string(list.list) + " " + std::to_string(count));
+            list.fill(count);
+            model->SetSettingsIntoFlash();
+            list.show();
+            Settle();
+            // The lists lay their rows out as the movie is drawn.
+            player->Widget()->grabFramebuffer();
+            Settle();
+            std::vector<QQuickItem*> shown;
+            for (QQuickItem* bar : player->Widget()->rootObject()->findChildren<QQuickItem*>("listScrollBar"))
+                if (bar->isVisible()) shown.push_back(bar);
+            if (count == 3) {
+                EXPECT_TRUE(shown.empty()) << "a bar beside a list that fits its box";
+                continue;
+            }
+            ASSERT_EQ(shown.size(), 1u) << "no bar beside the long list";
+            QQuickItem* bar = shown.front();
+            ASSERT_FALSE(bar->childItems().isEmpty());
+            const QQuickItem* thumb = bar->childItems().front();
+            EXPECT_LT(thumb->height(), bar->height() / 2) << "the thumb tells how much of the list shows";
+            const QImage picture = player->Widget()->grabFramebuffer();
+            const QPointF onThumb = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2));
+            const QPointF onRail = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 4));
+            EXPECT_TRUE(near(picture.pixel(onThumb.toPoint()), qRgb(0x5e, 0x6f, 0x7f))) << "the thumb is not drawn";
+            EXPECT_TRUE(near(picture.pixel(onRail.toPoint()), qRgb(0xd7, 0xe0, 0xe8))) << "the rail is not drawn";
+            Snap(std::string("long-list-") + list.list);
+        }
+    }
+}
+
 // Names and descriptions come from definitions and the registry: markup in them is shown as
 // it stands, never read (an <img> would load a link).
 TEST_F(SettingsMovieTest, NoPageReadsMarkupInWhatItShows) {
