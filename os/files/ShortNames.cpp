@@ -155,26 +155,45 @@ std::uint64_t UpperKeyOf(const unsigned char* bytes) {
 
 }  // namespace
 
+// Keyed a run of names at a time, each run then merged into the next by their names: the keys of
+// a whole large folder would cost more memory than its names.
 void FolderNames::SortStarts() {
     struct Keyed {
         std::uint64_t high;
         std::uint64_t low;
         std::uint32_t start;
     };
+    constexpr std::size_t kRun = 8192;
+    const std::size_t count = starts_.size();
     std::vector<Keyed> keyed;
-    keyed.reserve(starts_.size());
-    for (const std::uint32_t start : starts_) {
-        const std::string_view name = At(start);
-        unsigned char bytes[16] = {};
-        std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
-        keyed.push_back({UpperKeyOf(bytes), UpperKeyOf(bytes + 8), start});
+    keyed.reserve(std::min(count, kRun));
+    for (std::size_t first = 0; first < count; first += kRun) {
+        const std::size_t last = std::min(count, first + kRun);
+        keyed.clear();
+        for (std::size_t i = first; i < last; ++i) {
+            const std::string_view name = At(starts_[i]);
+            unsigned char bytes[16] = {};
+            std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
+            keyed.push_back({UpperKeyOf(bytes), UpperKeyOf(bytes + 8), starts_[i]});
+        }
+        std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
+            return ListedBefore(At(a.start), At(b.start));
+        });
+        for (std::size_t i = first; i < last; ++i) starts_[i] = keyed[i - first].start;
     }
-    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        return ListedBefore(At(a.start), At(b.start));
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) starts_[i] = keyed[i].start;
+    if (count <= kRun) return;
+    keyed = {};
+    const auto before = [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); };
+    for (std::size_t width = kRun; width < count; width *= 2) {
+        for (std::size_t first = 0; first + width < count; first += 2 * width) {
+            const auto begin = starts_.begin() + static_cast<std::ptrdiff_t>(first);
+            std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(width),
+                               begin + static_cast<std::ptrdiff_t>(std::min(width, count - first - width) + width),
+                               before);
+        }
+    }
 }
 
 std::uint32_t FolderNames::Append(std::string_view name, unsigned char type) {
