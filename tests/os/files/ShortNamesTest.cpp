@@ -21,7 +21,8 @@ using vantrell::test::TestMachine;
 // Lists a folder of exactly `table` (on the host itself: the machine's own paths would take a name
 // alike but for case for the one already there) and expects the names in listing order: their bytes
 // in upper case (ASCII letters only), then their own bytes, each compared as unsigned.
-void ExpectListedInOrder(const std::vector<std::string>& table) {
+// With `limits`, a listing of only the first so many names hands out the first of those.
+void ExpectListedInOrder(const std::vector<std::string>& table, const std::vector<size_t>& limits = {}) {
     TestMachine m;
     m.WriteFile("C:\\Order\\seed", "");
     const auto folder = m.Host("C:\\Order");
@@ -40,6 +41,11 @@ void ExpectListedInOrder(const std::vector<std::string>& table) {
     for (size_t i = 0; i < names.size(); ++i) listed.emplace_back(names[i]);
     ASSERT_EQ(listed.size(), expected.size());
     for (size_t i = 0; i < listed.size(); ++i) ASSERT_EQ(listed[i], expected[i]) << "at " << i;
+    for (const size_t limit : limits) {
+        const win::FolderNames first(folder, limit);
+        ASSERT_EQ(first.size(), std::min(limit, expected.size())) << limit;
+        for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], expected[i]) << "at " << i << " of " << limit;
+    }
 }
 
 // A listing hands names out without regard to case, a name before the longer names it begins, and
@@ -63,8 +69,9 @@ std::vector<std::string> OrderTable() {
 
 TEST(FolderNamesOrder, ByUpperCaseThenByBytes) { ExpectListedInOrder(OrderTable()); }
 
-// A folder of tens of thousands of names is put in order a part at a time: names alike but for case,
-// and names sharing long starts, read far apart, still meet in their places.
+// A folder of tens of thousands of names is put in order a part at a time, and a listing of its first
+// names keeps them over many blocks of text as it reads: names alike but for case, and names sharing
+// long starts, read far apart, still meet in their places.
 TEST(FolderNamesOrder, AFolderOfManyNamesInTheSameOrder) {
     const std::vector<std::string> table = OrderTable();
     std::vector<std::string> many;
@@ -72,7 +79,7 @@ TEST(FolderNamesOrder, AFolderOfManyNamesInTheSameOrder) {
         const std::string number = std::to_string(copy / 2);
         for (const std::string& name : table) many.push_back((copy % 2 ? "K" : "k") + number + name);
     }
-    ExpectListedInOrder(many);
+    ExpectListedInOrder(many, {1, 3000, 9000, 25000});
 }
 
 // The listing's one-pass short names must be the ones every path lookup derives, and lead back to
