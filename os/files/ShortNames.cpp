@@ -262,12 +262,27 @@ void FolderNames::KeepFirst(std::size_t limit) {
     const auto before = [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); };
     if (starts_.size() > limit) std::nth_element(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(limit), starts_.end(), before);
     starts_.resize(std::min(starts_.size(), limit));
-    FolderNames kept;
-    kept.starts_.reserve(starts_.capacity());
-    for (const std::uint32_t start : starts_) kept.starts_.push_back(kept.Append(At(start), TypeAt(start)));
-    blocks_ = std::move(kept.blocks_);
-    used_ = std::move(kept.used_);
-    starts_.swap(kept.starts_);
+    // The names kept move down over those dropped, taken in the order they lie: a name only ever
+    // moves to a place at or before its own, so none is overwritten before it has moved, and no
+    // second copy of them is made.
+    std::sort(starts_.begin(), starts_.end());
+    std::size_t block = 0;
+    std::uint32_t used = 0;
+    for (std::uint32_t& start : starts_) {
+        const std::string_view name = At(start);
+        const auto size = static_cast<std::uint32_t>(name.size() + 2);
+        if (used + size > kBlock) {
+            used_[block++] = used;
+            used = 0;
+        }
+        std::memmove(blocks_[block].get() + used, name.data() - 1, size);
+        start = static_cast<std::uint32_t>(block << kBlockBits) | used;
+        used += size;
+    }
+    const std::size_t blocks = starts_.empty() ? 0 : block + 1;
+    if (blocks > 0) used_[block] = used;
+    blocks_.resize(blocks);
+    used_.resize(blocks);
 }
 
 std::uint32_t ShortNameRanks::Next(std::string_view name) {
