@@ -155,26 +155,91 @@ std::uint64_t UpperKeyOf(const unsigned char* bytes) {
 
 }  // namespace
 
+namespace {
+
+// Merges the two ordered halves of [first, last) in place with the help of a buffer that may hold
+// far fewer places than either half: halves too long for it are cut at a place both agree on and the
+// cut parts turned round, as many times as it takes.
+template <typename Less>
+void MergeInPlace(std::uint32_t* first, std::uint32_t* middle, std::uint32_t* last, const Less& less,
+                  std::uint32_t* buffer, std::size_t room) {
+    const auto left = static_cast<std::size_t>(middle - first);
+    const auto right = static_cast<std::size_t>(last - middle);
+    if (left == 0 || right == 0 || !less(*middle, *(middle - 1))) return;
+    if (left <= room) {
+        std::copy(first, middle, buffer);
+        std::uint32_t* a = buffer;
+        std::uint32_t* const aEnd = buffer + left;
+        std::uint32_t* b = middle;
+        std::uint32_t* out = first;
+        while (a != aEnd && b != last) *out++ = less(*b, *a) ? *b++ : *a++;
+        std::copy(a, aEnd, out);
+        return;
+    }
+    if (right <= room) {
+        std::copy(middle, last, buffer);
+        std::uint32_t* a = middle;
+        std::uint32_t* b = buffer + right;
+        std::uint32_t* out = last;
+        while (a != first && b != buffer) *--out = less(*(b - 1), *(a - 1)) ? *--a : *--b;
+        std::copy_backward(buffer, b, out);
+        return;
+    }
+    std::uint32_t* leftCut;
+    std::uint32_t* rightCut;
+    if (left > right) {
+        leftCut = first + left / 2;
+        rightCut = std::lower_bound(middle, last, *leftCut, less);
+    } else {
+        rightCut = middle + right / 2;
+        leftCut = std::upper_bound(first, middle, *rightCut, less);
+    }
+    std::uint32_t* const turned = std::rotate(leftCut, middle, rightCut);
+    MergeInPlace(first, leftCut, turned, less, buffer, room);
+    MergeInPlace(turned, rightCut, last, less, buffer, room);
+}
+
+}  // namespace
+
+// Keyed a run of names at a time, the runs then merged by their names in place: keys for a whole
+// large folder, or a merge's copy of half of it, would cost more memory than its names. A folder of
+// up to a run's names, as most are, is keyed whole.
 void FolderNames::SortStarts() {
     struct Keyed {
         std::uint64_t high;
         std::uint64_t low;
         std::uint32_t start;
     };
-    std::vector<Keyed> keyed;
-    keyed.reserve(starts_.size());
-    for (const std::uint32_t start : starts_) {
-        const std::string_view name = At(start);
-        unsigned char bytes[16] = {};
-        std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
-        keyed.push_back({UpperKeyOf(bytes), UpperKeyOf(bytes + 8), start});
+    constexpr std::size_t kRun = 8192;
+    const std::size_t count = starts_.size();
+    {
+        std::vector<Keyed> keyed;
+        keyed.reserve(std::min(count, kRun));
+        for (std::size_t first = 0; first < count; first += kRun) {
+            const std::size_t last = std::min(count, first + kRun);
+            keyed.clear();
+            for (std::size_t i = first; i < last; ++i) {
+                const std::string_view name = At(starts_[i]);
+                unsigned char bytes[16] = {};
+                std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), sizeof bytes));
+                keyed.push_back({UpperKeyOf(bytes), UpperKeyOf(bytes + 8), starts_[i]});
+            }
+            std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+                if (a.high != b.high) return a.high < b.high;
+                if (a.low != b.low) return a.low < b.low;
+                return ListedBefore(At(a.start), At(b.start));
+            });
+            for (std::size_t i = first; i < last; ++i) starts_[i] = keyed[i - first].start;
+        }
     }
-    std::sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
-        if (a.high != b.high) return a.high < b.high;
-        if (a.low != b.low) return a.low < b.low;
-        return ListedBefore(At(a.start), At(b.start));
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i) starts_[i] = keyed[i].start;
+    if (count <= kRun) return;
+    const auto before = [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); };
+    std::vector<std::uint32_t> buffer(kRun);
+    std::uint32_t* const all = starts_.data();
+    for (std::size_t width = kRun; width < count; width *= 2)
+        for (std::size_t first = 0; first + width < count; first += 2 * width)
+            MergeInPlace(all + first, all + first + width, all + std::min(count, first + 2 * width), before,
+                         buffer.data(), buffer.size());
 }
 
 std::uint32_t FolderNames::Append(std::string_view name, unsigned char type) {
@@ -197,12 +262,27 @@ void FolderNames::KeepFirst(std::size_t limit) {
     const auto before = [this](std::uint32_t a, std::uint32_t b) { return ListedBefore(At(a), At(b)); };
     if (starts_.size() > limit) std::nth_element(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(limit), starts_.end(), before);
     starts_.resize(std::min(starts_.size(), limit));
-    FolderNames kept;
-    kept.starts_.reserve(starts_.capacity());
-    for (const std::uint32_t start : starts_) kept.starts_.push_back(kept.Append(At(start), TypeAt(start)));
-    blocks_ = std::move(kept.blocks_);
-    used_ = std::move(kept.used_);
-    starts_.swap(kept.starts_);
+    // The names kept move down over those dropped, taken in the order they lie: a name only ever
+    // moves to a place at or before its own, so none is overwritten before it has moved, and no
+    // second copy of them is made.
+    std::sort(starts_.begin(), starts_.end());
+    std::size_t block = 0;
+    std::uint32_t used = 0;
+    for (std::uint32_t& start : starts_) {
+        const std::string_view name = At(start);
+        const auto size = static_cast<std::uint32_t>(name.size() + 2);
+        if (used + size > kBlock) {
+            used_[block++] = used;
+            used = 0;
+        }
+        std::memmove(blocks_[block].get() + used, name.data() - 1, size);
+        start = static_cast<std::uint32_t>(block << kBlockBits) | used;
+        used += size;
+    }
+    const std::size_t blocks = starts_.empty() ? 0 : block + 1;
+    if (blocks > 0) used_[block] = used;
+    blocks_.resize(blocks);
+    used_.resize(blocks);
 }
 
 std::uint32_t ShortNameRanks::Next(std::string_view name) {

@@ -18,10 +18,40 @@ namespace {
 
 using vantrell::test::TestMachine;
 
+// Lists a folder of exactly `table` (on the host itself: the machine's own paths would take a name
+// alike but for case for the one already there) and expects the names in listing order: their bytes
+// in upper case (ASCII letters only), then their own bytes, each compared as unsigned.
+// With `limits`, a listing of only the first so many names hands out the first of those.
+void ExpectListedInOrder(const std::vector<std::string>& table, const std::vector<size_t>& limits = {}) {
+    TestMachine m;
+    m.WriteFile("C:\\Order\\seed", "");
+    const auto folder = m.Host("C:\\Order");
+    for (const std::string& name : table) std::ofstream(folder / name).put('x');
+    auto expected = table;
+    expected.push_back("seed");
+    const win::FolderNames names(folder);
+    const auto key = [](const std::string& name) {
+        std::string upper = name;
+        for (char& c : upper) c = win::ToUpperAscii(c);
+        return std::pair(std::vector<unsigned char>(upper.begin(), upper.end()),
+                         std::vector<unsigned char>(name.begin(), name.end()));
+    };
+    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    std::vector<std::string> listed;
+    for (size_t i = 0; i < names.size(); ++i) listed.emplace_back(names[i]);
+    ASSERT_EQ(listed.size(), expected.size());
+    for (size_t i = 0; i < listed.size(); ++i) ASSERT_EQ(listed[i], expected[i]) << "at " << i;
+    for (const size_t limit : limits) {
+        const win::FolderNames first(folder, limit);
+        ASSERT_EQ(first.size(), std::min(limit, expected.size())) << limit;
+        for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], expected[i]) << "at " << i << " of " << limit;
+    }
+}
+
 // A listing hands names out without regard to case, a name before the longer names it begins, and
 // names alike but for case by their bytes; names alike in their first sixteen bytes or more, and
 // bytes past ASCII letters, as well.
-TEST(FolderNamesOrder, ByUpperCaseThenByBytes) {
+std::vector<std::string> OrderTable() {
     std::vector<std::string> table = {
         "abc", "ABC", "aBc", "ab", "abcd", "_under", "[bracket", "`tick", "Zed", "zed2",
         "sixteen-bytes-aa", "SIXTEEN-BYTES-AA", "sixteen-bytes-a", "sixteen-bytes-aaa", "sixteen-bytes-aab",
@@ -34,27 +64,22 @@ TEST(FolderNamesOrder, ByUpperCaseThenByBytes) {
     for (const size_t at : {0, 1, 6, 7, 8, 9, 14, 15, 16})
         for (const char byte : {'@', 'A', 'Z', '[', '`', 'a', 'q', 'z', '{', '\x7f', '\x80', '\xc1', '\xda', '\xe1', '\xfa', '\xfb'})
             table.push_back(std::string(at, 'm') + byte + "n");
-    TestMachine m;
-    m.WriteFile("C:\\Order\\seed", "");
-    const auto folder = m.Host("C:\\Order");
-    // On the host itself: the machine's own paths would take a name alike but for case for the
-    // one already there.
-    for (const std::string& name : table) std::ofstream(folder / name).put('x');
-    auto expected = table;
-    expected.push_back("seed");
-    const win::FolderNames names(folder);
-    // Each name's key: its bytes in upper case (ASCII letters only), then its own bytes, each
-    // compared as unsigned.
-    const auto key = [](const std::string& name) {
-        std::string upper = name;
-        for (char& c : upper) c = win::ToUpperAscii(c);
-        return std::pair(std::vector<unsigned char>(upper.begin(), upper.end()),
-                         std::vector<unsigned char>(name.begin(), name.end()));
-    };
-    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
-    std::vector<std::string> listed;
-    for (size_t i = 0; i < names.size(); ++i) listed.emplace_back(names[i]);
-    EXPECT_EQ(listed, expected);
+    return table;
+}
+
+TEST(FolderNamesOrder, ByUpperCaseThenByBytes) { ExpectListedInOrder(OrderTable()); }
+
+// A folder of tens of thousands of names is put in order a part at a time, and a listing of its first
+// names keeps them over many blocks of text as it reads: names alike but for case, and names sharing
+// long starts, read far apart, still meet in their places.
+TEST(FolderNamesOrder, AFolderOfManyNamesInTheSameOrder) {
+    const std::vector<std::string> table = OrderTable();
+    std::vector<std::string> many;
+    for (int copy = 0; copy < 150; ++copy) {
+        const std::string number = std::to_string(copy / 2);
+        for (const std::string& name : table) many.push_back((copy % 2 ? "K" : "k") + number + name);
+    }
+    ExpectListedInOrder(many, {1, 3000, 9000, 25000});
 }
 
 // The listing's one-pass short names must be the ones every path lookup derives, and lead back to
