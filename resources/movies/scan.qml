@@ -99,10 +99,9 @@ Movie {
             label: movie.vars.AbortScan
             primary: true
             focus: true
-            // "DisableAbort" is "0" while the engine prepares the scan and "1" once a phase runs.
-            readonly property bool canAbort: !(movie.vars.DisableAbort === "0" && phase.frame === 4)
-            opacity: canAbort ? 1 : 0.5
-            onClicked: if (canAbort) movie.fscommand(contract.command.Abort, "")
+            // Taken from the scan's first moment: the engine's preparation ("DisableAbort" "0") can
+            // take seconds, and the page asks it to stop there too.
+            onClicked: movie.fscommand(contract.command.Abort, "")
         }
     }
 }
