@@ -267,7 +267,7 @@ TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
     EXPECT_EQ(before, "Initializing Deep Scan, wait...") << "the click came after the preparation";
     EXPECT_EQ(user.Var("scan", "_root.ScanNowTitle"), "Scan Aborted");
-    for (const char* counter : {"_root.SRI", "_root.SFF"}) EXPECT_EQ(user.Var("scan", counter), "0") << counter;
+    for (const char* counter : {"_root.SMP", "_root.SRI", "_root.SFF"}) EXPECT_EQ(user.Var("scan", counter), "0") << counter;
     user.ScreenSnap("deep-scan-aborted-while-preparing");
 }
 
