@@ -357,12 +357,11 @@ protected:
         vantrell::tYieldEvery = every_;
         ScanEngineTest::TearDown();
     }
-    // Runs a scan that is asked to stop at its `nth` yield after the event `after` (or at its very
-    // first yield when `after` is empty), as the page's Abort arrives; the yields the scan made
-    // from the stop to its end.
+    // Runs a scan that is asked to stop at its `nth` yield after the event `after`, as the page's
+    // Abort arrives; the yields the scan made from the stop to its end.
     int YieldsAfterStopAt(const std::string& after, int nth) {
         sink->events.clear();
-        int counting = after.empty() ? 0 : -1, afterStop = -1;
+        int counting = -1, afterStop = -1;
         bool ended = false;
         sink->onEvent = [&](const std::string& e) {
             if (e == after) counting = 0;
