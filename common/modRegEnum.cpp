@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -168,13 +169,17 @@ REG_ENTRY KeyEntry(std::string text) {
     return entry;
 }
 
+// Asked by a collection's walks after each key: true ends them there.
+using StopAsked = std::function<bool()>;
+
 // Lists the sub-keys of `keyText` (opened with mask 8) at every depth, depth first, keeping the
 // open keys on a stack of its own rather than the call stack: `visit(child)` runs for each
 // sub-key, given its full path, before the sub-key's own are listed. Each key below `keyText`
-// yields once before it is opened. Failures are reported through `trap` and the walk goes on.
-// A sub-key more than kMaxDepth levels down is visited but not listed.
+// yields once before it is opened; once `stopped` says so the walk ends. Failures are reported
+// through `trap` and the walk goes on. A sub-key more than kMaxDepth levels down is visited but
+// not listed.
 template <class Visit>
-void WalkTree(std::string& keyText, vantrell::ErrorTrap& trap, Visit&& visit) {
+void WalkTree(std::string& keyText, vantrell::ErrorTrap& trap, const StopAsked& stopped, Visit&& visit) {
     struct Level {
         OpenKey open;
         std::string text;
@@ -191,7 +196,7 @@ void WalkTree(std::string& keyText, vantrell::ErrorTrap& trap, Visit&& visit) {
     trap.step([&] { enter(keyText); });
     std::string buffer(kNameChars, '\0');
     std::string name;
-    while (!levels.empty()) {
+    while (!levels.empty() && !(stopped && stopped())) {
         Level& level = levels.back();
         win::LONG rc = win::ERROR_NO_MORE_ITEMS;
         if (!trap.step([&] { rc = ReadSubKey(level.open.key, level.index, buffer, name); }) || rc != win::ERROR_SUCCESS) {
@@ -242,20 +247,24 @@ win::LONG EnumerateRegKey(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
     return result;
 }
 
-void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
+namespace {
+
+void AllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const StopAsked& stopped) {
     win::DoEvents();
     vantrell::ErrorTrap trap("EnumerateAllRegKeys");
     for (std::string& keyText : sKeys) {
-        trap.step([&] { WalkTree(keyText, trap, [&](const std::string& child) { Entries.push_back(KeyEntry(child)); }); });
+        trap.step([&] {
+            WalkTree(keyText, trap, stopped, [&](const std::string& child) { Entries.push_back(KeyEntry(child)); });
+        });
     }
 }
 
-void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
+void AllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const StopAsked& stopped) {
     win::DoEvents();
     vantrell::ErrorTrap trap("EnumerateAllRegValues");
     for (std::string& keyText : sKeys) {
         trap.step([&] {
-            WalkTree(keyText, trap, [&](const std::string& child) {
+            WalkTree(keyText, trap, stopped, [&](const std::string& child) {
                 std::vector<std::string> key{child};
                 EnumRegValues(key, Entries);
             });
@@ -263,12 +272,12 @@ void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries
     }
 }
 
-void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
+void AllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const StopAsked& stopped) {
     win::DoEvents();
     vantrell::ErrorTrap trap("EnumerateAllRegKeys_Values");
     for (std::string& keyText : sKeys) {
         trap.step([&] {
-            WalkTree(keyText, trap, [&](const std::string& child) {
+            WalkTree(keyText, trap, stopped, [&](const std::string& child) {
                 Entries.push_back(KeyEntry(child));
                 std::vector<std::string> key{child};
                 EnumRegValues(key, Entries);
@@ -280,13 +289,24 @@ void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& En
     }
 }
 
-REG_ENTRIES CollectRegItems(REG_LOCATION_LISTS& Lists) {
+}  // namespace
+
+void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) { AllRegKeys(sKeys, Entries, {}); }
+
+void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) { AllRegValues(sKeys, Entries, {}); }
+
+void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
+    AllRegKeys_Values(sKeys, Entries, {});
+}
+
+REG_ENTRIES CollectRegItems(REG_LOCATION_LISTS& Lists, const std::function<bool()>& stopped) {
     REG_ENTRIES entries;
+    const auto asked = [&] { return stopped && stopped(); };
     EnumRegValues(Lists.Values, entries);
-    EnumerateAllRegKeys_Values(Lists.KeysValues, entries);
-    EnumerateRegKey(Lists.Keys, entries, false);
-    EnumerateAllRegValues(Lists.AllValues, entries);
-    EnumerateAllRegKeys(Lists.AllKeys, entries);
+    if (!asked()) AllRegKeys_Values(Lists.KeysValues, entries, stopped);
+    if (!asked()) EnumerateRegKey(Lists.Keys, entries, false);
+    if (!asked()) AllRegValues(Lists.AllValues, entries, stopped);
+    if (!asked()) AllRegKeys(Lists.AllKeys, entries, stopped);
     return entries;
 }
 

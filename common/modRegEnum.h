@@ -5,6 +5,7 @@
 //
 // Key lists are the caller's: a short root form in an element is rewritten there in full, and
 // entries carry the rewritten text. Entries already in the list stay; new ones are appended.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,9 @@ void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& En
 
 // The entries of a registry scan: values of Values, trees with values of KeysValues, bare
 // sub-key names of Keys, tree values of AllValues, tree keys of AllKeys, in that order.
-REG_ENTRIES CollectRegItems(REG_LOCATION_LISTS& Lists);
+// `stopped`, when given, is asked after each list and each key of a tree: once it says true the
+// collection ends with the entries listed so far (a scan asked to stop needs no more of a tree
+// that takes seconds to walk).
+REG_ENTRIES CollectRegItems(REG_LOCATION_LISTS& Lists, const std::function<bool()>& stopped = {});
 
 }  // namespace modReg

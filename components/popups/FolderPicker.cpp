@@ -1,6 +1,10 @@
 #include "components/popups/FolderPicker.h"
 
-#include <QDialogButtonBox>
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -13,6 +17,7 @@
 #include "os/files/FindFiles.h"
 #include "os/shell/ItemIdList.h"
 #include "os/machine/Paths.h"
+#include "os/windows/Windows.h"
 
 namespace vantrell::popups {
 
@@ -53,21 +58,47 @@ bool SamePath(const std::string& a, const std::string& b) {
 FolderPicker::FolderPicker(const win::FolderPickerCall& call) : call_(call) {
     setWindowTitle(call.title.empty() ? QStringLiteral("Select A Directory") : QString::fromLatin1(call.title.c_str()));
     setModal(true);
+    // Drawn as the program's boxes are, with its own title bar: a window manager's frame would
+    // make it the one window unlike the others, and without one it would show no title at all.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setStyleSheet(ui::DialogStyle());
     resize(360, 420);
-    auto* layout = new QVBoxLayout(this);
-    tree_ = new QTreeWidget(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QFrame(this);
+    frame->setObjectName(QStringLiteral("boxFrame"));
+    outer->addWidget(frame);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    title_ = new QLabel(windowTitle(), frame);
+    title_->setObjectName(QStringLiteral("boxTitle"));
+    title_->setFixedHeight(28);
+    title_->installEventFilter(this);
+    layout->addWidget(title_);
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 12, 12, 12);
+    body->setSpacing(8);
+    layout->addLayout(body);
+    tree_ = new QTreeWidget(frame);
     tree_->setHeaderHidden(true);
-    layout->addWidget(tree_);
-    status_ = new QLabel(this);
+    body->addWidget(tree_);
+    status_ = new QLabel(frame);
     status_->setWordWrap(true);
-    layout->addWidget(status_);
+    body->addWidget(status_);
     // The new-style picker has no status line.
     status_->setVisible((call.flags & win::BIF_NEWDIALOGSTYLE) == 0 && (call.flags & win::BIF_STATUSTEXT) != 0);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    layout->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Plain buttons: a button box takes the desktop's stock icons where its style offers them.
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* ok = new QPushButton(QStringLiteral("OK"), frame);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), frame);
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    body->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // The root: the given folder, or "My Computer" with the machine's drive.
     if (!call.root.empty()) {
@@ -186,13 +217,44 @@ win::LRESULT FolderPicker::PickerWndProc(win::HWND hwnd, win::UINT msg, win::WPA
     return ui::HostedWindow::HostedWindowProc(hwnd, msg, wParam, lParam);
 }
 
+bool FolderPicker::eventFilter(QObject* watched, QEvent* event) {
+    // The title bar drags the picker, as it drags a box.
+    if (watched == title_ && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && hosted_ != nullptr) {
+        win::SendMessage(Hwnd(), win::WM_NCLBUTTONDOWN, win::HTCAPTION, 0);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void FolderPicker::CenterOnOwner() {
+    const QRect screen(0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN));
+    QRect area = screen;
+    win::RECT owner{};
+    if (call_.owner != 0 && win::GetWindowRect(call_.owner, &owner))
+        area = QRect(owner.left, owner.top, owner.right - owner.left, owner.bottom - owner.top);
+    QRect place(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2, width(), height());
+    place.moveLeft(std::max(screen.left(), std::min(place.left(), screen.right() + 1 - place.width())));
+    place.moveTop(std::max(screen.top(), std::min(place.top(), screen.bottom() + 1 - place.height())));
+    move(place.topLeft());
+}
+
 std::optional<std::string> FolderPicker::Run() {
     FolderPicker* outer = gCurrent;
     gCurrent = this;
+    // The window that had the keyboard gets it back once the picker is answered, by a click or by
+    // a key: without a window manager nobody else would give it, and the keys would go nowhere.
+    QPointer<QWidget> before(QApplication::activeWindow());
+    CenterOnOwner();
     show();
+    raise();
+    activateWindow();
     Notify(win::BFFM_INITIALIZED, 0);
     const int result = exec();
     gCurrent = outer;
+    QWidget* active = QApplication::activeWindow();
+    if (!before.isNull() && before != this && before->isVisible() && (active == nullptr || active == this))
+        before->activateWindow();
     const std::string chosen = Selected();
     if (result != QDialog::Accepted || chosen.empty()) return std::nullopt;
     return chosen;

@@ -2,7 +2,8 @@
 // The folder picker over the machine's folders, shown as Windows paths ("C:\Documents and
 // Settings\..."), never the host's. It talks to the caller's callback as the shell's picker does:
 // BFFM_INITIALIZED once shown, BFFM_SELCHANGED on every selection, and it takes
-// BFFM_SETSELECTIONA and BFFM_SETSTATUSTEXTA sent to its window.
+// BFFM_SETSELECTIONA and BFFM_SETSTATUSTEXTA sent to its window. It looks as the program's boxes
+// do: no window manager's frame, a title bar of its own to drag it by, plain buttons.
 #include <QDialog>
 #include <QLabel>
 #include <QTreeWidget>
@@ -36,7 +37,12 @@ public:
     // The picker that is open, or nullptr (automation and tests).
     static FolderPicker* Current();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Centred on the owner's window (the screen without one), within the screen.
+    void CenterOnOwner();
     static win::LRESULT PickerWndProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
     QTreeWidgetItem* AddFolder(QTreeWidgetItem* parent, const std::string& path, const QString& label);
     void Fill(QTreeWidgetItem* item);
@@ -44,6 +50,7 @@ private:
 
     win::FolderPickerCall call_;
     QTreeWidget* tree_ = nullptr;
+    QLabel* title_ = nullptr;
     QLabel* status_ = nullptr;
     std::unique_ptr<ui::HostedWindow> hosted_;
 };

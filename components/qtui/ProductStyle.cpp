@@ -34,7 +34,10 @@ QString DialogStyle() {
                "QPushButton:pressed { background: #d7e0e8; }"
                "QPushButton:default { background: #13a89e; color: #ffffff; border-color: #0e8178; font-weight: bold; }"
                "QPushButton:default:pressed { background: #0e8178; }"
-               "QPushButton:focus { border: 2px solid #2f7fd1; }")
+               "QPushButton:focus { border: 2px solid #2f7fd1; }"
+               // A box's own frame and title bar, as the movies' boxes draw them.
+               "QFrame#boxFrame { background: #f4f7fa; border: 1px solid #0f2236; }"
+               "QLabel#boxTitle { background: #0f2236; color: #e8f0f7; font-weight: bold; padding: 0 12px; }")
         .arg(QLatin1String(kFont));
 }
 

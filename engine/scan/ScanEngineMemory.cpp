@@ -161,8 +161,10 @@ long ScanEngine::ScanMemory(Threats& Infected) {
     };
 
     for (PROCESS_INFO& process : Processes) {
+        // Also before a process whose path cannot be read, which no value is tested against: here
+        // every process outside the machine is one, and a stopped scan would report them all.
+        if (matcher.LastSlot() && StopRequested()) return count;
         if (process.sPath != kSystemPath) {
-            if (matcher.LastSlot() && StopRequested()) return count;
             std::vector<MemoryMatch> matches;
             step([&] { matches = matcher.MatchNames(process); });
             for (const MemoryMatch& m : matches)

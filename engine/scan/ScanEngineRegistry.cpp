@@ -94,7 +94,8 @@ void ScanEngine::InitRegistryScanItems() {
         l.Keys.push_back("HKEY_CLASSES_ROOT\\CLSID");
         l.AllValues.push_back("HKEY_CLASSES_ROOT\\CLSID");
     }
-    RegScanItems = modReg::CollectRegItems(RegLocationLists);
+    // Listing the class ids of a deep scan takes seconds: a stop asked for meanwhile ends it.
+    RegScanItems = modReg::CollectRegItems(RegLocationLists, [this] { return bStopScan; });
 }
 
 std::string ScanEngine::Test(const std::string& sKey, const std::string& sValueName) {

@@ -31,9 +31,12 @@ Movie {
                 Clip { id: iconRegistry; name: "spyIconRegistry"; frames: 2 }
                 Clip { id: iconFiles; name: "spyIconFilesFolders"; frames: 2 }
 
+                // The program titles every end of a scan: no title yet and no phase is a scan
+                // starting, before the engine's first word.
+                readonly property bool starting: phase.frame === 0 && movie.vars.ScanNowTitle === ""
                 PageTitle {
                     text: movie.vars.ScanNowTitle !== "" ? movie.vars.ScanNowTitle
-                          : ["Scan finished", "Scanning memory", "Scanning the registry", "Scanning files and folders", "Preparing the scan"][phase.frame]
+                          : ["Preparing the scan", "Scanning memory", "Scanning the registry", "Scanning files and folders", "Preparing the scan"][phase.frame]
                 }
                 Column {
                     x: Theme.margin; y: Theme.tabTop; spacing: 10
@@ -49,9 +52,9 @@ Movie {
                         Rectangle {
                             id: runner
                             width: 80; height: parent.height; radius: 3; color: Theme.accent
-                            visible: phase.frame !== 0
+                            visible: phase.frame !== 0 || scanNow.starting
                             SequentialAnimation on x {
-                                running: phase.frame !== 0
+                                running: phase.frame !== 0 || scanNow.starting
                                 loops: Animation.Infinite
                                 NumberAnimation { from: 0; to: runner.parent.width - runner.width; duration: 1400; easing.type: Easing.InOutQuad }
                                 NumberAnimation { from: runner.parent.width - runner.width; to: 0; duration: 1400; easing.type: Easing.InOutQuad }
@@ -99,10 +102,9 @@ Movie {
             label: movie.vars.AbortScan
             primary: true
             focus: true
-            // "DisableAbort" is "0" while the engine prepares the scan and "1" once a phase runs.
-            readonly property bool canAbort: !(movie.vars.DisableAbort === "0" && phase.frame === 4)
-            opacity: canAbort ? 1 : 0.5
-            onClicked: if (canAbort) movie.fscommand(contract.command.Abort, "")
+            // Taken from the scan's first moment: the engine's preparation ("DisableAbort" "0") can
+            // take seconds, and the page asks it to stop there too.
+            onClicked: movie.fscommand(contract.command.Abort, "")
         }
     }
 }

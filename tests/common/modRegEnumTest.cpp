@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,39 @@ TEST_F(ModRegEnumTest, CollectRegItemsListsTheFiveListsInItsOrder) {
     EXPECT_EQ(Describe(items), (std::vector<std::string>{"v:" + K + "=k1=K1", "v:" + K + "\\U=u1=U1", "k:S", "k:U",
                                                          "v:" + K + "\\S\\T=t1=T1", "k:" + K + "\\S\\T"}));
     EXPECT_EQ(lists.Values[0], K);
+}
+
+// A collection asked to stop (asked after each list and each key of a tree) ends there with what
+// it has listed: a beginning of the whole collection, and the values of the first list only when
+// the stop came before anything else.
+TEST_F(ModRegEnumTest, CollectRegItemsAskedToStopEndsWithWhatItListedSoFar) {
+    BuildTree();
+    const auto collect = [&](const std::function<bool()>& stopped) {
+        vantrell::REG_LOCATION_LISTS lists;
+        lists.AllKeys = {K + "\\S"};
+        lists.Keys = {K};
+        lists.KeysValues = {K + "\\U"};
+        lists.AllValues = {K + "\\S"};
+        lists.Values = {K};
+        return Describe(modReg::CollectRegItems(lists, stopped));
+    };
+    int asked = 0;
+    const std::vector<std::string> whole = collect([&] { return ++asked < 0; });
+    ASSERT_GT(asked, 4);
+    EXPECT_EQ(collect([] { return true; }), (std::vector<std::string>{"v:" + K + "=k1=K1"}));
+    // The later the stop, the more it has listed.
+    size_t listed = 1;
+    for (int answered = 1; answered < asked; ++answered) {
+        int n = 0;
+        const std::vector<std::string> part = collect([&] { return ++n > answered; });
+        ASSERT_LE(part.size(), whole.size()) << answered;
+        EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin())) << answered;
+        EXPECT_GE(part.size(), listed) << answered;
+        listed = part.size();
+    }
+    EXPECT_GT(listed, 1u);
+    EXPECT_EQ(collect({}), whole);
+    EXPECT_TRUE(reported.empty());
 }
 
 }  // namespace

@@ -423,6 +423,21 @@ TEST_F(ScanEngineMemoryScripted, AStopInPassTwoEndsThePhaseBeforeTheFragmentsAnd
     EXPECT_TRUE(engine().bStopScan);
 }
 
+// A scan stopped before its memory phase (while it prepared) ends the phase at its first process,
+// whether or not that process's path can be read: none is reported.
+TEST_F(ScanEngineMemoryScripted, AStopBeforeThePhaseReportsNoProcessNotEvenOneWithoutAPath) {
+    m.WriteFile("C:\\A\\spy.exe", "x");
+    win::SetProcessSourceForTesting([] {
+        return std::vector<win::ProcessRecord>{Process(300, "host.exe", ""), Process(400, "spy.exe", "C:\\A\\spy.exe")};
+    });
+    ModuleState().DBThreats = {Def("Spy", {{15, {"spy.exe"}}})};
+    engine().StopScan();
+
+    EXPECT_EQ(Scan(), 0);
+    EXPECT_EQ(sink->events, (std::vector<std::string>{"StartScanningMemory"}));
+    EXPECT_TRUE(engine().bStopScan);
+}
+
 TEST_F(ScanEngineMemoryScripted, AStopAtTheVeryLastValueStillReportsThatProcessButNoLaterOne) {
     m.WriteFile("C:\\A\\spy.exe", "x");
     win::SetProcessSourceForTesting([] {

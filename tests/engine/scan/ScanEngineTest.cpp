@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <string>
@@ -12,8 +13,10 @@
 
 #include "common/ErrorTrap.h"
 #include "engine/platform/EngineModuleState.h"
+#include "engine/platform/PacedYield.h"
 #include "engine/scan/ScanEngineObject.h"
 #include "os/com/ComEvents.h"
+#include "os/registry/RegFile.h"
 #include "os/registry/Registry.h"
 #include "os/shell/ShellUi.h"
 #include "os/windows/Windows.h"
@@ -324,6 +327,101 @@ TEST_F(ScanEngineTest, ResultsThatCannotBeCreatedAbortTheScanWithABoxAndStillEnd
     EXPECT_NE(results->State(), ADODB::adStateClosed);
     EXPECT_TRUE(ui->MessageBoxCalls().size() == 1u);
     EXPECT_TRUE(reported.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A deep scan's registry listing walks every class id: on a real machine tens of thousands, for
+// seconds. The scan here yields at every step and counts its yields.
+class ScanEngineStopTest : public ScanEngineTest {
+protected:
+    static constexpr int kClassIds = 1500;
+    void SetUp() override {
+        ScanEngineTest::SetUp();
+        std::string reg = "Windows Registry Editor Version 5.00\r\n\r\n";
+        for (int i = 0; i < kClassIds; ++i) {
+            char id[64];
+            std::snprintf(id, sizeof id, "{%08X-0000-0000-0000-000000000000}", i);
+            reg += std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + id + "]\r\n@=\"Class\"\r\n\r\n";
+        }
+        ASSERT_EQ(win::ApplyRegFile(win::ParseRegFile(reg)), 0);
+        ModuleState().DBThreats = {vantrell::test::Definition("Texts", {{12, {"nowhere"}}})};
+        engine().IsScanReg = engine().IsDeepMode = true;
+        every_ = vantrell::tYieldEvery;
+        vantrell::tYieldEvery = {};
+    }
+    void TearDown() override {
+        win::SetThreadEventPump({});
+        vantrell::tYieldEvery = every_;
+        ScanEngineTest::TearDown();
+    }
+    // Runs a scan that is asked to stop at its `nth` yield after the event `after`, as the page's
+    // Abort arrives; the yields the scan made from the stop to its end.
+    int YieldsAfterStopAt(const std::string& after, int nth) {
+        sink->events.clear();
+        int counting = -1, afterStop = -1;
+        bool ended = false;
+        sink->onEvent = [&](const std::string& e) {
+            if (e == after) counting = 0;
+            if (e == "ScanFinished") ended = true;
+        };
+        win::SetThreadEventPump([&] {
+            if (ended) return;
+            if (afterStop >= 0) ++afterStop;
+            if (counting >= 0 && ++counting == nth) {
+                engine().StopScan();
+                afterStop = 0;
+            }
+        });
+        engine().StartScan(Infected);
+        win::SetThreadEventPump({});
+        return afterStop;
+    }
+
+private:
+    std::chrono::nanoseconds every_{};
+};
+
+// A stop asked for while the class ids are listed ends the listing at the next key: from there the
+// scan ends as fast as one stopped when its registry phase starts, the phase only starting.
+TEST_F(ScanEngineStopTest, AStopWhileTheRegistryIsListedEndsTheScanAsOneStoppedInThePhase) {
+    const int inPhase = YieldsAfterStopAt("StartScanningRegistry", 1);
+    ASSERT_GE(inPhase, 0);
+    const std::string title = "InitializeScanning Initializing Deep Scan, wait...";
+    // Past the title's own nine yields: the first keys, the middle and the last of the listing.
+    for (const int nth : {20, kClassIds, 2 * kClassIds}) {
+        const int after = YieldsAfterStopAt(title, nth);
+        ASSERT_GE(after, 0) << nth << ": the stop came after the scan";
+        EXPECT_LE(after, inPhase) << "stopped at the listing's yield " << nth;
+        EXPECT_EQ(sink->events, (std::vector<std::string>{title, "StartScanningRegistry", "ScanFinished"})) << nth;
+        EXPECT_FALSE(engine().bStopScan);
+    }
+}
+
+// The registry phase's progress reaches the page while the phase runs, at its yields and in the
+// order raised: not held until the phase has ended.
+TEST_F(ScanEngineStopTest, ThePhasesProgressReachesThePageWhileItRuns) {
+    std::vector<size_t> seenAtYields;
+    bool inPhase = false;
+    sink->onEvent = [&](const std::string& e) {
+        if (e.rfind("CurrentScanned", 0) != 0) inPhase = e == "StartScanningRegistry";
+    };
+    win::SetThreadEventPump([&] {
+        if (inPhase) seenAtYields.push_back(sink->events.size());
+    });
+    engine().StartScan(Infected);
+    ASSERT_EQ(sink->Milestones(), (std::vector<std::string>{"InitializeScanning Initializing Deep Scan, wait...",
+                                                            "StartScanningRegistry", "ScanFinished"}));
+    const size_t all = sink->events.size() - 1;
+    ASSERT_GT(all, static_cast<size_t>(2 * kClassIds)) << "every listed class id is reported";
+    ASSERT_FALSE(seenAtYields.empty());
+    // Half-way through the phase the page has had part of its progress, neither none nor all.
+    const size_t halfWay = seenAtYields[seenAtYields.size() / 2];
+    EXPECT_GT(halfWay, 2u);
+    EXPECT_LT(halfWay, all);
+    EXPECT_TRUE(std::is_sorted(seenAtYields.begin(), seenAtYields.end()));
 }
 
 }  // namespace

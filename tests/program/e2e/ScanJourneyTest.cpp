@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <sstream>
 
+#include "os/registry/RegFile.h"
 #include "tests/program/e2e/UserRoad.h"
 
 namespace vantrell::test {
@@ -231,6 +234,41 @@ TEST_F(ScanJourney, AClickRightAfterABoxIsAnsweredIsTaken) {
         ASSERT_TRUE(user.WaitClosed(saved));
         ASSERT_TRUE(user.Press("main", "Settings"));
     }
+}
+
+// A deep scan first lists every class id of the registry, for seconds on a machine that holds tens
+// of thousands, under "Initializing Deep Scan, wait...". Abort takes a real click then, and the
+// scan ends there: its phases only start, nothing more is scanned.
+TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
+    std::string classIds = "Windows Registry Editor Version 5.00\r\n\r\n";
+    for (int i = 0; i < 40000; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "{%08X-0000-0000-0000-000000000000}", i);
+        classIds += std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + id + "]\r\n@=\"Class\"\r\n\r\n";
+    }
+    ASSERT_EQ(win::ApplyRegFile(win::ParseRegFile(classIds)), 0);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Scan"));
+    ASSERT_TRUE(user.WaitPage("Scan", false));
+    ASSERT_TRUE(user.Press("main", "Start", 2));
+    ASSERT_TRUE(user.Until([&] { return user.Var("scan", "_root.ScanNowTitle") == "Initializing Deep Scan, wait..."; },
+                           "the deep scan's preparation"));
+    std::istringstream where;
+    ASSERT_TRUE(user.Until([&] {
+        const ProgramRun run = Program().Ctl("where scan Abort");
+        where.clear();
+        where.str(run.out);
+        return run.code == 0;
+    }, "Abort on the screen"));
+    int x = -1, y = -1;
+    ASSERT_TRUE(where >> x >> y);
+    const std::string before = user.Var("scan", "_root.ScanNowTitle");
+    ASSERT_EQ(e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code, 0);
+    ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
+    EXPECT_EQ(before, "Initializing Deep Scan, wait...") << "the click came after the preparation";
+    EXPECT_EQ(user.Var("scan", "_root.ScanNowTitle"), "Scan Aborted");
+    for (const char* counter : {"_root.SMP", "_root.SRI", "_root.SFF"}) EXPECT_EQ(user.Var("scan", counter), "0") << counter;
+    user.ScreenSnap("deep-scan-aborted-while-preparing");
 }
 
 }  // namespace

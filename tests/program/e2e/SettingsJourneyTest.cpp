@@ -1,6 +1,11 @@
 // Settings as a person changes them: a box ticked and saved survives a restart; a privacy box
-// saved on a fresh machine.
+// saved on a fresh machine; the folder picker as the boxes are.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 
 #include "tests/program/e2e/UserRoad.h"
 #include "tests/support/RegistrySteps.h"
@@ -57,6 +62,73 @@ TEST_F(SettingsJourney, APrivacySaveOnAFreshMachine) {
     const std::string stored = TypedValueText("HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main", "NoUpdateCheck");
     EXPECT_EQ(stored, "4:" + std::string("\x01\0\0\0", 4)) << stored;
     EXPECT_FALSE(KeyThere("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\AutoComplete"));
+    Quit();
+}
+
+// The picker's window on the screen, found by its title: its place and size, empty until it shows.
+QRect PickerPlace(const VirtualDisplay& screen, const std::string& title) {
+    std::istringstream ids(e2e::XDo(screen, "search --onlyvisible --name " + e2e::Quote(title)));
+    std::string id;
+    if (!std::getline(ids, id) || id.empty()) return {};
+    std::istringstream shell(e2e::XDo(screen, "getwindowgeometry --shell " + id));
+    std::map<std::string, int> at;
+    for (std::string l; std::getline(shell, l);)
+        if (const auto eq = l.find('='); eq != std::string::npos) at[l.substr(0, eq)] = std::atoi(l.c_str() + eq + 1);
+    return QRect(at["X"], at["Y"], at["WIDTH"], at["HEIGHT"]);
+}
+
+// The log folder's picker, opened by a real click on its Browse..., is drawn as the program's boxes
+// are (without a window manager too): its own navy title bar with its title in it, the light card
+// and the filled default button, no stock icons on its buttons. Escape closes it and gives the
+// keyboard back to the window: a real Return then presses Browse... again.
+TEST_F(SettingsJourney, TheFolderPickerIsTitledLikeTheBoxesAndGivesTheKeysBackAfterEscape) {
+    const std::string title = "Choose the logs folder:";
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "General"));
+    std::istringstream where;
+    ASSERT_TRUE(user.Until([&] {
+        const ProgramRun run = Program().Ctl("where main 'Browse\u2026' --nth 2");
+        where.clear();
+        where.str(run.out);
+        return run.code == 0;
+    }, "the log folder's Browse... taking clicks"));
+    int x = -1, y = -1;
+    ASSERT_TRUE(where >> x >> y);
+    ASSERT_EQ(e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code, 0);
+    QRect place;
+    ASSERT_TRUE(user.Until([&] { return !(place = PickerPlace(screen, title)).isEmpty(); }, "the picker on the screen"));
+
+    // Drawn: the server's own picture of the screen, once the picker has come to rest on it.
+    QImage picker;
+    std::string missing = "no picture";
+    user.Until([&] {
+        picker = e2e::ScreenMemory(screen).copy(place);
+        missing = e2e::DrawnBox(picker);
+        return missing.empty();
+    }, "the picker drawn");
+    picker.save(QString::fromStdString((SnapFolder() / "e2e-folder-picker-screen.png").string()), "PNG");
+    EXPECT_EQ(missing, "");
+    // Its title, light on the navy bar; and the buttons' row holds no stock icon (a red cross on
+    // Cancel, a coloured one on OK).
+    int titleText = 0, red = 0;
+    for (int row = 6; row < 22 && row < picker.height(); ++row)
+        for (int col = 8; col < picker.width() - 8; ++col)
+            if (qGray(picker.pixel(col, row)) > 200) ++titleText;
+    for (int row = std::max(0, picker.height() - 44); row < picker.height() - 4; ++row)
+        for (int col = 0; col < picker.width(); ++col) {
+            const QRgb p = picker.pixel(col, row);
+            if (qRed(p) > 150 && qGreen(p) < 110 && qBlue(p) < 110) ++red;
+        }
+    EXPECT_GT(titleText, 40) << "the title on the picker's title bar";
+    EXPECT_EQ(red, 0) << "a stock icon on the picker's buttons";
+
+    e2e::XDo(screen, "key Escape");
+    ASSERT_TRUE(user.Until([&] { return PickerPlace(screen, title).isEmpty(); }, "the picker closed by Escape"));
+    e2e::XDo(screen, "key Return");
+    EXPECT_TRUE(user.Until([&] { return !PickerPlace(screen, title).isEmpty(); }, "Return pressing Browse... again"));
+    e2e::XDo(screen, "key Escape");
+    EXPECT_TRUE(user.Until([&] { return PickerPlace(screen, title).isEmpty(); }, "the picker closed again"));
     Quit();
 }
 
