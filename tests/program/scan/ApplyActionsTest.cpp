@@ -274,8 +274,14 @@ void ApplyActionsTest::AShortcutTakesOnlyTheProgramItsShortNameNamed() {
 
         EXPECT_FALSE(fs::exists(m.Host(shortcut)));
         EXPECT_FALSE(fs::exists(m.Host(c.program)));
-        EXPECT_EQ(MainVar("_root.message"), "Actions have been applied successfully.\r\nRemoved: Fictional.KeyNote\r\n"
-                                            "Programs removed with the shortcuts that start them: " + c.program);
+        // The quick scan's memory phase sees every process of the host, so a threat another test
+        // runs meanwhile may be listed too: it is only ignored, after what this one did.
+        const std::string message = MainVar("_root.message");
+        const std::string expected = "Actions have been applied successfully.\r\nRemoved: Fictional.KeyNote\r\n"
+                                     "Programs removed with the shortcuts that start them: " + c.program;
+        EXPECT_EQ(message.substr(0, expected.size()), expected);
+        EXPECT_TRUE(message.size() == expected.size() || message.compare(expected.size(), 11, "\r\nIgnored: ") == 0)
+            << message;
         ApplyGuardedRebootOperations(win::CurrentMachine(), kAppFolder);
         ASSERT_TRUE(fs::exists(m.Host(c.kept)));
         EXPECT_EQ(m.ReadFile(c.kept), kept);
