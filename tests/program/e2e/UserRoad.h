@@ -108,9 +108,10 @@ inline ProgramRun XDoRun(const VirtualDisplay& screen, const std::string& args) 
 inline std::string XDo(const VirtualDisplay& screen, const std::string& args) { return XDoRun(screen, args).out; }
 
 // The left button clicked `times` at `at` of the screen, `delayMs` apart (two within the system's
-// interval make a double click), once the pointer has moved there.
+// interval make a double click). The server takes the move before the clicks; no --sync, which
+// waits for a motion that never comes when the pointer is there already.
 inline bool ClickAt(const VirtualDisplay& screen, QPoint at, int times = 1, int delayMs = 100) {
-    return XDoRun(screen, "mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click --repeat " +
+    return XDoRun(screen, "mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click --repeat " +
                               std::to_string(times) + " --delay " + std::to_string(delayMs) + " 1").code == 0;
 }
 // Keys typed on the keyboard (xdotool's names: Return, Tab, space...), to the window that has it.
