@@ -124,7 +124,8 @@ std::string ShownAlertText(const ALERT_INFO& alert, const std::string& sAlertTex
     if (sAlertText.empty() || alert.SAlertItemType != "REG") return sAlertText;
     // The unit separator never shows in an alert text: control characters there are escaped.
     const vantrell::REG_ITEM& reg = alert.sAlertItemReg;
-    return sAlertText + "\x1F" + EscapeControlCharacters(reg.RegKeyName) + "\x1F" + EscapeControlCharacters(reg.RegValueName);
+    return sAlertText + "\x1F" + EscapeControlCharacters(reg.RegKeyName) + "\x1F" +
+           EscapeControlCharacters(reg.RegValueName);
 }
 
 std::string AlertKey(const ALERT_INFO& alert) {

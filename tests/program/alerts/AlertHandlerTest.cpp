@@ -220,15 +220,16 @@ TEST(AlertHandler, ChangesThatReadAlikeEachGetTheirOwnWindow) {
     toolbar1.Shield_type = vantrell::IE_TOOLBAR;
     ALERT_INFO toolbar2 = toolbar1;
     toolbar2.sAlertItemReg.RegValueName = "{2222}";
+    const ALERT_INFO same1 = RunValue("Same1", "C:\\same.exe"), same2 = RunValue("Same2", "C:\\same.exe");
     const struct {
         const char* name;
         std::vector<std::string> allowed, blocked;
         std::vector<ALERT_INFO> changes;
         size_t windows;
     } cases[] = {
-        {"approvals", {}, {}, {RunValue("Same1", "C:\\same.exe"), RunValue("Same2", "C:\\same.exe")}, 2},
-        {"allowed notices", {"2|C:\\same.exe"}, {}, {RunValue("Same1", "C:\\same.exe"), RunValue("Same2", "C:\\same.exe")}, 2},
-        {"blocked notices", {}, {"2|C:\\same.exe"}, {RunValue("Same1", "C:\\same.exe"), RunValue("Same2", "C:\\same.exe")}, 2},
+        {"approvals", {}, {}, {same1, same2}, 2},
+        {"allowed notices", {"2|C:\\same.exe"}, {}, {same1, same2}, 2},
+        {"blocked notices", {}, {"2|C:\\same.exe"}, {same1, same2}, 2},
         {"toolbars of one module", {}, {}, {toolbar1, toolbar2}, 2},
     };
     for (const auto& c : cases) {
