@@ -267,19 +267,31 @@ TEST_F(AlertsOnScreenJourney, AQuickHandAllowsOnlyWhatItAimedAtAndEveryChangeSho
     user.ScreenSnap("alerts-quick-hand");
 
     // The allowed list holds only what the hand allowed.
-    std::string allowedData;
     std::istringstream listed(machine.ReadFile("C:\\Program Files\\Vantrell\\AList.lst"));
     for (std::string line; std::getline(listed, line);) {
         const std::string data = HandData(line);
         if (data.empty()) continue;
         EXPECT_GT(aimed[data] + notices[data], 0) << line << " listed as allowed; the hand:\n" << hand.str();
-        allowedData = data;
     }
-    // Another value with the data of an allowed change: allowed by the list, with its notice.
-    ASSERT_FALSE(allowedData.empty()) << "the hand allowed nothing";
-    PutText(kRunLM, "SameLater", "C:\\" + allowedData);
-    const e2e::Popup notice = AlertSaying(allowedData, 30s);
-    ASSERT_FALSE(notice.id.empty()) << "no alert for a later value with the data of " << allowedData;
+
+    // Two values with one data at once: an alert for each, each allowed by a click of its own; a
+    // third one later with that data is allowed by the list, with its notice.
+    Import({{"Same1", "same.exe"}, {"Same2", "same.exe"}});
+    for (int n = 1; n <= 2; ++n) {
+        const e2e::Popup alert = AlertSaying("same.exe", 15s);
+        ASSERT_FALSE(alert.id.empty()) << "no alert for the value " << n << " of the two with one data";
+        EXPECT_NE(alert.message.find("needs your approval"), std::string::npos) << alert.message;
+        QPoint allow;
+        ASSERT_TRUE(user.Until([&] { return user.Where(alert.id, "Allow", allow); }, "Allow taking clicks"));
+        answered_.push_back(alert.id);
+        ASSERT_TRUE(e2e::ClickAt(screen, allow));
+        ASSERT_TRUE(user.WaitClosed(alert));
+    }
+    EXPECT_TRUE(ValueThere(kRunLM, "Same1"));
+    EXPECT_TRUE(ValueThere(kRunLM, "Same2"));
+    PutText(kRunLM, "Same3", "C:\\same.exe");
+    const e2e::Popup notice = AlertSaying("same.exe", 15s);
+    ASSERT_FALSE(notice.id.empty()) << "no alert for a later value with the data of two allowed ones";
     EXPECT_NE(notice.message.find("has been allowed"), std::string::npos) << notice.message;
     EXPECT_TRUE(user.Press(notice.id, "Ok"));
     Quit();
