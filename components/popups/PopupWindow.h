@@ -5,6 +5,7 @@
 // screen, where alerts stack above one another and above the tray stand-in, and is shown
 // modeless or modal (a nested loop that returns once the popup is hidden or closed). Every place
 // lies within the screen.
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +55,11 @@ public:
     // Where the popup comes to rest (its place in the stack, or where it was put).
     QRect RestArea() const { return rest_; }
     bool Sliding() const { return slide_.isActive(); }
+    // How many ms an alert still holds back the clicks and keys that reach it (0: it takes them):
+    // from its coming until it has stood at its place for the click hold, so that nothing aimed
+    // at what stood there before, or at another alert it passes, answers it unseen. Other popups
+    // hold nothing.
+    int InputHeldFor() const;
 
     // Hands what was set to the movie now. What the movie lets go meanwhile (parts it rebuilt)
     // is deleted at the loop's next turn, not at the end of a long handler that makes many popups.
@@ -80,9 +86,12 @@ protected:
     // An alert that took the keyboard by a click gives it back, as it goes, to the window that had
     // it: without a window manager nobody else would, and the keys would go nowhere.
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SlideStep();
+    // True when an alert's click or key is to be dropped.
+    bool Held(QEvent* event);
     // Moved to `rest`, kept within the screen.
     void Rest(QRect rest);
 
@@ -97,6 +106,9 @@ private:
     QRect rest_;
     bool stacked_ = false;  // a place in the alerts' stack
     QPointer<QWidget> before_;  // the window that had the keyboard when a click gave it to the alert
+    QElapsedTimer resting_;     // since the alert stands shown at its place; invalid: not yet
+    bool pressHeld_ = false;    // a press was dropped: its release goes with it
+    bool keysHeld_ = true;      // a key held from before the alert came repeats
 };
 
 }  // namespace vantrell::popups

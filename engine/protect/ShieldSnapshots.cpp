@@ -38,11 +38,14 @@ std::string WithoutTrailingSlash(std::string s) {
     return s;
 }
 
-// The text GetChange compares for a registry location: the sub-key's name for BHO, LSP and
-// SERVICES, the value's name for IE_TOOLBAR, the data everywhere else.
-int ComparedText(SHEILD_TYPE s) {
-    if (ListsSubKeys(s)) return 0;
-    return s == IE_TOOLBAR ? 1 : 2;
+// What GetChange compares of an entry of a registry location, in lower case: the sub-key's name
+// for BHO, LSP and SERVICES, the value's name for IE_TOOLBAR, and elsewhere the value's name with
+// its data. A second value with the data of another is a change of its own: it starts (or shows)
+// that program once more, and taken in unasked it would never be put to the user.
+std::string Compared(SHEILD_TYPE s, const REG_ENTRY& entry) {
+    if (ListsSubKeys(s)) return win::ToLower(entry.sItem[0]);
+    if (s == IE_TOOLBAR) return win::ToLower(entry.sItem[1]);
+    return win::ToLower(entry.sItem[1]) + '\0' + win::ToLower(entry.sItem[2]);
 }
 
 bool IsBrowserPage(const std::string& sName) {
@@ -203,13 +206,12 @@ void ShieldSnapshots::RefreshLocation(int id) {
         return;
     }
     if (!RegLists[id]) return;
-    const int compared = ComparedText(location.Shield);
     std::unordered_set<std::string> fresh, names;
     for (const REG_ENTRY& entry : ReadRegLocation(location)) {
-        fresh.insert(win::ToLower(entry.sItem[compared]));
+        fresh.insert(Compared(location.Shield, entry));
         names.insert(win::ToLower(entry.sItem[1]));
     }
-    std::erase_if(*RegLists[id], [&](const REG_ENTRY& entry) { return !fresh.count(win::ToLower(entry.sItem[compared])); });
+    std::erase_if(*RegLists[id], [&](const REG_ENTRY& entry) { return !fresh.count(Compared(location.Shield, entry)); });
     std::erase_if(RawValues[id], [&](const auto& raw) { return !names.count(raw.first); });
 }
 
@@ -297,7 +299,6 @@ ALERT_INFOS ShieldSnapshots::GetChange(std::int16_t iShieldPathID) {
 }
 
 ALERT_INFOS ShieldSnapshots::GetAddedItems(const ShieldLocation& location, const REG_ENTRIES& fresh) {
-    const int compared = ComparedText(location.Shield);
     std::size_t i = 0;
     try {
         const std::optional<REG_ENTRIES>& stored = RegLists[location.ShieldPathId];
@@ -307,7 +308,7 @@ ALERT_INFOS ShieldSnapshots::GetAddedItems(const ShieldLocation& location, const
         std::unordered_map<std::string, std::string> previous;
         if (stored) {
             for (const REG_ENTRY& entry : *stored) {
-                known.insert(win::ToLower(entry.sItem[compared]));
+                known.insert(Compared(location.Shield, entry));
                 if (location.Shield == IEHIJACK || location.Shield == STARTUP_MONITOR) {
                     previous.emplace(win::ToLower(entry.sItem[1]), entry.sItem[2]);
                 }
@@ -316,7 +317,7 @@ ALERT_INFOS ShieldSnapshots::GetAddedItems(const ShieldLocation& location, const
         std::vector<ALERT_INFO> added;
         for (i = 0; i < fresh.size(); ++i) {
             const REG_ENTRY& entry = fresh[i];
-            if (known.count(win::ToLower(entry.sItem[compared]))) continue;
+            if (known.count(Compared(location.Shield, entry))) continue;
             ALERT_INFO& alert = added.emplace_back();
             alert.Shield_type = location.Shield;
             alert.Path_ID = location.ShieldPathId;

@@ -29,10 +29,11 @@ public:
     void FillSheildData(SHEILD_TYPE s);
     // Drops the snapshots of the shield's locations (ALL_MONITOR: all but IE_TOOLBAR, LSP, SERVICES).
     void EraseSheildData(SHEILD_TYPE s);
-    // Stores an accepted change into the snapshot of its Path_ID, in the column GetChange compares.
+    // Stores an accepted change into the snapshot of its Path_ID, in the columns GetChange compares.
     void Add2SheildData(const ALERT_INFO& sItem);
-    // The entries of the location that its snapshot does not hold. A ShieldPathId outside 0 to 17
-    // gives one record whose fields are all empty.
+    // The entries of the location that its snapshot does not hold (a value is held when one of
+    // the same name has the same data). A ShieldPathId outside 0 to 17 gives one record whose
+    // fields are all empty.
     ALERT_INFOS GetChange(std::int16_t iShieldPathID);
     // Re-takes one location's snapshot while it has one; the hosts file's copy while it exists.
     // Errors go to the caller.

@@ -99,39 +99,41 @@ void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertTex
     const std::vector<ALERT_INFO> one{change};
     sAlertText = modSheilds::ExtractAlert(host_.Lang(), one);
     const ALERT_INFO record = modSheilds::GetLastAlert(one);
-    const bool onScreen = modSheilds::IsInShownAlerts(sAlertText);
     // Nothing to show for this change; the rest of the batch is still handled.
     if (sAlertText.empty()) return;
+    // Only the same change is on screen already, not another that reads alike.
+    const std::string shownAs = modSheilds::ShownAlertText(record, sAlertText);
+    const bool onScreen = modSheilds::IsInShownAlerts(shownAs);
     const std::string key = modSheilds::AlertKey(record);
 
     // A key in both lists counts as allowed.
     if (settings::IsItemInList(key, host_.ReadList(ALLOWED_LIST))) {
         if (onScreen) return;
         modSheilds::AddToShieldData(*monitor_, record);
-        Show(0, record, 1, 2, Lang(LangText::ChangeAllowed), "", Lang(LangText::Ok), "", sAlertText, key);
+        Show(0, record, 1, 2, Lang(LangText::ChangeAllowed), "", Lang(LangText::Ok), "", sAlertText, shownAs, key);
     } else if (settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST))) {
         modSheilds::BlockAlert(record, true, {monitor_, [this](std::string& key, const std::string& id) {
                                                   host_.RemoveActiveX(key, id);
                                               }});
         if (!onScreen) {
-            Show(0, record, 1, 0, Lang(LangText::ChangeBlocked), "", Lang(LangText::Ok), "", sAlertText, key);
+            Show(0, record, 1, 0, Lang(LangText::ChangeBlocked), "", Lang(LangText::Ok), "", sAlertText, shownAs, key);
         }
     } else if (!onScreen) {
         // The browser stays still while an ActiveX control waits for the answer.
         std::shared_ptr<IESuspension> suspension;
         if (record.Shield_type == vantrell::ACTIVEX) suspension = std::make_shared<IESuspension>();
         Show(0, record, 2, 0, Lang(LangText::ChangeNeedsApproval), Lang(LangText::Allow), "", Lang(LangText::Block),
-             sAlertText, key, std::move(suspension));
+             sAlertText, shownAs, key, std::move(suspension));
     }
 }
 
 void AlertHandler::Show(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
                         const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
-                        const std::string& sRight, const std::string& sAlertText, const std::string& sKey,
-                        std::shared_ptr<IESuspension> suspension) {
+                        const std::string& sRight, const std::string& sAlertText, const std::string& sShownAs,
+                        const std::string& sKey, std::shared_ptr<IESuspension> suspension) {
     Alert shown{++nextId_, ShowType, iNumberOfButtons, miTYpe, alert, sLabel + sAlertText, sLeft, sMiddle, sRight,
-                sAlertText, sKey, 0, std::move(suspension)};
-    shown.slot = modSheilds::Add2ShownAlerts(sAlertText);
+                sShownAs, sKey, 0, std::move(suspension)};
+    shown.slot = modSheilds::Add2ShownAlerts(sShownAs);
     // After those that wait already: the user's order holds.
     if (!waiting_.empty() || open_.size() >= Room()) {
         waiting_.push_back(std::move(shown));
@@ -146,7 +148,7 @@ void AlertHandler::Open(Alert alert) {
     const auto Lang = [this](const LangText::Text& text) { return host_.Lang().GetLangMessage(text); };
     const std::uint64_t id = alert.id;
     const size_t slot = alert.slot;
-    const std::string text = alert.sAlertText;
+    const std::string text = alert.sShownAs;
     // Counted on screen before the window shows: its answer may come before ShowAlert returns.
     open_.push_back(alert);
     const auto forget = [&] {
@@ -166,7 +168,7 @@ void AlertHandler::Open(Alert alert) {
 }
 
 void AlertHandler::AlertAnswered(const std::string& sAlertText) {
-    const auto it = std::find_if(open_.begin(), open_.end(), [&](const Alert& a) { return a.sAlertText == sAlertText; });
+    const auto it = std::find_if(open_.begin(), open_.end(), [&](const Alert& a) { return a.sShownAs == sAlertText; });
     if (it == open_.end()) return;
     open_.erase(it);
     OpenWaitingLater();

@@ -81,18 +81,19 @@ private:
         std::uint64_t id = 0;
         long ShowType = 0, iNumberOfButtons = 0, miTYpe = 0;
         vantrell::ALERT_INFO alert;
-        std::string sMessage, sLeft, sMiddle, sRight, sAlertText, sKey;
+        std::string sMessage, sLeft, sMiddle, sRight, sShownAs, sKey;
         size_t slot = 0;
         std::shared_ptr<IESuspension> suspension;
     };
 
     void HandleChange(const vantrell::ALERT_INFO& change, std::string& sAlertText);
-    // Adds the text to the alerts on screen for as long as the window lives (or waits to be
-    // shown); a window that does not come to exist leaves nothing behind.
+    // Adds the window's text (`sShownAs`) to the alerts on screen for as long as the window lives
+    // (or waits to be shown); a window that does not come to exist leaves nothing behind. The
+    // message is the label followed by the alert text.
     void Show(long ShowType, const vantrell::ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
               const std::string& sLabel, const std::string& sLeft, const std::string& sMiddle,
-              const std::string& sRight, const std::string& sAlertText, const std::string& sKey,
-              std::shared_ptr<IESuspension> suspension = nullptr);
+              const std::string& sRight, const std::string& sAlertText, const std::string& sShownAs,
+              const std::string& sKey, std::shared_ptr<IESuspension> suspension = nullptr);
     // Opens the window of an alert now.
     void Open(Alert alert);
     // Opens the alert that waited longest when there is room, at the loop's next turn, and the

@@ -120,6 +120,14 @@ std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry
                                              : std::string(modTools::kCatalogEntriesKey) + "\\" + sCatalogEntry);
 }
 
+std::string ShownAlertText(const ALERT_INFO& alert, const std::string& sAlertText) {
+    if (sAlertText.empty() || alert.SAlertItemType != "REG") return sAlertText;
+    // The unit separator never shows in an alert text: control characters there are escaped.
+    const vantrell::REG_ITEM& reg = alert.sAlertItemReg;
+    return sAlertText + "\x1F" + EscapeControlCharacters(reg.RegKeyName) + "\x1F" +
+           EscapeControlCharacters(reg.RegValueName);
+}
+
 std::string AlertKey(const ALERT_INFO& alert) {
     const vantrell::REG_ITEM& reg = alert.sAlertItemReg;
     std::string item;

@@ -29,6 +29,12 @@ SHEILD_TYPE ShieldTypeOfPath(int iPathID);
 // catalog key, or the alert's own entry when it is empty. "" when the entry has no DLL path.
 std::string GetLSPName(const ALERT_INFO& alert, const std::string& sCatalogEntry);
 
+// The text under which the window of a change is held in the alerts on screen: its alert text
+// and, for a registry change, the names of the key and value it is about, which the text may not
+// show (a start-up value shows its data). Two changes that read alike but are not the same change,
+// such as a second value with the data of another, each have a window of their own.
+std::string ShownAlertText(const ALERT_INFO& alert, const std::string& sAlertText);
+
 // The text under which the change is kept in the allowed and blocked lists: the location, "|"
 // and the changed item. Control characters in the item are escaped, so data chosen by another
 // program can never make a second line of a list file.

@@ -164,9 +164,17 @@ player::QuickPlayer* QuickMovie(const AutomationHooks& hooks, const std::string&
     return quick;
 }
 
-// The automation's clicks and keys, in the order given. A click comes as a person's deliberate
-// click does: once the window takes clicks again after a page turned (MainWindowWidget holds
-// them a moment); what is given after it waits behind it.
+// How many ms the window of `target` holds back a click (`click`) or keys: the main window its
+// clicks after a page turned, an alert both until it has stood at its place a moment.
+int HeldFor(const QWidget* target, bool click) {
+    if (target == nullptr) return 0;
+    if (const auto* popup = qobject_cast<const popups::PopupWindow*>(target->window())) return popup->InputHeldFor();
+    return click ? ClicksHeldFor(target) : 0;
+}
+
+// The automation's clicks and keys, in the order given. They come as a person's deliberate ones
+// do: once the window takes them again (after a page turned, after an alert came); what is given
+// after them waits behind them.
 class InputLine {
 public:
     static InputLine& Get() {
@@ -187,7 +195,7 @@ private:
     void Go() {
         while (!waiting_.empty()) {
             Input& next = waiting_.front();
-            const int held = next.click && next.target ? ClicksHeldFor(next.target) : 0;
+            const int held = HeldFor(next.target, next.click);
             if (held > 0) {
                 if (!timed_) {
                     timed_ = true;
@@ -228,8 +236,8 @@ AutomationAnswer Press(const AutomationHooks& hooks, std::vector<std::string> wo
     for (const ShownControl& control : controls) {
         if (control.label != words[2] || ++seen < nth) continue;
         if (words[0] == "where") {
-            // Where a click lands now: none while the window holds clicks after a page turned.
-            if (const int held = ClicksHeldFor(movie->Widget()); held > 0)
+            // Where a click lands now: none while the window holds clicks.
+            if (const int held = HeldFor(movie->Widget(), true); held > 0)
                 return {1, "the window takes clicks again in " + std::to_string(held) + " ms\n"};
             const QPoint at = movie->Widget()->mapToGlobal(control.centre).toPoint();
             return {0, std::to_string(at.x()) + " " + std::to_string(at.y()) + "\n"};

@@ -9,9 +9,9 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
-#include <QStyleHints>
 #include <QTimer>
 
+#include "components/qtui/ClickHold.h"
 #include "components/qtui/LoadPicture.h"
 
 namespace vantrell::platform {
@@ -97,7 +97,7 @@ void MainWindowWidget::HoldClicks() {
 
 int MainWindowWidget::ClicksHeldFor() const {
     if (!held_.isValid()) return 0;
-    const qint64 left = QGuiApplication::styleHints()->mouseDoubleClickInterval() - held_.elapsed();
+    const qint64 left = ui::ClickHoldMs() - held_.elapsed();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 

@@ -36,7 +36,7 @@ public:
 
     // A click meant for one page never acts on the one that replaces it: when the main movie
     // turns to another page, or the scan movie comes or goes, the window's controls take no
-    // click for the system's double-click interval, and no key still held from before.
+    // click for the click hold (ui::ClickHoldMs), and no key still held from before.
     void HoldClicks();
     // How many ms the window holds its clicks still; 0 when it takes them.
     int ClicksHeldFor() const;

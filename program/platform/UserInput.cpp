@@ -2,6 +2,8 @@
 
 #include "program/platform/FreshFrame.h"
 
+#include "components/qtui/ClickHold.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QEventLoop>
@@ -10,7 +12,6 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWidget>
-#include <QStyleHints>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -99,7 +100,7 @@ void CollectTexts(QQuickItem* item, std::vector<QQuickItem*>& texts) {
 // click.
 int NextStamp() {
     static qint64 last = 0;
-    const qint64 gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 1;
+    const qint64 gap = ui::ClickHoldMs() + 1;
     last = std::max(last + gap, QDateTime::currentMSecsSinceEpoch() % 1000000000);
     return static_cast<int>(last);
 }

@@ -429,12 +429,65 @@ TEST_F(PopupWindowTest, ReturnPressesTheDefaultButtonEscapeTheLastAndTabMovesBet
         flash->SetFSCommandHandler([&](const std::string& command, const std::string&) { pressed.push_back(command); });
         popup.ShowModeless();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&popup));
+        // An alert takes keys once it has stood on the screen a moment.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.InputHeldFor() == 0; }));
         for (Qt::Key key : c.keys) {
             QTest::keyClick(popup.windowHandle(), key);
             ui::PumpMessages();
         }
         EXPECT_EQ(pressed, std::vector<std::string>{c.pressed});
     }
+}
+
+// The centre of the item of the movie that shows `text`, in the movie's coordinates.
+QPoint CentreOfText(QQuickItem* item, const QString& text) {
+    if (item == nullptr) return {-1, -1};
+    if (item->isVisible() && item->property("text").toString() == text)
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    for (QQuickItem* child : item->childItems())
+        if (const QPoint at = CentreOfText(child, text); at.x() >= 0) return at;
+    return {-1, -1};
+}
+
+// An alert takes no click and no key while it slides in nor until it has stood at its place for
+// the click hold: what was aimed at the alert that stood there before, or at another it passes,
+// never answers it. A message box holds nothing.
+TEST_F(PopupWindowTest, AnAlertTakesNoClickOrKeyUntilItHasStoodAtItsPlaceAMoment) {
+    EXPECT_EQ(PopupWindow(PopupKind::Message, test::kProgramFolder).InputHeldFor(), 0);
+    PopupWindow alert(PopupKind::Alert, test::kProgramFolder);
+    ASSERT_TRUE(alert.LoadMovie());
+    player::QuickPlayer* flash = alert.Flash();
+    flash->TGotoFrame("_root.NumberOfButtons", 1);
+    flash->SetVariable("_root.Left", "Allow");
+    flash->SetVariable("_root.Right", "Block");
+    flash->Flush();
+    std::vector<std::string> pressed;
+    flash->SetFSCommandHandler([&](const std::string& command, const std::string&) { pressed.push_back(command); });
+    alert.PlaceBottomRight();
+    alert.StartSlideIn();
+    alert.ShowModeless();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&alert));
+    QQuickWidget* movie = flash->Widget();
+    const QPoint allow = CentreOfText(movie->rootObject(), QStringLiteral("Allow"));
+    ASSERT_GE(allow.x(), 0);
+    const auto clickAndKey = [&] {
+        QTest::mouseClick(movie, Qt::LeftButton, {}, allow);
+        QTest::mouseDClick(movie, Qt::LeftButton, {}, allow);
+        QTest::keyClick(alert.windowHandle(), Qt::Key_Return);
+        ui::PumpMessages();
+    };
+    ASSERT_TRUE(alert.Sliding());
+    EXPECT_GT(alert.InputHeldFor(), 0);
+    clickAndKey();
+    EXPECT_TRUE(pressed.empty()) << "answered while it slid in";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert.Sliding(); }));
+    EXPECT_GT(alert.InputHeldFor(), 0);
+    clickAndKey();
+    EXPECT_TRUE(pressed.empty()) << "answered as it came to rest";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert.InputHeldFor() == 0; }));
+    QTest::mouseClick(movie, Qt::LeftButton, {}, allow);
+    ui::PumpMessages();
+    EXPECT_EQ(pressed, std::vector<std::string>{"Allow"});
 }
 
 // While a modal box waits, a click on the window beneath does nothing there; once the box is

@@ -64,13 +64,22 @@ std::vector<ChangeCase> Cases() {
         {"new value with known data", STARTUP_MONITOR, 0,
          [](TestMachine&) { SetText(kRunCU, "Keep", "C:\\keep.exe"); },
          [](TestMachine&) { SetText(kRunCU, "Copy", "C:\\KEEP.exe"); },
-         {}},
+         {Reg(0, kRunCU, 0, kRunCU, "", "Copy", "C:\\KEEP.exe")}},
         {"renamed value", STARTUP_MONITOR, 0, [](TestMachine&) { SetText(kRunCU, "Keep", "C:\\keep.exe"); },
          [](TestMachine&) {
              DeleteValue(kRunCU, "Keep");
              SetText(kRunCU, "Renamed", "C:\\keep.exe");
          },
-         {}},
+         {Reg(0, kRunCU, 0, kRunCU, "", "Renamed", "C:\\keep.exe")}},
+        {"data changed in case only", STARTUP_MONITOR, 0, [](TestMachine&) { SetText(kRunCU, "Keep", "C:\\keep.exe"); },
+         [](TestMachine&) { SetText(kRunCU, "KEEP", "c:\\Keep.EXE"); }, {}},
+        {"browser page with the data of another value", IEHIJACK, 10,
+         [](TestMachine&) {
+             SetText(kIEMain, "Start Page", "http://home/");
+             SetText(kIEMain, "Default_Page_URL", "http://evil/");
+         },
+         [](TestMachine&) { SetText(kIEMain, "Start Page", "http://evil/"); },
+         {Reg(2, kIEMain, 10, kIEMain, "", "Start Page", "http://evil/", "http://home/")}},
         {"deleted value", STARTUP_MONITOR, 0, [](TestMachine&) { SetText(kRunCU, "Keep", "C:\\keep.exe"); },
          [](TestMachine&) { DeleteValue(kRunCU, "Keep"); }, {}},
         {"key path keeps the table's case", STARTUP_MONITOR, 4, kNothing,

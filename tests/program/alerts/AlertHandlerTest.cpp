@@ -42,6 +42,11 @@ ALERT_INFO RunValue(const std::string& name, const std::string& data) {
     return a;
 }
 
+// The text under which the window of a change is held on screen.
+std::string Shown(const ALERT_INFO& change) {
+    return modSheilds::ShownAlertText(change, modSheilds::ExtractAlert(Texts(), {change}));
+}
+
 class FakeMonitor : public vantrell::engine_client::ShieldMonitor {
 public:
     std::optional<std::vector<ALERT_INFO>> GetChange(std::int16_t id) override {
@@ -149,7 +154,7 @@ TEST(AlertHandler, StepsByListsAndScreen) {
         rig.blocked = c.blocked;
         const ALERT_INFO change = RunValue("New", "C:\\new.exe");
         rig.monitor.changes[2] = {change};
-        if (c.alreadyOnScreen) modSheilds::Add2ShownAlerts(modSheilds::ExtractAlert(Texts(), {change}));
+        if (c.alreadyOnScreen) modSheilds::Add2ShownAlerts(Shown(change));
         rig.handler->txtMonitor_Change("2");
         EXPECT_EQ(rig.windows, c.windows);
         const bool accepted = std::find(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add New") !=
@@ -184,7 +189,7 @@ TEST(AlertHandler, SpecialTextsAndNothingNew) {
     EXPECT_EQ(rig.clears, 4) << "cleared on every way out";
 }
 
-TEST(AlertHandler, BatchSkipsDroppedAndEmptyTextsAndEqualTextsShowOnce) {
+TEST(AlertHandler, BatchSkipsDroppedAndEmptyTextsAndTheSameChangeShowsOnce) {
     TestMachine m;
     Rig rig;
     rig.allowed = {"2|C:\\a.exe"};
@@ -193,18 +198,58 @@ TEST(AlertHandler, BatchSkipsDroppedAndEmptyTextsAndEqualTextsShowOnce) {
     ALERT_INFO dropped;
     dropped.Path_ID = 10;
     dropped.SAlertItemType = "REG";
-    rig.monitor.changes[2] = {unknownKind, RunValue("A", "C:\\a.exe"), RunValue("A2", "C:\\a.exe"),
+    rig.monitor.changes[2] = {unknownKind, RunValue("A", "C:\\a.exe"), RunValue("A", "C:\\a.exe"),
                               RunValue("B", "C:\\b.exe")};
     rig.monitor.changes[2].insert(rig.monitor.changes[2].begin() + 1, dropped);
     rig.handler->txtMonitor_Change("2");
-    // The empty text of the first skips only that change; the second equal text finds the first
-    // notice open and is neither accepted nor shown.
+    // The empty text of the first skips only that change; the same change again finds its notice
+    // open and is neither accepted nor shown.
     EXPECT_EQ(rig.windows,
               (std::vector<std::string>{kAllowedNotice + "2|C:\\a.exe", kApproval + "2|C:\\b.exe"}));
     EXPECT_EQ(std::count(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add A"), 1);
-    EXPECT_EQ(std::count(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add A2"), 0);
     EXPECT_EQ(rig.messages[1].rfind("The following change needs your approval:\r", 0), 0u);
     EXPECT_TRUE(rig.errors.empty());
+}
+
+// Changes that read alike but are not the same change (values of their own with the same data,
+// helper objects or toolbars of one module) each get their window, whether a window of the other
+// is open or waits, and whatever the lists say; each is accepted only by its own answer or notice.
+TEST(AlertHandler, ChangesThatReadAlikeEachGetTheirOwnWindow) {
+    ALERT_INFO toolbar1 = RunValue("{1111}", "");
+    toolbar1.Path_ID = 15;
+    toolbar1.Shield_type = vantrell::IE_TOOLBAR;
+    ALERT_INFO toolbar2 = toolbar1;
+    toolbar2.sAlertItemReg.RegValueName = "{2222}";
+    const ALERT_INFO same1 = RunValue("Same1", "C:\\same.exe"), same2 = RunValue("Same2", "C:\\same.exe");
+    const struct {
+        const char* name;
+        std::vector<std::string> allowed, blocked;
+        std::vector<ALERT_INFO> changes;
+        size_t windows;
+    } cases[] = {
+        {"approvals", {}, {}, {same1, same2}, 2},
+        {"allowed notices", {"2|C:\\same.exe"}, {}, {same1, same2}, 2},
+        {"blocked notices", {}, {"2|C:\\same.exe"}, {same1, same2}, 2},
+        {"toolbars of one module", {}, {}, {toolbar1, toolbar2}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const size_t room : {size_t{100}, size_t{1}}) {
+            TestMachine m;
+            Rig rig;
+            rig.room = room;
+            rig.allowed = c.allowed;
+            rig.blocked = c.blocked;
+            rig.monitor.changes[2] = c.changes;
+            rig.handler->txtMonitor_Change("2");
+            EXPECT_EQ(rig.windows.size() + rig.handler->Waiting(), c.windows) << "room " << room;
+            if (!c.allowed.empty()) {
+                EXPECT_EQ(std::count(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add Same1"), 1);
+                EXPECT_EQ(std::count(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add Same2"), 1);
+            }
+            EXPECT_TRUE(rig.errors.empty());
+        }
+    }
 }
 
 TEST(AlertHandler, AWindowThatNeverShowsLeavesNothingOnScreen) {
@@ -269,7 +314,7 @@ TEST(AlertHandler, TheScreenHoldsSoManyAndTheRestWaitInTheirOrder) {
 
     // The newer one answered first: the oldest waiting takes its place.
     const auto answer = [&](size_t i) {
-        const std::string text = modSheilds::ExtractAlert(Texts(), {burst[i]});
+        const std::string text = Shown(burst[i]);
         modSheilds::RemoveFromShownAlerts(text);
         rig.handler->AlertAnswered(text);
     };
@@ -297,12 +342,12 @@ TEST(AlertHandler, AWaitingWindowThatFailsGivesItsPlaceOn) {
     rig.handler->txtMonitor_Change("2");
     ASSERT_EQ(rig.windows.size(), 1u);
     rig.onShow = [&](const ALERT_INFO& a) { rig.windowsExist = a.sAlertItemReg.RegValueName != "B"; };
-    const std::string first = modSheilds::ExtractAlert(Texts(), {rig.monitor.changes[2][0]});
+    const std::string first = Shown(rig.monitor.changes[2][0]);
     modSheilds::RemoveFromShownAlerts(first);
     rig.handler->AlertAnswered(first);
     EXPECT_EQ(rig.windows.size(), 3u) << "B failed, C took the place";
     EXPECT_EQ(rig.windows.back().substr(rig.windows.back().rfind('|') + 1), "C:\\c.exe");
-    EXPECT_FALSE(modSheilds::IsInShownAlerts(modSheilds::ExtractAlert(Texts(), {rig.monitor.changes[2][1]})));
+    EXPECT_FALSE(modSheilds::IsInShownAlerts(Shown(rig.monitor.changes[2][1])));
     EXPECT_EQ(rig.handler->Waiting(), 0u);
 }
 
@@ -326,7 +371,7 @@ TEST(AlertHandler, TheNextWaitingWindowOpensAtALaterTurnOneATurn) {
     rig.handler->txtMonitor_Change("2");
     ASSERT_EQ(rig.windows.size(), 2u);
     const auto answer = [&](size_t i) {
-        const std::string text = modSheilds::ExtractAlert(Texts(), {burst[i]});
+        const std::string text = Shown(burst[i]);
         modSheilds::RemoveFromShownAlerts(text);
         rig.handler->AlertAnswered(text);
     };

@@ -1,10 +1,15 @@
 // Shield alerts waiting on screen together: each takes its own click and its own keys, in any
 // order; a burst larger than the screen shows as many alerts as the screen holds, with the count
-// of those waiting, and the rest follow in their order as alerts are answered.
+// of those waiting, and the rest follow in their order as alerts are answered; a quick hand
+// allows only the changes it aimed at, each shown to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
 
 #include "tests/program/e2e/UserRoad.h"
 #include "tests/support/RegistrySteps.h"
@@ -45,6 +50,16 @@ protected:
         }, "an alert about " + file);
         return found;
     }
+    // Adds the values at once, as one program writing them (a registry file imported).
+    void Import(const std::vector<std::pair<std::string, std::string>>& values) {
+        const std::string file = (machine.Folder() / "burst.reg").string();
+        {
+            std::ofstream out(file, std::ios::binary);
+            out << "Windows Registry Editor Version 5.00\r\n\r\n[" << kRunLM << "]\r\n";
+            for (const auto& [name, data] : values) out << "\"" << name << "\"=\"C:\\\\" << data << "\"\r\n";
+        }
+        ASSERT_EQ(RunBuiltCommand("reg", "--machine '" + machine.Folder().string() + "' import '" + file + "'").code, 0);
+    }
     bool Answered(const std::string& id) { return std::count(answered_.begin(), answered_.end(), id) > 0; }
     void Answer(const e2e::Popup& popup, const std::string& button) {
         answered_.push_back(popup.id);
@@ -52,6 +67,13 @@ protected:
     }
     std::vector<std::string> answered_;
 };
+
+// The data of a change of the quick hand's bursts, as its alert shows it ("hand2_7.exe").
+std::string HandData(const std::string& message) {
+    static const std::regex data(R"(hand\d+_\d+\.exe)");
+    std::smatch found;
+    return std::regex_search(message, found, data) ? found.str() : std::string();
+}
 
 TEST_F(AlertsOnScreenJourney, EachWaitingApprovalTakesItsOwnClickAndKeys) {
     ASSERT_TRUE(StartWithTheStartUpShield());
@@ -131,6 +153,147 @@ TEST_F(AlertsOnScreenJourney, ABurstShowsWhatTheScreenHoldsAndTheRestInTheirTurn
             if (ValueThere(kRunLM, "Burst" + std::to_string(i + 10))) return false;
         return true;
     }, "every change of the burst undone"));
+    Quit();
+}
+
+// A quick hand on the alerts of bursts larger than the screen holds, while the next alerts come
+// into the places answered: single and double clicks on Allow and on Block, clicks on an alert's
+// text and keys after them, at random (seeded) among the alerts that show. A click or key allows
+// only the change of the alert it was aimed at: every value left and every entry of the allowed
+// list is one the hand allowed on an alert that showed it, or one an allowed notice showed. A
+// value with the data of another under a name of its own gets an alert of its own, and one added
+// later with the data of an allowed change its notice.
+TEST_F(AlertsOnScreenJourney, AQuickHandAllowsOnlyWhatItAimedAtAndEveryChangeShows) {
+    ASSERT_TRUE(StartWithTheStartUpShield());
+    const e2e::Popup warm = ChangeUntilAlert(kRunLM, "Warm", "warm.exe");
+    ASSERT_FALSE(warm.id.empty());
+    Answer(warm, "Block");
+    ASSERT_TRUE(user.WaitClosed(warm));
+
+    std::mt19937 random(54);
+    const auto pick = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+    // By the data of a change: the clicks and keys aimed at Allow of an alert showing it, and the
+    // allowed notices that showed it.
+    std::map<std::string, int> aimed, notices;
+    std::set<std::string> noticed;
+    std::ostringstream hand;
+    const int bursts[] = {20, 24, 20};
+    for (int burst = 1; burst <= 3; ++burst) {
+        std::vector<std::pair<std::string, std::string>> values;
+        for (int i = 0; i < bursts[burst - 1]; ++i) {
+            // Two values take the data of the one before them, under a name of their own.
+            const int data = i == 5 || i == 12 ? i - 1 : i;
+            values.emplace_back("Hand" + std::to_string(burst) + "_" + std::to_string(i),
+                                "hand" + std::to_string(burst) + "_" + std::to_string(data) + ".exe");
+        }
+        Import(values);
+        bool seen = false;
+        int quiet = 0;
+        for (const auto end = std::chrono::steady_clock::now() + 120s; quiet < 8 && std::chrono::steady_clock::now() < end;) {
+            std::vector<e2e::Popup> alerts;
+            for (const e2e::Popup& popup : user.Popups()) {
+                if (popup.kind != "alert") continue;
+                alerts.push_back(popup);
+                if (popup.message.find("has been allowed") != std::string::npos && noticed.insert(popup.id).second)
+                    ++notices[HandData(popup.message)];
+            }
+            seen = seen || !alerts.empty();
+            quiet = seen && alerts.empty() ? quiet + 1 : 0;
+            std::shuffle(alerts.begin(), alerts.end(), random);
+            bool acted = false;
+            for (const e2e::Popup& alert : alerts) {
+                const bool approval = alert.message.find("needs your approval") != std::string::npos;
+                QPoint block, allow;
+                // Held (coming in) or gone: another one.
+                if (!user.Where(alert.id, approval ? "Block" : "Ok", block)) continue;
+                if (!approval) {
+                    e2e::ClickAt(screen, block);
+                    acted = true;
+                    break;
+                }
+                if (!user.Where(alert.id, "Allow", allow)) continue;
+                const std::string data = HandData(alert.message);
+                const QPoint jitter(pick(-4, 4), pick(-3, 3));
+                hand << alert.id << " " << data << ": ";
+                switch (pick(0, 5)) {
+                case 0:
+                    ++aimed[data];
+                    hand << "Allow\n";
+                    e2e::ClickAt(screen, allow + jitter);
+                    break;
+                case 1: {
+                    ++aimed[data];
+                    const int apart = pick(250, 400);
+                    hand << "Allow twice " << apart << " ms apart\n";
+                    e2e::ClickAt(screen, allow + jitter, 2, apart);
+                    break;
+                }
+                case 2:
+                    hand << "Block\n";
+                    e2e::ClickAt(screen, block + jitter);
+                    break;
+                case 3: {
+                    const int apart = pick(100, 150);
+                    hand << "Block twice " << apart << " ms apart\n";
+                    e2e::ClickAt(screen, block + jitter, 2, apart);
+                    break;
+                }
+                default: {
+                    // A click on the alert's text gives it the keyboard; its keys may reach Allow.
+                    ++aimed[data];
+                    const char* keys[] = {"Return", "Escape", "shift+Tab Return", "Tab space"};
+                    const char* typed = keys[pick(0, 3)];
+                    hand << "text, then " << typed << "\n";
+                    e2e::ClickAt(screen, block - QPoint(pick(20, 170), pick(60, 120)));
+                    e2e::TypeKeys(screen, typed);
+                    break;
+                }
+                }
+                acted = true;
+                break;
+            }
+            if (!acted) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(seen) << "no alert for burst " << burst;
+        ASSERT_EQ(quiet, 8) << "burst " << burst << " still has alerts on screen";
+        std::map<std::string, int> left;
+        for (const auto& [name, data] : values)
+            if (ValueThere(kRunLM, name)) ++left[data];
+        for (const auto& [data, count] : left)
+            EXPECT_LE(count, aimed[data] + notices[data])
+                << data << ": " << count << " value(s) left, " << aimed[data] << " click(s) or keys on Allow of its alerts, "
+                << notices[data] << " allowed notice(s); the hand:\n" << hand.str();
+    }
+    user.ScreenSnap("alerts-quick-hand");
+
+    // The allowed list holds only what the hand allowed.
+    std::istringstream listed(machine.ReadFile("C:\\Program Files\\Vantrell\\AList.lst"));
+    for (std::string line; std::getline(listed, line);) {
+        const std::string data = HandData(line);
+        if (data.empty()) continue;
+        EXPECT_GT(aimed[data] + notices[data], 0) << line << " listed as allowed; the hand:\n" << hand.str();
+    }
+
+    // Two values with one data at once: an alert for each, each allowed by a click of its own; a
+    // third one later with that data is allowed by the list, with its notice.
+    Import({{"Same1", "same.exe"}, {"Same2", "same.exe"}});
+    for (int n = 1; n <= 2; ++n) {
+        const e2e::Popup alert = AlertSaying("same.exe", 15s);
+        ASSERT_FALSE(alert.id.empty()) << "no alert for the value " << n << " of the two with one data";
+        EXPECT_NE(alert.message.find("needs your approval"), std::string::npos) << alert.message;
+        QPoint allow;
+        ASSERT_TRUE(user.Until([&] { return user.Where(alert.id, "Allow", allow); }, "Allow taking clicks"));
+        answered_.push_back(alert.id);
+        ASSERT_TRUE(e2e::ClickAt(screen, allow));
+        ASSERT_TRUE(user.WaitClosed(alert));
+    }
+    EXPECT_TRUE(ValueThere(kRunLM, "Same1"));
+    EXPECT_TRUE(ValueThere(kRunLM, "Same2"));
+    PutText(kRunLM, "Same3", "C:\\same.exe");
+    const e2e::Popup notice = AlertSaying("same.exe", 15s);
+    ASSERT_FALSE(notice.id.empty()) << "no alert for a later value with the data of two allowed ones";
+    EXPECT_NE(notice.message.find("has been allowed"), std::string::npos) << notice.message;
+    EXPECT_TRUE(user.Press(notice.id, "Ok"));
     Quit();
 }
 

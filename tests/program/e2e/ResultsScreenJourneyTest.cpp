@@ -87,14 +87,12 @@ protected:
                user.WaitPage("Scan", false) && user.Press("main", "Start") &&
                user.WaitVar("scan", "_root.AbortScan", "Proceed");
     }
-    // Left clicks at a point of the main window, as the mouse gives them: `times` in a row, 250 ms
-    // apart (a double click for two); the first once the window takes clicks (a scan that ends at
-    // once shows Proceed while the clicks are still held after the scan frame came).
-    void Click(QPoint at, int times = 1) {
+    // Left clicks at a point of the main window, as the mouse gives them: `times` in a row, `apart`
+    // ms apart (a double click for two); the first once the window takes clicks (a scan that ends
+    // at once shows Proceed while the clicks are still held after the scan frame came).
+    void Click(QPoint at, int times = 1, int apart = 250) {
         user.Until([&] { return Program().Ctl("where main Home").code == 0; }, "the window taking clicks");
-        const QPoint p = window + at;
-        e2e::XDo(screen, "mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()));
-        e2e::XDo(screen, "click --repeat " + std::to_string(times) + " --delay 250 1");
+        e2e::ClickAt(screen, window + at, times, apart);
     }
     // The screen's picture once `ok` holds for it (saved as e2e-NAME-memory.png).
     template <typename Check>
@@ -133,45 +131,50 @@ protected:
     QPoint window;
 };
 
-// A double click on Proceed: the results show and nothing is applied; the keyboard is on the
-// grid's first row (Down moves to the second); a deliberate click on "Apply actions" once the
-// page has been on the screen a moment applies what the page then says.
+// A double click on Proceed, quick or as slow as a desktop still takes for one (450 ms): the
+// results show and nothing is applied; the keyboard is on the grid's first row (Down moves to the
+// second); a deliberate click on "Apply actions" once the page has been on the screen a moment
+// applies what the page then says.
 TEST_F(ResultsScreenJourney, ADoubleClickOnProceedOpensTheResultsAndTheKeyboardIsOnTheFirstRow) {
     ASSERT_TRUE(StartWith({"Fictional.DialMate", "Fictional.KeyNote"}));
-    ASSERT_TRUE(ScanToProceed());
-    Click(kLastButton, 2);
-    ASSERT_TRUE(user.WaitPage("Results", true));
-    std::vector<std::string> rows = user.Grid();
-    ASSERT_EQ(rows.size(), 2u);
     const auto nameOf = [](const std::string& row) {
         const size_t from = row.find('\t') + 1;
         return row.substr(from, row.find('\t', from) - from);
     };
-    // Keys come after the clicks: once Down has moved the grid from its first row to the
-    // second, the second click has been taken too.
-    ASSERT_TRUE(user.Until([&] { return user.Var("main", "_root.ThreatName") == nameOf(rows[0]); }, "the first row chosen"));
-    e2e::XDo(screen, "key Down");
-    ASSERT_TRUE(user.Until([&] { return user.Var("main", "_root.ThreatName") == nameOf(rows[1]); },
-                           "Down on the grid choosing the second row"));
-    for (const e2e::Popup& box : user.Popups()) ADD_FAILURE() << "a box opened: " << box.title << " " << box.message;
-    EXPECT_EQ(user.Page(), "Results\tgrid visible");
-    rows = user.Grid();
-    ASSERT_EQ(rows.size(), 2u);
-    for (const std::string& row : rows) EXPECT_NE(row.find("\tRemove\tshown"), std::string::npos) << row;
+    std::vector<std::string> rows;
+    for (const int apart : {450, 250}) {
+        SCOPED_TRACE(std::to_string(apart) + " ms between the clicks");
+        ASSERT_TRUE(ScanToProceed());
+        Click(kLastButton, 2, apart);
+        ASSERT_TRUE(user.WaitPage("Results", true));
+        rows = user.Grid();
+        ASSERT_EQ(rows.size(), 2u);
+        // Keys come after the clicks: once Down has moved the grid from its first row to the
+        // second, the second click has been taken too.
+        ASSERT_TRUE(user.Until([&] { return user.Var("main", "_root.ThreatName") == nameOf(rows[0]); }, "the first row chosen"));
+        e2e::XDo(screen, "key Down");
+        ASSERT_TRUE(user.Until([&] { return user.Var("main", "_root.ThreatName") == nameOf(rows[1]); },
+                               "Down on the grid choosing the second row"));
+        for (const e2e::Popup& box : user.Popups()) ADD_FAILURE() << "a box opened: " << box.title << " " << box.message;
+        ASSERT_EQ(user.Page(), "Results\tgrid visible");
+        rows = user.Grid();
+        ASSERT_EQ(rows.size(), 2u);
+        for (const std::string& row : rows) EXPECT_NE(row.find("\tRemove\tshown"), std::string::npos) << row;
 
-    // Every row to "Ignore once" (uictl's click comes once the page takes clicks), then a real
-    // click on "Apply actions": what the page says is applied.
-    ASSERT_TRUE(user.Press("main", "Ignore once"));
-    ASSERT_TRUE(user.Until([&] {
-        for (const std::string& row : user.Grid())
-            if (row.find("\tIgnore Once\tshown") == std::string::npos) return false;
-        return true;
-    }, "every row on Ignore Once"));
-    Click(kLastButton);
-    const e2e::Popup done = user.WaitPopup("Done");
-    EXPECT_EQ(done.message, "Actions have been applied successfully.\\r\\nIgnored: " + nameOf(rows[0]) + ", " + nameOf(rows[1]));
-    ASSERT_TRUE(user.Key(done.id, "Return"));
-    ASSERT_TRUE(user.WaitClosed(done));
+        // Every row to "Ignore once" (uictl's click comes once the page takes clicks), then a real
+        // click on "Apply actions": what the page says is applied.
+        ASSERT_TRUE(user.Press("main", "Ignore once"));
+        ASSERT_TRUE(user.Until([&] {
+            for (const std::string& row : user.Grid())
+                if (row.find("\tIgnore Once\tshown") == std::string::npos) return false;
+            return true;
+        }, "every row on Ignore Once"));
+        Click(kLastButton);
+        const e2e::Popup done = user.WaitPopup("Done");
+        EXPECT_EQ(done.message, "Actions have been applied successfully.\\r\\nIgnored: " + nameOf(rows[0]) + ", " + nameOf(rows[1]));
+        ASSERT_TRUE(user.Key(done.id, "Return"));
+        ASSERT_TRUE(user.WaitClosed(done));
+    }
     Quit();
 }
 

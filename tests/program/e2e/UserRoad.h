@@ -107,6 +107,18 @@ inline ProgramRun XDoRun(const VirtualDisplay& screen, const std::string& args) 
 // Its output alone, empty when it fails.
 inline std::string XDo(const VirtualDisplay& screen, const std::string& args) { return XDoRun(screen, args).out; }
 
+// The left button clicked `times` at `at` of the screen, `delayMs` apart (two within the system's
+// interval make a double click). The server takes the move before the clicks; no --sync, which
+// waits for a motion that never comes when the pointer is there already.
+inline bool ClickAt(const VirtualDisplay& screen, QPoint at, int times = 1, int delayMs = 100) {
+    return XDoRun(screen, "mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " click --repeat " +
+                              std::to_string(times) + " --delay " + std::to_string(delayMs) + " 1").code == 0;
+}
+// Keys typed on the keyboard (xdotool's names: Return, Tab, space...), to the window that has it.
+inline bool TypeKeys(const VirtualDisplay& screen, const std::string& keys, int delayMs = 40) {
+    return XDoRun(screen, "key --delay " + std::to_string(delayMs) + " " + keys).code == 0;
+}
+
 // Where the program's main window (640 x 420) lies on the screen; false until it shows.
 inline bool MainWindowPlace(const VirtualDisplay& screen, QPoint& topLeft) {
     std::istringstream ids(XDo(screen, "search --onlyvisible --class Vantrell"));
@@ -151,6 +163,16 @@ public:
             std::this_thread::sleep_for(50ms);
         if (run.code != 0) ADD_FAILURE() << "press " << movie << " " << label << ": " << run.out;
         return run.code == 0;
+    }
+    // The screen point of the control of `movie` showing `label`, for a click of the window
+    // system's own; false while it shows none or its window holds clicks.
+    [[nodiscard]] bool Where(const std::string& movie, const std::string& label, QPoint& at) {
+        const ProgramRun run = program_->Ctl("where " + Quote(movie) + " " + Quote(label));
+        std::istringstream in(run.out);
+        int x = 0, y = 0;
+        if (run.code != 0 || !(in >> x >> y)) return false;
+        at = QPoint(x, y);
+        return true;
     }
     [[nodiscard]] bool Key(const std::string& movie, const std::string& keys) {
         return program_->Ctl("key " + Quote(movie) + " " + keys).code == 0;
