@@ -53,12 +53,15 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
     if (!named) return std::nullopt;
     const std::vector<std::string>& parts = *named;
     fs::path host = machine.DriveC();
+    // Each folder on the way is held open, reached without a link, and looked in as held.
+    const auto drive = DriveCDescriptor(machine);
+    FileDescriptor folder(drive->Get() < 0 ? -1 : fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0));
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
         // The name as written first: its one lookup also answers whether it is a real folder.
         struct stat st {};
-        const bool asWritten = lstat((host / parts[i]).c_str(), &st) == 0;
-        const auto found = asWritten ? std::optional<std::string>(parts[i]) : FindEntryNoCase(host, parts[i]);
+        const bool asWritten = fstatat(folder.Get(), parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const auto found = asWritten ? std::optional<std::string>(parts[i]) : FindEntryNoCase(folder.Get(), host, parts[i]);
         if (!found) {
             if (!last) {
                 error = ERROR_PATH_NOT_FOUND;
@@ -74,7 +77,13 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
         host /= *found;
         if (last && asWritten && lastStat != nullptr) *lastStat = st;
         if (!last) {
-            if ((!asWritten && lstat(host.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
+            if ((!asWritten && fstatat(folder.Get(), found->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) ||
+                !S_ISDIR(st.st_mode)) {
+                error = ERROR_PATH_NOT_FOUND;
+                return std::nullopt;
+            }
+            folder = FileDescriptor(openat(folder.Get(), found->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (folder.Get() < 0) {
                 error = ERROR_PATH_NOT_FOUND;
                 return std::nullopt;
             }
@@ -132,6 +141,19 @@ int OpenMachineFolder(const Machine& machine, const fs::path& hostFolder) {
         fd = next;
     }
     return fd;
+}
+
+int OpenHeldFolderToList(int folder) {
+    if (folder < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int OpenMachineFolderToList(const Machine& machine, const fs::path& hostFolder) {
+    const FileDescriptor held(OpenMachineFolder(machine, hostFolder));
+    return OpenHeldFolderToList(held.Get());
 }
 
 int OpenFolderHolding(const Machine& machine, const fs::path& host) {
