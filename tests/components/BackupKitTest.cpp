@@ -23,6 +23,7 @@
 #include "os/types/WinError.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/LinkExchanger.h"
+#include "tests/support/ListingWatch.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -571,6 +572,24 @@ TEST_F(BackupKitTest, RestoreNeverFollowsALinkOutOfTheMachine) {
     EXPECT_EQ(Restore({}, nullptr, &outcome), bk::kStatusItemsSkipped);
     EXPECT_TRUE(fs::is_empty(outside));
     fs::remove_all(outside);
+}
+
+// A restore into a folder that a link has taken the place of never lists the folder outside, on
+// the way to refusing it: none of its names is read.
+TEST_F(BackupKitTest, ARestoreIntoALinkNeverListsTheFolderOutside) {
+    m.WriteFile("C:\\Data\\y\\r.txt", "archived");
+    ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\y", true); }), bk::kStatusOk);
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "marker-5be21d-outside.txt") << "keep";
+    fs::remove_all(m.Host("C:\\Data\\y"));
+    fs::create_directory_symlink(outside, m.Host("C:\\Data\\y"));
+    vantrell::test::ListingWatch watch;
+    ASSERT_TRUE(watch.Watch(outside));
+
+    EXPECT_EQ(Restore({}), bk::kStatusItemsSkipped);
+    EXPECT_FALSE(watch.Read()) << "the folder outside was listed";
+    EXPECT_EQ(FolderNames(outside), std::vector<std::string>{"marker-5be21d-outside.txt"});
 }
 
 // A selected path with a link anywhere on it, on the way or at its end, is a failed item: the

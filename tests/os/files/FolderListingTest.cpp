@@ -2,7 +2,6 @@
 // folder outside the machine that a link leads to never has its names read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,36 +21,16 @@
 #include "os/machine/Paths.h"
 #include "os/machine/internal/HostPaths.h"
 #include "os/types/RuntimeError.h"
+#include "tests/support/ListingWatch.h"
 #include "tests/support/TestMachine.h"
 
 namespace folder_listing {
 
 namespace fs = std::filesystem;
+using vantrell::test::ListingWatch;
 using vantrell::test::TestMachine;
 
 constexpr const char* kMarker = "marker-7f3c91-outside.txt";
-
-// Opens and reads of the folders it watches: a folder's listing reads it (IN_ACCESS), and so does
-// opening it for a listing (IN_OPEN); a look at a name in it (stat) or an O_PATH open does not.
-class ListingWatch {
-public:
-    ListingWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~ListingWatch() { close(fd_); }
-    ListingWatch(const ListingWatch&) = delete;
-    ListingWatch& operator=(const ListingWatch&) = delete;
-
-    bool Watch(const fs::path& folder) { return inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_ACCESS) >= 0; }
-    // Whether any watched folder (or a file in it) was opened or read since the last call.
-    bool Read() {
-        bool seen = false;
-        alignas(inotify_event) char buffer[4096];
-        while (read(fd_, buffer, sizeof buffer) > 0) seen = true;
-        return seen;
-    }
-
-private:
-    int fd_;
-};
 
 // Sets a folder's times well back (`back` seconds), so a lookup keeps its names as those of a
 // settled folder; another time makes what was kept of it stale.
@@ -167,6 +146,8 @@ TEST_P(FolderListingTest, NoOperationListsAFolderThroughALink) {
         {"removal of a folder", [&fso](const std::string& f, const std::string&) { fso.DeleteFolder(f + "\\Sub*", true); }},
         {"copy into it",
          [&fso](const std::string& f, const std::string&) { fso.CopyFile("C:\\Data\\Seed.txt", f + "\\hosts", true); }},
+        {"text file appended",
+         [&fso](const std::string& f, const std::string&) { fso.OpenTextFile(f + "\\hosts.copy", win::ForAppending, true).Close(); }},
         {"folder size", [&fso](const std::string& f, const std::string&) { fso.GetFolder(f).Size(); }},
         {"file exists by case",
          [&fso](const std::string&, const std::string& o) { fso.FileExists(o + "\\MARKER-7F3C91-OUTSIDE.TXT"); }},
