@@ -80,29 +80,46 @@ std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
     fs::path host = machine.DriveC();
     // Each folder on the way is held open, reached without a link, and looked in as held.
     const auto drive = DriveCDescriptor(machine);
-    FileDescriptor folder(drive->Get() < 0 ? -1 : ::fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0));
+    FileDescriptor below(-1);  // the folder held below drive C:, once the walk is there
+    int folder = drive->Get();
     bool walking = true;  // false once a component is missing: the rest cannot exist either
+    bool asWrittenFirst = true;
     const auto parts = Split(std::string_view(*normal).substr(3), '\\');
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& part = parts[i];
         if (part.empty()) continue;
-        if (walking) {
-            if (auto found = FindEntryNoCase(folder.Get(), host, part)) {
-                host /= *found;
-                // A file or a link on the way: nothing is looked in below it.
-                if (i + 1 < parts.size()) {
-                    folder = FileDescriptor(::openat(folder.Get(), found->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-                    if (folder.Get() < 0) {
-                        walking = false;
-                        if (missing != nullptr) *missing = true;
-                    }
-                }
-                continue;
-            }
+        if (!walking) {
+            host /= part;
+            continue;
+        }
+        if (i + 1 == parts.size()) {
+            const auto found = FindEntryNoCase(folder, host, part);
+            if (!found && missing != nullptr) *missing = true;
+            host /= found ? *found : part;
+            continue;
+        }
+        // A folder on the way: the name as written first, whose one open also holds it, until a
+        // name is not there as written (the rest of such a path is seldom either).
+        int next = -1;
+        if (asWrittenFirst) {
+            next = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            asWrittenFirst = next >= 0 || errno == ENOTDIR || errno == ELOOP;
+        }
+        if (asWrittenFirst) {
+            host /= part;
+        } else if (const auto found = FindEntryNoCase(folder, host, part)) {
+            host /= *found;
+            next = ::openat(folder, found->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            host /= part;
+        }
+        below = FileDescriptor(next);
+        folder = next;
+        // Missing, or a file or a link on the way: nothing is looked in below it.
+        if (folder < 0) {
             walking = false;
             if (missing != nullptr) *missing = true;
         }
-        host /= part;
     }
     return host;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os/files/ChangeNotify.h"
 #include "os/files/Files.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/FileSystemObject.h"
@@ -148,6 +149,11 @@ TEST_P(FolderListingTest, NoOperationListsAFolderThroughALink) {
          [&fso](const std::string& f, const std::string&) { fso.CopyFile("C:\\Data\\Seed.txt", f + "\\hosts", true); }},
         {"text file appended",
          [&fso](const std::string& f, const std::string&) { fso.OpenTextFile(f + "\\hosts.copy", win::ForAppending, true).Close(); }},
+        {"change watch of its tree",
+         [](const std::string& f, const std::string&) {
+             const win::HANDLE watch = win::FindFirstChangeNotification(f.c_str(), TRUE, win::FILE_NOTIFY_CHANGE_FILE_NAME);
+             if (watch != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(watch);
+         }},
         {"folder size", [&fso](const std::string& f, const std::string&) { fso.GetFolder(f).Size(); }},
         {"file exists by case",
          [&fso](const std::string&, const std::string& o) { fso.FileExists(o + "\\MARKER-7F3C91-OUTSIDE.TXT"); }},
