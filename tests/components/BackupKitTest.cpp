@@ -574,24 +574,6 @@ TEST_F(BackupKitTest, RestoreNeverFollowsALinkOutOfTheMachine) {
     fs::remove_all(outside);
 }
 
-// A restore into a folder that a link has taken the place of never lists the folder outside, on
-// the way to refusing it: none of its names is read.
-TEST_F(BackupKitTest, ARestoreIntoALinkNeverListsTheFolderOutside) {
-    m.WriteFile("C:\\Data\\y\\r.txt", "archived");
-    ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\y", true); }), bk::kStatusOk);
-    const fs::path outside = m.Folder() / "outside";
-    fs::create_directories(outside);
-    std::ofstream(outside / "marker-5be21d-outside.txt") << "keep";
-    fs::remove_all(m.Host("C:\\Data\\y"));
-    fs::create_directory_symlink(outside, m.Host("C:\\Data\\y"));
-    vantrell::test::ListingWatch watch;
-    ASSERT_TRUE(watch.Watch(outside));
-
-    EXPECT_EQ(Restore({}), bk::kStatusItemsSkipped);
-    EXPECT_FALSE(watch.Read()) << "the folder outside was listed";
-    EXPECT_EQ(FolderNames(outside), std::vector<std::string>{"marker-5be21d-outside.txt"});
-}
-
 // A selected path with a link anywhere on it, on the way or at its end, is a failed item: the
 // backup says so and writes no archive, and nothing outside is read.
 TEST_F(BackupKitTest, ABackupOfAPathThroughALinkFails) {
@@ -617,6 +599,34 @@ constexpr int kRaceRounds = 10;
 #else
 constexpr int kRaceRounds = 30;
 #endif
+
+// A restore into a folder that a link has taken the place of, standing or exchanged with the
+// folder again and again meanwhile, never lists the folder outside: none of its names is read.
+TEST_F(BackupKitTest, ARestoreIntoALinkNeverListsTheFolderOutside) {
+    m.WriteFile("C:\\Data\\y\\r.txt", "archived");
+    ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\y", true); }), bk::kStatusOk);
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "marker-5be21d-outside.txt") << "keep";
+    vantrell::test::ListingWatch watch;
+    ASSERT_TRUE(watch.Watch(outside));
+    {
+        fs::remove(m.Host("C:\\Data\\y\\r.txt"));
+        vantrell::test::LinkExchanger exchanger(m.Host("C:\\Data\\y"), outside);
+        for (int round = 0; round < kRaceRounds; ++round) {
+            const long status = Restore({});
+            EXPECT_TRUE(status == bk::kStatusOk || status == bk::kStatusItemsSkipped) << status;
+        }
+        exchanger.Stop();
+        EXPECT_GT(exchanger.Swaps(), 0);
+        EXPECT_FALSE(watch.Read()) << "the folder outside was listed while a link was exchanged with it";
+    }
+    fs::remove_all(m.Host("C:\\Data\\y"));
+    fs::create_directory_symlink(outside, m.Host("C:\\Data\\y"));
+    EXPECT_EQ(Restore({}), bk::kStatusItemsSkipped);
+    EXPECT_FALSE(watch.Read()) << "the folder outside was listed through the link";
+    EXPECT_EQ(FolderNames(outside), std::vector<std::string>{"marker-5be21d-outside.txt"});
+}
 
 // Restores of C:\Data\y\r.txt while another thread keeps exchanging C:\Data\y with a link to a
 // folder outside: each restore writes into the folder really there or leaves the file out; no file
