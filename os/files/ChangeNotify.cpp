@@ -2,7 +2,10 @@
 // events into the handle's signalled state, so waiting on it costs nothing while nothing changes.
 #include "os/files/ChangeNotify.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -13,7 +16,11 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "os/files/internal/FileCommon.h"
+#include "os/machine/Machine.h"
 #include "os/processes/KernelObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/WinError.h"
@@ -85,16 +92,32 @@ private:
     // counts as changes. True when one of those is a change the filter asks for.
     bool WatchBelow(const fs::path& folder, bool made) {
         bool hit = false;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code statusError;
-            const fs::file_status status = it->symlink_status(statusError);
-            if (statusError) continue;
-            const bool dir = fs::is_directory(status);
+        for (const auto& [name, dir] : Entries(folder)) {
             if (made) hit = (filter_ & (dir ? FILE_NOTIFY_CHANGE_DIR_NAME : FILE_NOTIFY_CHANGE_FILE_NAME)) != 0 || hit;
-            if (dir && Watch(it->path()) >= 0) hit = WatchBelow(it->path(), made) || hit;
+            if (dir && Watch(folder / name) >= 0) hit = WatchBelow(folder / name, made) || hit;
         }
         return hit;
+    }
+
+    // The entries of the machine folder `folder` and whether each is a folder (a link is not),
+    // the folder reached from drive C: without a link: one swapped in for it is never listed.
+    static std::vector<std::pair<std::string, bool>> Entries(const fs::path& folder) {
+        std::vector<std::pair<std::string, bool>> entries;
+        const int fd = OpenMachineFolderToList(CurrentMachine(), folder);
+        DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+        if (dir == nullptr) {
+            if (fd >= 0) ::close(fd);
+            return entries;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            struct stat info {};
+            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            entries.emplace_back(name, S_ISDIR(info.st_mode));
+        }
+        ::closedir(dir);
+        return entries;
     }
 
     // A folder that left the tree: its watches and those below it go, so what happens to it

@@ -53,17 +53,38 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
     if (!named) return std::nullopt;
     const std::vector<std::string>& parts = *named;
     fs::path host = machine.DriveC();
+    // Each folder on the way is held open, reached without a link, and looked in as held: a link
+    // swapped in on the way is never followed, nor listed.
+    const auto drive = DriveCDescriptor(machine);
+    FileDescriptor below(-1);  // the folder held below drive C:, once the walk is there
+    int folder = drive->Get();
     for (size_t i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        // The name as written first: its one lookup also answers whether it is a real folder.
-        struct stat st {};
-        const bool asWritten = lstat((host / parts[i]).c_str(), &st) == 0;
-        const auto found = asWritten ? std::optional<std::string>(parts[i]) : FindEntryNoCase(host, parts[i]);
-        if (!found) {
-            if (!last) {
+        const char* name = parts[i].c_str();
+        if (!last) {
+            // The name as written first: its one open also answers whether it is a real folder.
+            int next = openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0 && errno != ENOTDIR && errno != ELOOP) {
+                const auto found = FindEntryNoCase(folder, host, parts[i]);
+                if (found) {
+                    host /= *found;
+                    next = openat(folder, found->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                }
+            } else {
+                host /= parts[i];
+            }
+            if (next < 0) {
                 error = ERROR_PATH_NOT_FOUND;
                 return std::nullopt;
             }
+            below = FileDescriptor(next);
+            folder = next;
+            continue;
+        }
+        struct stat st {};
+        const bool asWritten = fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+        const auto found = asWritten ? std::optional<std::string>(parts[i]) : FindEntryNoCase(folder, host, parts[i]);
+        if (!found) {
             if (mustExist) {
                 error = ERROR_FILE_NOT_FOUND;
                 return std::nullopt;
@@ -72,13 +93,7 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
             break;
         }
         host /= *found;
-        if (last && asWritten && lastStat != nullptr) *lastStat = st;
-        if (!last) {
-            if ((!asWritten && lstat(host.c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
-                error = ERROR_PATH_NOT_FOUND;
-                return std::nullopt;
-            }
-        }
+        if (asWritten && lastStat != nullptr) *lastStat = st;
     }
     error = ERROR_SUCCESS;
     return host;
@@ -132,6 +147,19 @@ int OpenMachineFolder(const Machine& machine, const fs::path& hostFolder) {
         fd = next;
     }
     return fd;
+}
+
+int OpenHeldFolderToList(int folder) {
+    if (folder < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    return openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int OpenMachineFolderToList(const Machine& machine, const fs::path& hostFolder) {
+    const FileDescriptor held(OpenMachineFolder(machine, hostFolder));
+    return OpenHeldFolderToList(held.Get());
 }
 
 int OpenFolderHolding(const Machine& machine, const fs::path& host) {

@@ -129,10 +129,19 @@ fs::path HostOrFail(const std::string& path, long number) {
     return *host;
 }
 
+// The machine folder `host` opened for reading its names, reached from drive C: without a link;
+// nullptr when it cannot be (a link on the way: a folder outside is never listed).
+DIR* OpenFolderToList(const fs::path& host) {
+    const int fd = OpenMachineFolderToList(CurrentMachine(), host);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr && fd >= 0) ::close(fd);
+    return dir;
+}
+
 // Entries of a host folder that a Windows program would see.
 std::vector<std::string> ListFolder(const fs::path& folder) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
+    DIR* dir = OpenFolderToList(folder);
     if (dir == nullptr) Fail(vbErrPermissionDenied);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
@@ -167,7 +176,7 @@ bool TreeHasReadOnly(const fs::path& host) {
     if (S_ISLNK(info->st_mode)) return false;
     if (IsReadOnly(*info)) return true;
     if (!S_ISDIR(info->st_mode)) return false;
-    DIR* dir = ::opendir(host.c_str());
+    DIR* dir = OpenFolderToList(host);
     if (dir == nullptr) return true;
     bool readOnly = false;
     while (const dirent* entry = ::readdir(dir)) {
@@ -283,7 +292,7 @@ void CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite) {
 }
 
 ULONGLONG TreeSize(const fs::path& host) {
-    DIR* dir = ::opendir(host.c_str());
+    DIR* dir = OpenFolderToList(host);
     if (dir == nullptr) Fail(vbErrPermissionDenied);
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {

@@ -193,7 +193,8 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
         SetLastError(error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    auto search = std::make_shared<FileSearch>(::open(host->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    // Reached without a link: the folder listed and the one its entries are looked up in.
+    auto search = std::make_shared<FileSearch>(OpenMachineFolder(machine, *host));
     search->host = *host;
     search->kindsOnly = kindsOnly;
     // What the pattern picks, first: the flags of all of it are then read in one query.
@@ -208,7 +209,8 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     if (some) leftOut = [&wanted](std::string_view name) { return IsForbiddenName(name) || (wanted && !wanted(name)); };
     const bool shortNames = !basic || !everyName;
     // Short names are ranked over every name: a search that works them out keeps every name.
-    search->names = FolderNames(*host, limit, leftOut, foldersOnly && !shortNames, !(unordered && kindsOnly && !some));
+    search->names = FolderNames(search->folderHandle.Get(), limit, leftOut, foldersOnly && !shortNames,
+                                !(unordered && kindsOnly && !some));
     ShortNameRanks ranks;
     for (size_t i = 0; i < search->names.size(); ++i) {
         const std::string_view name = search->names[i];

@@ -79,7 +79,7 @@ std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::strin
         std::string name = part;
         bool found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (!found && errno == ENOENT) {
-            if (const auto onDisk = FindEntryNoCase(host, part)) {
+            if (const auto onDisk = FindEntryNoCase(folder.Get(), host, part)) {
                 name = *onDisk;
                 found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
             }

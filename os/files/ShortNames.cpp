@@ -1,11 +1,15 @@
 #include "os/files/ShortNames.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
+#include "os/files/FileDescriptor.h"
+#include "os/files/internal/FileCommon.h"
+#include "os/machine/Machine.h"
 #include "os/types/Text.h"
 
 namespace win {
@@ -97,9 +101,17 @@ bool ListedBefore(std::string_view a, std::string_view b) {
 // Read with readdir itself: a directory_iterator builds a full path object for every entry, which
 // cost more than the listing in folders of many files.
 FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const LeftOut& leftOut, bool foldersOnly,
-                         bool sorted) {
-    DIR* dir = ::opendir(hostFolder.c_str());
-    if (dir == nullptr) return;
+                         bool sorted)
+    : FolderNames(FileDescriptor(OpenMachineFolder(CurrentMachine(), hostFolder)).Get(), limit, leftOut, foldersOnly,
+                  sorted) {}
+
+FolderNames::FolderNames(int heldFolder, std::size_t limit, const LeftOut& leftOut, bool foldersOnly, bool sorted) {
+    const int listed = OpenHeldFolderToList(heldFolder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr) {
+        if (listed >= 0) ::close(listed);
+        return;
+    }
     static_assert(sizeof(dirent::d_name) + 2 <= kBlock, "a name must fit in one block");
     static_assert(sizeof(dirent::d_name) <= 256, "a name's length must fit in its length byte");
     const bool limited = limit != kAll;
@@ -331,7 +343,12 @@ bool IsShortForm(std::string_view name) {
 }
 
 std::optional<std::string> FindByShortName(const fs::path& hostFolder, std::string_view shortName) {
-    const FolderNames names(hostFolder);
+    const FileDescriptor held(OpenMachineFolder(CurrentMachine(), hostFolder));
+    return FindByShortName(held.Get(), shortName);
+}
+
+std::optional<std::string> FindByShortName(int heldFolder, std::string_view shortName) {
+    const FolderNames names(heldFolder);
     ShortNameRanks ranks;
     for (std::size_t i = 0; i < names.size(); ++i)
         if (EqualsNoCase(ShortNameWithRank(names[i], ranks.Next(names[i])), shortName)) return std::string(names[i]);

@@ -29,8 +29,12 @@ public:
     // With `foldersOnly`, an entry the read says is neither a folder nor a link is not kept either
     // (a file system that does not say keeps it). Without `sorted` (and without a limit), the names
     // stay in the order the read gave them: for a reader that only gathers them.
+    // The machine folder is reached from drive C: without a link: a folder through one has no names.
     explicit FolderNames(const std::filesystem::path& hostFolder, std::size_t limit = kAll,
                          const LeftOut& leftOut = nullptr, bool foldersOnly = false, bool sorted = true);
+    // The same of the folder held open as `heldFolder` (reached without a link).
+    explicit FolderNames(int heldFolder, std::size_t limit = kAll, const LeftOut& leftOut = nullptr,
+                         bool foldersOnly = false, bool sorted = true);
 
     std::size_t size() const { return starts_.size(); }
     std::string_view operator[](std::size_t index) const { return At(starts_[index]); }
@@ -93,5 +97,7 @@ bool IsShortForm(std::string_view name);
 
 // The long name (as on disk) of the entry whose short name is `shortName`, if any.
 std::optional<std::string> FindByShortName(const std::filesystem::path& hostFolder, std::string_view shortName);
+// The same in the folder held open as `heldFolder` (reached without a link).
+std::optional<std::string> FindByShortName(int heldFolder, std::string_view shortName);
 
 }  // namespace win

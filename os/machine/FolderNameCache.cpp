@@ -1,10 +1,12 @@
 #include "os/machine/internal/FolderNameCache.h"
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <optional>
 
+#include "os/files/internal/FileCommon.h"
 #include "os/types/Text.h"
 
 namespace win {
@@ -31,10 +33,10 @@ FolderNameCache& FolderNameCache::Instance() {
     return cache;
 }
 
-FolderNameCache::Answer FolderNameCache::Find(const std::filesystem::path& hostFolder, std::string_view name,
-                                              std::string& onDisk) {
+FolderNameCache::Answer FolderNameCache::Find(int heldFolder, const std::filesystem::path& hostFolder,
+                                              std::string_view name, std::string& onDisk) {
     FileStamp stamp;
-    if (!FileStamp::Of(hostFolder, true, stamp)) return Answer::Unknown;
+    if (!FileStamp::OfHeld(heldFolder, true, stamp)) return Answer::Unknown;
     const std::string key = hostFolder.string();
     const std::string upper = ToUpper(name);
     {
@@ -50,8 +52,12 @@ FolderNameCache::Answer FolderNameCache::Find(const std::filesystem::path& hostF
 
     if (!stamp.SettledAt(FileStamp::Now())) return Answer::Unknown;
     Folder folder;
-    DIR* dir = ::opendir(key.c_str());
-    if (dir == nullptr) return Answer::Unknown;
+    const int listed = OpenHeldFolderToList(heldFolder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr) {
+        if (listed >= 0) ::close(listed);
+        return Answer::Unknown;
+    }
     bool tooLarge = false;
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
@@ -63,7 +69,7 @@ FolderNameCache::Answer FolderNameCache::Find(const std::filesystem::path& hostF
     }
     ::closedir(dir);
     FileStamp after;
-    if (tooLarge || !FileStamp::Of(hostFolder, true, after) || !(after == stamp)) return Answer::Unknown;
+    if (tooLarge || !FileStamp::OfHeld(heldFolder, true, after) || !(after == stamp)) return Answer::Unknown;
     folder.stamp = stamp;
 
     Answer answer = Answer::Missing;

@@ -1,11 +1,16 @@
 #include "os/machine/Paths.h"
 
 #include "os/machine/internal/HostPaths.h"
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <vector>
 
+#include "os/files/FileDescriptor.h"
+#include "os/files/internal/FileCommon.h"
 #include "os/machine/Machine.h"
 #include "os/machine/internal/FolderNameCache.h"
 #include "os/files/ShortNames.h"
@@ -71,19 +76,50 @@ std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
     const fs::path exact = AsWritten(*normal);
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0) return exact;
-    fs::path host = CurrentMachine().DriveC();
+    const Machine& machine = CurrentMachine();
+    fs::path host = machine.DriveC();
+    // Each folder on the way is held open, reached without a link, and looked in as held.
+    const auto drive = DriveCDescriptor(machine);
+    FileDescriptor below(-1);  // the folder held below drive C:, once the walk is there
+    int folder = drive->Get();
     bool walking = true;  // false once a component is missing: the rest cannot exist either
-    for (const auto& part : Split(std::string_view(*normal).substr(3), '\\')) {
+    bool asWrittenFirst = true;
+    const auto parts = Split(std::string_view(*normal).substr(3), '\\');
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
         if (part.empty()) continue;
-        if (walking) {
-            if (auto found = FindEntryNoCase(host, part)) {
-                host /= *found;
-                continue;
-            }
+        if (!walking) {
+            host /= part;
+            continue;
+        }
+        if (i + 1 == parts.size()) {
+            const auto found = FindEntryNoCase(folder, host, part);
+            if (!found && missing != nullptr) *missing = true;
+            host /= found ? *found : part;
+            continue;
+        }
+        // A folder on the way: the name as written first, whose one open also holds it, until a
+        // name is not there as written (the rest of such a path is seldom either).
+        int next = -1;
+        if (asWrittenFirst) {
+            next = ::openat(folder, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            asWrittenFirst = next >= 0 || errno == ENOTDIR || errno == ELOOP;
+        }
+        if (asWrittenFirst) {
+            host /= part;
+        } else if (const auto found = FindEntryNoCase(folder, host, part)) {
+            host /= *found;
+            next = ::openat(folder, found->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } else {
+            host /= part;
+        }
+        below = FileDescriptor(next);
+        folder = next;
+        // Missing, or a file or a link on the way: nothing is looked in below it.
+        if (folder < 0) {
             walking = false;
             if (missing != nullptr) *missing = true;
         }
-        host /= part;
     }
     return host;
 }
@@ -123,25 +159,42 @@ bool IsForbiddenName(std::string_view name) {
 }
 
 std::optional<std::string> FindEntryNoCase(const fs::path& hostFolder, std::string_view name) {
-    std::error_code ec;
+    const FileDescriptor held(OpenMachineFolder(CurrentMachine(), hostFolder));
+    if (held.Get() < 0) return std::nullopt;
+    return FindEntryNoCase(held.Get(), hostFolder, name);
+}
+
+std::optional<std::string> FindEntryNoCase(int heldFolder, const fs::path& hostFolder, std::string_view name) {
+    if (heldFolder < 0) return std::nullopt;
     std::string onDisk;
-    switch (FolderNameCache::Instance().Find(hostFolder, name, onDisk)) {
+    switch (FolderNameCache::Instance().Find(heldFolder, hostFolder, name, onDisk)) {
         case FolderNameCache::Answer::Found: return onDisk;
         case FolderNameCache::Answer::Missing:
-            if (name.find('~') != std::string_view::npos) return FindByShortName(hostFolder, name);
+            if (name.find('~') != std::string_view::npos) return FindByShortName(heldFolder, name);
             return std::nullopt;
         case FolderNameCache::Answer::Unknown: break;
     }
-    if (fs::exists(fs::symlink_status(hostFolder / std::string(name), ec))) return std::string(name);
-    fs::directory_iterator it(hostFolder, ec);
-    if (ec) return std::nullopt;
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec) return std::nullopt;
-        const std::string entry = it->path().filename().string();
-        if (EqualsNoCase(entry, name)) return entry;
+    const std::string asWritten(name);
+    struct stat st {};
+    if (!asWritten.empty() && ::fstatat(heldFolder, asWritten.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return asWritten;
+    const int listed = OpenHeldFolderToList(heldFolder);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (dir == nullptr) {
+        if (listed >= 0) ::close(listed);
+        return std::nullopt;
     }
-    if (name.find('~') != std::string_view::npos) return FindByShortName(hostFolder, name);
-    return std::nullopt;
+    std::optional<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") continue;
+        if (EqualsNoCase(entryName, name)) {
+            found.emplace(entryName);
+            break;
+        }
+    }
+    ::closedir(dir);
+    if (!found && name.find('~') != std::string_view::npos) return FindByShortName(heldFolder, name);
+    return found;
 }
 
 }  // namespace win

@@ -25,7 +25,13 @@ std::optional<std::string> WindowsPath(const std::filesystem::path& hostPath);
 bool IsForbiddenName(std::string_view name);
 
 // Looks a name up in a host folder without regard to case; also matches 8.3 short names.
-// Returns the name as it is on disk.
+// Returns the name as it is on disk. The folder is reached from drive C: without a link and looked
+// in as held open: a folder through a link is never listed (nothing is found in it).
 std::optional<std::string> FindEntryNoCase(const std::filesystem::path& hostFolder, std::string_view name);
+
+// The same in the folder held open as `heldFolder` (reached without a link), whose host path is
+// `hostFolder`: the one the walks from drive C: look in, folder by folder.
+std::optional<std::string> FindEntryNoCase(int heldFolder, const std::filesystem::path& hostFolder,
+                                           std::string_view name);
 
 }  // namespace win

@@ -23,6 +23,7 @@
 #include "os/types/WinError.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/LinkExchanger.h"
+#include "tests/support/ListingWatch.h"
 #include "tests/support/RegistrySteps.h"
 #include "tests/support/TestMachine.h"
 
@@ -598,6 +599,34 @@ constexpr int kRaceRounds = 10;
 #else
 constexpr int kRaceRounds = 30;
 #endif
+
+// A restore into a folder that a link has taken the place of, standing or exchanged with the
+// folder again and again meanwhile, never lists the folder outside: none of its names is read.
+TEST_F(BackupKitTest, ARestoreIntoALinkNeverListsTheFolderOutside) {
+    m.WriteFile("C:\\Data\\y\\r.txt", "archived");
+    ASSERT_EQ(Backup([](bk::Selection& s) { s.AddFiles("C:\\Data\\y", true); }), bk::kStatusOk);
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "marker-5be21d-outside.txt") << "keep";
+    vantrell::test::ListingWatch watch;
+    ASSERT_TRUE(watch.Watch(outside));
+    {
+        fs::remove(m.Host("C:\\Data\\y\\r.txt"));
+        vantrell::test::LinkExchanger exchanger(m.Host("C:\\Data\\y"), outside);
+        for (int round = 0; round < kRaceRounds; ++round) {
+            const long status = Restore({});
+            EXPECT_TRUE(status == bk::kStatusOk || status == bk::kStatusItemsSkipped) << status;
+        }
+        exchanger.Stop();
+        EXPECT_GT(exchanger.Swaps(), 0);
+        EXPECT_FALSE(watch.Read()) << "the folder outside was listed while a link was exchanged with it";
+    }
+    fs::remove_all(m.Host("C:\\Data\\y"));
+    fs::create_directory_symlink(outside, m.Host("C:\\Data\\y"));
+    EXPECT_EQ(Restore({}), bk::kStatusItemsSkipped);
+    EXPECT_FALSE(watch.Read()) << "the folder outside was listed through the link";
+    EXPECT_EQ(FolderNames(outside), std::vector<std::string>{"marker-5be21d-outside.txt"});
+}
 
 // Restores of C:\Data\y\r.txt while another thread keeps exchanging C:\Data\y with a link to a
 // folder outside: each restore writes into the folder really there or leaves the file out; no file

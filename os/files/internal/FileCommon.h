@@ -43,6 +43,15 @@ std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine);
 // whatever is swapped in on the way meanwhile.
 int OpenMachineFolder(const Machine& machine, const std::filesystem::path& hostFolder);
 
+// The folder `folder` held open (O_PATH or not) opened again for reading its names (O_RDONLY |
+// O_DIRECTORY), whatever is at its path now; the caller closes it. -1 with errno set.
+int OpenHeldFolderToList(int folder);
+
+// The machine folder `hostFolder` reached as OpenMachineFolder reaches it, opened for reading its
+// names: a folder through a link is never listed. -1 with errno set (ELOOP or EXDEV for a link or
+// a place outside).
+int OpenMachineFolderToList(const Machine& machine, const std::filesystem::path& hostFolder);
+
 // OpenMachineFolder of the folder that holds `host`, a path of the machine; on failure the
 // Windows error is set (a link on the way, or a folder gone, reads as ERROR_PATH_NOT_FOUND).
 int OpenFolderHolding(const Machine& machine, const std::filesystem::path& host);

@@ -23,6 +23,13 @@ struct FileStamp {
         stamp = FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
         return true;
     }
+    // The stamp of the folder or file held open as `fd` (`folder` as for Of).
+    static bool OfHeld(int fd, bool folder, FileStamp& stamp) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))) return false;
+        stamp = FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+        return true;
+    }
     // The time of a read that starts now.
     static timespec Now() {
         timespec now{};

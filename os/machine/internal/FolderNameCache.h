@@ -24,8 +24,9 @@ public:
 
     // Found: `onDisk` is the entry named `name` exactly when there is one, otherwise the first
     // entry whose name equals `name` without regard to case. Missing: no entry does. Unknown: the folder was not kept (missing, changed lately,
-    // too large); ask the file system.
-    Answer Find(const std::filesystem::path& hostFolder, std::string_view name, std::string& onDisk);
+    // too large); ask the file system. The folder is the one held open as `heldFolder` (reached
+    // without a link), kept under its host path `hostFolder`: only it is ever listed.
+    Answer Find(int heldFolder, const std::filesystem::path& hostFolder, std::string_view name, std::string& onDisk);
 
 private:
     struct Folder {
