@@ -54,22 +54,30 @@ std::int64_t ReadSize(const std::string& sText) {
     return value;
 }
 
+// Every value of fields `first` to `last` that is not empty, definition by definition, handed to
+// `use(field, value)`, which must not yield.
+template <class Use>
+void EachListedValue(int first, int last, Use&& use) {
+    const auto& DBThreats = ModuleState().DBThreats;
+    for (size_t r = 0; r < DBThreats.size(); ++r) {
+        // Between two definitions: a reload while it yields is read by position, as the passes read.
+        vantrell::PacedYield();
+        const std::uint64_t listed = DBThreats.ListedFields(r);
+        for (int f = first; f <= last; ++f) {
+            if ((listed >> f & 1) == 0) continue;
+            const auto values = DBThreats.Values(r, static_cast<size_t>(f));
+            for (size_t i = 0; i < values.size(); ++i)
+                if (!values[i].empty()) use(f, values[i]);
+        }
+    }
+}
+
 // Every name the name pass will probe, expected by the index before any folder is listed; the
 // hashes of the names in the order the pass probes them, to fetch each look-up ahead.
 void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
-    const auto& DBThreats = ModuleState().DBThreats;
-    const auto eachName = [&](auto&& use) {
-        for (size_t r = 0; r < DBThreats.size(); ++r) {
-            // Between two definitions: a reload while it yields is read by position, as the pass reads.
-            vantrell::PacedYield();
-            const std::uint64_t listed = DBThreats.ListedFields(r);
-            for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
-                if ((listed >> f & 1) == 0) continue;
-                const auto values = DBThreats.Values(r, static_cast<size_t>(f));
-                for (size_t i = 0; i < values.size(); ++i)
-                    if (!values[i].empty()) use(values[i]);
-            }
-        }
+    const auto eachName = [](auto&& use) {
+        EachListedValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5,
+                        [&](int, std::string_view value) { use(value); });
     };
     size_t bytes = 0;
     hashes.clear();
@@ -92,23 +100,12 @@ void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
 // Every wildcard path the wildcard pass will expand, expected by the index before any folder is
 // listed, so that each folder's entries meet all of its patterns in one go.
 void ExpectWildPaths(WildPathIndex& wild) {
-    const auto& DBThreats = ModuleState().DBThreats;
     std::string sValue, sCleaned;  // kept from one value to the next
-    for (size_t r = 0; r < DBThreats.size(); ++r) {
-        // Between two definitions: a reload while it yields is read by position, as the pass reads.
-        vantrell::PacedYield();
-        const std::uint64_t listed = DBThreats.ListedFields(r);
-        for (int f = vantrell::FIELD_FILE_WILDCARD; f <= vantrell::FIELD_FOLDER_WILDCARD; ++f) {
-            if ((listed >> f & 1) == 0) continue;
-            const auto values = DBThreats.Values(r, static_cast<size_t>(f));
-            for (size_t i = 0; i < values.size(); ++i) {
-                if (values[i].empty()) continue;
-                sValue.assign(values[i]);
-                modFileFolder::CleanDirString(sValue, sCleaned);
-                if (!sCleaned.empty()) wild.Expect(sCleaned, f == vantrell::FIELD_FOLDER_WILDCARD);
-            }
-        }
-    }
+    EachListedValue(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, [&](int f, std::string_view value) {
+        sValue.assign(value);
+        modFileFolder::CleanDirString(sValue, sCleaned);
+        if (!sCleaned.empty()) wild.Expect(sCleaned, f == vantrell::FIELD_FOLDER_WILDCARD);
+    });
 }
 
 }  // namespace
