@@ -46,11 +46,25 @@ std::string TailOf(std::string_view segment) {
     return win::ToUpper(last == std::string_view::npos ? segment : segment.substr(last + 1));
 }
 
+// The "\"-separated segments of a path, as VBRuntime::Split gives them (none for an empty path),
+// without a string each: the pass splits every pattern of the definitions.
+void SplitSegments(std::string_view path, std::vector<std::string_view>& segments) {
+    segments.clear();
+    if (path.empty()) return;
+    for (size_t from = 0;;) {
+        const size_t at = path.find('\\', from);
+        segments.push_back(path.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+        if (at == std::string_view::npos) return;
+        from = at + 1;
+    }
+}
+
 // The old road for one segment: the system's search of the folder with it, narrowed by the long
 // name's match.
-void SearchFolder(const std::string& sFolder, const std::string& sSegment, bool bFolders, std::vector<std::string>& out) {
+void SearchFolder(const std::string& sFolder, std::string_view sSegment, bool bFolders, std::vector<std::string>& out) {
     std::string folder = sFolder;
-    for (std::string& element : VBRuntime::Split(modFileFolder::FindWildEntries(folder, sSegment, bFolders), "*")) {
+    const std::string segment(sSegment);
+    for (std::string& element : VBRuntime::Split(modFileFolder::FindWildEntries(folder, segment, bFolders), "*")) {
         if (element.empty()) continue;
         const size_t slash = element.rfind('\\');
         const std::string_view name = slash == std::string::npos ? std::string_view(element)
@@ -61,19 +75,21 @@ void SearchFolder(const std::string& sFolder, const std::string& sSegment, bool 
 
 }  // namespace
 
-std::string WildPathIndex::Key(std::string_view sSegment, bool bFolders) {
-    std::string key(1, bFolders ? 'D' : 'F');
-    key.append(sSegment);
-    return key;
+const std::string& WildPathIndex::Key(std::string_view sSegment, bool bFolders) {
+    key_.assign(1, bFolders ? 'D' : 'F');
+    key_.append(sSegment);
+    return key_;
 }
 
 void WildPathIndex::Expect(std::string_view sPath, bool bFolders) {
     try {
         if (!sPath.empty() && sPath.back() == '\\') sPath.remove_suffix(1);
-        const std::vector<std::string> segments = VBRuntime::Split(sPath, "\\");
-        std::string prefix;
+        std::vector<std::string_view>& segments = segments_;
+        SplitSegments(sPath, segments);
+        std::string& prefix = prefix_;
+        prefix.clear();
         for (size_t i = 0; i < segments.size(); ++i) {
-            const std::string& segment = segments[i];
+            const std::string_view segment = segments[i];
             const bool last = i + 1 == segments.size();
             if (!HasWildcard(segment) && !last) {
                 prefix += segment;
@@ -86,7 +102,7 @@ void WildPathIndex::Expect(std::string_view sPath, bool bFolders) {
             const bool bWanted = last ? bFolders : true;
             const auto [at, added] =
                 listing.expected.try_emplace(Key(segment, bWanted), static_cast<std::uint32_t>(listing.queries.size()));
-            if (added) listing.queries.push_back(Query{segment, bWanted, Decides(segment), false, {}});
+            if (added) listing.queries.push_back(Query{std::string(segment), bWanted, Decides(segment), false, {}});
             return;
         }
     } catch (...) {
@@ -99,12 +115,14 @@ void WildPathIndex::Paths(std::string& sPath, bool bFolders, std::vector<std::st
     // Any failure ends the expansion with nothing found, as GetWildPaths does.
     try {
         if (!sPath.empty() && sPath.back() == '\\') sPath.pop_back();
-        const std::vector<std::string> segments = VBRuntime::Split(sPath, "\\");
-        std::string prefix;
+        std::vector<std::string_view>& segments = segments_;
+        SplitSegments(sPath, segments);
+        std::string& prefix = prefix_;
+        prefix.clear();
         std::vector<std::string> next;
         bool bStarted = false;
         for (size_t i = 0; i < segments.size(); ++i) {
-            const std::string& segment = segments[i];
+            const std::string_view segment = segments[i];
             const bool last = i + 1 == segments.size();
             if (!HasWildcard(segment) && !bStarted && !last) {
                 prefix += segment;
@@ -214,7 +232,7 @@ void WildPathIndex::MatchExpected(Listing& listing) {
     }
 }
 
-void WildPathIndex::Find(const std::string& sFolder, const std::string& sSegment, bool bFolders,
+void WildPathIndex::Find(const std::string& sFolder, std::string_view sSegment, bool bFolders,
                          std::vector<std::string>& out) {
     if (sFolder.empty() || sFolder.size() + sSegment.size() >= win::MAX_PATH) return;
     if (!Plain(sSegment)) {

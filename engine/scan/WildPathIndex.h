@@ -43,12 +43,16 @@ private:
         std::vector<Query> queries;
     };
 
-    static std::string Key(std::string_view sSegment, bool bFolders);
+    // The look-up text of a segment, in a room kept from one look-up to the next.
+    const std::string& Key(std::string_view sSegment, bool bFolders);
     Listing& ListingOf(const std::string& sFolder);
     // Every expected query of the listing, each entry meeting only the queries it could match.
     static void MatchExpected(Listing& listing);
     // Appends the paths `sFolder` (empty, or ending in "\") + a name that match `sSegment`.
-    void Find(const std::string& sFolder, const std::string& sSegment, bool bFolders, std::vector<std::string>& out);
+    void Find(const std::string& sFolder, std::string_view sSegment, bool bFolders, std::vector<std::string>& out);
 
     std::unordered_map<std::string, Listing> folders_;  // by the folder as given, with its "\"
+    // Kept from one path to the next: the pass expands thousands.
+    std::vector<std::string_view> segments_;
+    std::string prefix_, key_;
 };
