@@ -18,10 +18,15 @@ bool RegValueIndex::ValueMissing(std::string& sKeyPath, const std::string& sValu
 
 const RegValueIndex::Listing& RegValueIndex::ListingOf(std::string& sKeyPath) {
     const win::HKEY root = modReg::OpenableRoot(sKeyPath, subKey_);
+    // Definitions name their values in runs under one key: the last key's text, as rewritten, is
+    // checked first.
+    if (last_ != nullptr && sKeyPath == lastPath_) return *last_;
+    lastPath_.assign(sKeyPath);
     id_.assign(sKeyPath);
     for (char& c : id_) c = win::ToLowerAscii(c);
-    if (const auto found = listings_.find(id_); found != listings_.end()) return found->second;
+    if (const auto found = listings_.find(id_); found != listings_.end()) return *(last_ = &found->second);
     Listing& listing = listings_[id_];
+    last_ = &listing;
     // A key that does not open holds no value for the value routines, whatever stopped the open.
     listing.usable = true;
     if (root == nullptr) return listing;

@@ -27,4 +27,6 @@ private:
 
     std::unordered_map<std::string, Listing> listings_;  // by the key's path as rewritten, lower case
     std::string id_, lowerName_, subKey_;                // kept from probe to probe
+    std::string lastPath_;                               // the key probed last, as rewritten
+    const Listing* last_ = nullptr;                      // and its listing
 };
