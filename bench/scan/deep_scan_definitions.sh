@@ -34,6 +34,8 @@ trap 'rm -rf "$work"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 machine=$work/machine
 "$bin/bench_files_SignatureWalk" tree "$machine" "$files"
+source "$root/bench/support/system_folder.sh"
+bench_system_folder "$machine"
 "$bin/machine" install "$machine" >/dev/null
 windows=$(find "$machine/drive_c" -maxdepth 1 -iname windows -type d | head -n 1)
 mv "$machine/drive_c/BenchTree" "$windows/BenchTree"

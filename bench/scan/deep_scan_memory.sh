@@ -29,6 +29,7 @@ bench_definitions "$root" "$bin/vdc" 32768 "$work/defs32768"
 make_machine() {
   local machine=$work/$1 windows
   "$bin/bench_files_SignatureWalk" tree "$machine" "$files"
+  bench_system_folder "$machine"
   windows=$(find "$machine/drive_c" -maxdepth 1 -iname windows -type d | head -n 1)
   mv "$machine/drive_c/BenchTree" "$windows/BenchTree"
   "$bin/machine" install "$machine" >/dev/null

@@ -4,7 +4,8 @@
 # (%SYS%\probeNNNNN.dll), and a deep scan with every phase (`enginectl scan --mode deep --memory
 # --registry --cookies --files --advanced`), timed as a whole process on one machine in four
 # states, alternating, RUNS times each (5 by default):
-#   empty: the system folder as a new machine has it: nothing found;
+#   empty: the system folder as the benchmarks' machines have it (bench/support/system_folder.sh:
+#          thousands of files, as on a real machine): nothing found;
 #   none:  the same folder holding DEFINITIONS other files (otherNNNNN.dll): nothing found, and
 #          the same files to list and walk as below;
 #   half:  half of the named files and half of the other files: DEFINITIONS / 2 found;
@@ -37,11 +38,13 @@ else
   trap 'rm -rf "$work"' EXIT
 fi
 source "$root/bench/support/definitions.sh"
+source "$root/bench/support/system_folder.sh"
 bench_definitions "$root" "${builds[0]}/bin/vdc" "$count" "$work/defs" --mix system-files
 machines=() systems=()
 for b in "${!builds[@]}"; do
   machine=$work/machine$b
   "${builds[$b]}/bin/machine" init "$machine" >/dev/null
+  bench_system_folder "$machine"
   "${builds[$b]}/bin/machine" install "$machine" >/dev/null
   system=$(find "$machine/drive_c" -maxdepth 2 -iname system32 -type d | head -n 1)
   [ -n "$system" ] || { echo "no system folder in the machine" >&2; exit 1; }

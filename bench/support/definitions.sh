@@ -1,5 +1,5 @@
 # Sourced by the benchmarks that load made-up definitions.
-# bench_definitions ROOT VDC COUNT OUT [--mix MIX] [--no-text]: builds with VDC, into the folder OUT,
+# bench_definitions ROOT VDC COUNT OUT [--mix MIX] [--no-text] [--no-wildcards]: builds with VDC, into the folder OUT,
 # the shipped header of ROOT's definitions and COUNT made-up threats of one mix:
 #   loaded       (the default) none matching anything; every field kind a definitions file can
 #                hold, in about the proportions of a real database: each threat a file name, a
@@ -18,14 +18,15 @@
 #                digest; every 16th the file, folder and value patterns.
 #   system-files each naming one file of the system folder by its path (%SYS%\probeNNNNN.dll): a
 #                threat found wherever that file is.
-# --no-text leaves field 12 out, all else alike.
+# --no-text leaves field 12 out, --no-wildcards the wildcard paths (fields 40 and 41), all else alike.
 bench_definitions() {
-  local root=$1 vdc=$2 count=$3 out=$4 mix=loaded text=text
+  local root=$1 vdc=$2 count=$3 out=$4 mix=loaded text=text wild=wild
   shift 4
   while [ $# -gt 0 ]; do
     case $1 in
       --mix) mix=$2; shift 2 ;;
       --no-text) text=no-text; shift ;;
+      --no-wildcards) wild=no-wild; shift ;;
       *) echo "bench_definitions: unknown option $1" >&2; return 2 ;;
     esac
   done
@@ -34,7 +35,7 @@ bench_definitions() {
     *) echo "bench_definitions: unknown mix $mix" >&2; return 2 ;;
   esac
   sed '/^\[threat\]/,$d' "$root/resources/definitions/vantrell.defs" > "$out.src"
-  bench_definition_lines | awk -v n="$count" -v mix="$mix" -v text="$text" '
+  bench_definition_lines | awk -v n="$count" -v mix="$mix" -v text="$text" -v wild="$wild" '
     # A value of the table: "$i" is the threat number, "$(K+i)", "$(K+i*M)" or "$(K+i%M)" a number
     # made of it, "$(i:FORMAT)" it printed with a printf format, "$guid" a made-up class id.
     function fill(value, i,   out, inner, k, op, m) {
@@ -68,6 +69,7 @@ bench_definitions() {
     {
       column = mix == "loaded" ? 2 : mix == "every-field" ? 3 : 4
       if ($column == "." || ($1 == "12" && text != "text")) next
+      if (wild != "wild" && ($1 == "40" || $1 == "41")) next
       rows++
       key[rows] = $1
       split($column, every, "/")

@@ -32,6 +32,16 @@ bool RegKeyIndex::KeyExists(std::string& sKeyPath) {
 }
 
 const RegKeyIndex::Listing& RegKeyIndex::ListingOf(win::HKEY root, std::string_view sParent) {
+    // Definitions name their keys in runs under one parent: the last parent's text, as given, is
+    // checked first.
+    if (last_ != nullptr && root == lastRoot_ && sParent == lastParent_) return *last_;
+    lastRoot_ = root;
+    lastParent_.assign(sParent);
+    last_ = &ListingAfresh(root, sParent);
+    return *last_;
+}
+
+const RegKeyIndex::Listing& RegKeyIndex::ListingAfresh(win::HKEY root, std::string_view sParent) {
     // Empty parts of the parent's path name the same key as without them.
     id_.assign(reinterpret_cast<const char*>(&root), sizeof root);
     for (std::size_t i = 0; i < sParent.size(); ++i) {

@@ -22,7 +22,13 @@ private:
         std::unordered_set<std::string> lowerNames;
     };
     const Listing& ListingOf(win::HKEY root, std::string_view sParent);
+    // The same found by its root and lower-case path.
+    const Listing& ListingAfresh(win::HKEY root, std::string_view sParent);
 
     std::unordered_map<std::string, Listing> listings_;  // by root and lower-case parent path
     std::string id_, lowerLeaf_, subKey_;                 // kept from probe to probe
+    // The listing of the parent probed last, by its text as given.
+    win::HKEY lastRoot_ = nullptr;
+    std::string lastParent_;
+    const Listing* last_ = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "engine/scan/FolderNameIndex.h"
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
+#include "engine/scan/WildPathIndex.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
 
@@ -53,22 +54,30 @@ std::int64_t ReadSize(const std::string& sText) {
     return value;
 }
 
+// Every value of fields `first` to `last` that is not empty, definition by definition, handed to
+// `use(field, value)`, which must not yield.
+template <class Use>
+void EachListedValue(int first, int last, Use&& use) {
+    const auto& DBThreats = ModuleState().DBThreats;
+    for (size_t r = 0; r < DBThreats.size(); ++r) {
+        // Between two definitions: a reload while it yields is read by position, as the passes read.
+        vantrell::PacedYield();
+        const std::uint64_t listed = DBThreats.ListedFields(r);
+        for (int f = first; f <= last; ++f) {
+            if ((listed >> f & 1) == 0) continue;
+            const auto values = DBThreats.Values(r, static_cast<size_t>(f));
+            for (size_t i = 0; i < values.size(); ++i)
+                if (!values[i].empty()) use(f, values[i]);
+        }
+    }
+}
+
 // Every name the name pass will probe, expected by the index before any folder is listed; the
 // hashes of the names in the order the pass probes them, to fetch each look-up ahead.
 void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
-    const auto& DBThreats = ModuleState().DBThreats;
-    const auto eachName = [&](auto&& use) {
-        for (size_t r = 0; r < DBThreats.size(); ++r) {
-            // Between two definitions: a reload while it yields is read by position, as the pass reads.
-            vantrell::PacedYield();
-            const std::uint64_t listed = DBThreats.ListedFields(r);
-            for (int f = vantrell::FIELD_FILE_NAME_1; f <= vantrell::FIELD_FOLDER_NAME_5; ++f) {
-                if ((listed >> f & 1) == 0) continue;
-                const auto values = DBThreats.Values(r, static_cast<size_t>(f));
-                for (size_t i = 0; i < values.size(); ++i)
-                    if (!values[i].empty()) use(values[i]);
-            }
-        }
+    const auto eachName = [](auto&& use) {
+        EachListedValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5,
+                        [&](int, std::string_view value) { use(value); });
     };
     size_t bytes = 0;
     hashes.clear();
@@ -85,6 +94,17 @@ void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
         if (next + kAhead < hashes.size()) names.PrefetchSlot(hashes[next + kAhead]);
         ++next;
         names.Expect(FolderNameIndex::Name(value, upper));
+    });
+}
+
+// Every wildcard path the wildcard pass will expand, expected by the index before any folder is
+// listed, so that each folder's entries meet all of its patterns in one go.
+void ExpectWildPaths(WildPathIndex& wild) {
+    std::string sValue, sCleaned;  // kept from one value to the next
+    EachListedValue(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, [&](int f, std::string_view value) {
+        sValue.assign(value);
+        modFileFolder::CleanDirString(sValue, sCleaned);
+        if (!sCleaned.empty()) wild.Expect(sCleaned, f == vantrell::FIELD_FOLDER_WILDCARD);
     });
 }
 
@@ -298,21 +318,21 @@ bool ScanEngine::ScanSizedFiles(FilesPhase& phase) {
 }
 
 bool ScanEngine::ScanWildcardPaths(FilesPhase& phase) {
-    // Field 40 names files, field 41 folders.
+    // Field 40 names files, field 41 folders. Each folder is listed once for the whole pass, every
+    // pattern under it answered from that listing (GetWildPaths' answers, in its order).
     vantrell::ErrorTrap& trap = phase.trap;
+    WildPathIndex wild;  // for this pass only: the next scan lists the folders afresh
+    trap.step([&] { ExpectWildPaths(wild); });
+    std::vector<std::string> found;
     return phase.EachValue(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, true,
                            [&](size_t r, int f, size_t i, const std::string& value) {
         std::string sPattern;
         trap.step([&] { sPattern = modFileFolder::CleanDirString(value); });
-        std::string sList;
+        found.clear();
         if (!sPattern.empty())
-            trap.step([&] { sList = modFileFolder::GetWildPaths(sPattern, f == vantrell::FIELD_FOLDER_WILDCARD); });
-        if (!VBRuntime::Trim(sList).empty()) {
-            for (const std::string& piece : win::Split(sList, '*')) {
-                if (VBRuntime::Trim(piece).empty()) continue;
-                phase.Record(r, f, i, piece);
-            }
-        }
+            trap.step([&] { wild.Paths(sPattern, f == vantrell::FIELD_FOLDER_WILDCARD, found); });
+        // Recording may yield: the paths are the pass's own copy.
+        for (const std::string& piece : found) phase.Record(r, f, i, piece);
         trap.step([&] { RaiseCurrentScannedFileFolder(sPattern); });
     });
 }

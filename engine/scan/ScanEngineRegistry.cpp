@@ -17,6 +17,7 @@
 #include "engine/platform/modRegWildcard.h"
 #include "engine/scan/MultiPatternMatcher.h"
 #include "engine/scan/RegKeyIndex.h"
+#include "engine/scan/RegValueIndex.h"
 #include "engine/scan/ScanEngine.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
@@ -237,9 +238,13 @@ bool ScanEngine::ScanRegKeyPatterns(RegistryPhase& phase) {
 }
 
 bool ScanEngine::ScanRegValues(RegistryPhase& phase) {
-    // Field 13: a key and a named value.
+    // Field 13: a key and a named value. Each key is opened and its names listed once for the
+    // pass; a name the listing holds is asked of the key itself.
+    RegValueIndex values;
     return phase.EachParts(vantrell::FIELD_REG_VALUE, 2, [&](size_t i, size_t j, std::vector<std::string>& parts) {
-        if (phase.trap.guard(false, [&] { return modReg::IsRegKey_ValueExist(parts[0], parts[1]) == 0; })) {
+        if (phase.trap.guard(false, [&] {
+                return !values.ValueMissing(parts[0], parts[1]) && modReg::IsRegKey_ValueExist(parts[0], parts[1]) == 0;
+            })) {
             phase.Record(i, vantrell::FIELD_REG_VALUE, j, "");
             phase.YieldNow();
         }
@@ -331,9 +336,12 @@ bool ScanEngine::ScanCollectedEntries(RegistryPhase& phase) {
 }
 
 void ScanEngine::ScanRegValueData(RegistryPhase& phase) {
-    // Field 17: a text inside a value's data, case ignored.
+    // Field 17: a text inside a value's data, case ignored. A missing value is told from its key's
+    // listing, as in the value pass.
+    RegValueIndex values;
     phase.EachParts(vantrell::FIELD_REG_VALUE_DATA, 3, [&](size_t i, size_t j, std::vector<std::string>& parts) {
         const bool found = phase.trap.guard(false, [&] {
+            if (values.ValueMissing(parts[0], parts[1])) return false;
             win::LONG lType = 0;
             const std::string d = modReg::GetRegValue(parts[0], parts[1], lType);
             return !d.empty() && win::ToUpper(d).find(win::ToUpper(parts[2])) != std::string::npos;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,9 +9,12 @@
 #include <vector>
 
 #include "common/modFileFolder.h"
+#include "common/modFileFolderLists.h"
 #include "engine/platform/PacedYield.h"
+#include "os/types/Text.h"
 #include "os/windows/Windows.h"
 #include "tests/engine/scan/ScanEngineFixture.h"
+#include "tests/engine/scan/WildFolder.h"
 
 namespace {
 
@@ -301,6 +305,60 @@ TEST_F(ScanFilesFoldersTest, WildcardPathsRecordEveryMatchThenAnnounceThePattern
               (Strings{"StartScanningFilesFolders", "SpyFileFolderFound 0 40 0", "SpyFileFolderFound 0 40 1",
                        "SpyFileFolderFound 0 41 0"}));
     EXPECT_EQ(Scanned(), (Strings{"C:\\WINDOWS\\TEMP\\A*.DAT", "C:\\None\\*.x", "C:\\WINDOWS\\TEMP\\?DIR.*"}));
+}
+
+// The wildcard pass lists each folder once, and finds there what each pattern's own search found:
+// the same findings and events, in the same order, as the pass that expanded every pattern with
+// GetWildPaths, over a folder of links, pipes, short names and names differing in case alone.
+TEST_F(ScanFilesFoldersTest, WildcardPathsFindInOneListingWhatEachPatternsSearchFound) {
+    vantrell::test::WriteWildFolder(m);
+    std::vector<vantrell::DB_THREAT> threats;
+    for (const std::string& pattern : vantrell::test::WildPatterns())
+        threats.push_back(Threat("W" + std::to_string(threats.size()), {{40, pattern}, {41, pattern}}));
+    threats.push_back(Threat("Macros", {{40, "%WIN%\\..\\Sys\\B*"}, {41, "%win%\\..\\sys\\S*"}, {40, ""}}));
+    Define(threats);
+    // The pass as it was: every pattern searched on its own.
+    {
+        ScanEngine& e = engine();
+        ScanEngine::EventFlush flush{e};
+        for (size_t r = 0; r < threats.size(); ++r) {
+            for (int f = 40; f <= 41; ++f) {
+                const auto& values = threats[r].Fields[static_cast<size_t>(f)].sValues;
+                for (size_t i = 0; i < values.size(); ++i) {
+                    if (values[i].empty()) continue;
+                    std::string sPattern = modFileFolder::CleanDirString(values[i]);
+                    const std::string sList = modFileFolder::GetWildPaths(sPattern, f == 41);
+                    for (const std::string& piece : win::Split(sList, '*')) {
+                        if (piece.empty()) continue;
+                        long iThreat = 0;
+                        std::int16_t iItem = 0;
+                        if (e.AddItem2InfectedList(static_cast<long>(r), f, static_cast<long>(i), Infected, iThreat,
+                                                   iItem, piece))
+                            e.RaiseSpyFileFolderFound(iThreat, static_cast<std::int16_t>(f), iItem);
+                    }
+                    e.RaiseCurrentScannedFileFolder(sPattern);
+                }
+            }
+        }
+    }
+    const Strings searched = sink->events;
+    const auto searchedFound = Infected;
+    ASSERT_GT(searchedFound.size(), 10u);
+    sink->events.clear();
+    Infected.clear();
+    ASSERT_TRUE(engine().CreateResultsRecordset());
+
+    EXPECT_EQ(Run(), 0);
+    Strings passed;
+    for (const std::string& event : sink->events)
+        if (event != "StartScanningFilesFolders") passed.push_back(event);
+    EXPECT_EQ(passed, searched);
+    ASSERT_EQ(Infected.size(), searchedFound.size());
+    for (size_t t = 0; t < Infected.size(); ++t) {
+        EXPECT_EQ(Infected[t].Name, searchedFound[t].Name);
+        for (int f = 40; f <= 41; ++f) EXPECT_EQ(Found(Infected[t].Name, f), searchedFound[t].Fields[f].sValues) << f;
+    }
+    EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(ScanFilesFoldersTest, WithoutAdvancedTheResultIsZeroEvenWithFindings) {
