@@ -22,6 +22,12 @@ bool Empty(const vantrell::FILE_VERSION_INFO& info) {
            info.ProductName.empty() && info.ProductVersion.empty();
 }
 
+// The inode's change time, as a file time.
+std::uint64_t ChangedOf(const struct stat& info) {
+    return kEpochDifference + static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 10000000ULL +
+           static_cast<std::uint64_t>(info.st_ctim.tv_nsec) / 100;
+}
+
 // In the order listings give names: without regard to case, then by their bytes.
 bool ListedBefore(std::string_view a, std::string_view b) {
     const int order = win::CompareNoCase(a, b);
@@ -45,11 +51,6 @@ std::uint64_t WalkFolder::WrittenOf(const win::WIN32_FIND_DATA& data) {
 std::uint64_t WalkFolder::WrittenOf(const struct stat& info) {
     return kEpochDifference + static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
            static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
-}
-
-std::uint64_t ChangedOf(const struct stat& info) {
-    return kEpochDifference + static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 10000000ULL +
-           static_cast<std::uint64_t>(info.st_ctim.tv_nsec) / 100;
 }
 
 WalkFolder::Stamp WalkFolder::StampOf(const struct stat& info) {
