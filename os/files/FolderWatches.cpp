@@ -4,12 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
 namespace win {
 
 namespace {
+
+// The files watched by every list of the process.
+std::atomic<std::size_t> gWatchedFiles{0};
+
+// A quarter of the watches the host grants the user.
+std::size_t FileWatchesAllowed() {
+    static const std::size_t allowed = [] {
+        std::size_t granted = 8192;  // the host's old default, when it does not say
+        std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> granted;
+        return granted / 4;
+    }();
+    return allowed;
+}
 
 std::string NameKey(int folderWatch, std::string_view name) {
     std::string key = std::to_string(folderWatch);
@@ -24,6 +39,7 @@ FolderWatches::FolderWatches() : changes_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC
 
 FolderWatches::~FolderWatches() {
     if (changes_ >= 0) close(changes_);
+    gWatchedFiles -= files_;
 }
 
 FolderWatches::Folder FolderWatches::WatchFolder(const MachineFolder& folder) {
@@ -46,9 +62,15 @@ int FolderWatches::WatchFile(const MachineFolder& folder, std::string_view name)
     std::string held = "/proc/self/fd/" + std::to_string(folder.Fd());
     held += '/';
     held += name;
+    if (gWatchedFiles.load(std::memory_order_relaxed) >= FileWatchesAllowed()) return -1;
     // Inode events: a write or a new link through another folder's name is reported here too.
-    return inotify_add_watch(changes_, held.c_str(),
-                             IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW);
+    const int watch = inotify_add_watch(changes_, held.c_str(), IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW);
+    if (watch >= 0) {
+        ++files_;
+        ++gWatchedFiles;
+    }
+    return watch;
 }
 
 bool FolderWatches::IsWatched(const Folder& watched, const MachineFolder& folder) {

@@ -3,6 +3,7 @@
 // what it read of them earlier to what changed since (the content walk's read-ahead). One thread
 // adds watches while another takes in the changes: the two share nothing but the host's watch
 // list. Closing it ends every watch in it at once.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,7 +35,8 @@ public:
     Folder WatchFolder(const MachineFolder& folder);
     // Watches the file `name` of `folder` itself, not its name: written, its times, attributes or
     // links changed, by whatever name, in this folder or another. A link at `name` is watched as
-    // the link. The watch's number, or -1.
+    // the link. The watch's number, or -1 (also once the lists of the process hold a quarter of
+    // the watches the host grants the user, whose other programs need theirs).
     int WatchFile(const MachineFolder& folder, std::string_view name);
     // Whether `folder` is the folder watched as `watched`.
     static bool IsWatched(const Folder& watched, const MachineFolder& folder);
@@ -53,6 +55,7 @@ public:
 
 private:
     int changes_;
+    std::size_t files_ = 0;  // watched in this list
     std::unordered_set<int> changedWatches_;
     std::unordered_set<std::string> changedNames_;  // the folder's watch number, a blank and the name
     bool lost_ = false;
