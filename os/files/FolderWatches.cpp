@@ -19,8 +19,8 @@ std::atomic<std::size_t> gWatchedFiles{0};
 // A quarter of the watches the host grants the user.
 std::size_t FileWatchesAllowed() {
     static const std::size_t allowed = [] {
-        std::size_t granted = 8192;  // the host's old default, when it does not say
-        std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> granted;
+        std::size_t granted = 0;
+        if (!(std::ifstream("/proc/sys/fs/inotify/max_user_watches") >> granted)) granted = 8192;  // the old default
         return granted / 4;
     }();
     return allowed;
