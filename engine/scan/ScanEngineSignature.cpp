@@ -506,10 +506,9 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
         std::string name;
         std::string full;
         std::size_t longRun = 0;  // files read long enough for a program, one after another
-        // A folder whose changes were watched since it was read ahead: its files the watch saw
+        // A folder whose changes were watched since it was read ahead: its files the watches saw
         // nothing of keep the stamps read ahead, without a look of the walk's own.
-        const bool watched = readAhead != nullptr && readAhead->watch >= 0 && held.Get().IsOpen() &&
-                             WalkAhead::SameFolder(*readAhead, held.Get().Fd());
+        const bool watched = readAhead != nullptr && WalkAhead::SameFolder(*readAhead, held.Get());
         if (listing.Opened()) {
             do {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
@@ -525,35 +524,37 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                 // tell it.
                 const std::uint32_t attributes = data.dwFileAttributes;
                 if (!WalkFolder::IsFolder(attributes)) {
-                    std::int64_t length = WalkFolder::LengthOf(data);
-                    std::uint64_t written = WalkFolder::WrittenOf(data);
+                    // A listing that looked the entry up gives its length and time alone.
+                    WalkFolder::Stamp stamp{WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data)};
                     bool plain = data.bPlainFile;
                     bool stamped = !WalkFolder::TypedOnly(data);
                     const bool checks = ChecksVersion(full);
-                    bool changedSince = false;  // as the folder's watch reported: read afresh
+                    bool changedSince = false;  // as the folder's watches reported: read afresh
+                    bool kept = false;          // the stamp read ahead, as nothing was reported
                     if (!stamped && checks && watched) {
-                        if (const WalkFolder::Read* kept = match.Watched(name)) {
-                            const WalkAhead::Seen seen = ahead->Watched(*readAhead, name);
+                        if (const WalkFolder::Read* watchedRead = match.Watched(name)) {
+                            const WalkAhead::Seen seen = ahead->Watched(*readAhead, *watchedRead);
                             if (seen == WalkAhead::Seen::Nothing) {
                                 plain = true;
-                                length = kept->length;
-                                written = kept->written;
-                                stamped = true;
+                                stamp = watchedRead->stamp;
+                                stamped = kept = true;
                             }
                             changedSince = seen == WalkAhead::Seen::Changed;
                         }
                     }
-                    if (!stamped && checks && (longRun < kLongRun || match.Holds(name))) {
-                        // Its own look: the stamp a read ahead is held to, and the length that
-                        // spares opening a file too short for a program.
+                    // Its own look: the stamp a read ahead is held to, and the length that spares
+                    // opening a file too short for a program; also of an entry the listing looked up,
+                    // when a read ahead is held to it.
+                    const bool lookToHold = stamped && !kept && stamp.changed == 0 && match.Holds(name);
+                    if (checks && ((!stamped && (longRun < kLongRun || match.Holds(name))) || lookToHold)) {
                         struct stat info {};
                         plain = held.Get().Stat(name, info) && S_ISREG(info.st_mode);
-                        length = plain ? static_cast<std::int64_t>(info.st_size) : 0;
-                        written = info.st_mode != 0 ? WalkFolder::WrittenOf(info) : 0;
+                        stamp = info.st_mode != 0 ? WalkFolder::StampOf(info) : WalkFolder::Stamp{};
                         stamped = true;
                     }
-                    const WalkFolder::Read* read =
-                        stamped && !changedSince ? match.ReadOf(name, length, written) : nullptr;
+                    const std::int64_t length = stamp.length;
+                    const WalkFolder::Read* read = nullptr;
+                    if (stamped && !changedSince) read = kept ? match.KeptOf(name) : match.ReadOf(name, stamp);
                     // Within a run of files long enough to read, one with nothing read ahead is
                     // opened at once and measured by that open: a look first would only add a call.
                     std::int64_t measured = -1;

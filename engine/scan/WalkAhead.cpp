@@ -1,12 +1,7 @@
 #include "engine/scan/WalkAhead.h"
 
-#include <sys/inotify.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <utility>
 
 #include "common/modFileFolderInfo.h"
@@ -25,6 +20,12 @@ bool Empty(const vantrell::FILE_VERSION_INFO& info) {
     return info.CompanyName.empty() && info.FileDescription.empty() && info.FileVersion.empty() &&
            info.InternalName.empty() && info.LegalCopyright.empty() && info.OriginalFileName.empty() &&
            info.ProductName.empty() && info.ProductVersion.empty();
+}
+
+// The inode's change time, as a file time.
+std::uint64_t ChangedOf(const struct stat& info) {
+    return kEpochDifference + static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 10000000ULL +
+           static_cast<std::uint64_t>(info.st_ctim.tv_nsec) / 100;
 }
 
 // In the order listings give names: without regard to case, then by their bytes.
@@ -50,6 +51,15 @@ std::uint64_t WalkFolder::WrittenOf(const win::WIN32_FIND_DATA& data) {
 std::uint64_t WalkFolder::WrittenOf(const struct stat& info) {
     return kEpochDifference + static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
            static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
+}
+
+WalkFolder::Stamp WalkFolder::StampOf(const struct stat& info) {
+    return {S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0,
+            WrittenOf(info),
+            ChangedOf(info),
+            static_cast<std::uint64_t>(info.st_nlink),
+            static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino)};
 }
 
 std::int64_t WalkFolder::LengthOf(const win::WIN32_FIND_DATA& data) {
@@ -87,16 +97,27 @@ bool WalkFolderMatch::Holds(std::string_view name) {
     return read_ < reads.size() && reads[read_].name == name;
 }
 
-const WalkFolder::Read* WalkFolderMatch::ReadOf(std::string_view name, std::int64_t length, std::uint64_t written) {
+const WalkFolder::Read* WalkFolderMatch::ReadOf(std::string_view name, const WalkFolder::Stamp& now) {
     if (!folderHolds_) return nullptr;
     const auto& reads = ahead_->reads;
     // The walk's next name is most often the next read: met by a plain comparison first.
     while (read_ < reads.size() && reads[read_].name != name && ListedBefore(reads[read_].name, name)) ++read_;
     if (read_ == reads.size() || reads[read_].name != name) return nullptr;
     const WalkFolder::Read& read = reads[read_++];
-    if (read.length != length || read.written != written || !WalkFolder::Settled(written, ahead_->listedAt))
+    // The inode's change time too must lie well before: a change in the same tick of its clock, the
+    // time put back after it, would leave the whole stamp as it was.
+    if (now.changed == 0 || read.stamp != now || !WalkFolder::Settled(now.written, ahead_->listedAt) ||
+        !WalkFolder::Settled(now.changed, ahead_->listedAt))
         return nullptr;
     return &read;
+}
+
+const WalkFolder::Read* WalkFolderMatch::KeptOf(std::string_view name) {
+    const WalkFolder::Read* read = Watched(name);
+    if (read == nullptr) return nullptr;
+    ++read_;
+    // The watches began before the file was stamped: whatever changed it since was reported.
+    return WalkFolder::Settled(read->stamp.written, ahead_->listedAt) ? read : nullptr;
 }
 
 const vantrell::FILE_VERSION_INFO& WalkFolderMatch::Info(const WalkFolder::Read& read) const {
@@ -118,14 +139,7 @@ bool WalkAhead::TooBig(std::int64_t bytes) { return bytes > kFolderSizeLimit; }
 WalkAhead::WalkAhead(std::vector<Root> roots, std::function<bool(const std::string&)> checksVersion,
                      std::size_t entriesAhead)
     : roots_(std::move(roots)), checksVersion_(std::move(checksVersion)), entriesAhead_(entriesAhead) {
-    // Without a watch every file is looked at twice, as before there was one.
-    changes_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    try {
-        thread_ = std::thread([this] { Run(); });
-    } catch (...) {
-        if (changes_ >= 0) close(changes_);
-        throw;
-    }
+    thread_ = std::thread([this] { Run(); });
 }
 
 WalkAhead::~WalkAhead() {
@@ -136,68 +150,50 @@ WalkAhead::~WalkAhead() {
     }
     changed_.notify_all();
     thread_.join();
-    if (changes_ >= 0) close(changes_);
 }
 
-void WalkAhead::Watch(const win::MachineFolder& held) {
-    if (changes_ < 0 || !held.IsOpen()) return;
-    struct stat folder {};
-    if (fstat(held.Fd(), &folder) != 0) return;
-    // Never a folder watched already, whose watch another folder of the walk would end.
-    const int watch = held.WatchChanges(changes_, IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                                      IN_ONLYDIR | IN_MASK_CREATE);
-    if (watch < 0) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!visiting_) return;
-    visiting_->watch = watch;
-    visiting_->device = folder.st_dev;
-    visiting_->inode = folder.st_ino;
-}
-
-bool WalkAhead::SameFolder(const WalkFolder& folder, int held) {
-    struct stat now {};
-    return folder.watch >= 0 && held >= 0 && fstat(held, &now) == 0 && now.st_dev == folder.device &&
-           now.st_ino == folder.inode;
-}
-
-void WalkAhead::ReadChanges() {
-    alignas(struct inotify_event) char buffer[16384];
-    for (;;) {
-        const ssize_t got = read(changes_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return;  // nothing more (EAGAIN)
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(struct inotify_event) + event->len);
-            if ((event->mask & IN_Q_OVERFLOW) != 0) {
-                changesLost_ = true;
-            } else if (event->len == 0) {
-                changedFolders_.insert(event->wd);  // itself changed, moved, gone or no more watched
-            } else {
-                changedNames_.insert(std::to_string(event->wd) + ' ' +
-                                     std::string(event->name, ::strnlen(event->name, event->len)));
-            }
-        }
+std::shared_ptr<win::FolderWatches> WalkAhead::Watch(const win::MachineFolder& held) {
+    // Without a watch every file is looked at by the walk, as before there was one.
+    if (!held.IsOpen()) return nullptr;
+    if (!watches_ || !watches_->Opened() || watchedFiles_ >= kFilesAWatchList) {
+        watches_ = std::make_shared<win::FolderWatches>();
+        watchedFiles_ = 0;
     }
+    if (!watches_->Opened()) return nullptr;
+    const win::FolderWatches::Folder watched = watches_->WatchFolder(held);
+    if (watched.watch < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!visiting_) return nullptr;
+    visiting_->watches = watches_;
+    visiting_->watched = watched;
+    return watches_;
 }
 
-WalkAhead::Seen WalkAhead::Watched(const WalkFolder& folder, std::string_view name) {
+bool WalkAhead::SameFolder(const WalkFolder& folder, const win::MachineFolder& held) {
+    return folder.watches != nullptr && win::FolderWatches::IsWatched(folder.watched, held);
+}
+
+WalkAhead::Seen WalkAhead::Watched(const WalkFolder& folder, const WalkFolder::Read& read) {
     constexpr std::size_t kReadEvery = 64;
-    if (changes_ < 0 || folder.watch < 0) return Seen::Unknown;
-    if (folder.watch != askedOf_ || ++asked_ >= kReadEvery) {
-        ReadChanges();
-        askedOf_ = folder.watch;
+    win::FolderWatches* watches = folder.watches.get();
+    if (watches == nullptr || folder.watched.watch < 0 || read.fileWatch < 0) return Seen::Unknown;
+    if (folder.watches != askedOf_ || folder.watched.watch != askedOfFolder_ || ++asked_ >= kReadEvery) {
+        watches->ReadChanges();
+        askedOf_ = folder.watches;
+        askedOfFolder_ = folder.watched.watch;
         asked_ = 0;
     }
-    if (changesLost_ || changedFolders_.contains(folder.watch)) return Seen::Unknown;
-    if (!changedNames_.empty() && changedNames_.contains(std::to_string(folder.watch) + ' ' + std::string(name)))
-        return Seen::Changed;
+    if (watches->Lost() || watches->Changed(folder.watched.watch)) return Seen::Unknown;
+    if (watches->Changed(read.fileWatch) || watches->Changed(folder.watched.watch, read.name)) return Seen::Changed;
     return Seen::Nothing;
 }
 
-void WalkAhead::Forget(const WalkFolder& folder) {
-    if (changes_ >= 0 && folder.watch >= 0) inotify_rm_watch(changes_, folder.watch);
+void WalkAhead::Forget(WalkFolder& folder) {
+    if (!folder.watches) return;
+    folder.watches->EndFolder(folder.watched);
+    // Its list ends with the last folder of it: not kept by the walk's last question.
+    if (askedOf_ == folder.watches) askedOf_.reset();
+    folder.watches.reset();
 }
 
 std::unique_ptr<WalkFolder> WalkAhead::Take(const std::string& path) {
@@ -241,6 +237,8 @@ void WalkAhead::Run() {
     } catch (...) {
         // Whatever is not read ahead, the walk reads itself.
     }
+    // The list goes with the last folder of it the walk is done with.
+    watches_.reset();
 }
 
 bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
@@ -265,6 +263,7 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         std::size_t longRun = 0;  // plain files long enough to read, one after another
         std::size_t looked = 0;   // files looked at or opened, up to the watch
         bool watched = false;
+        std::shared_ptr<win::FolderWatches> watches;  // the folder's, once begun
         if (listing.Opened()) {
             do {
                 if (stopping_.load(std::memory_order_relaxed)) return false;
@@ -290,13 +289,18 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 if (WalkFolder::IsFolder(data.dwFileAttributes)) continue;  // a linked one
                 file.assign(path).append(name);
                 if (!checksVersion_(file)) continue;
-                WalkFolder::Read read{std::move(name), 0, 0, -1, {}};
+                WalkFolder::Read read{std::move(name), {}, -1, {}};
                 vantrell::FILE_VERSION_INFO info;
                 struct stat opened {};
-                // Begun before the look or open that stamps the file: a change after it is reported.
+                // Begun before the look or open that stamps the file: a change after it is reported,
+                // of its name here and of the file itself, whatever name it is written or linked by.
                 if (!watched && ++looked > kWatchAfter) {
                     watched = true;
-                    Watch(held.Get());
+                    watches = Watch(held.Get());
+                }
+                if (watches && data.bPlainFile) {
+                    read.fileWatch = watches->WatchFile(held.Get(), read.name);
+                    if (read.fileWatch >= 0) ++watchedFiles_;
                 }
                 // A plain file is looked at first: one too short for a program's header has no
                 // texts to read, and a look costs less than an open; it is stamped by that look.
@@ -315,15 +319,14 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 }
                 if (data.bPlainFile)
                     longRun = S_ISREG(opened.st_mode) && opened.st_size >= win::kShortestVersionedFile ? longRun + 1 : 0;
-                read.length = S_ISREG(opened.st_mode) ? static_cast<std::int64_t>(opened.st_size) : 0;
-                read.written = WalkFolder::WrittenOf(opened);
+                read.stamp = WalkFolder::StampOf(opened);
                 // Each read is the walk's as soon as it is made: a walk that catches up with this
                 // folder takes it.
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!visiting_) return false;
                 WalkFolder& folder = *visiting_;
-                // A file of other names too may change through one in another folder, unseen here.
-                read.watched = folder.watch >= 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1;
+                read.watched = folder.watches != nullptr && read.fileWatch >= 0 && S_ISREG(opened.st_mode) &&
+                               opened.st_nlink == 1;
                 if (!Empty(info)) {
                     read.info = static_cast<std::int32_t>(folder.infos.size());
                     folder.infos.push_back(std::move(info));

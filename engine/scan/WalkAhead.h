@@ -3,8 +3,9 @@
 // folders, reads the version texts of the files the walk checks and weighs the folders it weighs,
 // in the order the walk comes to them, a bounded way ahead. The walk lists each folder itself when
 // it comes to it and takes from the read-ahead only what still holds: the texts of a file whose
-// stamp (length and time of last change) is the one read ahead, in a folder that has not changed
-// since, and the weights of folders small enough to enter. It never waits: once the next folder
+// stamp (length, time of last change, and what no writer can put back: the inode's change time,
+// its links, the file itself) is the one read ahead, in a folder that has not changed since, and
+// the weights of folders small enough to enter. It never waits: once the next folder
 // is not ready (the walk has caught up) or is not the one it expects, the thread stops and the
 // walk reads that folder and all after it itself; of the folder the thread is reading when the walk
 // comes to it, the walk takes the files read so far and reads only the rest.
@@ -21,11 +22,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 #include "common/FileVersionInfo.h"
 #include "os/files/FindFiles.h"
+#include "os/files/FolderWatches.h"
 #include "os/files/MachineFiles.h"
 
 // The folder whose files a walk reads, reached from drive C: once, at the first file read, and
@@ -46,16 +47,27 @@ private:
 // What was read ahead of one folder of the walk. A failure of a read is kept for the walk to
 // report as its own.
 struct WalkFolder {
-    // The version texts of one file the walk checks, with the stamp the file had when listed.
+    // What a look at a file tells of it: its length and time of last change, which a writer can put
+    // back, and what none can (the inode's change time, its links, the file itself).
+    struct Stamp {
+        std::int64_t length = 0;    // of a plain file; 0 for anything else
+        std::uint64_t written = 0;  // as a file time
+        std::uint64_t changed = 0;  // the inode's change time, as a file time; 0 when not known
+        std::uint64_t links = 0;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    // The version texts of one file the walk checks, with the stamp the file had when read.
     struct Read {
         std::string name;
-        std::int64_t length = 0;
-        std::uint64_t written = 0;
+        Stamp stamp;
         std::int32_t info = -1;  // its texts in `infos`; -1 when all are empty
         std::exception_ptr error;
-        // Stamped after the folder's change watch began, as a plain file of one name: while the
-        // watch reports nothing of it, the stamp is the file's own and needs no second look.
+        // Stamped after the folder's watch and its own began, as a plain file of one name: while
+        // the watches report nothing of it, the stamp is the file's own and needs no second look.
         bool watched = false;
+        int fileWatch = -1;
     };
     // A folder the walk may enter, weighed against the size limit.
     struct Weight {
@@ -71,9 +83,10 @@ struct WalkFolder {
     std::vector<vantrell::FILE_VERSION_INFO> infos;
     std::vector<Weight> weights;   // in listing order, once `weighed`
     bool weighed = false;
-    int watch = -1;                // the folder's change watch, once its files are many
-    std::uint64_t device = 0;      // the folder watched, told from another one put at its path
-    std::uint64_t inode = 0;
+    // The folder's watch, once its files are many, with those of the files read after it began;
+    // the list is shared by the folders read ahead one after another.
+    std::shared_ptr<win::FolderWatches> watches;
+    win::FolderWatches::Folder watched;
 
     // A folder's listing as the walk and the read-ahead take it, entry by entry ("." and ".."
     // included), closed when it goes.
@@ -111,6 +124,8 @@ struct WalkFolder {
     static std::uint64_t WrittenOf(const win::WIN32_FIND_DATA& data);
     // The same of a file's own look-up, as a listing gives it.
     static std::uint64_t WrittenOf(const struct stat& info);
+    // The whole stamp of a file's own look-up.
+    static Stamp StampOf(const struct stat& info);
     static std::int64_t LengthOf(const win::WIN32_FIND_DATA& data);
     // Whether a kinds listing handed the entry out as the folder's read typed it, without a look
     // (no length or time).
@@ -130,15 +145,19 @@ public:
     // The folder's own time of last change as listed now ("."): the texts read ahead are taken
     // only from a folder that has not changed since it was read ahead, nor just before.
     void Folder(std::uint64_t written);
-    // The texts read ahead of the file `name` listed now with this length and time of last change,
-    // when it has not changed since; null when the walk must read them itself.
-    const WalkFolder::Read* ReadOf(std::string_view name, std::int64_t length, std::uint64_t written);
+    // The texts read ahead of the file `name` looked at now with this stamp, when it has not
+    // changed since, nor just before it was read; null when the walk must read them itself (a stamp
+    // without the inode's change time holds no read).
+    const WalkFolder::Read* ReadOf(std::string_view name, const WalkFolder::Stamp& now);
     // Whether a read ahead of the file `name` is there to be held to its stamp; call in listing
     // order, before its ReadOf.
     bool Holds(std::string_view name);
-    // The read ahead of the file `name` when it is stamped under the folder's change watch; call
-    // as Holds.
+    // The read ahead of the file `name` when it is stamped under the folder's watch and its own;
+    // call as Holds.
     const WalkFolder::Read* Watched(std::string_view name);
+    // The texts of that read, once its watches reported nothing of the file since (its stamp is
+    // then the file's own); null when they cannot be taken.
+    const WalkFolder::Read* KeptOf(std::string_view name);
     const vantrell::FILE_VERSION_INFO& Info(const WalkFolder::Read& read) const;
     // Whether the folder `name` was weighed ahead and found small enough to enter (a folder that
     // was over the limit, or could not be weighed, is weighed again); call in listing order.
@@ -158,6 +177,10 @@ inline constexpr std::size_t kLongRun = 8;
 // Files read ahead in a folder before its changes are watched: a watch costs a few calls, paid
 // back only where the walk then skips the look at many files.
 inline constexpr std::size_t kWatchAfter = 16;
+
+// Files watched in one watch list: its watches all end at once, when the walk is done with its
+// last folder.
+inline constexpr std::size_t kFilesAWatchList = 8192;
 
 class WalkAhead {
 public:
@@ -186,24 +209,25 @@ public:
     // Whether a folder of this many bytes is left out of a weighed walk.
     static bool TooBig(std::int64_t bytes);
 
-    // What the change watch of `folder` reported of the file `name` since the watch began. The
-    // watches are read when the walk asks of another folder and every few files after.
+    // What the watches of `folder` reported of the file of `read` since they began: of its name in
+    // the folder, and of the file itself by any name. The watches are read when the walk asks of
+    // another folder and every few files after.
     enum class Seen {
         Nothing,  // the file kept the stamp it was read ahead with
-        Changed,  // the file was written, touched, made, moved or removed
+        Changed,  // the file was written, touched, linked, made, moved or removed
         Unknown,  // no watch, the folder itself changed, or the watches lost changes
     };
-    Seen Watched(const WalkFolder& folder, std::string_view name);
+    Seen Watched(const WalkFolder& folder, const WalkFolder::Read& read);
     // Whether the folder open as `held` is the one `folder` watched, not another put at its path.
-    static bool SameFolder(const WalkFolder& folder, int held);
-    // The walk is done with `folder`: its watch ends.
-    void Forget(const WalkFolder& folder);
+    static bool SameFolder(const WalkFolder& folder, const win::MachineFolder& held);
+    // The walk is done with `folder`: its watches end (the files' with the last folder of their list).
+    void Forget(WalkFolder& folder);
 
 private:
     void Run();
-    // Starts watching the folder being read, as `held` holds it, when changes can be watched.
-    void Watch(const win::MachineFolder& held);
-    void ReadChanges();
+    // Starts watching the folder being read, as `held` holds it, when changes can be watched; the
+    // watch list its files are then watched in, or null.
+    std::shared_ptr<win::FolderWatches> Watch(const win::MachineFolder& held);
     bool Visit(std::string path, bool subFolders, bool weighFolders);  // false once told to stop
     bool Hand();  // the folder read, to the ready ones; false once told to stop
     // The reads and weights a folder holds: what the bound counts.
@@ -217,12 +241,12 @@ private:
     std::deque<std::unique_ptr<WalkFolder>> ready_;  // under mutex_, as the next two
     std::size_t readyEntries_ = 0;
     std::unique_ptr<WalkFolder> visiting_;  // the folder being read, its reads as they are made
-    // The change watches (inotify): added by the thread, read by the walk alone; -1 without.
-    int changes_ = -1;
-    std::unordered_set<std::string> changedNames_;  // the watch's number, a blank and the name
-    std::unordered_set<int> changedFolders_;        // watches whose folder itself changed or went
-    bool changesLost_ = false;
-    int askedOf_ = -1;        // the watch the walk asked of last
+    // The watch list the thread adds to, and how many files it watches; a new one is begun once
+    // it holds many, so that the watches of the folders walked end with their list.
+    std::shared_ptr<win::FolderWatches> watches_;
+    std::size_t watchedFiles_ = 0;
+    std::shared_ptr<win::FolderWatches> askedOf_;  // the list and folder the walk asked of last
+    int askedOfFolder_ = -1;
     std::size_t asked_ = 0;   // and how often since the watches were read
     bool stopped_ = false;                // the walk takes nothing more
     std::atomic<bool> stopping_{false};   // the same, read by the thread between two reads

@@ -13,8 +13,12 @@ namespace vantrell::test {
 // The files opened in a folder from the watch's start on, by name, each once.
 class OpenedFiles {
 public:
-    explicit OpenedFiles(const std::filesystem::path& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+    explicit OpenedFiles(const std::filesystem::path& folder) : OpenedFiles(std::vector<std::filesystem::path>{folder}) {}
+    // The files opened in any of `folders`.
+    explicit OpenedFiles(const std::vector<std::filesystem::path>& folders)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const auto& folder : folders)
+            if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
     }
     ~OpenedFiles() {
         if (fd_ >= 0) ::close(fd_);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -655,60 +658,148 @@ TEST_F(SignatureWalkTest, TheWalkSeesWhatChangedSinceItsFoldersWereReadAhead) {
                             "Spy 21 C:\\T\\swap.exe"}));
 }
 
-// In a folder of many files read ahead, the walk takes the stamps the read-ahead looked at while
-// nothing was reported of them since, and reads afresh each file written meanwhile: in place with
-// its old stamp put back, with a new stamp, or through another name of it in another folder.
-TEST_F(SignatureWalkTest, InAFolderOfManyFilesEveryFileWrittenSinceItWasReadAheadIsReadAfresh) {
+// However a file changes between the read-ahead and the walk, the walk reads it afresh and finds
+// what it holds then: in a folder of few files, where the walk holds each read to its own look at
+// the file, and in one of many, where it holds the files read under the folder's watch to what the
+// watches reported. A writer can put the file's time of last change back, and the folder's; not
+// the inode's change time, its links or the file itself. The files nothing changed are read once,
+// ahead.
+TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItChanged) {
     PeVersion benign = Acme();
     benign.CompanyName = "Good Software Co";  // as long as the threat's: the files keep their length
     const std::string good = vantrell::test::BuildPe(benign);
     const std::string spy = vantrell::test::BuildPe(Acme());
     ASSERT_EQ(good.size(), spy.size());
-    const auto name = [](int i) { return "f" + std::to_string(10 + i) + ".exe"; };
-    constexpr int kFiles = 48;
-    for (int i = 0; i < kFiles; ++i) m.WriteFile("C:\\W\\" + name(i), good);
-    m.WriteFile("C:\\Other\\placeholder.txt", "x");
-    ASSERT_EQ(::link(Host("C:\\W\\" + name(45)).c_str(), Host("C:\\Other\\linked.exe").c_str()), 0);
-    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const char* root : {"C:\\W", "C:\\Other"}) {
-        for (const auto& entry : fs::directory_iterator(m.Host(root))) fs::last_write_time(entry.path(), hourAgo);
-        fs::last_write_time(m.Host(root), hourAgo);
-    }
-    struct Change {
-        std::string file;      // written in place with the threat's texts
-        bool keepStamp;        // its time of last change put back
-    } const changes[] = {
-        {"C:\\W\\" + name(30), true},
-        {"C:\\W\\" + name(31), false},
-        {"C:\\Other\\linked.exe", false},  // the same file as the 46th of C:\W
+    enum class Kind { InPlace, Mapped, LinkedBefore, LinkedAfter, RenamedOver };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool putBack;  // the file's time of last change (and the folder's) put back after
+    } const cases[] = {
+        {"written in place", Kind::InPlace, false},
+        {"written in place, its time put back", Kind::InPlace, true},
+        {"written through a shared mapping, its time put back", Kind::Mapped, true},
+        {"written through a name in another folder it had before", Kind::LinkedBefore, false},
+        {"written through a name in another folder linked to it since", Kind::LinkedAfter, false},
+        {"written through a name in another folder linked to it since, its time put back", Kind::LinkedAfter, true},
+        {"another file of its length and time renamed over it, the folder's time put back", Kind::RenamedOver, true},
     };
+    // Per case, a folder of 3 files, all changed, and one of 20, whose last 3 (read under the
+    // folder's watch, begun after 16) are changed.
+    struct Folder {
+        std::string path;
+        std::vector<std::string> names, changed;
+    };
+    const auto folders = [&](std::size_t i) {
+        const std::string n = std::to_string(i);
+        Folder few{"C:\\T\\Few" + n, {}, {}};
+        Folder many{"C:\\T\\Many" + n, {}, {}};
+        for (int f = 0; f < 3; ++f) few.names.push_back("few" + n + "_" + std::to_string(f) + ".exe");
+        for (int f = 10; f < 30; ++f) many.names.push_back("many" + n + "_" + std::to_string(f) + ".exe");
+        few.changed = few.names;
+        many.changed.assign(many.names.end() - 3, many.names.end());
+        return std::vector<Folder>{few, many};
+    };
+    const auto other = [&](const std::string& name) { return Host("C:\\Other\\" + name); };
+    m.WriteFile("C:\\Other\\placeholder.txt", "x");
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        for (const Folder& folder : folders(i)) {
+            for (const std::string& name : folder.names) m.WriteFile(folder.path + "\\" + name, good);
+            if (cases[i].kind != Kind::LinkedBefore) continue;
+            for (const std::string& name : folder.changed)
+                ASSERT_EQ(::link(Host(folder.path + "\\" + name).c_str(), other(name).c_str()), 0);
+        }
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* root : {"C:\\T", "C:\\Other"}) {
+        std::vector<fs::path> paths{m.Host(root)};
+        for (const auto& entry : fs::recursive_directory_iterator(m.Host(root))) paths.push_back(entry.path());
+        std::sort(paths.rbegin(), paths.rend());  // a folder after what it holds
+        for (const auto& path : paths) fs::last_write_time(path, hourAgo);
+    }
+    // Their inodes changed as their times were put back: what is read ahead a while after holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+
+    const auto writeThrough = [&](const std::string& path, bool mapped) {
+        if (!mapped) {
+            std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+            file.write(spy.data(), static_cast<std::streamsize>(spy.size()));
+            return;
+        }
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << path;
+        void* map = ::mmap(nullptr, spy.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ASSERT_NE(map, MAP_FAILED) << path;
+        std::memcpy(map, spy.data(), spy.size());
+        ::munmap(map, spy.size());
+        ::close(fd);
+    };
+    const auto change = [&](const Case& c, const Folder& folder, const std::string& name) {
+        const std::string path = Host(folder.path + "\\" + name);
+        std::string written = path;  // the name the file is written by
+        switch (c.kind) {
+            case Kind::InPlace:
+            case Kind::Mapped:
+                writeThrough(path, c.kind == Kind::Mapped);
+                break;
+            case Kind::LinkedAfter:
+                ASSERT_EQ(::link(path.c_str(), other(name).c_str()), 0);
+                [[fallthrough]];
+            case Kind::LinkedBefore:
+                written = other(name);
+                writeThrough(written, false);
+                break;
+            case Kind::RenamedOver:
+                written = other("new_" + name);
+                m.WriteFile("C:\\Other\\new_" + name, spy);
+                fs::last_write_time(written, hourAgo);
+                fs::rename(written, path);
+                written = path;
+                break;
+        }
+        if (c.putBack) {
+            fs::last_write_time(written, hourAgo);
+            fs::last_write_time(m.Host(folder.path), hourAgo);
+        }
+    };
+
     ModuleState().DBThreats = {Definition("Spy", {{21, {"Acme Spyware Ltd"}}})};
     e().RemoveCustomFolderList();
-    e().AddCustomFolderPath("C:\\W");
+    e().AddCustomFolderPath("C:\\T");
     e().IsCustomScan = e().IsScanFilesFolders = e().IsAdvanced = true;
     const auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}); };
     const auto before = threads();
     std::optional<OpenedFiles> opened;
     sink->onEvent = [&](const std::string& ev) {
         if (ev != "StartScanningFilesFolders") return;
+        // Once the threads of the scan are done, the read-ahead has read the whole tree.
         for (int i = 0; i < 1000 && threads() != before; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         if (threads() != before) return;
-        for (const Change& c : changes) {
-            std::fstream file(Host(c.file), std::ios::in | std::ios::out | std::ios::binary);
-            file.write(spy.data(), static_cast<std::streamsize>(spy.size()));
-            file.close();
-            if (c.keepStamp) fs::last_write_time(Host(c.file), hourAgo);
-        }
-        opened.emplace(m.Host("C:\\W"));
+        std::vector<fs::path> watched;
+        for (std::size_t i = 0; i < std::size(cases); ++i)
+            for (const Folder& folder : folders(i)) {
+                for (const std::string& name : folder.changed) change(cases[i], folder, name);
+                watched.push_back(m.Host(folder.path));
+            }
+        opened.emplace(watched);
     };
     EXPECT_NE(e().StartScan(Infected), nullptr);
     ASSERT_TRUE(opened && opened->Watching()) << "the read-ahead did not end";
-    Texts found = Found();
-    std::sort(found.begin(), found.end());
-    const std::string w = "Spy 21 C:\\W\\";
-    EXPECT_EQ(found, (Texts{w + name(30), w + name(31), w + name(45)}));
-    // The files nothing was written to are read once, ahead.
-    EXPECT_EQ(opened->Names(), (Texts{name(30), name(31), name(45)}));
+    const Texts found = Found();
+    const Texts read = opened->Names();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (const Folder& folder : folders(i)) {
+            SCOPED_TRACE(std::string(cases[i].what) + " in " + folder.path);
+            Texts foundHere, readHere, expected;
+            for (const std::string& name : folder.names) {
+                if (std::find(found.begin(), found.end(), "Spy 21 " + folder.path + "\\" + name) != found.end())
+                    foundHere.push_back(name);
+                if (std::find(read.begin(), read.end(), name) != read.end()) readHere.push_back(name);
+            }
+            EXPECT_EQ(foundHere, folder.changed);
+            // Read afresh by the walk: the files changed, and no other.
+            EXPECT_EQ(readHere, folder.changed);
+        }
+    }
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(WalkAheadTest, FoldersComeInTheWalksOrderWithWhatTheWalkWouldRead) {
     EXPECT_EQ(top->infos[0].CompanyName, "Acme");
     EXPECT_EQ(top->reads[0].info, 0);
     EXPECT_EQ(top->reads[1].info, -1);
-    EXPECT_EQ(top->reads[1].length, 16);
+    EXPECT_EQ(top->reads[1].stamp.length, 16);
     EXPECT_GE(top->listedAt, before);
     EXPECT_NE(top->written, 0u);
     ASSERT_TRUE(top->weighed);
@@ -133,9 +133,11 @@ TEST_F(WalkAheadTest, EveryReadIsStampedAsTheWalksListingSeesTheFile) {
     struct timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "link.exe").c_str(), hourAgo, AT_SYMLINK_NOFOLLOW), 0);
     fs::last_write_time(folder, old);
+    // The walk's own look at each file, in its listing's order.
     const auto walked = [&](WalkFolder* ahead, std::size_t* taken) {
         WalkFolderMatch match(ahead);
         WalkFolder::Listing listing("C:\\T\\");
+        const win::MachineFolder held("C:\\T");
         Texts names;
         EXPECT_TRUE(listing.Opened());
         do {
@@ -144,16 +146,22 @@ TEST_F(WalkAheadTest, EveryReadIsStampedAsTheWalksListingSeesTheFile) {
             if (name == ".") match.Folder(WalkFolder::WrittenOf(data));
             if (name == "." || name == ".." || !EndsWithExe(name)) continue;
             names.push_back(name);
-            if (match.ReadOf(name, WalkFolder::LengthOf(data), WalkFolder::WrittenOf(data)) != nullptr) ++*taken;
+            struct stat info {};
+            EXPECT_TRUE(held.Stat(name, info)) << name;
+            if (match.ReadOf(name, WalkFolder::StampOf(info)) != nullptr) ++*taken;
         } while (listing.Next());
         return names;
     };
+    // The files' inodes changed a moment ago, as their times were put back: the read-ahead is taken
+    // as made a while after that, when it would hold.
+    const auto later = [](WalkFolder& ahead) { ahead.listedAt += 30000000; };
     {
         WalkAhead ahead({{"C:\\T", false, false}}, EndsWithExe);
         ASSERT_TRUE(WaitReady(ahead, 1));
         auto top = ahead.Take("C:\\T\\");
         ASSERT_NE(top, nullptr);
         EXPECT_EQ(Reads(*top), (Texts{"a.exe", "b.exe", "link.exe", "pipe.exe"}));
+        later(*top);
         std::size_t taken = 0;
         EXPECT_EQ(walked(top.get(), &taken), Reads(*top));
         EXPECT_EQ(taken, 4u);
@@ -163,6 +171,7 @@ TEST_F(WalkAheadTest, EveryReadIsStampedAsTheWalksListingSeesTheFile) {
         ASSERT_TRUE(WaitReady(ahead, 1));
         auto top = ahead.Take("C:\\T\\");
         ASSERT_NE(top, nullptr);
+        later(*top);
         // Rewritten since, in place (the folder unchanged): its length and time tell it.
         m.WriteFile("C:\\T\\b.exe", "other text");
         fs::last_write_time(folder, old);
@@ -178,8 +187,8 @@ void ExpectStampedAsOnDisk(const fs::path& folder, const WalkFolder& read, const
     for (const auto& each : read.reads) {
         struct stat info {};
         ASSERT_EQ(::lstat((folder / each.name).c_str(), &info), 0) << each.name;
-        EXPECT_EQ(each.length, info.st_size) << each.name;
-        EXPECT_EQ(each.written, WalkFolder::WrittenOf(info)) << each.name;
+        EXPECT_EQ(each.stamp, WalkFolder::StampOf(info)) << each.name;
+        EXPECT_EQ(each.stamp.length, info.st_size) << each.name;
         EXPECT_FALSE(each.error) << each.name;
         EXPECT_EQ(each.info >= 0, each.name == withTexts) << each.name;
     }
@@ -310,39 +319,57 @@ TEST_F(WalkAheadTest, TheThreadStaysABoundedWayAheadAndKeepsItsFailures) {
 
 // The walk takes what was read ahead of a file only while neither the folder nor the file has
 // changed since, and only when both last changed well before they were read ahead: a change in the
-// same tick of the clock would leave the same stamp.
+// same tick of the clock would leave the same stamp. The file's length and time of last change can
+// be put back; its inode's change time, its links and the file itself cannot.
 TEST(WalkFolderMatchTest, WhatWasReadAheadHoldsOnlyForAnUnchangedFile) {
+    using Stamp = WalkFolder::Stamp;
     const std::uint64_t second = 10000000;
     const std::uint64_t listedAt = 1000 * second;
     const std::uint64_t old = listedAt - 60 * second;
+    const auto stamp = [&](std::int64_t length, std::uint64_t written, std::uint64_t inode) {
+        return Stamp{length, written, old, 1, 7, inode};
+    };
     WalkFolder ahead;
     ahead.listedAt = listedAt;
     ahead.written = old;
     ahead.infos.resize(1);
     ahead.infos[0].CompanyName = "Acme";
-    ahead.reads = {{"a.exe", 10, old, 0, {}}, {"B.exe", 20, old, -1, {}}, {"c.exe", 30, listedAt - second, -1, {}},
-                   {"d.exe", 40, old, -1, {}}};
+    ahead.reads = {{"a.exe", stamp(10, old, 1), 0, {}},
+                   {"B.exe", stamp(20, old, 2), -1, {}},
+                   {"c.exe", stamp(30, listedAt - second, 3), -1, {}},
+                   {"d.exe", stamp(40, old, 4), -1, {}},
+                   {"f.exe", Stamp{50, old, listedAt - second, 1, 7, 6}, -1, {}}};
+    const auto with = [](Stamp s, auto change) {
+        change(s);
+        return s;
+    };
     struct Case {
         const char* what;
         std::uint64_t folderWritten;
         const char* name;
-        std::int64_t length;
-        std::uint64_t written;
+        Stamp now;
         bool holds;
     } const cases[] = {
-        {"unchanged", old, "a.exe", 10, old, true},
-        {"names compare as listings order them", old, "B.exe", 20, old, true},
-        {"changed just before the listing", old, "c.exe", 30, listedAt - second, false},
-        {"another length", old, "d.exe", 41, old, false},
-        {"written since", old, "d.exe", 40, listedAt + second, false},
-        {"not read ahead", old, "e.exe", 10, old, false},
-        {"in a folder changed since", old + 1, "a.exe", 10, old, false},
+        {"unchanged", old, "a.exe", stamp(10, old, 1), true},
+        {"names compare as listings order them", old, "B.exe", stamp(20, old, 2), true},
+        {"changed just before the listing", old, "c.exe", stamp(30, listedAt - second, 3), false},
+        {"its inode changed just before the listing", old, "f.exe", Stamp{50, old, listedAt - second, 1, 7, 6}, false},
+        {"another length", old, "d.exe", stamp(41, old, 4), false},
+        {"written since", old, "d.exe", stamp(40, listedAt + second, 4), false},
+        {"written since, its time put back", old, "d.exe",
+         with(stamp(40, old, 4), [&](Stamp& s) { s.changed = listedAt + second; }), false},
+        {"linked since", old, "d.exe", with(stamp(40, old, 4), [](Stamp& s) { s.links = 2; }), false},
+        {"another file put in its place", old, "d.exe", stamp(40, old, 5), false},
+        {"on another device", old, "d.exe", with(stamp(40, old, 4), [](Stamp& s) { s.device = 8; }), false},
+        {"a stamp without its inode's change time", old, "d.exe", Stamp{40, old}, false},
+        {"not read ahead", old, "e.exe", stamp(10, old, 1), false},
+        {"in a folder changed since", old + 1, "a.exe", stamp(10, old, 1), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WalkFolderMatch match(&ahead);
         match.Folder(c.folderWritten);
-        const WalkFolder::Read* read = match.ReadOf(c.name, c.length, c.written);
+        const WalkFolder::Read* read = match.ReadOf(c.name, c.now);
         EXPECT_EQ(read != nullptr, c.holds);
         if (read != nullptr) {
             EXPECT_EQ(read->name, c.name);
@@ -351,18 +378,18 @@ TEST(WalkFolderMatchTest, WhatWasReadAheadHoldsOnlyForAnUnchangedFile) {
     // In one pass over the listing, in its order, every unchanged file is found.
     WalkFolderMatch match(&ahead);
     match.Folder(old);
-    ASSERT_NE(match.ReadOf("a.exe", 10, old), nullptr);
-    EXPECT_EQ(match.Info(*match.ReadOf("B.exe", 20, old)).CompanyName, "");
-    EXPECT_EQ(match.ReadOf("bb.exe", 20, old), nullptr);
-    EXPECT_NE(match.ReadOf("d.exe", 40, old), nullptr);
+    ASSERT_NE(match.ReadOf("a.exe", stamp(10, old, 1)), nullptr);
+    EXPECT_EQ(match.Info(*match.ReadOf("B.exe", stamp(20, old, 2))).CompanyName, "");
+    EXPECT_EQ(match.ReadOf("bb.exe", stamp(20, old, 2)), nullptr);
+    EXPECT_NE(match.ReadOf("d.exe", stamp(40, old, 4)), nullptr);
     // Nothing read ahead, or a folder whose stamp is not known: the walk reads.
     WalkFolderMatch none(nullptr);
     none.Folder(old);
-    EXPECT_EQ(none.ReadOf("a.exe", 10, old), nullptr);
+    EXPECT_EQ(none.ReadOf("a.exe", stamp(10, old, 1)), nullptr);
     ahead.written = 0;
     WalkFolderMatch unknown(&ahead);
     unknown.Folder(0);
-    EXPECT_EQ(unknown.ReadOf("a.exe", 10, old), nullptr);
+    EXPECT_EQ(unknown.ReadOf("a.exe", stamp(10, old, 1)), nullptr);
 }
 
 TEST(WalkFolderMatchTest, OnlyAFolderWeighedSmallIsEnteredWithoutWeighingItAgain) {
