@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench/scan/deep_scan_definitions.sh [BUILD] [FILES] [RUNS]: what 32,768 definitions cost a deep
+# bench/scan/deep_scan_definitions.sh [BUILD[,BUILD...]] [FILES] [RUNS]: what 32,768 definitions cost a deep
 # scan against 10. One machine holding a tree of FILES files (100,000 by default; 20,000 makes 200
 # folders of 100) under the Windows folder, where a deep scan walks, and made-up definitions built
 # by vdc with bench/support/definitions.sh, which use every field kind a definitions file holds
@@ -20,26 +20,39 @@
 #      were the load's growth and these events all that 32,768 definitions added.
 # Before it reports, checks that each whole scan walked every file of the tree and that the passes
 # announced every probe ("CurrentScannedFileFolder" events). Prints the load average before and
-# after. Measures the build it is given.
+# after. Measures the builds it is given (comma-separated, e.g. OLD,NEW): each has a machine of its
+# own (a machine runs the engine installed in it), made alike from the same tree and definitions;
+# in item 1 each run scans with every build in turn, and the report ends with the builds side by side.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build}
+IFS=, read -r -a builds <<< "${1:-$root/build}"
 files=${2:-100000}
 runs=${3:-5}
-bin=$build/bin
 source "$root/bench/support/built.sh"
-built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_DeepScan bench_scan_EventFloor
+for build in "${builds[@]}"; do
+  built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_DeepScan bench_scan_EventFloor
+done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-machine=$work/machine
-"$bin/bench_files_SignatureWalk" tree "$machine" "$files"
+"${builds[0]}/bin/bench_files_SignatureWalk" tree "$work/tree" "$files"
 source "$root/bench/support/system_folder.sh"
-bench_system_folder "$machine"
-"$bin/machine" install "$machine" >/dev/null
-windows=$(find "$machine/drive_c" -maxdepth 1 -iname windows -type d | head -n 1)
-mv "$machine/drive_c/BenchTree" "$windows/BenchTree"
-program="$machine/drive_c/Program Files/Vantrell"
+bench_system_folder "$work/tree"
+machines=()
+for b in "${!builds[@]}"; do
+  machine=$work/machine$b
+  cp -a "$work/tree" "$machine"
+  "${builds[$b]}/bin/machine" install "$machine" >/dev/null
+  windows=$(find "$machine/drive_c" -maxdepth 1 -iname windows -type d | head -n 1)
+  mv "$machine/drive_c/BenchTree" "$windows/BenchTree"
+  machines+=("$machine")
+done
+rm -rf "$work/tree"
+pick() {  # B: the next steps measure build B on its machine
+  bin=${builds[$1]}/bin machine=${machines[$1]}
+  program="$machine/drive_c/Program Files/Vantrell"
+}
+pick 0
 
 source "$root/bench/support/definitions.sh"
 bench_definitions "$root" "$bin/vdc" 10 "$work/defs10"
@@ -105,17 +118,18 @@ declare -A t
 for _ in $(seq "$runs"); do
   for count in 10 32768; do
     for kind in whole none passes; do
-      scan "$count" "$kind"
-      t[$kind$count]+="$took "
+      for b in "${!builds[@]}"; do
+        pick "$b"
+        scan "$count" "$kind"
+        t[$b$kind$count]+="$took "
+      done
     done
   done
   find_drive
   t[find]+="$took "
 done
 m() { printf '%s\n' ${t[$1]} | median; }
-for key in whole10 whole32768 none10 none32768 passes10 passes32768 find; do
-  declare "m_$key=$(m "$key")"
-done
+m_find=$(m find)
 
 inprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; checks the files walked
   local defs=$machine/drive_c/BenchDefinitions f10 fbig line
@@ -134,46 +148,61 @@ inprocess() {  # sets in10 and inbig to "<median ms> <median ms loading>"; check
   done
   in10=$(echo "$f10" | cut -d' ' -f1-2) inbig=$(echo "$fbig" | cut -d' ' -f1-2)
 }
-inprocess
-
 floor() {  # COUNT: sets fl to "<median ms> <events> <bytes>": the passes' "current file" events alone
   use "$1"
   "$bin/enginectl" --machine "$machine" scan --mode deep --registry --cookies --files > "$work/passes$1" || true
   fl=$("$bin/bench_scan_EventFloor" "$work/passes$1" "$work/floor.out" "$runs")
   rm -f "$work/passes$1"
 }
-floor 10; floor10=$fl
-floor 32768; floor32768=$fl
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "files: $files under the Windows folder; definitions of every field kind (bench/support/definitions.sh);" \
      "runs: $runs, sides alternating; medians in ms"
-echo "1. whole deep scan through enginectl, 10 definitions: $m_whole10   runs: ${t[whole10]}"
-echo "   whole deep scan through enginectl, 32768 definitions: $m_whole32768   runs: ${t[whole32768]}"
-echo "   ratio 32768 / 10: $(ratio "$m_whole32768" "$m_whole10")"
-for count in 10 32768; do
-  none=m_none$count passes=m_passes$count whole=m_whole$count
-  echo "   split at $count definitions: process, engine objects and definitions load ${!none}," \
-       "passes before the walk $((${!passes} - ${!none})), content walk $((${!whole} - ${!passes}))" \
-       "  (no phase: ${t[none$count]}; passes: ${t[passes$count]})"
+summary=()
+for b in "${!builds[@]}"; do
+  pick "$b"
+  for key in whole10 whole32768 none10 none32768 passes10 passes32768; do
+    declare "m_$key=$(m "$b$key")"
+    t[$key]=${t[$b$key]}
+  done
+  inprocess
+  floor 10; floor10=$fl
+  floor 32768; floor32768=$fl
+  echo "== build ${builds[$b]}"
+  echo "1. whole deep scan through enginectl, 10 definitions: $m_whole10   runs: ${t[whole10]}"
+  echo "   whole deep scan through enginectl, 32768 definitions: $m_whole32768   runs: ${t[whole32768]}"
+  echo "   ratio 32768 / 10: $(ratio "$m_whole32768" "$m_whole10")"
+  for count in 10 32768; do
+    none=m_none$count passes=m_passes$count whole=m_whole$count
+    echo "   split at $count definitions: process, engine objects and definitions load ${!none}," \
+         "passes before the walk $((${!passes} - ${!none})), content walk $((${!whole} - ${!passes}))" \
+         "  (no phase: ${t[none$count]}; passes: ${t[passes$count]})"
+  done
+  echo "2. name and path passes through enginectl, 32768 definitions: $m_passes32768 ($(cat "$work/probes32768") \"current file\" events)"
+  echo "   find -type f -printf '%s\\n' of the same drive: $m_find   runs: ${t[find]}"
+  echo "   ratio passes / find: $(ratio "$m_passes32768" "$m_find")"
+  echo "   the passes without the process and the load ($m_passes32768 - $m_none32768): $((m_passes32768 - m_none32768))," \
+       "ratio to find: $(ratio $((m_passes32768 - m_none32768)) "$m_find")"
+  echo "3. whole deep scan in the engine with a page's listener, 10 definitions: ${in10% *} (loading ${in10#* })"
+  echo "   whole deep scan in the engine with a page's listener, 32768 definitions: ${inbig% *} (loading ${inbig#* })"
+  echo "   ratio in the engine 32768 / 10: $(ratio "${inbig% *}" "${in10% *}")"
+  echo "4. the floor the passes' \"current file\" events set through enginectl: each text made and printed by enginectl's printer, nothing else"
+  for count in 10 32768; do
+    f=floor$count
+    set -- ${!f}
+    echo "   $count definitions: $1 ms for $2 events, $3 bytes"
+  done
+  floor_ms() { local f=floor$1; echo "${!f%% *}"; }
+  lowest=$((m_whole10 + m_none32768 - m_none10 + $(floor_ms 32768) - $(floor_ms 10)))
+  echo "   lowest whole scan with 32768 definitions, all else free: 10 definitions' $m_whole10 + the load's growth" \
+       "$((m_none32768 - m_none10)) + the events' $(($(floor_ms 32768) - $(floor_ms 10))) = $lowest;" \
+       "lowest ratio 32768 / 10: $(ratio "$lowest" "$m_whole10")"
+  summary+=("$(printf '%-40s %6s %6s %6s %6s %8s %6s' "${builds[$b]}" "$m_whole10" "$m_whole32768" \
+    "$(ratio "$m_whole32768" "$m_whole10")" "$((m_none32768 - m_none10))" "$(ratio "${inbig% *}" "${in10% *}")" \
+    "$(ratio "$lowest" "$m_whole10")")")
 done
-echo "2. name and path passes through enginectl, 32768 definitions: $m_passes32768 ($(cat "$work/probes32768") \"current file\" events)"
-echo "   find -type f -printf '%s\\n' of the same drive: $m_find   runs: ${t[find]}"
-echo "   ratio passes / find: $(ratio "$m_passes32768" "$m_find")"
-echo "   the passes without the process and the load ($m_passes32768 - $m_none32768): $((m_passes32768 - m_none32768))," \
-     "ratio to find: $(ratio $((m_passes32768 - m_none32768)) "$m_find")"
-echo "3. whole deep scan in the engine with a page's listener, 10 definitions: ${in10% *} (loading ${in10#* })"
-echo "   whole deep scan in the engine with a page's listener, 32768 definitions: ${inbig% *} (loading ${inbig#* })"
-echo "   ratio in the engine 32768 / 10: $(ratio "${inbig% *}" "${in10% *}")"
-echo "4. the floor the passes' \"current file\" events set through enginectl: each text made and printed by enginectl's printer, nothing else"
-for count in 10 32768; do
-  f=floor$count
-  set -- ${!f}
-  echo "   $count definitions: $1 ms for $2 events, $3 bytes"
-done
-floor_ms() { local f=floor$1; echo "${!f%% *}"; }
-lowest=$((m_whole10 + m_none32768 - m_none10 + $(floor_ms 32768) - $(floor_ms 10)))
-echo "   lowest whole scan with 32768 definitions, all else free: 10 definitions' $m_whole10 + the load's growth" \
-     "$((m_none32768 - m_none10)) + the events' $(($(floor_ms 32768) - $(floor_ms 10))) = $lowest;" \
-     "lowest ratio 32768 / 10: $(ratio "$lowest" "$m_whole10")"
+echo "side by side: whole deep scan through enginectl, 10 and 32768 definitions (ms), ratio, the load's growth (ms)," \
+     "ratio in the engine, lowest ratio"
+printf '%-40s %6s %6s %6s %6s %8s %6s\n' build 10 32768 ratio load engine lowest
+printf '%s\n' "${summary[@]}"
 echo "load average before: $load_before, after: $(cut -d' ' -f1-3 /proc/loadavg)"
