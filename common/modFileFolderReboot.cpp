@@ -11,6 +11,7 @@
 #include "os/files/FileHandles.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/Files.h"
+#include "os/files/RebootOperations.h"
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
 #include "os/types/RuntimeError.h"
@@ -120,6 +121,8 @@ std::string QuoteArgument(const std::string& arg) {
 void DestroyOnReboot(std::string& sFileName) {
     vantrell::ErrorTrap trap("DestroyOnReboot");
     trap.step([&] {
+        char longName[win::MAX_PATH] = {};
+        const win::DWORD longLength = win::GetLongPathName(sFileName.c_str(), longName, sizeof longName);
         char buffer[256] = {};
         win::GetShortPathName(sFileName.c_str(), buffer, sizeof buffer);
         std::string shortPath(buffer, sizeof buffer);
@@ -134,7 +137,13 @@ void DestroyOnReboot(std::string& sFileName) {
         if (sFileName.empty() || attributes == win::INVALID_FILE_ATTRIBUTES)
             win::Raise(win::vbErrFileNotFound, "modFileFolder", "File not found");
         const bool isFolder = (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
-        WriteEntry(iniFile, std::string(isFolder ? "DIRNUL=" : "NUL=") + sFileName + "\r\n");
+        // The short name is all the restart reads; the long name beside it keeps the entry to this
+        // file when another sharing its stem goes first.
+        std::string entry;
+        if (longLength > 0 && longLength < sizeof longName &&
+            !win::EqualsNoCase(std::string_view(longName, longLength), sFileName))
+            entry.append(win::kWinInitLongName).append(longName, longLength).append("\r\n");
+        WriteEntry(iniFile, entry + (isFolder ? "DIRNUL=" : "NUL=") + sFileName + "\r\n");
     });
 }
 

@@ -148,22 +148,49 @@ void WriteThroughTemporary(const Machine& machine, const std::string& windowsPat
     }
 }
 
-// The paths WinInit.ini's "[Rename]" section deletes ("NUL=" and "DIRNUL=").
+// The entries of WinInit.ini's "[Rename]" section: a delete ("NUL=", "DIRNUL=") by the long name the
+// comment before it gives, where it gives one; a rename of `value` over `key`.
+struct WinInitEntry {
+    std::string key;
+    std::string value;
+    bool remove = false;
+};
+
+// Calls `entry` for each entry of the section and `other` for every line outside it.
+void ReadWinInit(const std::vector<std::string>& lines, const std::function<void(const WinInitEntry&)>& entry,
+                 const std::function<void(const std::string&)>& other) {
+    bool inRename = false;
+    std::string longName;
+    for (const auto& line : lines) {
+        if (IsSectionLine(line)) {
+            inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
+            longName.clear();
+        } else if (inRename) {
+            const std::string trimmed(TrimBlanks(line));
+            if (trimmed.starts_with(kWinInitLongName)) {
+                longName = trimmed.substr(kWinInitLongName.size());
+                continue;
+            }
+            const size_t eq = trimmed.find('=');
+            if (eq == std::string::npos || trimmed[0] == ';') continue;
+            const std::string key(TrimBlanks(trimmed.substr(0, eq)));
+            const std::string value(TrimBlanks(trimmed.substr(eq + 1)));
+            const bool remove = EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL");
+            entry({key, remove && !longName.empty() ? longName : value, remove});
+            longName.clear();
+            continue;
+        }
+        other(line);
+    }
+}
+
+// The paths WinInit.ini's "[Rename]" section deletes.
 std::vector<std::string> WinInitDeletes(const Machine& machine) {
     std::vector<std::string> paths;
     const auto lines = ReadLines(machine, WinInitPath(machine));
     if (!lines) return paths;
-    bool inRename = false;
-    for (const auto& line : *lines) {
-        if (IsSectionLine(line)) {
-            inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (!inRename || eq == std::string::npos) continue;
-        const std::string key(TrimBlanks(line.substr(0, eq)));
-        if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) paths.emplace_back(TrimBlanks(line.substr(eq + 1)));
-    }
+    ReadWinInit(*lines, [&](const WinInitEntry& e) { if (e.remove) paths.push_back(e.value); },
+                [](const std::string&) {});
     return paths;
 }
 
@@ -174,27 +201,18 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
     const auto lines = ReadLines(machine, file);
     if (!lines) return;
     std::string kept;
-    bool inRename = false;
     bool changed = false;
+    bool inRename = false;
     for (const auto& line : *lines) {
-        if (IsSectionLine(line)) {
-            inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
-        } else if (inRename) {
-            changed = true;
-            const size_t eq = line.find('=');
-            const std::string trimmed(TrimBlanks(line));
-            if (eq == std::string::npos || trimmed.empty() || trimmed[0] == ';') continue;
-            const std::string key(TrimBlanks(line.substr(0, eq)));
-            const std::string value(TrimBlanks(line.substr(eq + 1)));
-            if (EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL")) {
-                results.push_back(Delete(machine, value, refusal));
-            } else {
-                results.push_back(Rename(machine, value, key, true));
-            }
-            continue;
-        }
-        kept += line + "\r\n";
+        if (IsSectionLine(line)) inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
+        else if (inRename) changed = true;
     }
+    ReadWinInit(
+        *lines,
+        [&](const WinInitEntry& e) {
+            results.push_back(e.remove ? Delete(machine, e.value, refusal) : Rename(machine, e.value, e.key, true));
+        },
+        [&](const std::string& line) { kept += line + "\r\n"; });
     if (changed) WriteThroughTemporary(machine, file, kept);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/machine/Machine.h"
@@ -21,6 +22,11 @@ struct RebootOperationResult {
 // Why a delete the restart would carry out must not be done, given the Windows path of what it
 // would delete, by the names it has on disk, and whether that is a folder; nothing when it may.
 using RebootDeleteRefusal = std::function<std::optional<std::string>(const std::string& windowsPath, bool folder)>;
+
+// A WinInit.ini "[Rename]" comment, read by this restart alone, that names by its long name the file
+// or folder the "NUL=" or "DIRNUL=" line after it deletes: the line holds its short name, a rank
+// among the names sharing its stem, which names the next of them once an earlier one is gone.
+inline constexpr std::string_view kWinInitLongName = ";LongName=";
 
 // Carries the operations out in the order they were recorded, then empties the list and the
 // section (WinInit.ini is rewritten through a temporary file). Operations that fail are reported

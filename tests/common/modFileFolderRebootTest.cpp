@@ -57,16 +57,27 @@ TEST_F(DestroyOnRebootTest, CreatesWinInitWithTheRenameSectionAndGivesBackTheSho
     std::string path = kSpy;
     modFileFolder::DestroyOnReboot(path);
     EXPECT_EQ(path, shortSpy) << "the caller's variable holds the short path";
-    EXPECT_EQ(m.ReadFile(kIni), "[Rename]\r\nNUL=" + shortSpy + "\r\n");
+    // The long name goes before the line, for this machine's restart: the short one may name
+    // another file by then.
+    const std::string spyLines = ";LongName=" + std::string(kSpy) + "\r\nNUL=" + shortSpy + "\r\n";
+    EXPECT_EQ(m.ReadFile(kIni), "[Rename]\r\n" + spyLines);
 
     std::string folder = "C:\\Program Files\\Bad App";
     modFileFolder::DestroyOnReboot(folder);
-    EXPECT_EQ(m.ReadFile(kIni), "[Rename]\r\nNUL=" + shortSpy + "\r\nDIRNUL=" + ShortPath("C:\\Program Files\\Bad App") + "\r\n");
+    const std::string folderLines = ";LongName=C:\\Program Files\\Bad App\r\nDIRNUL=" +
+                                    ShortPath("C:\\Program Files\\Bad App") + "\r\n";
+    EXPECT_EQ(m.ReadFile(kIni), "[Rename]\r\n" + spyLines + folderLines);
+
+    // A name that is its own short name needs none beside it.
+    m.WriteFile("C:\\SPY.EXE", "spy");
+    std::string own = "C:\\SPY.EXE";
+    modFileFolder::DestroyOnReboot(own);
+    EXPECT_EQ(m.ReadFile(kIni), "[Rename]\r\n" + spyLines + folderLines + "NUL=C:\\SPY.EXE\r\n");
     EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(DestroyOnRebootTest, PutsTheLineUnderRenameAndKeepsEverythingElse) {
-    const std::string line = "NUL=" + ShortPath(kSpy) + "\r\n";
+    const std::string line = ";LongName=" + std::string(kSpy) + "\r\nNUL=" + ShortPath(kSpy) + "\r\n";
     struct Case {
         const char* before;
         std::string after;

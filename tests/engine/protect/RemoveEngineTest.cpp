@@ -224,7 +224,8 @@ TEST_F(RemoveEngine9xTest, FileThatCannotGoIsWrittenToWinInit) {
 // name names the next. A removal by short name takes the file it named when it began, checks that
 // file and leaves only that file for the restart, which passes the removal guard as well: the
 // user's file beside the threat's, and a system program beside one planted by a threat, are there
-// after the restart.
+// after the restart, also when another of the threat's files sharing the stem goes after a file in
+// use was left for the restart (so the short name it had names the next file by then).
 void RemoveEngineTest::TheFileAShortNameNamedIsTheOneThatGoes() {
     char system[win::MAX_PATH] = {};
     const win::UINT length = win::GetSystemDirectory(system, sizeof system);
@@ -234,15 +235,19 @@ void RemoveEngineTest::TheFileAShortNameNamedIsTheOneThatGoes() {
         const char* what;
         std::string threat, kept, byShortName;
         bool inUse;
+        std::string goesAfter = "";
     } cases[] = {
         {"a user's file", "C:\\Apps\\keynote alpha.exe", "C:\\Apps\\keynote beta.exe", "C:\\Apps\\KEYNOT~1.EXE", false},
         {"a system program", sys + "\\regsvr32 helper.exe", sys + "\\regsvr32.exe", sys + "\\REGSVR~1.EXE", false},
         {"a file in use", "C:\\Apps\\keynote alpha.exe", "C:\\Apps\\keynote beta.exe", "C:\\Apps\\KEYNOT~1.EXE", true},
+        {"a file in use whose short name moves on", "C:\\Apps\\keynote alpha.exe", "C:\\Apps\\keynote beta.exe",
+         "C:\\Apps\\KEYNOT~2.EXE", true, "C:\\Apps\\keynote aaa.exe"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.inUse) InstallSleeper(m, c.threat);
         else m.WriteFile(c.threat, "threat");
+        if (!c.goesAfter.empty()) m.WriteFile(c.goesAfter, "threat");
         m.WriteFile(c.kept, "kept");
         char named[win::MAX_PATH] = {};
         ASSERT_GT(win::GetLongPathName(c.byShortName.c_str(), named, sizeof named), 0u);
@@ -257,6 +262,9 @@ void RemoveEngineTest::TheFileAShortNameNamedIsTheOneThatGoes() {
         EXPECT_EQ(engine.RemoveFile(0, c.byShortName), !c.inUse);
         EXPECT_EQ(There(c.threat), c.inUse);
         EXPECT_EQ(m.ReadFile(c.kept), "kept");
+        if (!c.goesAfter.empty()) {
+            EXPECT_TRUE(engine.RemoveFile(0, c.goesAfter));
+        }
         if (child) {
             ::kill(child->Pid(), SIGKILL);
             child->Reap();

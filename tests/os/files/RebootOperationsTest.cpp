@@ -72,6 +72,39 @@ TEST(RebootOperations, Win9xHasNoMoveFileExButRunsTheRenameSection) {
     EXPECT_TRUE(win::ApplyPendingRebootOperations(win::CurrentMachine()).empty());
 }
 
+// A delete of WinInit.ini that this machine's own line names by its long name goes to that file or
+// folder, whatever its short name names by the restart: the user's file that took over the rank of
+// a threat's short name stays, and is not taken for the one waiting to go.
+TEST(RebootOperations, AWinInitDeleteNamedByItsLongNameTakesThatFileAlone) {
+    TestMachine m(win::OsKind::Win98);
+    m.WriteFile("C:\\Apps\\keynote alpha.exe", "threat");
+    m.WriteFile("C:\\Apps\\keynote beta.exe", "user's");
+    m.WriteFile("C:\\Apps\\Old Stuff\\a.txt", "threat");
+    m.WriteFile("C:\\Apps\\Old Things\\b.txt", "user's");
+    // Written when alpha was KEYNOT~2 and the folder OLDSTU~2; what ranked first has gone since.
+    m.WriteFile("C:\\WINDOWS\\WinInit.ini", "[Rename]\r\n;LongName=C:\\Apps\\keynote alpha.exe\r\nNUL=C:\\APPS\\KEYNOT~2.EXE\r\n"
+                                          "; a comment of the user's\r\nNUL=C:\\APPS\\gone.exe\r\n"
+                                          ";LongName=C:\\Apps\\Old Stuff\r\nDIRNUL=C:\\APPS\\OLDSTU~2\r\n");
+    char named[win::MAX_PATH] = {};
+    ASSERT_GT(win::GetLongPathName("C:\\APPS\\KEYNOT~2.EXE", named, sizeof named), 0u);
+    ASSERT_EQ(std::string(named), "C:\\Apps\\keynote beta.exe");
+    EXPECT_TRUE(win::IsDeletePendingUntilReboot("C:\\Apps\\keynote alpha.exe"));
+    EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Apps\\keynote beta.exe"));
+
+    fs::remove(m.Host("C:\\Apps\\Old Stuff\\a.txt"));
+    const auto done = win::ApplyPendingRebootOperations(win::CurrentMachine());
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_TRUE(done[0].done);
+    EXPECT_EQ(done[0].source, "C:\\Apps\\keynote alpha.exe");
+    EXPECT_FALSE(done[1].done) << "a comment of another kind names nothing";
+    EXPECT_TRUE(done[2].done);
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Apps\\keynote alpha.exe")));
+    EXPECT_EQ(m.ReadFile("C:\\Apps\\keynote beta.exe"), "user's");
+    EXPECT_FALSE(fs::exists(m.Host("C:\\Apps\\Old Stuff")));
+    EXPECT_EQ(m.ReadFile("C:\\Apps\\Old Things\\b.txt"), "user's");
+    EXPECT_EQ(m.ReadFile("C:\\WINDOWS\\WinInit.ini"), "[Rename]\r\n");
+}
+
 // What waits for the restart can be asked for by path: a delete of the path or of something below
 // it, by long or short name; a rename is no delete, and a carried-out list holds nothing.
 TEST(RebootOperations, ADeleteHeldForTheRestartIsFoundByPathAndBelow) {
