@@ -659,9 +659,8 @@ TEST_F(SignatureWalkTest, TheWalkSeesWhatChangedSinceItsFoldersWereReadAhead) {
 }
 
 // However a file changes between the read-ahead and the walk, the walk reads it afresh and finds
-// what it holds then: in a folder of few files, where the walk holds each read to its own look at
-// the file, and in one of many, where it holds the files read under the folder's watch to what the
-// watches reported. A writer can put the file's time of last change back, and the folder's; not
+// what it holds then, in a folder of few files as in one of many: it holds each read to its own
+// look at the file. A writer can put the file's time of last change back, and the folder's; not
 // the inode's change time, its links or the file itself. The files nothing changed are read once,
 // ahead.
 TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItChanged) {
@@ -678,14 +677,14 @@ TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItCh
     } const cases[] = {
         {"written in place", Kind::InPlace, false},
         {"written in place, its time put back", Kind::InPlace, true},
+        {"written through a shared mapping", Kind::Mapped, false},
         {"written through a shared mapping, its time put back", Kind::Mapped, true},
         {"written through a name in another folder it had before", Kind::LinkedBefore, false},
         {"written through a name in another folder linked to it since", Kind::LinkedAfter, false},
         {"written through a name in another folder linked to it since, its time put back", Kind::LinkedAfter, true},
         {"another file of its length and time renamed over it, the folder's time put back", Kind::RenamedOver, true},
     };
-    // Per case, a folder of 3 files, all changed, and one of 20, whose last 3 (read under the
-    // folder's watch, begun after 16) are changed.
+    // Per case, a folder of 3 files, all changed, and one of 20, whose last 3 are changed.
     struct Folder {
         std::string path;
         std::vector<std::string> names, changed;
