@@ -506,9 +506,6 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
         std::string name;
         std::string full;
         std::size_t longRun = 0;  // files read long enough for a program, one after another
-        // A folder whose changes were watched since it was read ahead: its files the watches saw
-        // nothing of keep the stamps read ahead, without a look of the walk's own.
-        const bool watched = readAhead != nullptr && WalkAhead::SameFolder(*readAhead, held.Get());
         if (listing.Opened()) {
             do {
                 const win::WIN32_FIND_DATA& data = listing.Entry();
@@ -529,32 +526,17 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                     bool plain = data.bPlainFile;
                     bool stamped = !WalkFolder::TypedOnly(data);
                     const bool checks = ChecksVersion(full);
-                    bool changedSince = false;  // as the folder's watches reported: read afresh
-                    bool kept = false;          // the stamp read ahead, as nothing was reported
-                    if (!stamped && checks && watched) {
-                        if (const WalkFolder::Read* watchedRead = match.Watched(name)) {
-                            const WalkAhead::Seen seen = ahead->Watched(*readAhead, *watchedRead);
-                            if (seen == WalkAhead::Seen::Nothing) {
-                                plain = true;
-                                stamp = watchedRead->stamp;
-                                stamped = kept = true;
-                            }
-                            changedSince = seen == WalkAhead::Seen::Changed;
-                        }
-                    }
-                    // Its own look: the stamp a read ahead is held to, and the length that spares
-                    // opening a file too short for a program; also of an entry the listing looked up,
-                    // when a read ahead is held to it.
-                    const bool lookToHold = stamped && !kept && stamp.changed == 0 && match.Holds(name);
-                    if (checks && ((!stamped && (longRun < kLongRun || match.Holds(name))) || lookToHold)) {
+                    // Its own look: the stamp a read ahead is held to (a listing that looked the
+                    // entry up gives too little of it), and the length that spares opening a file too
+                    // short for a program.
+                    if (checks && ((!stamped && longRun < kLongRun) || match.Holds(name))) {
                         struct stat info {};
                         plain = held.Get().Stat(name, info) && S_ISREG(info.st_mode);
                         stamp = info.st_mode != 0 ? WalkFolder::StampOf(info) : WalkFolder::Stamp{};
                         stamped = true;
                     }
                     const std::int64_t length = stamp.length;
-                    const WalkFolder::Read* read = nullptr;
-                    if (stamped && !changedSince) read = kept ? match.KeptOf(name) : match.ReadOf(name, stamp);
+                    const WalkFolder::Read* read = stamped ? match.ReadOf(name, stamp) : nullptr;
                     // Within a run of files long enough to read, one with nothing read ahead is
                     // opened at once and measured by that open: a look first would only add a call.
                     std::int64_t measured = -1;
@@ -576,7 +558,6 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
                 subFolders.push_back(name);
             } while (listing.Next());
         }
-        if (readAhead != nullptr) ahead->Forget(*readAhead);
     }
     if (!bSubDirs) return;
     for (const std::string& name : subFolders) {

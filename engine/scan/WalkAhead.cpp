@@ -84,12 +84,6 @@ bool WalkFolder::TypedOnly(const win::WIN32_FIND_DATA& data) {
            data.ftLastWriteTime.dwHighDateTime == 0 && data.ftLastWriteTime.dwLowDateTime == 0;
 }
 
-const WalkFolder::Read* WalkFolderMatch::Watched(std::string_view name) {
-    if (!Holds(name)) return nullptr;
-    const WalkFolder::Read& read = ahead_->reads[read_];
-    return read.watched ? &read : nullptr;
-}
-
 bool WalkFolderMatch::Holds(std::string_view name) {
     if (!folderHolds_) return false;
     const auto& reads = ahead_->reads;
@@ -110,14 +104,6 @@ const WalkFolder::Read* WalkFolderMatch::ReadOf(std::string_view name, const Wal
         !WalkFolder::Settled(now.changed, ahead_->listedAt))
         return nullptr;
     return &read;
-}
-
-const WalkFolder::Read* WalkFolderMatch::KeptOf(std::string_view name) {
-    const WalkFolder::Read* read = Watched(name);
-    if (read == nullptr) return nullptr;
-    ++read_;
-    // The watches began before the file was stamped: whatever changed it since was reported.
-    return WalkFolder::Settled(read->stamp.written, ahead_->listedAt) ? read : nullptr;
 }
 
 const vantrell::FILE_VERSION_INFO& WalkFolderMatch::Info(const WalkFolder::Read& read) const {
@@ -150,50 +136,6 @@ WalkAhead::~WalkAhead() {
     }
     changed_.notify_all();
     thread_.join();
-}
-
-std::shared_ptr<win::FolderWatches> WalkAhead::Watch(const win::MachineFolder& held) {
-    // Without a watch every file is looked at by the walk, as before there was one.
-    if (!held.IsOpen()) return nullptr;
-    if (!watches_ || !watches_->Opened() || watchedFiles_ >= kFilesAWatchList) {
-        watches_ = std::make_shared<win::FolderWatches>();
-        watchedFiles_ = 0;
-    }
-    if (!watches_->Opened()) return nullptr;
-    const win::FolderWatches::Folder watched = watches_->WatchFolder(held);
-    if (watched.watch < 0) return nullptr;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!visiting_) return nullptr;
-    visiting_->watches = watches_;
-    visiting_->watched = watched;
-    return watches_;
-}
-
-bool WalkAhead::SameFolder(const WalkFolder& folder, const win::MachineFolder& held) {
-    return folder.watches != nullptr && win::FolderWatches::IsWatched(folder.watched, held);
-}
-
-WalkAhead::Seen WalkAhead::Watched(const WalkFolder& folder, const WalkFolder::Read& read) {
-    constexpr std::size_t kReadEvery = 64;
-    win::FolderWatches* watches = folder.watches.get();
-    if (watches == nullptr || folder.watched.watch < 0 || read.fileWatch < 0) return Seen::Unknown;
-    if (folder.watches != askedOf_ || folder.watched.watch != askedOfFolder_ || ++asked_ >= kReadEvery) {
-        watches->ReadChanges();
-        askedOf_ = folder.watches;
-        askedOfFolder_ = folder.watched.watch;
-        asked_ = 0;
-    }
-    if (watches->Lost() || watches->Changed(folder.watched.watch)) return Seen::Unknown;
-    if (watches->Changed(read.fileWatch) || watches->Changed(folder.watched.watch, read.name)) return Seen::Changed;
-    return Seen::Nothing;
-}
-
-void WalkAhead::Forget(WalkFolder& folder) {
-    if (!folder.watches) return;
-    folder.watches->EndFolder(folder.watched);
-    // Its list ends with the last folder of it: not kept by the walk's last question.
-    if (askedOf_ == folder.watches) askedOf_.reset();
-    folder.watches.reset();
 }
 
 std::unique_ptr<WalkFolder> WalkAhead::Take(const std::string& path) {
@@ -237,8 +179,6 @@ void WalkAhead::Run() {
     } catch (...) {
         // Whatever is not read ahead, the walk reads itself.
     }
-    // The list goes with the last folder of it the walk is done with.
-    watches_.reset();
 }
 
 bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
@@ -261,9 +201,6 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         std::size_t listed = 0;
         std::string file;  // the path of the file listed, in one room for the folder
         std::size_t longRun = 0;  // plain files long enough to read, one after another
-        std::size_t looked = 0;   // files looked at or opened, up to the watch
-        bool watched = false;
-        std::shared_ptr<win::FolderWatches> watches;  // the folder's, once begun
         if (listing.Opened()) {
             do {
                 if (stopping_.load(std::memory_order_relaxed)) return false;
@@ -292,16 +229,6 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 WalkFolder::Read read{std::move(name), {}, -1, {}};
                 vantrell::FILE_VERSION_INFO info;
                 struct stat opened {};
-                // Begun before the look or open that stamps the file: a change after it is reported,
-                // of its name here and of the file itself, whatever name it is written or linked by.
-                if (!watched && ++looked > kWatchAfter) {
-                    watched = true;
-                    watches = Watch(held.Get());
-                }
-                if (watches && data.bPlainFile) {
-                    read.fileWatch = watches->WatchFile(held.Get(), read.name);
-                    if (read.fileWatch >= 0) ++watchedFiles_;
-                }
                 // A plain file is looked at first: one too short for a program's header has no
                 // texts to read, and a look costs less than an open; it is stamped by that look.
                 // Within a run of files long enough to read (a folder of programs) the look would
@@ -325,8 +252,6 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (!visiting_) return false;
                 WalkFolder& folder = *visiting_;
-                read.watched = folder.watches != nullptr && read.fileWatch >= 0 && S_ISREG(opened.st_mode) &&
-                               opened.st_nlink == 1;
                 if (!Empty(info)) {
                     read.info = static_cast<std::int32_t>(folder.infos.size());
                     folder.infos.push_back(std::move(info));

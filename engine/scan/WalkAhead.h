@@ -4,11 +4,13 @@
 // in the order the walk comes to them, a bounded way ahead. The walk lists each folder itself when
 // it comes to it and takes from the read-ahead only what still holds: the texts of a file whose
 // stamp (length, time of last change, and what no writer can put back: the inode's change time,
-// its links, the file itself) is the one read ahead, in a folder that has not changed since, and
-// the weights of folders small enough to enter. It never waits: once the next folder
-// is not ready (the walk has caught up) or is not the one it expects, the thread stops and the
-// walk reads that folder and all after it itself; of the folder the thread is reading when the walk
-// comes to it, the walk takes the files read so far and reads only the rest.
+// its links, the file itself), as the walk's own look at it finds it, is the one read ahead, in a
+// folder that has not changed since, and the weights of folders small enough to enter. A look
+// costs less than watching each file for changes would, and takes none of the user's watches. It
+// never waits: once the next folder is not ready (the walk has caught up) or is not the one it
+// expects, the thread stops and the walk reads that folder and all after it itself; of the folder
+// the thread is reading when the walk comes to it, the walk takes the files read so far and reads
+// only the rest.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -26,7 +28,6 @@
 
 #include "common/FileVersionInfo.h"
 #include "os/files/FindFiles.h"
-#include "os/files/FolderWatches.h"
 #include "os/files/MachineFiles.h"
 
 // The folder whose files a walk reads, reached from drive C: once, at the first file read, and
@@ -64,10 +65,6 @@ struct WalkFolder {
         Stamp stamp;
         std::int32_t info = -1;  // its texts in `infos`; -1 when all are empty
         std::exception_ptr error;
-        // Stamped after the folder's watch and its own began, as a plain file of one name: while
-        // the watches report nothing of it, the stamp is the file's own and needs no second look.
-        bool watched = false;
-        int fileWatch = -1;
     };
     // A folder the walk may enter, weighed against the size limit.
     struct Weight {
@@ -83,10 +80,6 @@ struct WalkFolder {
     std::vector<vantrell::FILE_VERSION_INFO> infos;
     std::vector<Weight> weights;   // in listing order, once `weighed`
     bool weighed = false;
-    // The folder's watch, once its files are many, with those of the files read after it began;
-    // the list is shared by the folders read ahead one after another.
-    std::shared_ptr<win::FolderWatches> watches;
-    win::FolderWatches::Folder watched;
 
     // A folder's listing as the walk and the read-ahead take it, entry by entry ("." and ".."
     // included), closed when it goes.
@@ -152,12 +145,6 @@ public:
     // Whether a read ahead of the file `name` is there to be held to its stamp; call in listing
     // order, before its ReadOf.
     bool Holds(std::string_view name);
-    // The read ahead of the file `name` when it is stamped under the folder's watch and its own;
-    // call as Holds.
-    const WalkFolder::Read* Watched(std::string_view name);
-    // The texts of that read, once its watches reported nothing of the file since (its stamp is
-    // then the file's own); null when they cannot be taken.
-    const WalkFolder::Read* KeptOf(std::string_view name);
     const vantrell::FILE_VERSION_INFO& Info(const WalkFolder::Read& read) const;
     // Whether the folder `name` was weighed ahead and found small enough to enter (a folder that
     // was over the limit, or could not be weighed, is weighed again); call in listing order.
@@ -173,14 +160,6 @@ private:
 // Plain files found long enough to read, one after another, after which the next is opened
 // without a look first.
 inline constexpr std::size_t kLongRun = 8;
-
-// Files read ahead in a folder before its changes are watched: a watch costs a few calls, paid
-// back only where the walk then skips the look at many files.
-inline constexpr std::size_t kWatchAfter = 16;
-
-// Files watched in one watch list: its watches all end at once, when the walk is done with its
-// last folder.
-inline constexpr std::size_t kFilesAWatchList = 8192;
 
 class WalkAhead {
 public:
@@ -209,25 +188,8 @@ public:
     // Whether a folder of this many bytes is left out of a weighed walk.
     static bool TooBig(std::int64_t bytes);
 
-    // What the watches of `folder` reported of the file of `read` since they began: of its name in
-    // the folder, and of the file itself by any name. The watches are read when the walk asks of
-    // another folder and every few files after.
-    enum class Seen {
-        Nothing,  // the file kept the stamp it was read ahead with
-        Changed,  // the file was written, touched, linked, made, moved or removed
-        Unknown,  // no watch, the folder itself changed, or the watches lost changes
-    };
-    Seen Watched(const WalkFolder& folder, const WalkFolder::Read& read);
-    // Whether the folder open as `held` is the one `folder` watched, not another put at its path.
-    static bool SameFolder(const WalkFolder& folder, const win::MachineFolder& held);
-    // The walk is done with `folder`: its watches end (the files' with the last folder of their list).
-    void Forget(WalkFolder& folder);
-
 private:
     void Run();
-    // Starts watching the folder being read, as `held` holds it, when changes can be watched; the
-    // watch list its files are then watched in, or null.
-    std::shared_ptr<win::FolderWatches> Watch(const win::MachineFolder& held);
     bool Visit(std::string path, bool subFolders, bool weighFolders);  // false once told to stop
     bool Hand();  // the folder read, to the ready ones; false once told to stop
     // The reads and weights a folder holds: what the bound counts.
@@ -241,13 +203,6 @@ private:
     std::deque<std::unique_ptr<WalkFolder>> ready_;  // under mutex_, as the next two
     std::size_t readyEntries_ = 0;
     std::unique_ptr<WalkFolder> visiting_;  // the folder being read, its reads as they are made
-    // The watch list the thread adds to, and how many files it watches; a new one is begun once
-    // it holds many, so that the watches of the folders walked end with their list.
-    std::shared_ptr<win::FolderWatches> watches_;
-    std::size_t watchedFiles_ = 0;
-    std::shared_ptr<win::FolderWatches> askedOf_;  // the list and folder the walk asked of last
-    int askedOfFolder_ = -1;
-    std::size_t asked_ = 0;   // and how often since the watches were read
     bool stopped_ = false;                // the walk takes nothing more
     std::atomic<bool> stopping_{false};   // the same, read by the thread between two reads
     std::thread thread_;                  // last: started once the rest is in place

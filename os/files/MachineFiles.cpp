@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -299,13 +298,6 @@ std::vector<MachineFolder::Entry> MachineFolder::List() const {
     }
     closedir(dir);
     return entries;
-}
-
-int MachineFolder::WatchChanges(int changes, std::uint32_t mask) const {
-    if (!IsOpen() || changes < 0) return -1;
-    // inotify takes a path only: the held descriptor's own, which names this folder alone.
-    const std::string held = "/proc/self/fd/" + std::to_string(folder_.Get());
-    return inotify_add_watch(changes, held.c_str(), mask);
 }
 
 bool MachineFolder::Stat(const std::string& name, struct stat& info) const {

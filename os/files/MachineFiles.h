@@ -86,9 +86,6 @@ public:
     bool Lock(bool shared) const;
     // Flushes the folder's names (a file just put in place in it) to disk.
     bool Sync() const;
-    // Adds a watch of this folder as held, whatever is at its path now, to the change watch
-    // (inotify) instance `changes`, for the events of `mask`; the watch's number, or -1.
-    int WatchChanges(int changes, std::uint32_t mask) const;
 
 private:
     MachineFolder(FileDescriptor folder, std::string path)

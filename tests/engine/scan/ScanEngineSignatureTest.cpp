@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -659,9 +660,8 @@ TEST_F(SignatureWalkTest, TheWalkSeesWhatChangedSinceItsFoldersWereReadAhead) {
 }
 
 // However a file changes between the read-ahead and the walk, the walk reads it afresh and finds
-// what it holds then: in a folder of few files, where the walk holds each read to its own look at
-// the file, and in one of many, where it holds the files read under the folder's watch to what the
-// watches reported. A writer can put the file's time of last change back, and the folder's; not
+// what it holds then, in a folder of few files as in one of many: it holds each read to its own
+// look at the file. A writer can put the file's time of last change back, and the folder's; not
 // the inode's change time, its links or the file itself. The files nothing changed are read once,
 // ahead.
 TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItChanged) {
@@ -670,7 +670,7 @@ TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItCh
     const std::string good = vantrell::test::BuildPe(benign);
     const std::string spy = vantrell::test::BuildPe(Acme());
     ASSERT_EQ(good.size(), spy.size());
-    enum class Kind { InPlace, Mapped, LinkedBefore, LinkedAfter, RenamedOver };
+    enum class Kind { InPlace, Mapped, MappedBefore, LinkedBefore, LinkedAfter, RenamedOver };
     struct Case {
         const char* what;
         Kind kind;
@@ -678,14 +678,14 @@ TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItCh
     } const cases[] = {
         {"written in place", Kind::InPlace, false},
         {"written in place, its time put back", Kind::InPlace, true},
+        {"written through a shared mapping made before, its file closed", Kind::MappedBefore, false},
         {"written through a shared mapping, its time put back", Kind::Mapped, true},
         {"written through a name in another folder it had before", Kind::LinkedBefore, false},
         {"written through a name in another folder linked to it since", Kind::LinkedAfter, false},
         {"written through a name in another folder linked to it since, its time put back", Kind::LinkedAfter, true},
         {"another file of its length and time renamed over it, the folder's time put back", Kind::RenamedOver, true},
     };
-    // Per case, a folder of 3 files, all changed, and one of 20, whose last 3 (read under the
-    // folder's watch, begun after 16) are changed.
+    // Per case, a folder of 3 files, all changed, and one of 20, whose last 3 are changed.
     struct Folder {
         std::string path;
         std::vector<std::string> names, changed;
@@ -702,9 +702,25 @@ TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItCh
     };
     const auto other = [&](const std::string& name) { return Host("C:\\Other\\" + name); };
     m.WriteFile("C:\\Other\\placeholder.txt", "x");
+    struct Unmap {
+        std::size_t size;
+        void operator()(char* at) const { ::munmap(at, size); }
+    };
+    std::map<std::string, std::unique_ptr<char, Unmap>> mappings;  // by path
     for (std::size_t i = 0; i < std::size(cases); ++i)
         for (const Folder& folder : folders(i)) {
             for (const std::string& name : folder.names) m.WriteFile(folder.path + "\\" + name, good);
+            if (cases[i].kind == Kind::MappedBefore) {
+                for (const std::string& name : folder.changed) {
+                    const std::string path = Host(folder.path + "\\" + name);
+                    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+                    ASSERT_GE(fd, 0) << path;
+                    void* map = ::mmap(nullptr, spy.size(), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+                    ::close(fd);
+                    ASSERT_NE(map, MAP_FAILED) << path;
+                    mappings.emplace(path, std::unique_ptr<char, Unmap>(static_cast<char*>(map), Unmap{spy.size()}));
+                }
+            }
             if (cases[i].kind != Kind::LinkedBefore) continue;
             for (const std::string& name : folder.changed)
                 ASSERT_EQ(::link(Host(folder.path + "\\" + name).c_str(), other(name).c_str()), 0);
@@ -740,6 +756,9 @@ TEST_F(SignatureWalkTest, AFileChangedSinceItWasReadAheadIsReadAfreshHoweverItCh
             case Kind::InPlace:
             case Kind::Mapped:
                 writeThrough(path, c.kind == Kind::Mapped);
+                break;
+            case Kind::MappedBefore:
+                std::memcpy(mappings.at(path).get(), spy.data(), spy.size());
                 break;
             case Kind::LinkedAfter:
                 ASSERT_EQ(::link(path.c_str(), other(name).c_str()), 0);

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,36 +197,6 @@ TEST_F(MachineFilesTest, AHeldFolderKeepsItsNamesInItselfWhenALinkTakesItsPlace)
     folder = win::MachineFolder();
     EXPECT_TRUE(win::MachineFolder("C:\\Data\\moved").Lock(false));
     ExpectOutsideIntact("after the held folder's calls");
-}
-
-// A change watch follows the folder as held: a file written in it after it was moved away is
-// reported by name, a file written in another folder put at its path is not; nothing without a
-// watch instance.
-TEST_F(MachineFilesTest, AHeldFolderIsWatchedItselfNotWhatLaterStandsAtItsPath) {
-    m.WriteFile("C:\\Data\\w\\a.exe", "a");
-    const win::MachineFolder folder("C:\\Data\\w");
-    ASSERT_TRUE(folder.IsOpen());
-    EXPECT_EQ(folder.WatchChanges(-1, IN_MODIFY), -1);
-    const int changes = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(changes, 0);
-    const int watch = folder.WatchChanges(changes, IN_MODIFY | IN_ONLYDIR);
-    ASSERT_GE(watch, 0);
-    fs::rename(m.Host("C:\\Data\\w"), m.Host("C:\\Data\\moved"));
-    m.WriteFile("C:\\Data\\w\\b.exe", "b");
-    std::ofstream(m.Host("C:\\Data\\w\\b.exe"), std::ios::app) << "more";
-    std::ofstream(m.Host("C:\\Data\\moved\\a.exe"), std::ios::app) << "more";
-    std::vector<std::string> names;
-    alignas(inotify_event) char buffer[4096];
-    for (ssize_t got; (got = read(changes, buffer, sizeof buffer)) > 0;) {
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            if (event->wd == watch && event->len > 0) names.emplace_back(event->name);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    close(changes);
-    ASSERT_FALSE(names.empty());
-    EXPECT_EQ(std::count(names.begin(), names.end(), "a.exe"), static_cast<std::ptrdiff_t>(names.size()));
 }
 
 // A folder held open opens its files by the names a listing gives as OpenMachineFile opens them by
