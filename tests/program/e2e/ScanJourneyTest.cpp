@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 
 #include "os/registry/RegFile.h"
 #include "tests/program/e2e/UserRoad.h"
@@ -253,15 +252,9 @@ TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
     ASSERT_TRUE(user.Press("main", "Start", 2));
     ASSERT_TRUE(user.Until([&] { return user.Var("scan", "_root.ScanNowTitle") == "Initializing Deep Scan, wait..."; },
                            "the deep scan's preparation"));
-    std::istringstream where;
-    ASSERT_TRUE(user.Until([&] {
-        const ProgramRun run = Program().Ctl("where scan Abort");
-        where.clear();
-        where.str(run.out);
-        return run.code == 0;
-    }, "Abort on the screen"));
-    int x = -1, y = -1;
-    ASSERT_TRUE(where >> x >> y);
+    QPoint at;
+    ASSERT_TRUE(user.Until([&] { return user.Where("scan", "Abort", at); }, "Abort on the screen"));
+    const int x = at.x(), y = at.y();
     const std::string before = user.Var("scan", "_root.ScanNowTitle");
     ASSERT_EQ(e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code, 0);
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));

@@ -86,15 +86,10 @@ TEST_F(SettingsJourney, TheFolderPickerIsTitledLikeTheBoxesAndGivesTheKeysBackAf
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Settings"));
     ASSERT_TRUE(user.Press("main", "General"));
-    std::istringstream where;
-    ASSERT_TRUE(user.Until([&] {
-        const ProgramRun run = Program().Ctl("where main 'Browse\u2026' --nth 2");
-        where.clear();
-        where.str(run.out);
-        return run.code == 0;
-    }, "the log folder's Browse... taking clicks"));
-    int x = -1, y = -1;
-    ASSERT_TRUE(where >> x >> y);
+    QPoint at;
+    ASSERT_TRUE(user.Until([&] { return user.Where("main", "Browse\u2026", at, 2); },
+                           "the log folder's Browse... taking clicks"));
+    const int x = at.x(), y = at.y();
     ASSERT_EQ(e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code, 0);
     QRect place;
     ASSERT_TRUE(user.Until([&] { return !(place = PickerPlace(screen, title)).isEmpty(); }, "the picker on the screen"));

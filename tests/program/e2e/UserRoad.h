@@ -166,8 +166,9 @@ public:
     }
     // The screen point of the control of `movie` showing `label`, for a click of the window
     // system's own; false while it shows none or its window holds clicks.
-    [[nodiscard]] bool Where(const std::string& movie, const std::string& label, QPoint& at) {
-        const ProgramRun run = program_->Ctl("where " + Quote(movie) + " " + Quote(label));
+    [[nodiscard]] bool Where(const std::string& movie, const std::string& label, QPoint& at, int nth = 1) {
+        const ProgramRun run =
+            program_->Ctl("where " + Quote(movie) + " " + Quote(label) + (nth > 1 ? " --nth " + std::to_string(nth) : ""));
         std::istringstream in(run.out);
         int x = 0, y = 0;
         if (run.code != 0 || !(in >> x >> y)) return false;
