@@ -33,6 +33,7 @@
 #include "os/files/FileSystemObject.h"
 #include "os/files/FindFiles.h"
 #include "os/files/VersionInfo.h"
+#include "os/processes/FreedMemory.h"
 #include "os/processes/LargeBlocks.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
@@ -488,6 +489,9 @@ void Walk(ScanEngine& engine, std::string Path, ScanEngine::Threats& Infected, b
     if (Path.back() != '\\') Path += '\\';
 
     const std::unique_ptr<WalkFolder> readAhead = ahead != nullptr ? ahead->Take(Path) : nullptr;
+    // What the read-ahead's thread held, the walk has let go of by now: its pages go back before
+    // the folders left to list (often the largest) are listed.
+    if (ahead != nullptr && ahead->Spent()) win::GiveBackFreedMemory();
     WalkFolderMatch match(readAhead.get());
     std::vector<std::string> subFolders;
     {

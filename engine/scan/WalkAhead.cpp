@@ -166,6 +166,20 @@ std::size_t WalkAhead::Ready() {
     return ready_.size();
 }
 
+bool WalkAhead::Spent() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (spent_ || !ended_ || !ready_.empty() || visiting_) return false;
+    spent_ = true;
+    return true;
+}
+
+bool WalkAhead::Crowded(WalkReadFolder& folder) const {
+    struct stat info {};
+    if (!folder.Get().IsOpen() || !folder.Get().Stat(".", info) || info.st_size <= 0) return false;
+    const auto bytes = static_cast<std::uint64_t>(info.st_size);
+    return bytes >= kCrowdedLeast && bytes / kCrowdedEntryBytes > entriesAhead_;
+}
+
 std::size_t WalkAhead::Held(const WalkFolder& folder) { return 1 + folder.reads.size() + folder.weights.size(); }
 
 void WalkAhead::Run() {
@@ -179,6 +193,8 @@ void WalkAhead::Run() {
     } catch (...) {
         // Whatever is not read ahead, the walk reads itself.
     }
+    std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
 }
 
 bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
@@ -196,8 +212,10 @@ bool WalkAhead::Visit(std::string path, bool subFolders, bool weighFolders) {
         // Only what the walk would read is kept: a folder of many files costs its names while it
         // is listed, not after, and no more of them than the read-ahead takes.
         const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(entriesAhead_ + 1, UINT32_MAX));
-        WalkFolder::Listing listing(path, count);
         WalkReadFolder held(path);
+        // The walk takes such a folder as it is, with nothing read, once it comes to it.
+        if (Crowded(held)) return false;
+        WalkFolder::Listing listing(path, count);
         std::size_t listed = 0;
         std::string file;  // the path of the file listed, in one room for the folder
         std::size_t longRun = 0;  // plain files long enough to read, one after another

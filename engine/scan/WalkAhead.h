@@ -161,6 +161,11 @@ private:
 // without a look first.
 inline constexpr std::size_t kLongRun = 8;
 
+// The room a folder's entry takes in its listing on disk, at most, in a folder the read-ahead
+// lists: a folder of more (or of at least kCrowdedLeast) holds more entries than it would take.
+inline constexpr std::uint64_t kCrowdedEntryBytes = 64;
+inline constexpr std::uint64_t kCrowdedLeast = 64 * 1024;
+
 class WalkAhead {
 public:
     struct Root {
@@ -170,7 +175,10 @@ public:
     };
     // `checksVersion(file)`: whether the walk reads the file's version texts; called on the thread.
     // `entriesAhead`: what the folders ready hold at most, in folders, reads and weights, beyond one
-    // folder; a folder of more entries is read up to as many and ends the read-ahead.
+    // folder; a folder of more entries is read up to as many and ends the read-ahead. A folder whose
+    // listing is far larger than that many entries take (kCrowdedEntryBytes each) ends it unread:
+    // its first entries in the walk's order can be had only from a listing of all of it, which the
+    // walk makes again.
     // Throws std::system_error when no thread can be had.
     WalkAhead(std::vector<Root> roots, std::function<bool(const std::string&)> checksVersion,
               std::size_t entriesAhead = 32768);
@@ -185,6 +193,10 @@ public:
     // The folders read ahead and not taken yet.
     std::size_t Ready();
 
+    // True once, at the first call after the thread has ended with every folder it read taken:
+    // from then on nothing the read-ahead made is held but what the walk holds.
+    bool Spent();
+
     // Whether a folder of this many bytes is left out of a weighed walk.
     static bool TooBig(std::int64_t bytes);
 
@@ -192,6 +204,8 @@ private:
     void Run();
     bool Visit(std::string path, bool subFolders, bool weighFolders);  // false once told to stop
     bool Hand();  // the folder read, to the ready ones; false once told to stop
+    // Whether the folder's listing takes more room than `entriesAhead_` entries could.
+    bool Crowded(WalkReadFolder& folder) const;
     // The reads and weights a folder holds: what the bound counts.
     static std::size_t Held(const WalkFolder& folder);
 
@@ -204,6 +218,8 @@ private:
     std::size_t readyEntries_ = 0;
     std::unique_ptr<WalkFolder> visiting_;  // the folder being read, its reads as they are made
     bool stopped_ = false;                // the walk takes nothing more
+    bool ended_ = false;                  // the thread reads nothing more
+    bool spent_ = false;                  // Spent() has said so
     std::atomic<bool> stopping_{false};   // the same, read by the thread between two reads
     std::thread thread_;                  // last: started once the rest is in place
 };

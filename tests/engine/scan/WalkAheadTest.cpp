@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <filesystem>
@@ -34,6 +36,14 @@ protected:
     static bool WaitReady(WalkAhead& ahead, std::size_t count) {
         for (int i = 0; i < 500 && ahead.Ready() < count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return ahead.Ready() >= count;
+    }
+    // Waits until the read-ahead says it is spent; false after a few seconds without it.
+    static bool WaitSpent(WalkAhead& ahead) {
+        for (int i = 0; i < 500; ++i) {
+            if (ahead.Spent()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     static Texts Reads(const WalkFolder& folder) {
         Texts names;
@@ -315,6 +325,55 @@ TEST_F(WalkAheadTest, TheThreadStaysABoundedWayAheadAndKeepsItsFailures) {
     }
     EXPECT_TRUE(reported.empty());
     vantrell::SetErrorReporter(nullptr);
+}
+
+// A folder whose listing takes far more room than the entries the read-ahead would take ends it
+// unread: its first entries in the walk's order would cost a listing of all of it. Once the thread
+// has ended and the walk has taken all it read, the read-ahead says it is spent, once.
+TEST_F(WalkAheadTest, ACrowdedFolderEndsTheReadAheadUnreadAndThenItIsSpent) {
+    Pe("C:\\T\\A\\a.exe", "Acme");
+    m.WriteFile("C:\\T\\Crowd\\first.exe", "");
+    const fs::path crowd = m.Host("C:\\T\\Crowd");
+    for (int i = 0; i < 4000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "entry%06d.exe", i);
+        const int fd = ::open((crowd / name).c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(crowd.c_str(), &info), 0);
+    if (static_cast<std::uint64_t>(info.st_size) < kCrowdedLeast) GTEST_SKIP() << "this file system does not size folders";
+
+    WalkAhead ahead({{"C:\\T", true, false}}, EndsWithExe, 16);
+    ASSERT_TRUE(WaitReady(ahead, 2));
+    ASSERT_NE(ahead.Take("C:\\T\\"), nullptr);
+    auto a = ahead.Take("C:\\T\\A\\");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Reads(*a), (Texts{"a.exe"}));
+    EXPECT_FALSE(ahead.Spent());
+    auto crowded = ahead.Take("C:\\T\\Crowd\\");
+    if (crowded != nullptr) {
+        EXPECT_EQ(Reads(*crowded), Texts{});
+    }
+    EXPECT_TRUE(WaitSpent(ahead));
+    EXPECT_FALSE(ahead.Spent());
+    EXPECT_EQ(ahead.Take("C:\\U\\"), nullptr);
+}
+
+// The thread is spent only once it has ended: a read-ahead still reading, or holding folders the
+// walk has not taken, is not.
+TEST_F(WalkAheadTest, AReadAheadWithFoldersLeftIsNotSpent) {
+    for (const char* f : {"C:\\T\\A\\a.exe", "C:\\T\\B\\b.exe"}) Pe(f, "Acme");
+    WalkAhead ahead({{"C:\\T", true, false}}, EndsWithExe);
+    ASSERT_TRUE(WaitReady(ahead, 3));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ahead.Spent());
+    ASSERT_NE(ahead.Take("C:\\T\\"), nullptr);
+    ASSERT_NE(ahead.Take("C:\\T\\A\\"), nullptr);
+    EXPECT_FALSE(ahead.Spent());
+    ASSERT_NE(ahead.Take("C:\\T\\B\\"), nullptr);
+    EXPECT_TRUE(WaitSpent(ahead));
 }
 
 // The walk takes what was read ahead of a file only while neither the folder nor the file has
