@@ -177,14 +177,10 @@ std::optional<std::string> FindEntryNoCase(int heldFolder, const fs::path& hostF
     const std::string asWritten(name);
     struct stat st {};
     if (!asWritten.empty() && ::fstatat(heldFolder, asWritten.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return asWritten;
-    const int listed = OpenHeldFolderToList(heldFolder);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (dir == nullptr) {
-        if (listed >= 0) ::close(listed);
-        return std::nullopt;
-    }
+    FolderEntries dir(OpenHeldFolderToList(heldFolder));
+    if (!dir.Open()) return std::nullopt;
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = dir.Next()) {
         const std::string_view entryName = entry->d_name;
         if (entryName == "." || entryName == "..") continue;
         if (EqualsNoCase(entryName, name)) {
@@ -192,7 +188,6 @@ std::optional<std::string> FindEntryNoCase(int heldFolder, const fs::path& hostF
             break;
         }
     }
-    ::closedir(dir);
     if (!found && name.find('~') != std::string_view::npos) return FindByShortName(heldFolder, name);
     return found;
 }
