@@ -22,20 +22,7 @@
 
 namespace win {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// "C:\\Apps\\keynote alpha.exe": the Windows path of a host path of the machine's drive C:.
-std::string OnDiskWindowsPath(const Machine& machine, const fs::path& host) {
-    std::string out = "C:";
-    for (const auto& part : host.lexically_relative(machine.DriveC())) {
-        if (part.empty() || part == ".") continue;
-        out += '\\';
-        out += part.string();
-    }
-    return out.size() == 2 ? out + '\\' : out;
-}
 
 // Nothing runs yet at a restart, so read-only flags and running images do not stand in the way.
 // A folder goes only when it is empty, as Windows does it.
@@ -54,7 +41,7 @@ RebootOperationResult Delete(const Machine& machine, const std::string& windowsP
         return result;
     }
     // Judged as what the name reaches now, which a short name may not have named when recorded.
-    if (refusal && refusal(OnDiskWindowsPath(machine, place->host), S_ISDIR(place->info.st_mode))) {
+    if (refusal && refusal(WindowsPath(machine, place->host).value_or(windowsPath), S_ISDIR(place->info.st_mode))) {
         result.error = ERROR_ACCESS_DENIED;
         return result;
     }

@@ -126,8 +126,10 @@ std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
 
 std::optional<fs::path> PathForLibrary(std::string_view windowsPath) { return HostPath(windowsPath); }
 
-std::optional<std::string> WindowsPath(const fs::path& hostPath) {
-    const fs::path root = CurrentMachine().DriveC().lexically_normal();
+std::optional<std::string> WindowsPath(const fs::path& hostPath) { return WindowsPath(CurrentMachine(), hostPath); }
+
+std::optional<std::string> WindowsPath(const Machine& machine, const fs::path& hostPath) {
+    const fs::path root = machine.DriveC().lexically_normal();
     const fs::path path = hostPath.lexically_normal();
     auto rootIt = root.begin();
     auto pathIt = path.begin();
