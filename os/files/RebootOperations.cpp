@@ -188,19 +188,18 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
     const auto lines = ReadLines(machine, file);
     if (!lines) return;
     std::string kept;
-    bool changed = false;
-    bool inRename = false;
-    for (const auto& line : *lines) {
-        if (IsSectionLine(line)) inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
-        else if (inRename) changed = true;
-    }
+    std::size_t keptLines = 0;
     ReadWinInit(
         *lines,
         [&](const WinInitEntry& e) {
             results.push_back(e.remove ? Delete(machine, e.value, refusal) : Rename(machine, e.value, e.key, true));
         },
-        [&](const std::string& line) { kept += line + "\r\n"; });
-    if (changed) WriteThroughTemporary(machine, file, kept);
+        [&](const std::string& line) {
+            kept += line + "\r\n";
+            ++keptLines;
+        });
+    // Written only when a line of the section went: a file without one is left as it is.
+    if (keptLines != lines->size()) WriteThroughTemporary(machine, file, kept);
 }
 
 }  // namespace
