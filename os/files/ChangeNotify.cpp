@@ -103,20 +103,15 @@ private:
     // the folder reached from drive C: without a link: one swapped in for it is never listed.
     static std::vector<std::pair<std::string, bool>> Entries(const fs::path& folder) {
         std::vector<std::pair<std::string, bool>> entries;
-        const int fd = OpenMachineFolderToList(CurrentMachine(), folder);
-        DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-        if (dir == nullptr) {
-            if (fd >= 0) ::close(fd);
-            return entries;
-        }
-        while (const dirent* entry = ::readdir(dir)) {
+        FolderEntries dir(OpenMachineFolderToList(CurrentMachine(), folder));
+        if (!dir.Open()) return entries;
+        while (const dirent* entry = dir.Next()) {
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..") continue;
             struct stat info {};
-            if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            if (::fstatat(dir.Fd(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
             entries.emplace_back(name, S_ISDIR(info.st_mode));
         }
-        ::closedir(dir);
         return entries;
     }
 

@@ -129,26 +129,13 @@ fs::path HostOrFail(const std::string& path, long number) {
     return *host;
 }
 
-// The machine folder `host` opened for reading its names, reached from drive C: without a link;
-// nullptr when it cannot be (a link on the way: a folder outside is never listed).
-DIR* OpenFolderToList(const fs::path& host) {
-    const int fd = OpenMachineFolderToList(CurrentMachine(), host);
-    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-    if (dir == nullptr && fd >= 0) ::close(fd);
-    return dir;
-}
-
-// Entries of a host folder that a Windows program would see.
+// Entries of a host folder that a Windows program would see. The folder is reached from drive C:
+// without a link: a folder outside is never listed.
 std::vector<std::string> ListFolder(const fs::path& folder) {
-    std::vector<std::string> names;
-    DIR* dir = OpenFolderToList(folder);
-    if (dir == nullptr) Fail(vbErrPermissionDenied);
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || IsForbiddenName(name)) continue;
-        names.push_back(name);
-    }
-    ::closedir(dir);
+    FolderEntries dir(OpenMachineFolderToList(CurrentMachine(), folder));
+    if (!dir.Open()) Fail(vbErrPermissionDenied);
+    std::vector<std::string> names = dir.Names();
+    std::erase_if(names, [](const std::string& name) { return IsForbiddenName(name); });
     return names;
 }
 
@@ -176,46 +163,15 @@ bool TreeHasReadOnly(const fs::path& host) {
     if (S_ISLNK(info->st_mode)) return false;
     if (IsReadOnly(*info)) return true;
     if (!S_ISDIR(info->st_mode)) return false;
-    DIR* dir = OpenFolderToList(host);
-    if (dir == nullptr) return true;
-    bool readOnly = false;
-    while (const dirent* entry = ::readdir(dir)) {
+    FolderEntries dir(OpenMachineFolderToList(CurrentMachine(), host));
+    if (!dir.Open()) return true;
+    while (const dirent* entry = dir.Next()) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (TreeHasReadOnly(host / name)) {
-            readOnly = true;
-            break;
-        }
+        if (TreeHasReadOnly(host / name)) return true;
     }
-    ::closedir(dir);
-    return readOnly;
+    return false;
 }
-
-// A host folder's entries, read and closed whatever happens in between.
-class FolderEntries {
-public:
-    explicit FolderEntries(int fd) : dir_(fd < 0 ? nullptr : ::fdopendir(fd)) {
-        if (fd >= 0 && dir_ == nullptr) ::close(fd);
-    }
-    ~FolderEntries() {
-        if (dir_ != nullptr) ::closedir(dir_);
-    }
-    FolderEntries(const FolderEntries&) = delete;
-    FolderEntries& operator=(const FolderEntries&) = delete;
-    bool Open() const { return dir_ != nullptr; }
-    int Fd() const { return ::dirfd(dir_); }
-    std::vector<std::string> Names() {
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir_)) {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..") names.push_back(name);
-        }
-        return names;
-    }
-
-private:
-    DIR* dir_;
-};
 
 // Removes `name` of the open folder `parent` with everything below it. Each step names one entry
 // of a folder held open, so no link, whenever it is swapped in, leads the removal anywhere else;
@@ -292,16 +248,8 @@ void CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite) {
 }
 
 ULONGLONG TreeSize(const fs::path& host) {
-    DIR* dir = OpenFolderToList(host);
-    if (dir == nullptr) Fail(vbErrPermissionDenied);
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != ".." && !IsForbiddenName(name)) names.push_back(name);
-    }
-    ::closedir(dir);
     ULONGLONG total = 0;
-    for (const auto& name : names) {
+    for (const auto& name : ListFolder(host)) {
         const auto info = LinkStat(host / name);
         if (!info || S_ISLNK(info->st_mode)) continue;
         if (S_ISDIR(info->st_mode)) {

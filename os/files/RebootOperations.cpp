@@ -22,20 +22,7 @@
 
 namespace win {
 
-namespace fs = std::filesystem;
-
 namespace {
-
-// "C:\\Apps\\keynote alpha.exe": the Windows path of a host path of the machine's drive C:.
-std::string OnDiskWindowsPath(const Machine& machine, const fs::path& host) {
-    std::string out = "C:";
-    for (const auto& part : host.lexically_relative(machine.DriveC())) {
-        if (part.empty() || part == ".") continue;
-        out += '\\';
-        out += part.string();
-    }
-    return out.size() == 2 ? out + '\\' : out;
-}
 
 // Nothing runs yet at a restart, so read-only flags and running images do not stand in the way.
 // A folder goes only when it is empty, as Windows does it.
@@ -54,7 +41,7 @@ RebootOperationResult Delete(const Machine& machine, const std::string& windowsP
         return result;
     }
     // Judged as what the name reaches now, which a short name may not have named when recorded.
-    if (refusal && refusal(OnDiskWindowsPath(machine, place->host), S_ISDIR(place->info.st_mode))) {
+    if (refusal && refusal(WindowsPath(machine, place->host).value_or(windowsPath), S_ISDIR(place->info.st_mode))) {
         result.error = ERROR_ACCESS_DENIED;
         return result;
     }
@@ -201,19 +188,18 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
     const auto lines = ReadLines(machine, file);
     if (!lines) return;
     std::string kept;
-    bool changed = false;
-    bool inRename = false;
-    for (const auto& line : *lines) {
-        if (IsSectionLine(line)) inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
-        else if (inRename) changed = true;
-    }
+    std::size_t keptLines = 0;
     ReadWinInit(
         *lines,
         [&](const WinInitEntry& e) {
             results.push_back(e.remove ? Delete(machine, e.value, refusal) : Rename(machine, e.value, e.key, true));
         },
-        [&](const std::string& line) { kept += line + "\r\n"; });
-    if (changed) WriteThroughTemporary(machine, file, kept);
+        [&](const std::string& line) {
+            kept += line + "\r\n";
+            ++keptLines;
+        });
+    // Written only when a line of the section went: a file without one is left as it is.
+    if (keptLines != lines->size()) WriteThroughTemporary(machine, file, kept);
 }
 
 }  // namespace

@@ -106,12 +106,8 @@ FolderNames::FolderNames(const fs::path& hostFolder, std::size_t limit, const Le
                   sorted) {}
 
 FolderNames::FolderNames(int heldFolder, std::size_t limit, const LeftOut& leftOut, bool foldersOnly, bool sorted) {
-    const int listed = OpenHeldFolderToList(heldFolder);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (dir == nullptr) {
-        if (listed >= 0) ::close(listed);
-        return;
-    }
+    FolderEntries dir(OpenHeldFolderToList(heldFolder));
+    if (!dir.Open()) return;
     static_assert(sizeof(dirent::d_name) + 2 <= kBlock, "a name must fit in one block");
     static_assert(sizeof(dirent::d_name) <= 256, "a name's length must fit in its length byte");
     const bool limited = limit != kAll;
@@ -119,7 +115,7 @@ FolderNames::FolderNames(int heldFolder, std::size_t limit, const LeftOut& leftO
     // the first: it holds little more than it hands out.
     const std::size_t room = limited ? limit + limit / 4 + 1 : 0;
     if (limited) starts_.reserve(room);
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = dir.Next()) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (foldersOnly && entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) continue;
@@ -130,7 +126,6 @@ FolderNames::FolderNames(int heldFolder, std::size_t limit, const LeftOut& leftO
         starts_.push_back(start);
         if (starts_.size() == room) KeepFirst(limit);
     }
-    ::closedir(dir);
     if (!limited) {
         std::size_t count = 0;
         for (std::size_t block = 0; block < blocks_.size(); ++block)

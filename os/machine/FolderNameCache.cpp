@@ -52,14 +52,10 @@ FolderNameCache::Answer FolderNameCache::Find(int heldFolder, const std::filesys
 
     if (!stamp.SettledAt(FileStamp::Now())) return Answer::Unknown;
     Folder folder;
-    const int listed = OpenHeldFolderToList(heldFolder);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (dir == nullptr) {
-        if (listed >= 0) ::close(listed);
-        return Answer::Unknown;
-    }
+    FolderEntries dir(OpenHeldFolderToList(heldFolder));
+    if (!dir.Open()) return Answer::Unknown;
     bool tooLarge = false;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = dir.Next()) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
         if (folder.names.size() >= kMaxFolderNames) {
             tooLarge = true;
@@ -67,7 +63,6 @@ FolderNameCache::Answer FolderNameCache::Find(int heldFolder, const std::filesys
         }
         if (!folder.names.try_emplace(ToUpper(entry->d_name), entry->d_name).second) folder.others.insert(entry->d_name);
     }
-    ::closedir(dir);
     FileStamp after;
     if (tooLarge || !FileStamp::OfHeld(heldFolder, true, after) || !(after == stamp)) return Answer::Unknown;
     folder.stamp = stamp;

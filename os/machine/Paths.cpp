@@ -126,8 +126,10 @@ std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
 
 std::optional<fs::path> PathForLibrary(std::string_view windowsPath) { return HostPath(windowsPath); }
 
-std::optional<std::string> WindowsPath(const fs::path& hostPath) {
-    const fs::path root = CurrentMachine().DriveC().lexically_normal();
+std::optional<std::string> WindowsPath(const fs::path& hostPath) { return WindowsPath(CurrentMachine(), hostPath); }
+
+std::optional<std::string> WindowsPath(const Machine& machine, const fs::path& hostPath) {
+    const fs::path root = machine.DriveC().lexically_normal();
     const fs::path path = hostPath.lexically_normal();
     auto rootIt = root.begin();
     auto pathIt = path.begin();
@@ -177,14 +179,10 @@ std::optional<std::string> FindEntryNoCase(int heldFolder, const fs::path& hostF
     const std::string asWritten(name);
     struct stat st {};
     if (!asWritten.empty() && ::fstatat(heldFolder, asWritten.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return asWritten;
-    const int listed = OpenHeldFolderToList(heldFolder);
-    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (dir == nullptr) {
-        if (listed >= 0) ::close(listed);
-        return std::nullopt;
-    }
+    FolderEntries dir(OpenHeldFolderToList(heldFolder));
+    if (!dir.Open()) return std::nullopt;
     std::optional<std::string> found;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = dir.Next()) {
         const std::string_view entryName = entry->d_name;
         if (entryName == "." || entryName == "..") continue;
         if (EqualsNoCase(entryName, name)) {
@@ -192,7 +190,6 @@ std::optional<std::string> FindEntryNoCase(int heldFolder, const fs::path& hostF
             break;
         }
     }
-    ::closedir(dir);
     if (!found && name.find('~') != std::string_view::npos) return FindByShortName(heldFolder, name);
     return found;
 }

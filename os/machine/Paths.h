@@ -7,6 +7,8 @@
 
 namespace win {
 
+class Machine;
+
 // "c:/windows//system32\" -> "C:\windows\system32": one separator, drive letter upper case,
 // "." and ".." folded (never above the drive's root), no trailing separator but on the root.
 // Returns nullopt for a text that is not an absolute path on a drive.
@@ -20,6 +22,9 @@ std::optional<std::filesystem::path> PathForLibrary(std::string_view windowsPath
 
 // The Windows path of a host path inside the current machine's drive C:, nullopt outside it.
 std::optional<std::string> WindowsPath(const std::filesystem::path& hostPath);
+
+// The same inside drive C: of `machine`.
+std::optional<std::string> WindowsPath(const Machine& machine, const std::filesystem::path& hostPath);
 
 // A name that Windows could not hold: one of \ / : * ? " < > | or a control code 1-31.
 bool IsForbiddenName(std::string_view name);

@@ -1,8 +1,10 @@
 #pragma once
 // What the file services share: finding the host path behind a Windows path without following
 // symlinks, and turning host failures into Windows error codes.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -51,6 +53,36 @@ int OpenHeldFolderToList(int folder);
 // names: a folder through a link is never listed. -1 with errno set (ELOOP or EXDEV for a link or
 // a place outside).
 int OpenMachineFolderToList(const Machine& machine, const std::filesystem::path& hostFolder);
+
+// The names of a folder read from a descriptor opened to list it (OpenHeldFolderToList), which it
+// owns: closed when it goes, whatever happens in between. A failed open (-1) lists nothing.
+class FolderEntries {
+public:
+    explicit FolderEntries(int fd) : dir_(fd < 0 ? nullptr : ::fdopendir(fd)) {
+        if (fd >= 0 && dir_ == nullptr) ::close(fd);
+    }
+    ~FolderEntries() {
+        if (dir_ != nullptr) ::closedir(dir_);
+    }
+    FolderEntries(const FolderEntries&) = delete;
+    FolderEntries& operator=(const FolderEntries&) = delete;
+    bool Open() const { return dir_ != nullptr; }
+    int Fd() const { return ::dirfd(dir_); }
+    // The next entry, "." and ".." among them; nullptr at the end.
+    const dirent* Next() { return ::readdir(dir_); }
+    // The names left, without "." and "..".
+    std::vector<std::string> Names() {
+        std::vector<std::string> names;
+        while (const dirent* entry = Next()) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        return names;
+    }
+
+private:
+    DIR* dir_;
+};
 
 // OpenMachineFolder of the folder that holds `host`, a path of the machine; on failure the
 // Windows error is set (a link on the way, or a folder gone, reads as ERROR_PATH_NOT_FOUND).
