@@ -134,9 +134,8 @@ std::string FolderKey(const std::string& path) {
 }
 
 std::string ShortFolderKey(const std::string& path) {
-    char buffer[win::MAX_PATH] = {};
-    const win::DWORD n = win::GetShortPathName(path.c_str(), buffer, sizeof buffer);
-    return n == 0 || n >= sizeof buffer ? std::string() : FolderKey(std::string(buffer, n));
+    const auto shortPath = win::ShortPathOf(path);
+    return shortPath ? FolderKey(*shortPath) : std::string();
 }
 
 // The long form of a full path, canonical: every name that exists as the folder holds it, the
@@ -155,10 +154,9 @@ std::optional<std::string> LongFolderKey(const std::string& path) {
     for (; n >= 1; --n) {
         std::string head = names[0] + "\\";
         for (size_t i = 1; i < n; ++i) head += (i == 1 ? "" : "\\") + names[i];
-        char buffer[win::MAX_PATH] = {};
-        const win::DWORD got = win::GetLongPathName(head.c_str(), buffer, sizeof buffer);
-        if (got == 0 || got >= sizeof buffer) continue;
-        resolved.assign(buffer, got);
+        const auto got = win::LongPathOf(head);
+        if (!got) continue;
+        resolved = *got;
         break;
     }
     for (size_t i = std::max<size_t>(n, 1); i < names.size(); ++i) {
@@ -349,11 +347,9 @@ std::string RemovalGuard::ShortcutProgram(const std::string& sShortcut) {
         return "";
     if (FileRefusal(target)) return "";
     // By its long name: its short one names another file once it is gone.
-    char buffer[win::MAX_PATH] = {};
-    const win::DWORD n = win::GetLongPathName(target.c_str(), buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) return "";
-    const std::string program(buffer, n);
-    return program == target || !FileRefusal(program) ? program : "";
+    const auto program = win::LongPathOf(target);
+    if (!program) return "";
+    return *program == target || !FileRefusal(*program) ? *program : "";
 }
 
 std::string RemovalGuard::CanonicalKey(const std::string& sFullKeyPath) {

@@ -47,10 +47,6 @@ bool IsFolder(win::DWORD attributes) {
     return attributes != win::INVALID_FILE_ATTRIBUTES && (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool HasWildcard(const std::string& segment) {
-    return segment.find_first_of("*?") != std::string::npos;
-}
-
 std::string NameOf(const std::string& element) {
     const std::size_t slash = element.rfind('\\');
     return slash == std::string::npos ? element : element.substr(slash + 1);
@@ -62,6 +58,8 @@ void FilterByName(std::vector<std::string>& aList, const std::string& sPattern) 
 }
 
 }  // namespace
+
+bool HasWildcard(std::string_view segment) { return segment.find_first_of("*?") != std::string_view::npos; }
 
 std::string GetAllFilesFolders(std::string& sFolder, bool bNoRecurse, bool bAddFolders) {
     return GetAllFilesFoldersMatching(sFolder, bNoRecurse, bAddFolders, "*.*");

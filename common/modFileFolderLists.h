@@ -2,6 +2,7 @@
 // modFileFolder: folder walks and wildcard paths. Lists come back as list texts: "*" before every
 // full path ("*C:\A\x.txt*C:\A\Sub"); callers split at "*" and skip empty elements.
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace modFileFolder {
@@ -22,6 +23,9 @@ std::string GetAllSubFolders(std::string& sFolder, bool bNoRecurse);
 // folders, the last one folders (`bFolders`) or files. The path loses one trailing "\". The list
 // may hold empty elements; "" when nothing matches.
 std::string GetWildPaths(std::string& sPath, bool bFolders);
+
+// A path segment that holds "*" or "?".
+bool HasWildcard(std::string_view segment);
 
 // The folders (`bFolders`) or files of `sFolder` that the system's search matches with `sPattern`
 // (long and short names).

@@ -121,8 +121,7 @@ std::string QuoteArgument(const std::string& arg) {
 void DestroyOnReboot(std::string& sFileName) {
     vantrell::ErrorTrap trap("DestroyOnReboot");
     trap.step([&] {
-        char longName[win::MAX_PATH] = {};
-        const win::DWORD longLength = win::GetLongPathName(sFileName.c_str(), longName, sizeof longName);
+        const auto longName = win::LongPathOf(sFileName);
         char buffer[256] = {};
         win::GetShortPathName(sFileName.c_str(), buffer, sizeof buffer);
         std::string shortPath(buffer, sizeof buffer);
@@ -140,9 +139,8 @@ void DestroyOnReboot(std::string& sFileName) {
         // The short name is all the restart reads; the long name beside it keeps the entry to this
         // file when another sharing its stem goes first.
         std::string entry;
-        if (longLength > 0 && longLength < sizeof longName &&
-            !win::EqualsNoCase(std::string_view(longName, longLength), sFileName))
-            entry.append(win::kWinInitLongName).append(longName, longLength).append("\r\n");
+        if (longName && !win::EqualsNoCase(*longName, sFileName))
+            entry.append(win::kWinInitLongName).append(*longName).append("\r\n");
         WriteEntry(iniFile, entry + (isFolder ? "DIRNUL=" : "NUL=") + sFileName + "\r\n");
     });
 }

@@ -169,9 +169,6 @@ REG_ENTRY KeyEntry(std::string text) {
     return entry;
 }
 
-// Asked by a collection's walks after each key: true ends them there.
-using StopAsked = std::function<bool()>;
-
 // Lists the sub-keys of `keyText` (opened with mask 8) at every depth, depth first, keeping the
 // open keys on a stack of its own rather than the call stack: `visit(child)` runs for each
 // sub-key, given its full path, before the sub-key's own are listed. Each key below `keyText`
@@ -179,7 +176,7 @@ using StopAsked = std::function<bool()>;
 // through `trap` and the walk goes on. A sub-key more than kMaxDepth levels down is visited but
 // not listed.
 template <class Visit>
-void WalkTree(std::string& keyText, vantrell::ErrorTrap& trap, const StopAsked& stopped, Visit&& visit) {
+void WalkTree(std::string& keyText, vantrell::ErrorTrap& trap, const std::function<bool()>& stopped, Visit&& visit) {
     struct Level {
         OpenKey open;
         std::string text;
@@ -247,9 +244,8 @@ win::LONG EnumerateRegKey(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
     return result;
 }
 
-namespace {
-
-void AllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const StopAsked& stopped) {
+void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
+                         const std::function<bool()>& stopped) {
     win::DoEvents();
     vantrell::ErrorTrap trap("EnumerateAllRegKeys");
     for (std::string& keyText : sKeys) {
@@ -259,7 +255,8 @@ void AllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const Sto
     }
 }
 
-void AllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const StopAsked& stopped) {
+void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
+                           const std::function<bool()>& stopped) {
     win::DoEvents();
     vantrell::ErrorTrap trap("EnumerateAllRegValues");
     for (std::string& keyText : sKeys) {
@@ -272,7 +269,8 @@ void AllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const S
     }
 }
 
-void AllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, const StopAsked& stopped) {
+void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
+                                const std::function<bool()>& stopped) {
     win::DoEvents();
     vantrell::ErrorTrap trap("EnumerateAllRegKeys_Values");
     for (std::string& keyText : sKeys) {
@@ -289,24 +287,14 @@ void AllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, co
     }
 }
 
-}  // namespace
-
-void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) { AllRegKeys(sKeys, Entries, {}); }
-
-void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) { AllRegValues(sKeys, Entries, {}); }
-
-void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
-    AllRegKeys_Values(sKeys, Entries, {});
-}
-
 REG_ENTRIES CollectRegItems(REG_LOCATION_LISTS& Lists, const std::function<bool()>& stopped) {
     REG_ENTRIES entries;
     const auto asked = [&] { return stopped && stopped(); };
     EnumRegValues(Lists.Values, entries);
-    if (!asked()) AllRegKeys_Values(Lists.KeysValues, entries, stopped);
+    if (!asked()) EnumerateAllRegKeys_Values(Lists.KeysValues, entries, stopped);
     if (!asked()) EnumerateRegKey(Lists.Keys, entries, false);
-    if (!asked()) AllRegValues(Lists.AllValues, entries, stopped);
-    if (!asked()) AllRegKeys(Lists.AllKeys, entries, stopped);
+    if (!asked()) EnumerateAllRegValues(Lists.AllValues, entries, stopped);
+    if (!asked()) EnumerateAllRegKeys(Lists.AllKeys, entries, stopped);
     return entries;
 }
 

@@ -28,12 +28,17 @@ win::LONG EnumRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
 // key did not open.
 win::LONG EnumerateRegKey(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, bool bFullPath);
 
+// The three tree walks ask `stopped`, when given, after each key: once it says true the walk ends
+// with the entries listed so far.
 // Every sub-key at every depth, depth first, a key before its own sub-keys.
-void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+void EnumerateAllRegKeys(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
+                         const std::function<bool()>& stopped = {});
 // The values of every sub-key at every depth (not those of the listed keys themselves).
-void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+void EnumerateAllRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
+                           const std::function<bool()>& stopped = {});
 // Every sub-key followed by its values and its own tree; each listed key's values after its tree.
-void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+void EnumerateAllRegKeys_Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
+                                const std::function<bool()>& stopped = {});
 
 // The entries of a registry scan: values of Values, trees with values of KeysValues, bare
 // sub-key names of Keys, tree values of AllValues, tree keys of AllKeys, in that order.

@@ -53,22 +53,10 @@ constexpr DWORD kEndWaitMs = 10000;
 
 bool Exists(const std::string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
 
-std::string ShortForm(const std::string& path) {
-    char buffer[win::MAX_PATH] = {};
-    const DWORD n = win::GetShortPathName(path.c_str(), buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) return "";
-    return std::string(buffer, n);
-}
-
 // The file a path names now, by its long name in every part: a short name is a rank among the
 // names sharing its stem, and names the next of them once the first is gone. The path as given
 // when it names nothing.
-std::string NamedNow(const std::string& path) {
-    char buffer[win::MAX_PATH] = {};
-    const DWORD n = win::GetLongPathName(path.c_str(), buffer, sizeof buffer);
-    if (n == 0 || n >= sizeof buffer) return path;
-    return std::string(buffer, n);
-}
+std::string NamedNow(const std::string& path) { return win::LongPathOf(path).value_or(path); }
 
 class EngineValueRemover final : public modReg::RegValueRemover {
 public:
@@ -111,7 +99,7 @@ LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath) {
         if (wanted.empty()) return -1;
         for (const auto& process : Processes_) {
             const std::string full = win::ToLower(process.sPath);
-            const std::string shortened = win::ToLower(ShortForm(process.sPath));
+            const std::string shortened = win::ToLower(win::ShortPathOf(process.sPath).value_or(""));
             if (full == wanted || shortened == wanted) return process.lProcessID;
         }
         return -1;
@@ -127,7 +115,7 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
     trap.step([&] {
         const std::string now = modProcess::GetProcessImagePath(lProcessID);
         const std::string wanted = win::ToLower(sPath);
-        if (win::ToLower(now) != wanted && win::ToLower(ShortForm(now)) != wanted)
+        if (win::ToLower(now) != wanted && win::ToLower(win::ShortPathOf(now).value_or("")) != wanted)
             win::Raise(win::vbErrPermissionDenied, kRemoveSource, "The process no longer runs the file; left alone");
         modProcess::Kill_Process(lProcessID);
         if (process != nullptr) win::WaitForSingleObject(process, kEndWaitMs);

@@ -30,8 +30,8 @@ const RegValueIndex::Listing& RegValueIndex::ListingOf(std::string& sKeyPath) {
     // A key that does not open holds no value for the value routines, whatever stopped the open.
     listing.usable = true;
     if (root == nullptr) return listing;
+    win::HKEY key = nullptr;
     try {
-        win::HKEY key = nullptr;
         if (win::RegOpenKeyEx(root, subKey_.c_str(), 0, static_cast<win::REGSAM>(modReg::KEY_MASK_VALUES), &key) != 0)
             return listing;
         listing.opened = true;
@@ -45,12 +45,13 @@ const RegValueIndex::Listing& RegValueIndex::ListingOf(std::string& sKeyPath) {
             for (char& c : lower) c = win::ToLowerAscii(c);
             listing.lowerNames.insert(std::move(lower));
         }
-        win::RegCloseKey(key);
         // A listing cut short answers nothing itself.
         listing.usable = rc == static_cast<win::LONG>(win::ERROR_NO_MORE_ITEMS);
     } catch (...) {
         // The caller's own open meets the failure and reports it as it always has.
         listing.usable = false;
     }
+    // Out here so that a listing that throws lets go of the key too.
+    if (key != nullptr) win::RegCloseKey(key);
     return listing;
 }

@@ -22,10 +22,10 @@ bool Empty(const vantrell::FILE_VERSION_INFO& info) {
            info.ProductName.empty() && info.ProductVersion.empty();
 }
 
-// The inode's change time, as a file time.
-std::uint64_t ChangedOf(const struct stat& info) {
-    return kEpochDifference + static_cast<std::uint64_t>(info.st_ctim.tv_sec) * 10000000ULL +
-           static_cast<std::uint64_t>(info.st_ctim.tv_nsec) / 100;
+// A time of a file's own look-up as a file time, as a listing gives its times.
+std::uint64_t FileTimeOf(const timespec& time) {
+    return kEpochDifference + static_cast<std::uint64_t>(time.tv_sec) * 10000000ULL +
+           static_cast<std::uint64_t>(time.tv_nsec) / 100;
 }
 
 // In the order listings give names: without regard to case, then by their bytes.
@@ -48,15 +48,10 @@ std::uint64_t WalkFolder::WrittenOf(const win::WIN32_FIND_DATA& data) {
     return (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
 }
 
-std::uint64_t WalkFolder::WrittenOf(const struct stat& info) {
-    return kEpochDifference + static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 10000000ULL +
-           static_cast<std::uint64_t>(info.st_mtim.tv_nsec) / 100;
-}
-
 WalkFolder::Stamp WalkFolder::StampOf(const struct stat& info) {
     return {S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0,
-            WrittenOf(info),
-            ChangedOf(info),
+            FileTimeOf(info.st_mtim),
+            FileTimeOf(info.st_ctim),
             static_cast<std::uint64_t>(info.st_nlink),
             static_cast<std::uint64_t>(info.st_dev),
             static_cast<std::uint64_t>(info.st_ino)};

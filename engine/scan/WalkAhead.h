@@ -115,8 +115,6 @@ struct WalkFolder {
     // Whether the walk enters such an entry when it walks subfolders (a linked folder never).
     static bool IsWalkedFolder(std::uint32_t attributes);
     static std::uint64_t WrittenOf(const win::WIN32_FIND_DATA& data);
-    // The same of a file's own look-up, as a listing gives it.
-    static std::uint64_t WrittenOf(const struct stat& info);
     // The whole stamp of a file's own look-up.
     static Stamp StampOf(const struct stat& info);
     static std::int64_t LengthOf(const win::WIN32_FIND_DATA& data);

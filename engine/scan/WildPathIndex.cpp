@@ -13,8 +13,6 @@
 
 namespace {
 
-bool HasWildcard(std::string_view segment) { return segment.find_first_of("*?") != std::string_view::npos; }
-
 // A segment the system's search takes as it is: its own separators ("/") would move the search
 // into another folder, and an empty one finds nothing there.
 bool Plain(std::string_view segment) { return !segment.empty() && segment.find('/') == std::string_view::npos; }
@@ -91,7 +89,7 @@ void WildPathIndex::Expect(std::string_view sPath, bool bFolders) {
         for (size_t i = 0; i < segments.size(); ++i) {
             const std::string_view segment = segments[i];
             const bool last = i + 1 == segments.size();
-            if (!HasWildcard(segment) && !last) {
+            if (!modFileFolder::HasWildcard(segment) && !last) {
                 prefix += segment;
                 prefix += '\\';
                 continue;
@@ -124,7 +122,7 @@ void WildPathIndex::Paths(std::string& sPath, bool bFolders, std::vector<std::st
         for (size_t i = 0; i < segments.size(); ++i) {
             const std::string_view segment = segments[i];
             const bool last = i + 1 == segments.size();
-            if (!HasWildcard(segment) && !bStarted && !last) {
+            if (!modFileFolder::HasWildcard(segment) && !bStarted && !last) {
                 prefix += segment;
                 prefix += '\\';
                 continue;

@@ -291,4 +291,19 @@ DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size) {
     return CopyToBuffer(out, longPath, size);
 }
 
+namespace {
+
+std::optional<std::string> PathFormOf(DWORD (*form)(LPCSTR, LPSTR, DWORD), const std::string& path) {
+    char buffer[MAX_PATH] = {};
+    const DWORD n = form(path.c_str(), buffer, sizeof buffer);
+    if (n == 0 || n >= sizeof buffer) return std::nullopt;
+    return std::string(buffer, n);
+}
+
+}  // namespace
+
+std::optional<std::string> ShortPathOf(const std::string& path) { return PathFormOf(GetShortPathName, path); }
+
+std::optional<std::string> LongPathOf(const std::string& path) { return PathFormOf(GetLongPathName, path); }
+
 }  // namespace win

@@ -2,6 +2,9 @@
 // Creating, deleting, copying and moving files and folders of the machine, and their short
 // paths. A file that is the image of a running process is neither deleted nor overwritten
 // (ERROR_SHARING_VIOLATION); a read-only file is neither (ERROR_ACCESS_DENIED).
+#include <optional>
+#include <string>
+
 #include "os/types/WinTypes.h"
 
 namespace win {
@@ -34,5 +37,9 @@ DWORD GetShortPathName(LPCSTR longPath, LPSTR shortPath, DWORD size);
 // The long form of an existing path, each name as the folder holds it ("C:\Program Files\...",
 // whatever mix of short names and case it is given in); the usual buffer rule.
 DWORD GetLongPathName(LPCSTR shortPath, LPSTR longPath, DWORD size);
+// The same two forms as text: nothing when the path names nothing or its form does not fit in
+// MAX_PATH.
+std::optional<std::string> ShortPathOf(const std::string& path);
+std::optional<std::string> LongPathOf(const std::string& path);
 
 }  // namespace win

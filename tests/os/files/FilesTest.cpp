@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "os/files/FileAttributes.h"
 #include "os/files/FileHandles.h"
@@ -205,6 +207,23 @@ TEST(LongPathName, GivesEachNameAsTheFolderHoldsIt) {
     EXPECT_EQ(win::GetLongPathName("C:\\PROGRA~1", buffer, 5), std::string("C:\\Program Files").size() + 1);
     EXPECT_EQ(win::GetLongPathName("C:\\PROGRA~1\\NONE~1.EXE", buffer, sizeof buffer), 0u);
     EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_NOT_FOUND);
+}
+
+// The text forms: the same names, nothing for a path that names nothing or a form past MAX_PATH.
+TEST(PathForms, AsTextGiveTheSameNamesOrNothing) {
+    TestMachine m;
+    m.WriteFile("C:\\Program Files\\Bad App\\spy ware.exe", "");
+    const std::string deep = "C:\\" + std::string(200, 'd') + "\\" + std::string(100, 'f') + ".txt";
+    m.WriteFile(deep, "");
+    EXPECT_EQ(win::ShortPathOf("c:\\program files\\bad app\\spy ware.exe"), "C:\\PROGRA~1\\BADAPP~1\\SPYWAR~1.EXE");
+    EXPECT_EQ(win::LongPathOf("c:\\progra~1\\BADAPP~1\\SPYWAR~1.EXE"), "C:\\Program Files\\Bad App\\spy ware.exe");
+    EXPECT_EQ(win::ShortPathOf("C:\\Program Files\\none.exe"), std::nullopt);
+    EXPECT_EQ(win::LongPathOf("C:\\PROGRA~1\\NONE~1.EXE"), std::nullopt);
+    const std::optional<std::string> shortDeep = win::ShortPathOf(deep);
+    ASSERT_TRUE(shortDeep.has_value());
+    char one[1];
+    ASSERT_EQ(win::GetLongPathName(shortDeep->c_str(), one, sizeof one), deep.size() + 1);
+    EXPECT_EQ(win::LongPathOf(*shortDeep), std::nullopt) << "the long form does not fit in MAX_PATH";
 }
 
 // Ends the child the test started, whatever the test's outcome.
