@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -14,7 +13,6 @@
 
 #include "components/popups/Skin.h"
 #include "components/popups/TrayIcon.h"
-#include "components/qtui/ClickHold.h"
 #include "components/qtui/UiLoop.h"
 #include "os/machine/Paths.h"
 
@@ -210,40 +208,11 @@ PopupWindow::~PopupWindow() {
 }
 
 int PopupWindow::InputHeldFor() const {
-    if (kind_ != PopupKind::Alert) return 0;
-    const int hold = ui::ClickHoldMs();
-    if (!resting_.isValid()) return hold;
-    const qint64 left = hold - resting_.elapsed();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-bool PopupWindow::Held(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        pressHeld_ = InputHeldFor() > 0;
-        return pressHeld_;
-    case QEvent::MouseButtonRelease: {
-        const bool held = pressHeld_;
-        pressHeld_ = false;
-        return held;
-    }
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        if (InputHeldFor() > 0) {
-            keysHeld_ = true;
-            return true;
-        }
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) keysHeld_ = false;
-        return keysHeld_;
-    default:
-        return false;
-    }
+    return kind_ == PopupKind::Alert ? hold_.Remaining() : 0;
 }
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (Held(event)) return true;
+    if (hold_.Held(event)) return true;
     // Not isActiveWindow(): a free-standing tool window always counts as active there.
     if (event->type() == QEvent::MouseButtonPress && QApplication::activeWindow() != this) {
         if (QApplication::activeWindow() != nullptr) before_ = QApplication::activeWindow();
@@ -254,14 +223,14 @@ bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void PopupWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    keysHeld_ = true;
+    hold_.HoldKeys();
     // One that slides in rests once it stands at its place.
-    if (!slide_.isActive()) resting_.start();
+    if (!slide_.isActive()) hold_.Start();
 }
 
 void PopupWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    resting_.invalidate();
+    hold_.Cancel();
     QPointer<QWidget> before = before_;
     before_.clear();
     QWidget* active = QApplication::activeWindow();
@@ -364,7 +333,7 @@ int PopupWindow::AlertPlaces() {
 }
 
 void PopupWindow::StartSlideIn() {
-    resting_.invalidate();
+    hold_.Cancel();
     move(Screen().right() + 1, rest_.top());
     slide_.setInterval(10);
     slide_.start();
@@ -377,7 +346,7 @@ void PopupWindow::SlideStep() {
         return;
     }
     slide_.stop();
-    if (isVisible()) resting_.start();
+    if (isVisible()) hold_.Start();
     if (!modal_) raise();
 }
 
