@@ -11,6 +11,7 @@
 #include <deque>
 #include <iostream>
 
+#include "components/popups/OwnedWindow.h"
 #include "components/popups/Skin.h"
 #include "components/popups/TrayIcon.h"
 #include "components/qtui/UiLoop.h"
@@ -72,17 +73,6 @@ bool LeaveEngine(QQmlEngine* engine) {
     engines.erase(it);
     delete engine;
     return true;
-}
-
-QRect Screen() {
-    return QRect(0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN));
-}
-
-// `area` moved (not resized) so that it lies within `bounds` as far as it fits.
-QRect Within(QRect area, const QRect& bounds) {
-    area.moveLeft(std::max(bounds.left(), std::min(area.left(), bounds.right() + 1 - area.width())));
-    area.moveTop(std::max(bounds.top(), std::min(area.top(), bounds.bottom() + 1 - area.height())));
-    return area;
 }
 
 // Runs `then` once, at the first expose event that finds its window on the screen.
@@ -233,9 +223,7 @@ void PopupWindow::hideEvent(QHideEvent* event) {
     hold_.Cancel();
     QPointer<QWidget> before = before_;
     before_.clear();
-    QWidget* active = QApplication::activeWindow();
-    if (before.isNull() || !before->isVisible() || (active != nullptr && active != this)) return;
-    before->activateWindow();
+    GiveKeyboardBack(before, this);
 }
 
 bool PopupWindow::LoadMovie() {
@@ -258,13 +246,7 @@ bool PopupWindow::ApplySkin(const std::string& skinFile, const std::string& regi
     return true;
 }
 
-void PopupWindow::CenterOn(win::HWND owner) {
-    win::RECT area{0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
-    if (owner != 0) win::GetWindowRect(owner, &area);
-    const int x = area.left + (area.right - area.left - width()) / 2;
-    const int y = area.top + (area.bottom - area.top - height()) / 2;
-    Rest(QRect(x, y, width(), height()));
-}
+void PopupWindow::CenterOn(win::HWND owner) { Rest(CenteredOn(owner, size())); }
 
 void PopupWindow::PlaceBeside(win::HWND owner) {
     win::RECT r{};
@@ -392,8 +374,7 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     // Answered, the box stops holding the windows beneath at once: a click the user makes next
     // reaches them, however long the box waits to be unloaded.
     if (!self.isNull() && self->isVisible()) self->hide();
-    QWidget* active = QApplication::activeWindow();
-    if (!before.isNull() && before->isVisible() && (active == nullptr || active == self.data())) before->activateWindow();
+    GiveKeyboardBack(before, self.data());
 }
 
 std::vector<PopupWindow*> PopupWindow::Open() { return OpenList(); }
