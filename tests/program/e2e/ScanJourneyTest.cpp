@@ -254,9 +254,8 @@ TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
                            "the deep scan's preparation"));
     QPoint at;
     ASSERT_TRUE(user.Until([&] { return user.Where("scan", "Abort", at); }, "Abort on the screen"));
-    const int x = at.x(), y = at.y();
     const std::string before = user.Var("scan", "_root.ScanNowTitle");
-    ASSERT_EQ(e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code, 0);
+    ASSERT_TRUE(e2e::ClickAt(screen, at));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
     EXPECT_EQ(before, "Initializing Deep Scan, wait...") << "the click came after the preparation";
     EXPECT_EQ(user.Var("scan", "_root.ScanNowTitle"), "Scan Aborted");
