@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
-#include "os/registry/RegFile.h"
 #include "tests/program/e2e/UserRoad.h"
+#include "tests/support/RegistrySteps.h"
 
 namespace vantrell::test {
 namespace {
@@ -239,13 +238,7 @@ TEST_F(ScanJourney, AClickRightAfterABoxIsAnsweredIsTaken) {
 // of thousands, under "Initializing Deep Scan, wait...". Abort takes a real click then, and the
 // scan ends there: its phases only start, nothing more is scanned.
 TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
-    std::string classIds = "Windows Registry Editor Version 5.00\r\n\r\n";
-    for (int i = 0; i < 40000; ++i) {
-        char id[64];
-        std::snprintf(id, sizeof id, "{%08X-0000-0000-0000-000000000000}", i);
-        classIds += std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + id + "]\r\n@=\"Class\"\r\n\r\n";
-    }
-    ASSERT_EQ(win::ApplyRegFile(win::ParseRegFile(classIds)), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeClassIds(40000));
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Scan"));
     ASSERT_TRUE(user.WaitPage("Scan", false));
