@@ -29,6 +29,7 @@ IFS=, read -r -a builds <<< "${1:-$root/build}"
 files=${2:-100000}
 runs=${3:-5}
 source "$root/bench/support/built.sh"
+source "$root/bench/support/median.sh"
 for build in "${builds[@]}"; do
   built "$build" machine vdc enginectl Engine.so bench_files_SignatureWalk bench_scan_DeepScan bench_scan_EventFloor
 done
@@ -63,7 +64,6 @@ use() {  # COUNT: the definitions the next scans load
 }
 
 ms() { echo $((($(date +%s%N) - $1) / 1000000)); }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 # A folder written a moment ago is listed again at every look (its listing may be stale).
 sleep 2.2
 events=$work/events

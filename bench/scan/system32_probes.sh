@@ -30,6 +30,7 @@ runs=${3:-5}
 half=$((count / 2))
 file_bytes=${FILE_BYTES:-0}
 source "$root/bench/support/built.sh"
+source "$root/bench/support/median.sh"
 for build in "${builds[@]}"; do built "$build" machine vdc enginectl Engine.so; done
 work=$(mktemp -d)
 if [ "${KEEP:-0}" = 1 ]; then
@@ -112,7 +113,6 @@ scan() {  # STATE BUILD-NUMBER: sets took and cpu to the ms of one scan (wall, u
     exit 1
   fi
 }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
 declare -A times cpus
 for _ in $(seq "$runs"); do

@@ -26,6 +26,7 @@ runs=${2:-5}
 count=${3:-32768}
 files=${4:-5000}
 source "$root/bench/support/built.sh"
+source "$root/bench/support/median.sh"
 for build in "${builds[@]}"; do built "$build" machine vdc enginectl Engine.so; done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -97,7 +98,6 @@ scan() {  # BUILD-NUMBER MODE SIDE: sets took and cpu to the ms of one scan (wal
     exit 1
   fi
 }
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
 
 declare -A times cpus
 for _ in $(seq "$runs"); do

@@ -3,6 +3,7 @@
 # benchmark measures the build it is given and never builds.
 source "$(dirname "${BASH_SOURCE[0]}")/built.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/system_folder.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/median.sh"
 
 bench_work=$(mktemp -d)
 bench_pids=()
@@ -12,9 +13,6 @@ bench_cleanup() {
 }
 trap bench_cleanup EXIT
 
-# The median of the numbers on standard input, or of the arguments.
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR + 1) / 2)]}'; }
-median_of() { printf '%s\n' "$@" | median; }
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 load_average() { cut -d' ' -f1-3 /proc/loadavg; }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "components/popups/OwnedWindow.h"
 #include "components/qtui/ProductStyle.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/FindFiles.h"
@@ -227,23 +228,13 @@ bool FolderPicker::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void FolderPicker::CenterOnOwner() {
-    const QRect screen(0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN));
-    QRect area = screen;
-    win::RECT owner{};
-    if (call_.owner != 0 && win::GetWindowRect(call_.owner, &owner))
-        area = QRect(owner.left, owner.top, owner.right - owner.left, owner.bottom - owner.top);
-    QRect place(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2, width(), height());
-    place.moveLeft(std::max(screen.left(), std::min(place.left(), screen.right() + 1 - place.width())));
-    place.moveTop(std::max(screen.top(), std::min(place.top(), screen.bottom() + 1 - place.height())));
-    move(place.topLeft());
-}
+void FolderPicker::CenterOnOwner() { move(Within(CenteredOn(call_.owner, size()), Screen()).topLeft()); }
 
 std::optional<std::string> FolderPicker::Run() {
     FolderPicker* outer = gCurrent;
     gCurrent = this;
     // The window that had the keyboard gets it back once the picker is answered, by a click or by
-    // a key: without a window manager nobody else would give it, and the keys would go nowhere.
+    // a key.
     QPointer<QWidget> before(QApplication::activeWindow());
     CenterOnOwner();
     show();
@@ -252,9 +243,7 @@ std::optional<std::string> FolderPicker::Run() {
     Notify(win::BFFM_INITIALIZED, 0);
     const int result = exec();
     gCurrent = outer;
-    QWidget* active = QApplication::activeWindow();
-    if (!before.isNull() && before != this && before->isVisible() && (active == nullptr || active == this))
-        before->activateWindow();
+    GiveKeyboardBack(before, this);
     const std::string chosen = Selected();
     if (result != QDialog::Accepted || chosen.empty()) return std::nullopt;
     return chosen;

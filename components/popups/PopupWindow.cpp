@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QKeyEvent>
 #include <QQmlEngine>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -12,9 +11,9 @@
 #include <deque>
 #include <iostream>
 
+#include "components/popups/OwnedWindow.h"
 #include "components/popups/Skin.h"
 #include "components/popups/TrayIcon.h"
-#include "components/qtui/ClickHold.h"
 #include "components/qtui/UiLoop.h"
 #include "os/machine/Paths.h"
 
@@ -74,17 +73,6 @@ bool LeaveEngine(QQmlEngine* engine) {
     engines.erase(it);
     delete engine;
     return true;
-}
-
-QRect Screen() {
-    return QRect(0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN));
-}
-
-// `area` moved (not resized) so that it lies within `bounds` as far as it fits.
-QRect Within(QRect area, const QRect& bounds) {
-    area.moveLeft(std::max(bounds.left(), std::min(area.left(), bounds.right() + 1 - area.width())));
-    area.moveTop(std::max(bounds.top(), std::min(area.top(), bounds.bottom() + 1 - area.height())));
-    return area;
 }
 
 // Runs `then` once, at the first expose event that finds its window on the screen.
@@ -210,40 +198,11 @@ PopupWindow::~PopupWindow() {
 }
 
 int PopupWindow::InputHeldFor() const {
-    if (kind_ != PopupKind::Alert) return 0;
-    const int hold = ui::ClickHoldMs();
-    if (!resting_.isValid()) return hold;
-    const qint64 left = hold - resting_.elapsed();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-bool PopupWindow::Held(QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        pressHeld_ = InputHeldFor() > 0;
-        return pressHeld_;
-    case QEvent::MouseButtonRelease: {
-        const bool held = pressHeld_;
-        pressHeld_ = false;
-        return held;
-    }
-    case QEvent::ShortcutOverride:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-        if (InputHeldFor() > 0) {
-            keysHeld_ = true;
-            return true;
-        }
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) keysHeld_ = false;
-        return keysHeld_;
-    default:
-        return false;
-    }
+    return kind_ == PopupKind::Alert ? hold_.Remaining() : 0;
 }
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (Held(event)) return true;
+    if (hold_.Held(event)) return true;
     // Not isActiveWindow(): a free-standing tool window always counts as active there.
     if (event->type() == QEvent::MouseButtonPress && QApplication::activeWindow() != this) {
         if (QApplication::activeWindow() != nullptr) before_ = QApplication::activeWindow();
@@ -254,19 +213,17 @@ bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void PopupWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    keysHeld_ = true;
+    hold_.HoldKeys();
     // One that slides in rests once it stands at its place.
-    if (!slide_.isActive()) resting_.start();
+    if (!slide_.isActive()) hold_.Start();
 }
 
 void PopupWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    resting_.invalidate();
+    hold_.Cancel();
     QPointer<QWidget> before = before_;
     before_.clear();
-    QWidget* active = QApplication::activeWindow();
-    if (before.isNull() || !before->isVisible() || (active != nullptr && active != this)) return;
-    before->activateWindow();
+    GiveKeyboardBack(before, this);
 }
 
 bool PopupWindow::LoadMovie() {
@@ -289,13 +246,7 @@ bool PopupWindow::ApplySkin(const std::string& skinFile, const std::string& regi
     return true;
 }
 
-void PopupWindow::CenterOn(win::HWND owner) {
-    win::RECT area{0, 0, win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
-    if (owner != 0) win::GetWindowRect(owner, &area);
-    const int x = area.left + (area.right - area.left - width()) / 2;
-    const int y = area.top + (area.bottom - area.top - height()) / 2;
-    Rest(QRect(x, y, width(), height()));
-}
+void PopupWindow::CenterOn(win::HWND owner) { Rest(CenteredOn(owner, size())); }
 
 void PopupWindow::PlaceBeside(win::HWND owner) {
     win::RECT r{};
@@ -364,7 +315,7 @@ int PopupWindow::AlertPlaces() {
 }
 
 void PopupWindow::StartSlideIn() {
-    resting_.invalidate();
+    hold_.Cancel();
     move(Screen().right() + 1, rest_.top());
     slide_.setInterval(10);
     slide_.start();
@@ -377,7 +328,7 @@ void PopupWindow::SlideStep() {
         return;
     }
     slide_.stop();
-    if (isVisible()) resting_.start();
+    if (isVisible()) hold_.Start();
     if (!modal_) raise();
 }
 
@@ -423,8 +374,7 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     // Answered, the box stops holding the windows beneath at once: a click the user makes next
     // reaches them, however long the box waits to be unloaded.
     if (!self.isNull() && self->isVisible()) self->hide();
-    QWidget* active = QApplication::activeWindow();
-    if (!before.isNull() && before->isVisible() && (active == nullptr || active == self.data())) before->activateWindow();
+    GiveKeyboardBack(before, self.data());
 }
 
 std::vector<PopupWindow*> PopupWindow::Open() { return OpenList(); }

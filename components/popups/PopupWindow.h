@@ -5,7 +5,6 @@
 // screen, where alerts stack above one another and above the tray stand-in, and is shown
 // modeless or modal (a nested loop that returns once the popup is hidden or closed). Every place
 // lies within the screen.
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -15,6 +14,7 @@
 
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
+#include "components/qtui/InputHold.h"
 
 class QQmlEngine;
 
@@ -90,8 +90,6 @@ protected:
 
 private:
     void SlideStep();
-    // True when an alert's click or key is to be dropped.
-    bool Held(QEvent* event);
     // Moved to `rest`, kept within the screen.
     void Rest(QRect rest);
 
@@ -106,9 +104,8 @@ private:
     QRect rest_;
     bool stacked_ = false;  // a place in the alerts' stack
     QPointer<QWidget> before_;  // the window that had the keyboard when a click gave it to the alert
-    QElapsedTimer resting_;     // since the alert stands shown at its place; invalid: not yet
-    bool pressHeld_ = false;    // a press was dropped: its release goes with it
-    bool keysHeld_ = true;      // a key held from before the alert came repeats
+    // An alert's hold starts once it stands shown at its place.
+    ui::InputHold hold_{ui::InputHold::Kind::Coming};
 };
 
 }  // namespace vantrell::popups

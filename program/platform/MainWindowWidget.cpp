@@ -4,14 +4,12 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTimer>
 
-#include "components/qtui/ClickHold.h"
 #include "components/qtui/LoadPicture.h"
 
 namespace vantrell::platform {
@@ -91,48 +89,21 @@ bool MainWindowWidget::LoadScanMovie() {
 }
 
 void MainWindowWidget::HoldClicks() {
-    held_.start();
-    heldKeys_ = true;
+    hold_.Start();
+    hold_.HoldKeys();
 }
 
-int MainWindowWidget::ClicksHeldFor() const {
-    if (!held_.isValid()) return 0;
-    const qint64 left = ui::ClickHoldMs() - held_.elapsed();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
+int MainWindowWidget::ClicksHeldFor() const { return hold_.Remaining(); }
 
 int ClicksHeldFor(const QWidget* widget) {
     const auto* window = widget != nullptr ? qobject_cast<const MainWindowWidget*>(widget->window()) : nullptr;
     return window != nullptr ? window->ClicksHeldFor() : 0;
 }
 
-bool MainWindowWidget::Held(QObject* watched, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseButtonRelease:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: break;
-    default: return false;
-    }
-    // Taken where the window system hands it to the window, before any control sees it (a press
-    // passed on to a control would move the keyboard to it).
-    if (watched != windowHandle()) return false;
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat()) heldKeys_ = false;
-        return heldKeys_;
-    }
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const bool passed = pressPassed_;
-        pressPassed_ = false;
-        return passed;
-    }
-    pressPassed_ = ClicksHeldFor() > 0;
-    return pressPassed_;
-}
-
 bool MainWindowWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (Held(watched, event)) return true;
+    // Held where the window system hands the input to the window, before any control sees it (a
+    // press passed on to a control would move the keyboard to it).
+    if (watched == windowHandle() && hold_.Held(event)) return true;
     if (watched != scanning_) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::Show || event->type() == QEvent::Hide) HoldClicks();
     if (event->type() == QEvent::Show) flash2_->Widget()->setFocus();

@@ -2,13 +2,13 @@
 // The main window: 640 x 420, frameless, its own title bar in the main movie. It holds the main
 // movie's player `Flash`, the frame `frmScanning` with the scan movie's player `Flash2`, and the
 // hidden text box `txtMonitor` whose window handle is the program's message channel.
-#include <QElapsedTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "components/player/QuickPlayer.h"
 #include "components/qtui/HostedWindow.h"
+#include "components/qtui/InputHold.h"
 
 namespace vantrell::platform {
 
@@ -54,9 +54,6 @@ private slots:
     void PageTurned() { HoldClicks(); }
 
 private:
-    // Whether the window's input `event` for `watched` is passed by under the hold.
-    bool Held(QObject* watched, QEvent* event);
-
     std::string folder_;
     std::unique_ptr<ui::HostedWindow> hosted_;
     std::unique_ptr<player::QuickPlayer> flash_;
@@ -66,9 +63,7 @@ private:
     QWidget* monitorBox_ = nullptr;
     std::unique_ptr<ui::HostedWindow> monitor_;
     QMetaObject::Connection scanPending_;
-    QElapsedTimer held_;        // since the page turned; invalid: never
-    bool heldKeys_ = false;     // a key held from before the turn repeats
-    bool pressPassed_ = false;  // a press was passed by: its release goes with it
+    ui::InputHold hold_{ui::InputHold::Kind::Turning};  // started when the page turned
 };
 
 // How many ms the window of `widget` holds its clicks still (0 for any window but the main one).

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "os/machine/Machine.h"
@@ -141,6 +142,16 @@ void DeleteKeyTree(const std::string& keyPath) {
     win::RegFileContent content;
     content.keys.push_back({keyPath, true, {}});
     ASSERT_EQ(win::ApplyRegFile(content), 0);
+}
+
+void MakeClassIds(int count) {
+    std::string reg = "Windows Registry Editor Version 5.00\r\n\r\n";
+    for (int i = 0; i < count; ++i) {
+        char id[64];
+        std::snprintf(id, sizeof id, "{%08X-0000-0000-0000-000000000000}", i);
+        reg += std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + id + "]\r\n@=\"Class\"\r\n\r\n";
+    }
+    ASSERT_EQ(win::ApplyRegFile(win::ParseRegFile(reg)), 0);
 }
 
 void SetSetting(const char* name, const char* text) {

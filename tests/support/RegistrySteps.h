@@ -26,6 +26,9 @@ std::string TypedValueText(const std::string& keyPath, const std::string& name);
 std::string ExportKey(const std::string& keyPath);
 // Removes a key and everything below it.
 void DeleteKeyTree(const std::string& keyPath);
+// `count` class ids under HKEY_CLASSES_ROOT\CLSID, {00000000-0000-0000-0000-000000000000} upwards,
+// each with the default value "Class": a registry as large as a real machine's, in one import.
+void MakeClassIds(int count);
 
 // A value of the user's General Settings; a null `text` removes it.
 void SetSetting(const char* name, const char* text);

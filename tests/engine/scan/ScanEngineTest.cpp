@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <string>
@@ -16,7 +15,6 @@
 #include "engine/platform/PacedYield.h"
 #include "engine/scan/ScanEngineObject.h"
 #include "os/com/ComEvents.h"
-#include "os/registry/RegFile.h"
 #include "os/registry/Registry.h"
 #include "os/shell/ShellUi.h"
 #include "os/windows/Windows.h"
@@ -340,13 +338,7 @@ protected:
     static constexpr int kClassIds = 1500;
     void SetUp() override {
         ScanEngineTest::SetUp();
-        std::string reg = "Windows Registry Editor Version 5.00\r\n\r\n";
-        for (int i = 0; i < kClassIds; ++i) {
-            char id[64];
-            std::snprintf(id, sizeof id, "{%08X-0000-0000-0000-000000000000}", i);
-            reg += std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + id + "]\r\n@=\"Class\"\r\n\r\n";
-        }
-        ASSERT_EQ(win::ApplyRegFile(win::ParseRegFile(reg)), 0);
+        ASSERT_NO_FATAL_FAILURE(vantrell::test::MakeClassIds(kClassIds));
         ModuleState().DBThreats = {vantrell::test::Definition("Texts", {{12, {"nowhere"}}})};
         engine().IsScanReg = engine().IsDeepMode = true;
         every_ = vantrell::tYieldEvery;

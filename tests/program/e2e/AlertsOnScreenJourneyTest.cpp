@@ -116,13 +116,9 @@ TEST_F(AlertsOnScreenJourney, ABurstShowsWhatTheScreenHoldsAndTheRestInTheirTurn
 
     // Thirty new values at once: one report, thirty approvals, more than a 1280 x 900 screen holds.
     constexpr int kBurst = 30;
-    const std::string file = (machine.Folder() / "burst.reg").string();
-    {
-        std::ofstream out(file, std::ios::binary);
-        out << "Windows Registry Editor Version 5.00\r\n\r\n[" << kRunLM << "]\r\n";
-        for (int i = 0; i < kBurst; ++i) out << "\"Burst" << i + 10 << "\"=\"C:\\\\burst" << i + 10 << ".exe\"\r\n";
-    }
-    ASSERT_EQ(RunBuiltCommand("reg", "--machine '" + machine.Folder().string() + "' import '" + file + "'").code, 0);
+    std::vector<std::pair<std::string, std::string>> burst;
+    for (int i = 0; i < kBurst; ++i) burst.emplace_back("Burst" + std::to_string(i + 10), "burst" + std::to_string(i + 10) + ".exe");
+    ASSERT_NO_FATAL_FAILURE(Import(burst));
     const auto open = [&] {
         std::vector<e2e::Popup> shown;
         for (const e2e::Popup& popup : user.Popups())

@@ -4,7 +4,6 @@
 // start's box stays above the instance it activated, and its Ok ends that start.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <sstream>
 
 #include "tests/program/e2e/UserRoad.h"
@@ -169,17 +168,13 @@ TEST_F(BoxesJourney, ASecondStartsBoxStaysAboveTheRunningWindowAndItsOkEndsIt) {
     ASSERT_TRUE(user.Until([&] {
         std::istringstream ids(e2e::XDo(screen, "search --onlyvisible --class Vantrell"));
         for (std::string id; std::getline(ids, id);) {
-            std::istringstream shell(e2e::XDo(screen, "getwindowgeometry --shell " + id));
-            std::map<std::string, int> geometry;
-            for (std::string line; std::getline(shell, line);)
-                if (const auto eq = line.find('='); eq != std::string::npos && line.substr(0, eq) != "SCREEN")
-                    geometry[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
-            if (geometry["WIDTH"] == 640 && geometry["HEIGHT"] == 420) running = id;
-            if (geometry["WIDTH"] != 335 || geometry["HEIGHT"] != 140) continue;
+            const QRect place = e2e::WindowRect(screen, id);
+            if (place.size() == QSize(640, 420)) running = id;
+            if (place.size() != QSize(335, 140)) continue;
             box = id;
             // Its one button, Ok, at the bottom right.
-            x = geometry["X"] + 335 - 10 - 42;
-            y = geometry["Y"] + 140 - 10 - 14;
+            x = place.x() + 335 - 10 - 42;
+            y = place.y() + 140 - 10 - 14;
         }
         return !box.empty() && !running.empty();
     }, "the second start's box and the running window on the screen"));

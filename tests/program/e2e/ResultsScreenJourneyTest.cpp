@@ -110,17 +110,10 @@ protected:
     bool OtherWindow(QRect& area) {
         std::istringstream ids(e2e::XDo(screen, "search --onlyvisible --name ''"));
         for (std::string id; std::getline(ids, id);) {
-            std::istringstream shell(e2e::XDo(screen, "getwindowgeometry --shell " + id));
-            int x = 0, y = 0, w = 0, h = 0;
-            for (std::string l; std::getline(shell, l);) {
-                const int value = std::atoi(l.c_str() + l.find('=') + 1);
-                if (l.rfind("X=", 0) == 0) x = value;
-                if (l.rfind("Y=", 0) == 0) y = value;
-                if (l.rfind("WIDTH=", 0) == 0) w = value;
-                if (l.rfind("HEIGHT=", 0) == 0) h = value;
-            }
+            const QRect place = e2e::WindowRect(screen, id);
+            const int w = place.width(), h = place.height();
             if (w == 0 || h == 0 || (w == 1280 && h == 900) || (w == 640 && h == 420) || (w == 220 && h == 36)) continue;
-            area = QRect(x, y, w, h);
+            area = place;
             return true;
         }
         return false;
@@ -293,9 +286,9 @@ TEST_F(ResultsScreenJourney, TheDoneBoxShowsTheWholeReport) {
     ASSERT_TRUE(user.Until([&] {
         std::istringstream ids(e2e::XDo(screen, "search --onlyvisible --class Vantrell"));
         for (std::string id; std::getline(ids, id);) {
-            const std::string g = e2e::XDo(screen, "getwindowgeometry --shell " + id);
-            if (g.find("WIDTH=335\n") == std::string::npos) continue;
-            box = QPoint(std::atoi(g.c_str() + g.find("X=") + 2), std::atoi(g.c_str() + g.find("\nY=") + 3));
+            const QRect place = e2e::WindowRect(screen, id);
+            if (place.width() != 335) continue;
+            box = place.topLeft();
             return true;
         }
         return false;

@@ -4,10 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 
-#include "os/registry/RegFile.h"
 #include "tests/program/e2e/UserRoad.h"
+#include "tests/support/RegistrySteps.h"
 
 namespace vantrell::test {
 namespace {
@@ -239,13 +238,7 @@ TEST_F(ScanJourney, AClickRightAfterABoxIsAnsweredIsTaken) {
 // of thousands, under "Initializing Deep Scan, wait...". Abort takes a real click then, and the
 // scan ends there: its phases only start, nothing more is scanned.
 TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
-    std::string classIds = "Windows Registry Editor Version 5.00\r\n\r\n";
-    for (int i = 0; i < 40000; ++i) {
-        char id[64];
-        std::snprintf(id, sizeof id, "{%08X-0000-0000-0000-000000000000}", i);
-        classIds += std::string("[HKEY_CLASSES_ROOT\\CLSID\\") + id + "]\r\n@=\"Class\"\r\n\r\n";
-    }
-    ASSERT_EQ(win::ApplyRegFile(win::ParseRegFile(classIds)), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeClassIds(40000));
     ASSERT_TRUE(Start());
     ASSERT_TRUE(user.Press("main", "Scan"));
     ASSERT_TRUE(user.WaitPage("Scan", false));
@@ -254,9 +247,8 @@ TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
                            "the deep scan's preparation"));
     QPoint at;
     ASSERT_TRUE(user.Until([&] { return user.Where("scan", "Abort", at); }, "Abort on the screen"));
-    const int x = at.x(), y = at.y();
     const std::string before = user.Var("scan", "_root.ScanNowTitle");
-    ASSERT_EQ(e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code, 0);
+    ASSERT_TRUE(e2e::ClickAt(screen, at));
     ASSERT_TRUE(user.WaitVar("scan", "_root.AbortScan", "Proceed"));
     EXPECT_EQ(before, "Initializing Deep Scan, wait...") << "the click came after the preparation";
     EXPECT_EQ(user.Var("scan", "_root.ScanNowTitle"), "Scan Aborted");

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <map>
 #include <sstream>
 
 #include "tests/program/e2e/UserRoad.h"
@@ -70,11 +68,7 @@ QRect PickerPlace(const VirtualDisplay& screen, const std::string& title) {
     std::istringstream ids(e2e::XDo(screen, "search --onlyvisible --name " + e2e::Quote(title)));
     std::string id;
     if (!std::getline(ids, id) || id.empty()) return {};
-    std::istringstream shell(e2e::XDo(screen, "getwindowgeometry --shell " + id));
-    std::map<std::string, int> at;
-    for (std::string l; std::getline(shell, l);)
-        if (const auto eq = l.find('='); eq != std::string::npos) at[l.substr(0, eq)] = std::atoi(l.c_str() + eq + 1);
-    return QRect(at["X"], at["Y"], at["WIDTH"], at["HEIGHT"]);
+    return e2e::WindowRect(screen, id);
 }
 
 // The log folder's picker, opened by a real click on its Browse..., is drawn as the program's boxes
@@ -89,8 +83,7 @@ TEST_F(SettingsJourney, TheFolderPickerIsTitledLikeTheBoxesAndGivesTheKeysBackAf
     QPoint at;
     ASSERT_TRUE(user.Until([&] { return user.Where("main", "Browse\u2026", at, 2); },
                            "the log folder's Browse... taking clicks"));
-    const int x = at.x(), y = at.y();
-    ASSERT_EQ(e2e::XDoRun(screen, "mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").code, 0);
+    ASSERT_TRUE(e2e::ClickAt(screen, at));
     QRect place;
     ASSERT_TRUE(user.Until([&] { return !(place = PickerPlace(screen, title)).isEmpty(); }, "the picker on the screen"));
 

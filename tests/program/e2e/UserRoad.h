@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 
 #include <chrono>
 #include <cstdint>
@@ -119,24 +120,30 @@ inline bool TypeKeys(const VirtualDisplay& screen, const std::string& keys, int 
     return XDoRun(screen, "key --delay " + std::to_string(delayMs) + " " + keys).code == 0;
 }
 
+// The place and size of the screen's window `id` (as xdotool names it); empty when it has none.
+inline QRect WindowRect(const VirtualDisplay& screen, const std::string& id) {
+    std::istringstream shell(XDo(screen, "getwindowgeometry --shell " + id));
+    int x = 0, y = 0, w = 0, h = 0;
+    for (std::string l; std::getline(shell, l);) {
+        const auto eq = l.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = l.substr(0, eq);
+        const int value = std::atoi(l.c_str() + eq + 1);
+        if (key == "X") x = value;
+        if (key == "Y") y = value;
+        if (key == "WIDTH") w = value;
+        if (key == "HEIGHT") h = value;
+    }
+    return QRect(x, y, w, h);
+}
+
 // Where the program's main window (640 x 420) lies on the screen; false until it shows.
 inline bool MainWindowPlace(const VirtualDisplay& screen, QPoint& topLeft) {
     std::istringstream ids(XDo(screen, "search --onlyvisible --class Vantrell"));
     for (std::string id; std::getline(ids, id);) {
-        std::istringstream shell(XDo(screen, "getwindowgeometry --shell " + id));
-        int x = 0, y = 0, w = 0, h = 0;
-        for (std::string l; std::getline(shell, l);) {
-            const auto eq = l.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = l.substr(0, eq);
-            const int value = std::atoi(l.c_str() + eq + 1);
-            if (key == "X") x = value;
-            if (key == "Y") y = value;
-            if (key == "WIDTH") w = value;
-            if (key == "HEIGHT") h = value;
-        }
-        if (w == 640 && h == 420) {
-            topLeft = QPoint(x, y);
+        const QRect place = WindowRect(screen, id);
+        if (place.size() == QSize(640, 420)) {
+            topLeft = place.topLeft();
             return true;
         }
     }
