@@ -72,6 +72,8 @@ public:
                 ComPtr<Sink> gone = std::move(it->sink);
                 sinks_.erase(it);
                 ++changes_;
+                // A sink unadvised by a handler lives until the raise that called it returns.
+                if (raising_ != 0) leaving_.push_back(std::move(gone));
                 return S_OK;  // `gone` is released after the list is consistent again
             }
         }
@@ -83,10 +85,11 @@ public:
     template <class Event>
     void Raise(Event&& event) {
         if (sinks_.empty()) return;
-        // One sink is the common case, and some events come a million times a scan: no list.
+        // One sink is the common case, and some events come a million times a scan: no list, and
+        // no reference taken (an unadvised sink is kept until the raise returns).
         if (sinks_.size() == 1) {
-            const ComPtr<Sink> only = sinks_.front().sink;
-            event(only.Get());
+            const Raising raising(*this);
+            event(sinks_.front().sink.Get());
             return;
         }
         std::vector<ComPtr<Sink>> now;
@@ -96,7 +99,7 @@ public:
     }
     // Raises `count` events in order, `event(Sink*, i, bOnly)` being the i-th, exactly as `count`
     // calls of Raise would; bOnly tells that no other sink takes event i. While one sink listens,
-    // and stays the one, the run takes one reference to it.
+    // and stays the one, the run calls it without looking the list up again.
     template <class Event>
     void RaiseMany(std::size_t count, Event&& event) {
         std::size_t i = 0;
@@ -107,10 +110,11 @@ public:
                 continue;
             }
             const unsigned changes = changes_;
-            const ComPtr<Sink> only = sinks_.front().sink;
+            const Raising raising(*this);
+            Sink* const only = sinks_.front().sink.Get();
             // A handler that advises or unadvises ends the run at its event.
             do {
-                event(only.Get(), i, true);
+                event(only, i, true);
                 ++i;
             } while (i < count && changes_ == changes);
         }
@@ -122,10 +126,27 @@ private:
         DWORD cookie;
         ComPtr<Sink> sink;
     };
+    // Marks a raise under way: the sinks unadvised meanwhile are released when the outermost
+    // raise returns, not while one of them may still be running. Counting costs no atomic
+    // reference per run, which a scan's million events would pay.
+    struct Raising {
+        explicit Raising(ConnectionPoint& p) : point(p) { ++point.raising_; }
+        ~Raising() {
+            if (--point.raising_ == 0 && !point.leaving_.empty()) {
+                std::vector<ComPtr<Sink>> gone;
+                gone.swap(point.leaving_);
+            }
+        }
+        Raising(const Raising&) = delete;
+        Raising& operator=(const Raising&) = delete;
+        ConnectionPoint& point;
+    };
     IUnknown* source_;
     DWORD lastCookie_ = 0;
     std::vector<Connection> sinks_;
     unsigned changes_ = 0;  // advises and unadvises so far: a run of events checks one number
+    unsigned raising_ = 0;  // raises under way on this thread's calls
+    std::vector<ComPtr<Sink>> leaving_;  // unadvised while raising
 };
 
 // FindConnectionPoint over a source's connection points.

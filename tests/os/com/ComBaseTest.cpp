@@ -217,4 +217,47 @@ TEST(ConnectionPoint, ARunOfEventsReachesTheSinksAsEventsOneByOne) {
     }
 }
 
+// A sink whose connection holds its last reference, and which unadvises itself while handling an
+// event: it must live until the raise that called it returns, then go.
+class SelfLeaving final : public ComObject<IPing> {
+public:
+    SelfLeaving(Source* source, bool* destroyed, std::vector<bool>* aliveAfterLeaving)
+        : source_(source), destroyed_(destroyed), alive_(aliveAfterLeaving) {}
+    ~SelfLeaving() override { *destroyed_ = true; }
+    HRESULT Ping(int) override {
+        UnadviseSink(source_, IPing::kIid, cookie);
+        alive_->push_back(!*destroyed_ && cookie != 0);
+        return S_OK;
+    }
+    DWORD cookie = 0;
+
+private:
+    Source* source_;
+    bool* destroyed_;
+    std::vector<bool>* alive_;
+};
+
+TEST(ConnectionPoint, ASinkThatUnadvisesItselfLivesUntilTheRaiseReturns) {
+    for (const bool together : {false, true}) {
+        SCOPED_TRACE(together ? "a run of events" : "one event");
+        auto source = MakeComObject<Source>();
+        bool destroyed = false;
+        std::vector<bool> alive;
+        {
+            auto sink = MakeComObject<SelfLeaving>(source.Get(), &destroyed, &alive);
+            ASSERT_EQ(AdviseSink(source.Get(), IPing::kIid, sink.Get(), &sink->cookie), S_OK);
+        }
+        ASSERT_FALSE(destroyed);
+        if (together) {
+            source->RaiseMany({1, 2, 3});
+        } else {
+            source->Raise(1);
+        }
+        EXPECT_EQ(alive, std::vector<bool>{true});
+        EXPECT_TRUE(destroyed);
+        source->Raise(4);
+        EXPECT_EQ(alive.size(), 1u);
+    }
+}
+
 }  // namespace
