@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "engine/platform/EngineModuleState.h"
 #include "os/files/FileAttributes.h"
@@ -64,6 +65,14 @@ std::uint32_t UpperAndHash(std::string_view text, char* upper) {
         mix(word);
     }
     return static_cast<std::uint32_t>((h * kMix) >> 32);
+}
+
+// Whether the path mapping treats a name specially (a name of the definitions: Name::bAsk).
+bool AsksFileSystem(std::string_view sName) {
+    bool special = false;
+    for (const char c : sName) special |= kSpecial[static_cast<unsigned char>(c)];
+    return special || sName.empty() || sName.front() == '.' || sName.front() == ' ' || sName.back() == '.' ||
+           sName.back() == ' ';
 }
 
 // Names the path mapping treats specially (separators, short-name forms, dots and blanks that
@@ -161,6 +170,18 @@ void FolderNameIndex::Rehash(std::size_t size, const std::function<void()>& step
         while (slots_[at].length != 0) at = (at + 1) & mask;
         slots_[at] = slot;
     }
+}
+
+FolderNameIndex::Slot& FolderNameIndex::InsertHeld(std::uint32_t hash, std::uint32_t offset, std::uint32_t length) {
+    if ((names_ + 1) * 4 > slots_.size() * 3) Grow();
+    Slot* slot = Locate(hash, std::string_view(texts_.data() + offset, length));
+    if (slot->length == 0) {
+        slot->hash = hash;
+        slot->offset = offset;
+        slot->length = length;
+        ++names_;
+    }
+    return *slot;
 }
 
 FolderNameIndex::Slot& FolderNameIndex::Insert(std::uint32_t hash, std::string_view upperName) {
@@ -303,15 +324,53 @@ std::uint32_t FolderNameIndex::ListingOf(const std::string& sFolder) {
 
 FolderNameIndex::Name::Name(std::string_view sNameIn) : Name(sNameIn, own_) {}
 
-FolderNameIndex::Name::Name(std::string_view sNameIn, std::string& upperRoom) : sName(sNameIn), bAsk(false) {
+FolderNameIndex::Name::Name(std::string_view sNameIn, std::string& upperRoom) : sName(sNameIn) {
     const std::size_t size = sNameIn.size();
     if (upperRoom.size() != size) upperRoom.resize(size);
     hash = UpperAndHash(sNameIn, upperRoom.data());
-    bool special = false;
-    for (const char c : sNameIn) special |= kSpecial[static_cast<unsigned char>(c)];
-    bAsk = special || size == 0 || sNameIn.front() == '.' || sNameIn.front() == ' ' || sNameIn.back() == '.' ||
-           sNameIn.back() == ' ';
+    bAsk = AsksFileSystem(sNameIn);
     sUpper = upperRoom;
+}
+
+void FolderNameIndex::Staged::Add(std::string_view sName) {
+    const std::size_t at = upper_.size();
+    upper_.resize(at + sName.size());
+    hashes_.push_back(UpperAndHash(sName, upper_.data() + at));
+    ends_.push_back(static_cast<std::uint32_t>(upper_.size()));
+    ask_.push_back(AsksFileSystem(sName));
+}
+
+void FolderNameIndex::Expect(Staged&& staged, const std::function<void()>& step) {
+    const std::size_t count = staged.size();
+    if (count == 0) return;
+    if (expectedFrom_ == kNoEntry) expectedFrom_ = ListingCount();
+    Reserve(count, 0, step);
+    // The staged texts become the table's own, in the order staged: a pass probing names in that
+    // order then reads them front to back. A name staged twice leaves its second text unused.
+    const std::size_t base = texts_.size();
+    if (base == 0)
+        texts_ = std::move(staged.upper_);
+    else
+        texts_.append(staged.upper_);
+    // A counting sort by slot, on the slot's top 16 bits at most.
+    const std::size_t mask = slots_.size() - 1;
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < slots_.size()) ++bits;
+    const unsigned shift = bits > 16 ? bits - 16 : 0;
+    const auto bucketOf = [&](std::uint32_t hash) { return (hash & mask) >> shift; };
+    std::vector<std::uint32_t> starts((slots_.size() >> shift) + 1, 0);
+    for (const std::uint32_t hash : staged.hashes_) ++starts[bucketOf(hash) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[starts[bucketOf(staged.hashes_[i])]++] = static_cast<std::uint32_t>(i);
+    for (const std::uint32_t i : order) {
+        // Such a name is asked of the file system in every folder: nothing to keep.
+        if (staged.ask_[i]) continue;
+        const std::uint32_t from = i == 0 ? 0 : staged.ends_[i - 1];
+        const std::size_t before = names_;
+        const Slot& slot = InsertHeld(staged.hashes_[i], static_cast<std::uint32_t>(base + from), staged.ends_[i] - from);
+        if (names_ != before && ListingCount() > expectedFrom_) expectedLate_.emplace(slot.offset, ListingCount());
+    }
 }
 
 bool FolderNameIndex::Ask(const std::string& sFolder, const Name& name, bool bFolder) {

@@ -15,6 +15,9 @@
 #include "os/processes/LargeBlocks.h"
 
 class FolderNameIndex {
+    // The names' texts: filled in one go for tens of thousands of names, in large blocks.
+    using Text = std::basic_string<char, std::char_traits<char>, win::LargeBlockAllocator<char>>;
+
 public:
     // What a listing holds under a name. None: nothing; Ambiguous: ask the file system.
     enum class Kind : std::uint8_t { None, File, Folder, Other, Ambiguous };
@@ -47,6 +50,26 @@ public:
     // costs the few of its names the pass probes. A name expected only after a folder was listed
     // that way is left to the file system there (Ambiguous).
     void Expect(const Name& name) { ExpectSlot(name); }
+    // Names to expect together, staged in the order a pass will probe them: their upper case and
+    // hash, made once.
+    class Staged {
+    public:
+        void Add(std::string_view sName);
+        std::size_t size() const { return hashes_.size(); }
+        // The hashes by position, for a pass fetching its look-ups ahead.
+        const std::vector<std::uint32_t>& Hashes() const { return hashes_; }
+
+    private:
+        friend class FolderNameIndex;
+        Text upper_;                        // the upper cases one after another
+        std::vector<std::uint32_t> ends_;   // where each ends in upper_
+        std::vector<std::uint32_t> hashes_;
+        std::vector<bool> ask_;             // the file system answers for it (Name::bAsk)
+    };
+    // Expect for every staged name. They go into the table in the order of their slots, not in the
+    // order staged: a table of megabytes filled at random would wait on memory at every name.
+    // The index takes the staged texts over.
+    void Expect(Staged&& staged, const std::function<void()>& step = {});
     // Room for `names` more names of `bytes` in all, so that expecting them takes no more memory
     // than they need. A new table of names is filled a large page at a time, each page cleared by
     // the system at its first touch; `step`, when given, is called after each: a caller on a
@@ -108,6 +131,8 @@ private:
     void Grow();
     void Rehash(std::size_t size, const std::function<void()>& step = {});
     Slot& Insert(std::uint32_t hash, std::string_view upperName);
+    // Insert, for a name whose text texts_ holds already at `offset`.
+    Slot& InsertHeld(std::uint32_t hash, std::uint32_t offset, std::uint32_t length);
     // Whether `listing` kept the name of `slot` (null or empty: a name never met).
     bool Kept(const Slot* slot, std::uint32_t listing) const;
     void KindsOf(const Slot* slot, std::vector<Kind>& kinds) const;
@@ -131,7 +156,7 @@ private:
     // Filled in one go for tens of thousands of names: large blocks.
     template <class T>
     using Table = std::vector<T, win::LargeBlockAllocator<T>>;
-    std::basic_string<char, std::char_traits<char>, win::LargeBlockAllocator<char>> texts_;  // the upper-case names
+    Text texts_;  // the upper-case names
     Table<Slot> slots_;  // power-of-two size, at most three quarters full
     std::size_t names_ = 0;
     Table<Entry> entries_;

@@ -75,26 +75,12 @@ void EachListedValue(int first, int last, Use&& use) {
 // Every name the name pass will probe, expected by the index before any folder is listed; the
 // hashes of the names in the order the pass probes them, to fetch each look-up ahead.
 void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
-    const auto eachName = [](auto&& use) {
-        EachListedValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5,
-                        [&](int, std::string_view value) { use(value); });
-    };
-    size_t bytes = 0;
-    hashes.clear();
-    eachName([&](std::string_view value) {
-        hashes.push_back(FolderNameIndex::HashOf(value));
-        bytes += value.size();
-    });
+    FolderNameIndex::Staged staged;
+    EachListedValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5,
+                    [&](int, std::string_view value) { staged.Add(value); });
+    hashes = staged.Hashes();
     // Megabytes of fresh memory for a big database: the loop runs between its large pages.
-    names.Reserve(hashes.size(), bytes, [] { vantrell::PacedYield(); });
-    constexpr size_t kAhead = 8;
-    size_t next = 0;
-    std::string upper;  // kept from one name to the next
-    eachName([&](std::string_view value) {
-        if (next + kAhead < hashes.size()) names.PrefetchSlot(hashes[next + kAhead]);
-        ++next;
-        names.Expect(FolderNameIndex::Name(value, upper));
-    });
+    names.Expect(std::move(staged), [] { vantrell::PacedYield(); });
 }
 
 // Every wildcard path the wildcard pass will expand, expected by the index before any folder is

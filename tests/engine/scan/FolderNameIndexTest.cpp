@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/platform/EngineModuleState.h"
@@ -49,22 +50,30 @@ TEST(FolderNameIndexTest, AnswersAsTheFileSystemObjectWould) {
                                             "what?.exe", "missing.exe", "file.exe.", " file.exe", "..", "."};
     // Listings keeping every name, or the expected ones alone: all of them expected before the
     // folders are listed, a part of them only after the first folders were, or each by its probe
-    // (as the name pass expects a name again, in case the definitions changed).
-    enum class Expecting { Nothing, AllFirst, PartLate, ByProbe };
-    for (const Expecting expecting :
-         {Expecting::Nothing, Expecting::AllFirst, Expecting::PartLate, Expecting::ByProbe}) {
-        SCOPED_TRACE(static_cast<int>(expecting));
-        FolderNameIndex index;
-        std::vector<FolderNameIndex::Kind> kinds;
-        if (expecting == Expecting::AllFirst || expecting == Expecting::PartLate) {
-            for (size_t n = 0; n < names.size(); n += expecting == Expecting::AllFirst ? 1 : 2)
+    // (as the name pass expects a name again, in case the definitions changed); expected one by
+    // one or staged together (the case variants among them staged twice).
+    enum class Expecting { Nothing, AllFirst, PartLate, ByProbe, AllStaged, PartLateStaged };
+    const auto expect = [&](FolderNameIndex& index, bool staged, size_t first, size_t every) {
+        FolderNameIndex::Staged batch;
+        for (size_t n = first; n < names.size(); n += every) {
+            if (staged)
+                batch.Add(names[n]);
+            else
                 index.Expect(FolderNameIndex::Name(names[n]));
         }
+        if (staged) index.Expect(std::move(batch));
+    };
+    for (const Expecting expecting : {Expecting::Nothing, Expecting::AllFirst, Expecting::PartLate, Expecting::ByProbe,
+                                      Expecting::AllStaged, Expecting::PartLateStaged}) {
+        SCOPED_TRACE(static_cast<int>(expecting));
+        const bool staged = expecting == Expecting::AllStaged || expecting == Expecting::PartLateStaged;
+        const bool partLate = expecting == Expecting::PartLate || expecting == Expecting::PartLateStaged;
+        FolderNameIndex index;
+        std::vector<FolderNameIndex::Kind> kinds;
+        if (expecting != Expecting::Nothing && expecting != Expecting::ByProbe) expect(index, staged, 0, partLate ? 2 : 1);
         for (size_t f = 0; f < folders.size(); ++f) {
             const std::string& folder = folders[f];
-            if (expecting == Expecting::PartLate && f == 3) {
-                for (size_t n = 1; n < names.size(); n += 2) index.Expect(FolderNameIndex::Name(names[n]));
-            }
+            if (partLate && f == 3) expect(index, staged, 1, 2);
             const std::uint32_t listing = index.ListingOf(folder);
             for (const std::string& name : names) {
                 const FolderNameIndex::Name probe(name);
@@ -190,6 +199,58 @@ TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
             EXPECT_EQ(kinds[folder], expected) << name << " in " << folder;
             EXPECT_EQ(index.KindIn(probe, folder), expected) << name << " in " << folder;
         }
+    }
+}
+
+// A database's names staged together fill a table of many slots in the order of their slots:
+// every name is kept (or not) and answers exactly as when each is expected alone, case variants and
+// names asked of the file system among them.
+TEST(FolderNameIndexTest, ManyNamesStagedTogetherAnswerAsEachExpectedAlone) {
+    using Kind = FolderNameIndex::Kind;
+    vantrell::test::TestMachine m;
+    std::vector<std::string> names;
+    for (int i = 0; i < 100000; ++i)
+        names.push_back((i % 3 == 0 ? "Name" : "name") + std::to_string(i % 90000) + (i % 1000 == 7 ? "?.exe" : ".exe"));
+    FolderNameIndex staged, alone;
+    FolderNameIndex::Staged batch;
+    for (const std::string& name : names) {
+        batch.Add(name);
+        alone.Expect(FolderNameIndex::Name(name));
+    }
+    ASSERT_EQ(batch.size(), names.size());
+    EXPECT_EQ(batch.Hashes()[5], FolderNameIndex::HashOf(names[5]));
+    staged.Expect(std::move(batch));
+    for (FolderNameIndex* index : {&staged, &alone}) {
+        const std::uint32_t listing = index->ListingOf("C:\\Folder");
+        for (int i = 0; i < 95000; i += 5) index->Add(listing, "NAME" + std::to_string(i) + ".EXE", Kind::File);
+        index->Add(listing, "NAME7?.EXE", Kind::File);
+    }
+    int found = 0;
+    for (size_t i = 0; i < names.size(); i += 3) {
+        const FolderNameIndex::Name probe(names[i]);
+        const Kind kind = staged.KindIn(probe, 0);
+        EXPECT_EQ(kind, alone.KindIn(probe, 0)) << names[i];
+        found += kind == Kind::File;
+    }
+    EXPECT_GT(found, 5000);
+    // A name never expected is not kept: the file system answers for it.
+    EXPECT_EQ(staged.KindIn(FolderNameIndex::Name("NAME91000.EXE"), 0), Kind::Ambiguous);
+
+    // Names staged once the index holds others (and a listing) are kept as well.
+    FolderNameIndex::Staged late;
+    for (int i = 0; i < 2000; ++i) {
+        late.Add("late" + std::to_string(i) + ".dll");
+        alone.Expect(FolderNameIndex::Name("late" + std::to_string(i) + ".dll"));
+    }
+    staged.Expect(std::move(late));
+    for (FolderNameIndex* index : {&staged, &alone}) {
+        const std::uint32_t listing = index->ListingOf("C:\\Other");
+        for (int i = 0; i < 2000; i += 2) index->Add(listing, "LATE" + std::to_string(i) + ".DLL", Kind::Folder);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const FolderNameIndex::Name probe("Late" + std::to_string(i) + ".dll");
+        EXPECT_EQ(staged.KindIn(probe, 1), i % 2 == 0 ? Kind::Folder : Kind::None) << i;
+        EXPECT_EQ(staged.KindIn(probe, 0), alone.KindIn(probe, 0)) << i;
     }
 }
 
