@@ -164,11 +164,14 @@ void FolderNameIndex::Rehash(std::size_t size, const std::function<void()>& step
     }
     old.swap(slots_);
     const std::size_t mask = slots_.size() - 1;
+    withEntries_.assign((slots_.size() + 63) / 64, 0);
+    stagedSlots_.clear();
     for (const Slot& slot : old) {
         if (slot.length == 0) continue;
         std::size_t at = slot.hash & mask;
         while (slots_[at].length != 0) at = (at + 1) & mask;
         slots_[at] = slot;
+        if (slot.head != kNoEntry) MarkEntries(&slots_[at]);
     }
 }
 
@@ -243,6 +246,7 @@ void FolderNameIndex::Add(std::uint32_t listing, std::uint32_t hash, std::string
     }
     entries_.push_back(Entry{listing, slot->head, kind});
     slot->head = static_cast<std::uint32_t>(entries_.size() - 1);
+    MarkEntries(slot);
 }
 
 void FolderNameIndex::KindsOf(const Name& name, std::vector<Kind>& kinds) const {
@@ -251,6 +255,21 @@ void FolderNameIndex::KindsOf(const Name& name, std::vector<Kind>& kinds) const 
 
 void FolderNameIndex::ExpectKindsOf(const Name& name, std::vector<Kind>& kinds) {
     KindsOf(ExpectSlot(name), kinds);
+}
+
+bool FolderNameIndex::StagedKindsOf(std::size_t position, const Name& name, std::vector<Kind>& kinds) const {
+    if (position >= stagedSlots_.size() || !expectedLate_.empty()) return false;
+    const std::uint32_t at = stagedSlots_[position];
+    if (at == kNoEntry || name.bAsk || stagedHashes_[position] != name.hash) return false;
+    const std::size_t from = stagedBase_ + (position == 0 ? 0 : stagedEnds_[position - 1]);
+    const std::size_t to = stagedBase_ + stagedEnds_[position];
+    if (name.sUpper != std::string_view(texts_.data() + from, to - from)) return false;
+    if ((withEntries_[at / 64] >> (at % 64) & 1) == 0) {
+        kinds.assign(usable_.size(), Kind::None);
+        return true;
+    }
+    KindsOf(&slots_[at], kinds);
+    return true;
 }
 
 void FolderNameIndex::KindsOf(const Slot* slot, std::vector<Kind>& kinds) const {
@@ -363,6 +382,8 @@ void FolderNameIndex::Expect(Staged&& staged, const std::function<void()>& step)
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
     std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < count; ++i) order[starts[bucketOf(staged.hashes_[i])]++] = static_cast<std::uint32_t>(i);
+    std::vector<std::uint32_t> slots(count, kNoEntry);
+    const std::size_t room = slots_.size();
     for (const std::uint32_t i : order) {
         // Such a name is asked of the file system in every folder: nothing to keep.
         if (staged.ask_[i]) continue;
@@ -370,7 +391,13 @@ void FolderNameIndex::Expect(Staged&& staged, const std::function<void()>& step)
         const std::size_t before = names_;
         const Slot& slot = InsertHeld(staged.hashes_[i], static_cast<std::uint32_t>(base + from), staged.ends_[i] - from);
         if (names_ != before && ListingCount() > expectedFrom_) expectedLate_.emplace(slot.offset, ListingCount());
+        slots[i] = static_cast<std::uint32_t>(&slot - slots_.data());
     }
+    // Reserved above: the table did not grow meanwhile, and the slots found stay where they are.
+    if (slots_.size() == room) stagedSlots_ = std::move(slots);
+    stagedHashes_ = std::move(staged.hashes_);
+    stagedEnds_ = std::move(staged.ends_);
+    stagedBase_ = base;
 }
 
 bool FolderNameIndex::Ask(const std::string& sFolder, const Name& name, bool bFolder) {

@@ -82,6 +82,10 @@ public:
     void KindsOf(const Name& name, std::vector<Kind>& kinds) const;
     // Expect, then KindsOf, with one look-up of the name.
     void ExpectKindsOf(const Name& name, std::vector<Kind>& kinds);
+    // ExpectKindsOf for the name staged at `position` of the last batch, when `name` is that name
+    // (false otherwise, and nothing is done): the pass probing names in their staged order looks
+    // each up without a search of the table.
+    bool StagedKindsOf(std::size_t position, const Name& name, std::vector<Kind>& kinds) const;
     // The name's kind in one listing.
     Kind KindIn(const Name& name, std::uint32_t listing) const;
 
@@ -161,6 +165,17 @@ private:
     std::size_t names_ = 0;
     Table<Entry> entries_;
     std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
+    // The last batch staged, by position: each name's slot (kNoEntry: none kept), hash and end in
+    // texts_ (after stagedBase_). Slots move when the table grows: the slots are then dropped.
+    std::vector<std::uint32_t> stagedSlots_, stagedHashes_, stagedEnds_;
+    std::size_t stagedBase_ = 0;
+    // A bit a slot: whether any listing has an entry under its name. Most names of the
+    // definitions are in no folder, and this answers them without reading their slot.
+    std::vector<std::uint64_t> withEntries_;
+    void MarkEntries(const Slot* slot) {
+        const auto at = static_cast<std::size_t>(slot - slots_.data());
+        withEntries_[at / 64] |= std::uint64_t{1} << (at % 64);
+    }
     // Names expected only after that (by their place in texts_): the first listing keeping each.
     std::unordered_map<std::uint32_t, std::uint32_t> expectedLate_;
     struct FolderSeen {

@@ -72,13 +72,12 @@ void EachListedValue(int first, int last, Use&& use) {
     }
 }
 
-// Every name the name pass will probe, expected by the index before any folder is listed; the
-// hashes of the names in the order the pass probes them, to fetch each look-up ahead.
-void ExpectNames(FolderNameIndex& names, std::vector<std::uint32_t>& hashes) {
+// Every name the name pass will probe, staged in the order the pass probes them and expected by
+// the index before any folder is listed.
+void ExpectNames(FolderNameIndex& names) {
     FolderNameIndex::Staged staged;
     EachListedValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5,
                     [&](int, std::string_view value) { staged.Add(value); });
-    hashes = staged.Hashes();
     // Megabytes of fresh memory for a big database: the loop runs between its large pages.
     names.Expect(std::move(staged), [] { vantrell::PacedYield(); });
 }
@@ -227,8 +226,7 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
     std::string sProbed;  // built only for a finding
     // Listings keep the names probed, not every entry of a large folder. Definitions loaded again
     // during the pass bring names the folders listed before cannot answer: those are asked.
-    std::vector<std::uint32_t> hashes;  // of the names in the order probed
-    size_t probed = 0;
+    size_t probed = 0;  // the names probed so far: the next one's staged position
     std::string upper;  // the probed name's upper case, kept from one name to the next
     const auto keepFolders = [&] {
         each.reserve(sPaths.size());
@@ -236,18 +234,15 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
     };
     trap.step([&] {
         keepFolders();
-        ExpectNames(names, hashes);
+        ExpectNames(names);
     });
     return phase.EachValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5, true,
                            [&](size_t r, int f, size_t i, const std::string& value) {
-        // The look-ups of the next names are fetched ahead (after a reload the hints merely miss).
-        if (probed + 2 < hashes.size()) names.PrefetchSlot(hashes[probed + 2]);
-        if (probed + 1 < hashes.size()) names.Prefetch(hashes[probed + 1]);
-        ++probed;
         if (each.size() < sPaths.size()) trap.step(keepFolders);
         const FolderNameIndex::Name name(value, upper);
         const bool bFolder = f % 2 == 0;
-        names.ExpectKindsOf(name, kinds);
+        // The name staged at its place, unless definitions loaded again since brought another.
+        if (!names.StagedKindsOf(probed++, name, kinds)) names.ExpectKindsOf(name, kinds);
         const std::uint32_t known = names.ListingCount();
         for (Folder& folder : each) {
             bool hit = false;

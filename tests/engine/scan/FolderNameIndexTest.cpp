@@ -254,6 +254,48 @@ TEST(FolderNameIndexTest, ManyNamesStagedTogetherAnswerAsEachExpectedAlone) {
     }
 }
 
+// A pass probing its staged names in their order has each answered at its place as a search of
+// the table answers it; another name at a place (definitions loaded again), a place past the
+// batch or a table grown since (its slots moved) is left to the search.
+TEST(FolderNameIndexTest, StagedNamesAreAnsweredAtTheirPlaceAsASearchAnswersThem) {
+    using Kind = FolderNameIndex::Kind;
+    vantrell::test::TestMachine m;
+    const std::vector<std::string> names = {"a.exe", "B.EXE", "b.exe", "what?.exe", "c.dll", "a.exe", "d.sys"};
+    for (const bool grown : {false, true}) {
+        SCOPED_TRACE(grown ? "grown after staging" : "as staged");
+        FolderNameIndex index;
+        FolderNameIndex::Staged batch;
+        for (const std::string& name : names) batch.Add(name);
+        index.Expect(std::move(batch));
+        if (grown)
+            for (int i = 0; i < 1000; ++i) index.Expect(FolderNameIndex::Name("more" + std::to_string(i) + ".exe"));
+        const std::uint32_t one = index.ListingOf("C:\\One");
+        const std::uint32_t two = index.ListingOf("C:\\Two");
+        index.Add(one, "A.EXE", Kind::File);
+        index.Add(two, "A.EXE", Kind::Folder);
+        index.Add(two, "D.SYS", Kind::File);
+        index.Add(two, "D.SYS", Kind::Folder);
+        index.Add(one, "UNEXPECTED.EXE", Kind::File);
+        std::vector<Kind> atPlace, searched;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const FolderNameIndex::Name name(names[i]);
+            const bool answered = index.StagedKindsOf(i, name, atPlace);
+            EXPECT_EQ(answered, !grown && !name.bAsk) << names[i];
+            index.ExpectKindsOf(name, searched);
+            if (answered) {
+                EXPECT_EQ(atPlace, searched) << names[i];
+            }
+        }
+        index.KindsOf(FolderNameIndex::Name("a.exe"), searched);
+        EXPECT_EQ(searched, (std::vector<Kind>{Kind::File, Kind::Folder}));
+        index.KindsOf(FolderNameIndex::Name("D.sys"), searched);
+        EXPECT_EQ(searched, (std::vector<Kind>{Kind::None, Kind::Ambiguous}));
+        EXPECT_FALSE(index.StagedKindsOf(0, FolderNameIndex::Name("d.sys"), atPlace));
+        EXPECT_FALSE(index.StagedKindsOf(names.size(), FolderNameIndex::Name("a.exe"), atPlace));
+        EXPECT_EQ(index.StagedKindsOf(5, FolderNameIndex::Name("A.Exe"), atPlace), !grown) << "any case of the name";
+    }
+}
+
 // Room for the names of a big database is megabytes of fresh memory, cleared by the system page by
 // page at its first touch: the index lets its caller's loop run after each large page it fills (a
 // table of 524,288 slots of 16 bytes is four), and what it then expects and lists answers as ever.
