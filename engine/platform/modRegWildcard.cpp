@@ -8,10 +8,14 @@
 #include "common/RemovalGuard.h"
 #include "common/ScanEngineFormatters.h"
 #include "common/WildcardMatch.h"
+#include "common/modReg.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/platform/cRegistry.h"
+#include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 
 namespace modReg {
 
@@ -43,6 +47,21 @@ void Filter(REG_ENTRIES& Entries, const std::string& sPattern, bool bKeyNames) {
             if (!vantrell::WildcardMatch(sPattern, entry.sItem[1])) entry.sItem[1].clear();
         }
     }
+}
+
+// A key or value a kept listing named that has gone since: only a missing one is passed over, so
+// what any other failure would have left in the listing stays.
+bool KeyGone(const std::string& sKeyPath) {
+    std::string path = sKeyPath;
+    win::HKEY key = nullptr;
+    const win::LONG opened = RegGetKeyHandle(path, KEY_MASK_ENUM, key);
+    if (opened == 0) win::RegCloseKey(key);
+    return opened == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND);
+}
+
+bool ValueGone(const std::string& sKeyPath, const std::string& sValueName) {
+    std::string path = sKeyPath;
+    return IsRegKey_ValueExist(path, sValueName) == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND);
 }
 
 std::unique_ptr<RegValueRemover> MakeRemover() {
@@ -149,7 +168,53 @@ void AppendRegItems(REG_ENTRIES& Dest, const REG_ENTRIES& Src) {
     }
 }
 
-bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries) {
+win::LONG RegListings::SubKeys(std::string& sKey, REG_ENTRIES& Entries) {
+    win::DoEvents();
+    const auto add = [&](const std::string& keyText, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            REG_ENTRY entry;
+            entry.sItem[0].reserve(keyText.size() + 1 + name.size());
+            entry.sItem[0].append(keyText).append(1, '\\').append(name);
+            Entries.push_back(std::move(entry));
+        }
+    };
+    if (const auto kept = subKeys_.find(sKey); kept != subKeys_.end()) {
+        sKey = kept->second.keyText;
+        add(sKey, kept->second.names);
+        return kept->second.count;
+    }
+    const std::string asked = sKey;
+    names_.clear();
+    bool whole = false;
+    const win::LONG count = EnumerateRegKey(sKey, names_, whole);
+    add(sKey, names_);
+    if (whole) subKeys_.emplace(asked, SubKeyListing{sKey, count, names_});
+    return count;
+}
+
+win::LONG RegListings::Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
+    win::DoEvents();
+    win::LONG result = 0;
+    for (std::string& key : sKeys) {
+        if (const auto kept = values_.find(key); kept != values_.end()) {
+            key = kept->second.keyText;
+            Entries.insert(Entries.end(), kept->second.entries.begin(), kept->second.entries.end());
+            if (!kept->second.entries.empty()) result = static_cast<win::LONG>(Entries.size());
+            continue;
+        }
+        const std::string asked = key;
+        const size_t first = Entries.size();
+        bool whole = false;
+        const win::LONG listed = EnumRegValues(key, Entries, whole);
+        if (listed != 0) result = listed;
+        if (whole)
+            values_.emplace(asked, ValueListing{key, REG_ENTRIES(Entries.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                 Entries.end())});
+    }
+    return result;
+}
+
+bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries, RegListings* listings) {
     vantrell::ErrorTrap trap("GetWildKeySingle");
     trap.step([&] {
         std::string path = sPath;
@@ -159,7 +224,8 @@ bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries) {
         std::vector<std::string> parent{path.substr(0, slash)};
         const std::string pattern = path.substr(slash + 1);
         REG_ENTRIES fresh;
-        if (EnumerateRegKey(parent, fresh, true) <= 0 || fresh.empty()) return;
+        const win::LONG listed = listings != nullptr ? listings->SubKeys(parent[0], fresh) : EnumerateRegKey(parent, fresh, true);
+        if (listed <= 0 || fresh.empty()) return;
         if (pattern.find('*') != std::string::npos) {
             FilterRegStarPattern(fresh, pattern, true);
         } else {
@@ -170,7 +236,7 @@ bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries) {
     return false;
 }
 
-std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) {
+std::string GetWildRegValues(std::string& sPath, const std::string& sValueName, RegListings* listings) {
     vantrell::ErrorTrap trap("GetWildRegValues");
     trap.SetExtra("Unable to get Wild Reg Values");
     return trap.guard(std::string(), [&]() -> std::string {
@@ -189,12 +255,12 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) 
             }
             if (keys.empty()) {
                 if (expanding) return "";
-                GetWildKeySingle(prefix + segment, keys);
+                GetWildKeySingle(prefix + segment, keys, listings);
             } else {
                 REG_ENTRIES taken;
                 taken.swap(keys);
                 for (const REG_ENTRY& entry : taken) {
-                    if (!entry.sItem[0].empty()) GetWildKeySingle(entry.sItem[0] + "\\" + segment, keys);
+                    if (!entry.sItem[0].empty()) GetWildKeySingle(entry.sItem[0] + "\\" + segment, keys, listings);
                 }
             }
             expanding = true;
@@ -203,7 +269,7 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) 
         std::string result;
         if (sValueName.empty()) {
             for (const REG_ENTRY& entry : keys) {
-                if (entry.sItem[0].empty()) continue;
+                if (entry.sItem[0].empty() || (listings != nullptr && KeyGone(entry.sItem[0]))) continue;
                 result += kItemMark;
                 result += entry.sItem[0];
             }
@@ -218,7 +284,8 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) 
         }
         REG_ENTRIES values;
         if (!keyTexts.empty()) {
-            const win::LONG listed = EnumRegValues(keyTexts, values);
+            const win::LONG listed =
+                listings != nullptr ? listings->Values(keyTexts, values) : EnumRegValues(keyTexts, values);
             if (listed == -1) return "";
             if (listed > 0) {
                 if (sValueName.find('*') != std::string::npos) {
@@ -229,7 +296,7 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) 
             }
         }
         for (const REG_ENTRY& entry : values) {
-            if (entry.sItem[1].empty()) continue;
+            if (entry.sItem[1].empty() || (listings != nullptr && ValueGone(entry.sItem[0], entry.sItem[1]))) continue;
             result += kItemMark;
             result += entry.sItem[0];
             result += ScanEngineFormat::kFoundItemSeparator;

@@ -4,18 +4,48 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/modRegEnum.h"
 
 namespace modReg {
 
+// The listings of one scan pass of many wildcard patterns: a pass of thousands of patterns under a
+// few keys listed those keys again for every pattern. Each key's sub-keys and values are read at
+// their first use and answer every later pattern of the pass; a listing cut short, or of a key that
+// did not open, is not kept. A key or value a kept listing matched is still looked for before it is
+// given, so that what is found is still there.
+class RegListings {
+public:
+    // As EnumerateRegKey({sKey}, Entries, true) and EnumRegValues(sKeys, Entries).
+    win::LONG SubKeys(std::string& sKey, REG_ENTRIES& Entries);
+    win::LONG Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+
+private:
+    struct SubKeyListing {
+        std::string keyText;  // as the open rewrote it
+        win::LONG count = 0;
+        std::vector<std::string> names;
+    };
+    struct ValueListing {
+        std::string keyText;
+        REG_ENTRIES entries;
+    };
+    // By the key's text as asked.
+    std::unordered_map<std::string, SubKeyListing> subKeys_;
+    std::unordered_map<std::string, ValueListing> values_;
+    std::vector<std::string> names_;  // kept from one listing to the next
+};
+
 // Keys the wildcard path matches (`sValueName` empty), or their values whose names match the
 // wildcard pattern `sValueName`: each item preceded by character 14, a value item as key path,
 // "|#|" and value name. "" when nothing matches. One trailing "\" is removed from `sPath`.
-std::string GetWildRegValues(std::string& sPath, const std::string& sValueName);
+// With `listings`, the keys are listed through them.
+std::string GetWildRegValues(std::string& sPath, const std::string& sValueName, RegListings* listings = nullptr);
 // Matches the last segment of `sPath` against the sub-keys of the key before it and appends
 // them to `Entries`, those that do not match blanked. Always False.
-bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries);
+bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries, RegListings* listings = nullptr);
 
 // Blank the entries whose name (the key text's last segment with `bKeyNames`, else the value
 // name) does not match `sPattern`. Both match real wildcards over the whole name, any case.
