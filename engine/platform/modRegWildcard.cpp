@@ -8,7 +8,6 @@
 #include "common/RemovalGuard.h"
 #include "common/ScanEngineFormatters.h"
 #include "common/WildcardMatch.h"
-#include "common/modReg.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/platform/cRegistry.h"
 #include "os/registry/Registry.h"
@@ -47,21 +46,6 @@ void Filter(REG_ENTRIES& Entries, const std::string& sPattern, bool bKeyNames) {
             if (!vantrell::WildcardMatch(sPattern, entry.sItem[1])) entry.sItem[1].clear();
         }
     }
-}
-
-// A key or value a kept listing named that has gone since: only a missing one is passed over, so
-// what any other failure would have left in the listing stays.
-bool KeyGone(const std::string& sKeyPath) {
-    std::string path = sKeyPath;
-    win::HKEY key = nullptr;
-    const win::LONG opened = RegGetKeyHandle(path, KEY_MASK_ENUM, key);
-    if (opened == 0) win::RegCloseKey(key);
-    return opened == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND);
-}
-
-bool ValueGone(const std::string& sKeyPath, const std::string& sValueName) {
-    std::string path = sKeyPath;
-    return IsRegKey_ValueExist(path, sValueName) == static_cast<win::LONG>(win::ERROR_FILE_NOT_FOUND);
 }
 
 std::unique_ptr<RegValueRemover> MakeRemover() {
@@ -168,8 +152,19 @@ void AppendRegItems(REG_ENTRIES& Dest, const REG_ENTRIES& Src) {
     }
 }
 
+void RegListings::Forget() {
+    // The registry changed since they were read (a handler at a yield, another program): they
+    // would answer what it no longer holds.
+    const std::uint64_t stamp = win::RegistryChangeStamp();
+    if (stamp == stamp_) return;
+    stamp_ = stamp;
+    subKeys_.clear();
+    values_.clear();
+}
+
 win::LONG RegListings::SubKeys(std::string& sKey, REG_ENTRIES& Entries) {
     win::DoEvents();
+    Forget();
     const auto add = [&](const std::string& keyText, const std::vector<std::string>& names) {
         for (const std::string& name : names) {
             REG_ENTRY entry;
@@ -194,6 +189,7 @@ win::LONG RegListings::SubKeys(std::string& sKey, REG_ENTRIES& Entries) {
 
 win::LONG RegListings::Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
     win::DoEvents();
+    Forget();
     win::LONG result = 0;
     for (std::string& key : sKeys) {
         if (const auto kept = values_.find(key); kept != values_.end()) {
@@ -269,7 +265,7 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName, 
         std::string result;
         if (sValueName.empty()) {
             for (const REG_ENTRY& entry : keys) {
-                if (entry.sItem[0].empty() || (listings != nullptr && KeyGone(entry.sItem[0]))) continue;
+                if (entry.sItem[0].empty()) continue;
                 result += kItemMark;
                 result += entry.sItem[0];
             }
@@ -296,7 +292,7 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName, 
             }
         }
         for (const REG_ENTRY& entry : values) {
-            if (entry.sItem[1].empty() || (listings != nullptr && ValueGone(entry.sItem[0], entry.sItem[1]))) continue;
+            if (entry.sItem[1].empty()) continue;
             result += kItemMark;
             result += entry.sItem[0];
             result += ScanEngineFormat::kFoundItemSeparator;

@@ -1,6 +1,7 @@
 #pragma once
 // Registry work over more than one key: expanding a key path whose segments hold "*" and "?",
 // deleting the values of a key whose data or name equals a text, and deleting a key tree.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,9 +14,8 @@ namespace modReg {
 
 // The listings of one scan pass of many wildcard patterns: a pass of thousands of patterns under a
 // few keys listed those keys again for every pattern. Each key's sub-keys and values are read at
-// their first use and answer every later pattern of the pass; a listing cut short, or of a key that
-// did not open, is not kept. A key or value a kept listing matched is still looked for before it is
-// given, so that what is found is still there.
+// their first use and answer every later pattern of the pass while the registry stays as it was
+// (win::RegistryChangeStamp); a listing cut short, or of a key that did not open, is not kept.
 class RegListings {
 public:
     // As EnumerateRegKey({sKey}, Entries, true) and EnumRegValues(sKeys, Entries).
@@ -35,7 +35,11 @@ private:
     // By the key's text as asked.
     std::unordered_map<std::string, SubKeyListing> subKeys_;
     std::unordered_map<std::string, ValueListing> values_;
+    // Drops what was kept once the registry changed.
+    void Forget();
+
     std::vector<std::string> names_;  // kept from one listing to the next
+    std::uint64_t stamp_ = 0;         // of the registry the kept listings were read from
 };
 
 // Keys the wildcard path matches (`sValueName` empty), or their values whose names match the
