@@ -162,15 +162,20 @@ void RegListings::Forget() {
     values_.clear();
 }
 
-win::LONG RegListings::SubKeys(std::string& sKey, REG_ENTRIES& Entries) {
+win::LONG RegListings::SubKeys(std::string& sKey, const std::string& sPattern, REG_ENTRIES& Entries) {
     win::DoEvents();
     Forget();
+    // A name the pattern does not take comes blank at once, as the filter would leave it, without
+    // its path being made.
     const auto add = [&](const std::string& keyText, const std::vector<std::string>& names) {
         for (const std::string& name : names) {
-            REG_ENTRY entry;
+            REG_ENTRY& entry = Entries.emplace_back();
+            const size_t slash = name.rfind('\\');
+            if (!vantrell::WildcardMatch(sPattern, slash == std::string::npos ? std::string_view(name)
+                                                                              : std::string_view(name).substr(slash + 1)))
+                continue;
             entry.sItem[0].reserve(keyText.size() + 1 + name.size());
             entry.sItem[0].append(keyText).append(1, '\\').append(name);
-            Entries.push_back(std::move(entry));
         }
     };
     if (const auto kept = subKeys_.find(sKey); kept != subKeys_.end()) {
@@ -220,7 +225,8 @@ bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries, RegListing
         std::vector<std::string> parent{path.substr(0, slash)};
         const std::string pattern = path.substr(slash + 1);
         REG_ENTRIES fresh;
-        const win::LONG listed = listings != nullptr ? listings->SubKeys(parent[0], fresh) : EnumerateRegKey(parent, fresh, true);
+        const win::LONG listed =
+            listings != nullptr ? listings->SubKeys(parent[0], pattern, fresh) : EnumerateRegKey(parent, fresh, true);
         if (listed <= 0 || fresh.empty()) return;
         if (pattern.find('*') != std::string::npos) {
             FilterRegStarPattern(fresh, pattern, true);

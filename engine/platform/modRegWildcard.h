@@ -18,8 +18,9 @@ namespace modReg {
 // (win::RegistryChangeStamp); a listing cut short, or of a key that did not open, is not kept.
 class RegListings {
 public:
-    // As EnumerateRegKey({sKey}, Entries, true) and EnumRegValues(sKeys, Entries).
-    win::LONG SubKeys(std::string& sKey, REG_ENTRIES& Entries);
+    // As EnumerateRegKey({sKey}, Entries, true) with the entries whose name `sPattern` does not
+    // match blanked (FilterRegStarPattern), and EnumRegValues(sKeys, Entries).
+    win::LONG SubKeys(std::string& sKey, const std::string& sPattern, REG_ENTRIES& Entries);
     win::LONG Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
 
 private:
