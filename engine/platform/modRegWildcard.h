@@ -24,6 +24,9 @@ public:
     win::LONG Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
 
 private:
+    // Drops what was kept once the registry changed.
+    void Forget();
+
     struct SubKeyListing {
         std::string keyText;  // as the open rewrote it
         win::LONG count = 0;
@@ -36,9 +39,6 @@ private:
     // By the key's text as asked.
     std::unordered_map<std::string, SubKeyListing> subKeys_;
     std::unordered_map<std::string, ValueListing> values_;
-    // Drops what was kept once the registry changed.
-    void Forget();
-
     std::vector<std::string> names_;  // kept from one listing to the next
     std::uint64_t stamp_ = 0;         // of the registry the kept listings were read from
 };
