@@ -98,8 +98,11 @@ win::LONG ReadSubKey(win::HKEY key, win::DWORD index, std::string& buffer, std::
 }
 
 // Appends the values of one key; the key text is `keyText` as it stands after the open.
-// Returns false when the key did not open.
-bool AppendValues(std::string& keyText, REG_ENTRIES& Entries, win::LONG& result, vantrell::ErrorTrap& trap) {
+// Returns false when the key did not open. `whole`, when given, tells whether the listing read to
+// its end without a failure.
+bool AppendValues(std::string& keyText, REG_ENTRIES& Entries, win::LONG& result, vantrell::ErrorTrap& trap,
+                  bool* whole = nullptr) {
+    if (whole != nullptr) *whole = false;
     OpenKey open;
     if (RegGetKeyHandle(keyText, KEY_MASK_VALUES, open.key) != 0) {
         open.key = nullptr;
@@ -113,9 +116,12 @@ bool AppendValues(std::string& keyText, REG_ENTRIES& Entries, win::LONG& result,
         win::DWORD type = 0;
         win::LONG rc = win::ERROR_NO_MORE_ITEMS;
         // A read that fails ends the key; a value that cannot be turned into text is passed over.
-        if (!trap.step([&] { rc = ReadValue(open.key, index, buffers, name, type, data); })) break;
-        if (rc != win::ERROR_SUCCESS) break;
-        trap.step([&] {
+        if (!trap.step([&] { rc = ReadValue(open.key, index, buffers, name, type, data); })) return true;
+        if (rc != win::ERROR_SUCCESS) {
+            if (whole != nullptr) *whole = rc == static_cast<win::LONG>(win::ERROR_NO_MORE_ITEMS);
+            return true;
+        }
+        const bool taken = trap.step([&] {
             if (data.empty()) data.push_back(0);
             REG_ENTRY entry;
             entry.sItem[0] = keyText;
@@ -127,14 +133,17 @@ bool AppendValues(std::string& keyText, REG_ENTRIES& Entries, win::LONG& result,
             Entries.push_back(std::move(entry));
             result = static_cast<win::LONG>(Entries.size());
         });
+        // A value passed over leaves the listing short of it.
+        if (!taken) whole = nullptr;
     }
-    return true;
 }
 
 // Calls `each(name)` for every direct sub-key of `keyText` (opened with mask 8). Returns the
-// number listed, -1 when the key did not open.
+// number listed, -1 when the key did not open. `whole`, when given, tells whether the listing read
+// to its end without a failure.
 template <class F>
-win::LONG ForEachSubKey(std::string& keyText, vantrell::ErrorTrap& trap, F&& each) {
+win::LONG ForEachSubKey(std::string& keyText, vantrell::ErrorTrap& trap, F&& each, bool* whole = nullptr) {
+    if (whole != nullptr) *whole = false;
     OpenKey open;
     if (RegGetKeyHandle(keyText, KEY_MASK_ENUM, open.key) != 0) {
         open.key = nullptr;
@@ -146,9 +155,13 @@ win::LONG ForEachSubKey(std::string& keyText, vantrell::ErrorTrap& trap, F&& eac
     for (win::DWORD index = 0;; ++index) {
         win::LONG rc = win::ERROR_NO_MORE_ITEMS;
         if (!trap.step([&] { rc = ReadSubKey(open.key, index, buffer, name); })) break;
-        if (rc != win::ERROR_SUCCESS) break;
+        if (rc != win::ERROR_SUCCESS) {
+            if (whole != nullptr) *whole = rc == static_cast<win::LONG>(win::ERROR_NO_MORE_ITEMS);
+            break;
+        }
         ++count;
-        trap.step([&] { each(name); });
+        // A name passed over leaves the listing short of it.
+        if (!trap.step([&] { each(name); })) whole = nullptr;
     }
     return count;
 }
@@ -241,6 +254,29 @@ win::LONG EnumerateRegKey(std::vector<std::string>& sKeys, REG_ENTRIES& Entries,
             result = count < 0 ? -2 : count;
         });
     }
+    return result;
+}
+
+win::LONG EnumerateRegKey(std::string& sKey, std::vector<std::string>& Names, bool& bWhole) {
+    vantrell::ErrorTrap trap("EnumerateRegKey");
+    win::LONG result = 0;
+    bWhole = false;
+    trap.step([&] {
+        const win::LONG count =
+            ForEachSubKey(sKey, trap, [&](const std::string& name) { Names.push_back(name); }, &bWhole);
+        result = count < 0 ? -2 : count;
+    });
+    return result;
+}
+
+win::LONG EnumRegValues(std::string& sKey, REG_ENTRIES& Entries, bool& bWhole) {
+    vantrell::ErrorTrap trap("EnumRegValues");
+    win::LONG result = 0;
+    bWhole = false;
+    trap.SetExtra("Unable to enum all the common registry keys of:" + sKey);
+    trap.step([&] {
+        if (!AppendValues(sKey, Entries, result, trap, &bWhole)) result = -1;
+    });
     return result;
 }
 

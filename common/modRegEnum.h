@@ -28,6 +28,13 @@ win::LONG EnumRegValues(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
 // key did not open.
 win::LONG EnumerateRegKey(std::vector<std::string>& sKeys, REG_ENTRIES& Entries, bool bFullPath);
 
+// The same for one key, sub-key names or its values, for a caller that keeps the listing (a scan pass
+// asking the same key for pattern after pattern): `bWhole` tells whether it was read to its end
+// without a failure, so that the key would list the same again while the registry stands. Neither
+// yields: the caller yields once for its keys, as the calls above do.
+win::LONG EnumerateRegKey(std::string& sKey, std::vector<std::string>& Names, bool& bWhole);
+win::LONG EnumRegValues(std::string& sKey, REG_ENTRIES& Entries, bool& bWhole);
+
 // The three tree walks ask `stopped`, when given, after each key: once it says true the walk ends
 // with the entries listed so far.
 // Every sub-key at every depth, depth first, a key before its own sub-keys.

@@ -10,8 +10,11 @@
 #include "common/WildcardMatch.h"
 #include "engine/EngineInterfaces.h"
 #include "engine/platform/cRegistry.h"
+#include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
+#include "os/types/WinError.h"
+#include "os/windows/Windows.h"
 
 namespace modReg {
 
@@ -149,7 +152,70 @@ void AppendRegItems(REG_ENTRIES& Dest, const REG_ENTRIES& Src) {
     }
 }
 
-bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries) {
+void RegListings::Forget() {
+    // The registry changed since they were read (a handler at a yield, another program): they
+    // would answer what it no longer holds.
+    const std::uint64_t stamp = win::RegistryChangeStamp();
+    if (stamp == stamp_) return;
+    stamp_ = stamp;
+    subKeys_.clear();
+    values_.clear();
+}
+
+win::LONG RegListings::SubKeys(std::string& sKey, const std::string& sPattern, REG_ENTRIES& Entries) {
+    win::DoEvents();
+    Forget();
+    // A name the pattern does not take comes blank at once, as the filter would leave it, without
+    // its path being made.
+    const auto add = [&](const std::string& keyText, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            REG_ENTRY& entry = Entries.emplace_back();
+            const size_t slash = name.rfind('\\');
+            if (!vantrell::WildcardMatch(sPattern, slash == std::string::npos ? std::string_view(name)
+                                                                              : std::string_view(name).substr(slash + 1)))
+                continue;
+            entry.sItem[0].reserve(keyText.size() + 1 + name.size());
+            entry.sItem[0].append(keyText).append(1, '\\').append(name);
+        }
+    };
+    if (const auto kept = subKeys_.find(sKey); kept != subKeys_.end()) {
+        sKey = kept->second.keyText;
+        add(sKey, kept->second.names);
+        return kept->second.count;
+    }
+    const std::string asked = sKey;
+    names_.clear();
+    bool whole = false;
+    const win::LONG count = EnumerateRegKey(sKey, names_, whole);
+    add(sKey, names_);
+    if (whole) subKeys_.emplace(asked, SubKeyListing{sKey, count, names_});
+    return count;
+}
+
+win::LONG RegListings::Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries) {
+    win::DoEvents();
+    Forget();
+    win::LONG result = 0;
+    for (std::string& key : sKeys) {
+        if (const auto kept = values_.find(key); kept != values_.end()) {
+            key = kept->second.keyText;
+            Entries.insert(Entries.end(), kept->second.entries.begin(), kept->second.entries.end());
+            if (!kept->second.entries.empty()) result = static_cast<win::LONG>(Entries.size());
+            continue;
+        }
+        const std::string asked = key;
+        const size_t first = Entries.size();
+        bool whole = false;
+        const win::LONG listed = EnumRegValues(key, Entries, whole);
+        if (listed != 0) result = listed;
+        if (whole)
+            values_.emplace(asked, ValueListing{key, REG_ENTRIES(Entries.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                 Entries.end())});
+    }
+    return result;
+}
+
+bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries, RegListings* listings) {
     vantrell::ErrorTrap trap("GetWildKeySingle");
     trap.step([&] {
         std::string path = sPath;
@@ -159,7 +225,9 @@ bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries) {
         std::vector<std::string> parent{path.substr(0, slash)};
         const std::string pattern = path.substr(slash + 1);
         REG_ENTRIES fresh;
-        if (EnumerateRegKey(parent, fresh, true) <= 0 || fresh.empty()) return;
+        const win::LONG listed =
+            listings != nullptr ? listings->SubKeys(parent[0], pattern, fresh) : EnumerateRegKey(parent, fresh, true);
+        if (listed <= 0 || fresh.empty()) return;
         if (pattern.find('*') != std::string::npos) {
             FilterRegStarPattern(fresh, pattern, true);
         } else {
@@ -170,7 +238,7 @@ bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries) {
     return false;
 }
 
-std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) {
+std::string GetWildRegValues(std::string& sPath, const std::string& sValueName, RegListings* listings) {
     vantrell::ErrorTrap trap("GetWildRegValues");
     trap.SetExtra("Unable to get Wild Reg Values");
     return trap.guard(std::string(), [&]() -> std::string {
@@ -189,12 +257,12 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) 
             }
             if (keys.empty()) {
                 if (expanding) return "";
-                GetWildKeySingle(prefix + segment, keys);
+                GetWildKeySingle(prefix + segment, keys, listings);
             } else {
                 REG_ENTRIES taken;
                 taken.swap(keys);
                 for (const REG_ENTRY& entry : taken) {
-                    if (!entry.sItem[0].empty()) GetWildKeySingle(entry.sItem[0] + "\\" + segment, keys);
+                    if (!entry.sItem[0].empty()) GetWildKeySingle(entry.sItem[0] + "\\" + segment, keys, listings);
                 }
             }
             expanding = true;
@@ -218,7 +286,8 @@ std::string GetWildRegValues(std::string& sPath, const std::string& sValueName) 
         }
         REG_ENTRIES values;
         if (!keyTexts.empty()) {
-            const win::LONG listed = EnumRegValues(keyTexts, values);
+            const win::LONG listed =
+                listings != nullptr ? listings->Values(keyTexts, values) : EnumRegValues(keyTexts, values);
             if (listed == -1) return "";
             if (listed > 0) {
                 if (sValueName.find('*') != std::string::npos) {

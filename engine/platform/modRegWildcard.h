@@ -1,21 +1,56 @@
 #pragma once
 // Registry work over more than one key: expanding a key path whose segments hold "*" and "?",
 // deleting the values of a key whose data or name equals a text, and deleting a key tree.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/modRegEnum.h"
 
 namespace modReg {
 
+// The listings of one scan pass of many wildcard patterns: a pass of thousands of patterns under a
+// few keys listed those keys again for every pattern. Each key's sub-keys and values are read at
+// their first use and answer every later pattern of the pass while the registry stays as it was
+// (win::RegistryChangeStamp); a listing cut short, or of a key that did not open, is not kept.
+class RegListings {
+public:
+    // As EnumerateRegKey({sKey}, Entries, true) with the entries whose name `sPattern` does not
+    // match blanked (FilterRegStarPattern), and EnumRegValues(sKeys, Entries).
+    win::LONG SubKeys(std::string& sKey, const std::string& sPattern, REG_ENTRIES& Entries);
+    win::LONG Values(std::vector<std::string>& sKeys, REG_ENTRIES& Entries);
+
+private:
+    // Drops what was kept once the registry changed.
+    void Forget();
+
+    struct SubKeyListing {
+        std::string keyText;  // as the open rewrote it
+        win::LONG count = 0;
+        std::vector<std::string> names;
+    };
+    struct ValueListing {
+        std::string keyText;
+        REG_ENTRIES entries;
+    };
+    // By the key's text as asked.
+    std::unordered_map<std::string, SubKeyListing> subKeys_;
+    std::unordered_map<std::string, ValueListing> values_;
+    std::vector<std::string> names_;  // kept from one listing to the next
+    std::uint64_t stamp_ = 0;         // of the registry the kept listings were read from
+};
+
 // Keys the wildcard path matches (`sValueName` empty), or their values whose names match the
 // wildcard pattern `sValueName`: each item preceded by character 14, a value item as key path,
 // "|#|" and value name. "" when nothing matches. One trailing "\" is removed from `sPath`.
-std::string GetWildRegValues(std::string& sPath, const std::string& sValueName);
+// With `listings`, the keys are listed through them.
+std::string GetWildRegValues(std::string& sPath, const std::string& sValueName, RegListings* listings = nullptr);
 // Matches the last segment of `sPath` against the sub-keys of the key before it and appends
 // them to `Entries`, those that do not match blanked. Always False.
-bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries);
+bool GetWildKeySingle(const std::string& sPath, REG_ENTRIES& Entries, RegListings* listings = nullptr);
 
 // Blank the entries whose name (the key text's last segment with `bKeyNames`, else the value
 // name) does not match `sPattern`. Both match real wildcards over the whole name, any case.

@@ -223,12 +223,14 @@ bool ScanEngine::ScanRegKeys(RegistryPhase& phase) {
 }
 
 bool ScanEngine::ScanRegKeyPatterns(RegistryPhase& phase) {
-    // Field 42: every key a key pattern matches.
+    // Field 42: every key a key pattern matches. Each key is listed once for the pass.
+    modReg::RegListings listings;
     return phase.EachValue(vantrell::FIELD_REG_KEY_WILDCARD, [&](size_t i, size_t j, std::string& v) {
         if (v.empty()) return true;
         if (StopRequested()) return false;
         const std::string before = v;
-        const std::string r = phase.trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, ""); });
+        const std::string r =
+            phase.trap.guard(std::string(), [&] { return modReg::GetWildRegValues(v, "", &listings); });
         StoreValue(i, vantrell::FIELD_REG_KEY_WILDCARD, j, before, v);
         for (const std::string& e : WildItems(r)) phase.Record(i, vantrell::FIELD_REG_KEY_WILDCARD, j, e);
         phase.Yield();
@@ -254,11 +256,13 @@ bool ScanEngine::ScanRegValues(RegistryPhase& phase) {
 }
 
 bool ScanEngine::ScanRegValuePatterns(RegistryPhase& phase) {
-    // Field 43: every value a key pattern and a value-name pattern match.
+    // Field 43: every value a key pattern and a value-name pattern match. Each key is listed once
+    // for the pass.
+    modReg::RegListings listings;
     return phase.EachParts(vantrell::FIELD_REG_VALUE_WILDCARD, 2,
                            [&](size_t i, size_t j, std::vector<std::string>& parts) {
-        const std::string r =
-            phase.trap.guard(std::string(), [&] { return modReg::GetWildRegValues(parts[0], parts[1]); });
+        const std::string r = phase.trap.guard(
+            std::string(), [&] { return modReg::GetWildRegValues(parts[0], parts[1], &listings); });
         for (const std::string& e : WildItems(r))
             phase.Record(i, vantrell::FIELD_REG_VALUE_WILDCARD, j, VBRuntime::Replace(e, kPartMarker, kPartSeparator));
         phase.Yield();

@@ -1,3 +1,4 @@
+#include <atomic>
 #include "os/registry/Registry.h"
 
 #include <algorithm>
@@ -548,6 +549,16 @@ LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly) {
             return ERROR_SUCCESS;
         });
     });
+}
+
+std::uint64_t RegistryChangeStamp() {
+    // Without a registry to ask, a number never given before.
+    static std::atomic<std::uint64_t> unknown{0};
+    try {
+        return reg::CurrentStore()->ChangeStamp();
+    } catch (const std::exception&) {
+        return ~std::uint64_t{0} - unknown++;
+    }
 }
 
 bool KeyKeptForRegistryLink(std::string_view keyPath) {

@@ -87,6 +87,11 @@ void SetRegNotifyStopEvent(HANDLE stopEvent);
 // path ("HKEY_LOCAL_MACHINE\SOFTWARE\..." or a short root form); the key need not exist.
 LONG SetKeyReadOnlyForUser(std::string_view keyPath, bool readOnly);
 
+// A number that stays the same while the registry does: any write since, of this process or of
+// another, moves it, and so does anything that keeps it from telling. A caller that keeps what it
+// listed lists again once it moved.
+std::uint64_t RegistryChangeStamp();
+
 // Whether the tree of `keyPath` (a full path, as above) stays for a registry link:
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet while it links to a control set, the control set
 // it names (ControlSet001 when Select "Current" names none), and the keys above them. A link is

@@ -217,6 +217,7 @@ bool Store::CacheValid() {
     const std::uint64_t generation = generation_.load();
     if (settled && generation == seenGeneration_ && std::equal(first, first + kHeaderWords, seenHeader_))
         return true;
+    ++changes_;
     cache_.Clear();
     if (!settled) {
         // A commit is being written: read past the cache this time.
@@ -226,6 +227,12 @@ bool Store::CacheValid() {
     std::copy(first, first + kHeaderWords, seenHeader_);
     seenGeneration_ = generation;
     return true;
+}
+
+std::uint64_t Store::ChangeStamp() {
+    std::lock_guard lock(mutex_);
+    if (!CacheValid()) ++changes_;
+    return changes_;
 }
 
 std::optional<std::int64_t> Store::FindKey(const std::string& lpath) {

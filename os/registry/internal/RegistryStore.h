@@ -148,6 +148,9 @@ public:
 
     // Bumped by every write of this process: cached listings compare against it.
     std::uint64_t Generation() const { return generation_.load(); }
+    // Moves whenever the database may have changed since it was last asked: a write of this
+    // process or of another. Without the WAL index to tell, it moves at every ask.
+    std::uint64_t ChangeStamp();
 
     void AddRegistration(Registration registration);
     // Signals and drops the registrations of a closed key handle.
@@ -209,6 +212,7 @@ private:
     const volatile std::uint32_t* commitHeader_ = nullptr;
     std::uint32_t seenHeader_[12] = {};
     std::uint64_t seenGeneration_ = ~std::uint64_t{0};
+    std::uint64_t changes_ = 0;  // the times CacheValid found the database changed
 
     // Copying the log back into the database file (and syncing both) is left to a thread of its
     // own, so that the commit that fills the log does not wait for the disk.

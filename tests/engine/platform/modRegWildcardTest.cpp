@@ -127,6 +127,76 @@ TEST_F(ModRegWildcardTest, ValuePatternsListNamedValuesOfTheMatchedKeys) {
     EXPECT_EQ(modReg::GetWildRegValues(path, "Run*"), "");
 }
 
+// A pass of patterns through one set of listings answers each pattern as a call of its own does:
+// several patterns under one parent, case variants, short roots, nested wildcards, keys that cannot
+// be read, and keys and values that go away or come back between two patterns of the pass.
+TEST_F(ModRegWildcardTest, APassThroughKeptListingsAnswersAsCallsOfTheirOwn) {
+    for (const char* name : {"Bench1W", "bench2w", "BENCH3Wx", "Other"}) MakeKey(F + "\\" + name);
+    for (const char* name : {"Run", "RunOnce", "rUNServices"}) MakeKey(F + "\\Cv\\" + name);
+    PutText(F + "\\Cv\\Run", "bench1wa", "1");
+    PutText(F + "\\Cv\\Run", "Bench1WB", "2");
+    PutText(F + "\\Cv\\Run", "", "default");
+    PutText(F + "\\Cv\\RunOnce", "bench2w", "3");
+    PutText(F + "\\Cv\\rUNServices", "bench1w", "4");
+    PutText(F + "\\Bench1W\\In", "bench1w", "5");
+    PutText(F + "\\bench2w\\In", "x", "6");
+    PutText(F + "\\Locked", "bench9w", "7");
+    ASSERT_EQ(win::SetKeyReadOnlyForUser(F + "\\Locked", true), 0);
+    const std::string fShort = "HKLM\\SOFTWARE\\Fix";
+    struct Pattern {
+        std::string path, valueName;
+    };
+    const std::vector<Pattern> pass = {
+        {F + "\\Bench1W*", ""},
+        {F + "\\bench2W*", ""},
+        {fShort + "\\BENCH*", ""},
+        {F + "\\bench?W", ""},
+        {F + "\\Nothing*", ""},
+        {F + "\\*\\In", ""},
+        {F + "\\B*\\*", ""},
+        {F + "\\Cv\\run", ""},
+        {F + "\\cv\\Run*\\", ""},
+        {F + "\\Missing\\*", ""},
+        {F + "\\Cv\\Run", "bench1w*"},
+        {F + "\\CV\\RUN", "BENCH*"},
+        {fShort + "\\Cv\\Run*", "bench?w*"},
+        {F + "\\Cv\\Run", "*"},
+        {F + "\\Cv\\Run", "bench1wa"},
+        {F + "\\*\\In", "bench*"},
+        {F + "\\*", "bench9w"},
+        {F + "\\L*", "*"},
+        {F + "\\Cv\\Missing", "*"},
+        {F + "\\Missing\\*", "*"},
+    };
+    modReg::RegListings listings;
+    const auto compare = [&](const char* when) {
+        for (const Pattern& p : pass) {
+            std::string kept = p.path;
+            std::string fresh = p.path;
+            ResetYieldCount();
+            const std::string viaListings = modReg::GetWildRegValues(kept, p.valueName, &listings);
+            const int yields = YieldCount();
+            ResetYieldCount();
+            EXPECT_EQ(viaListings, modReg::GetWildRegValues(fresh, p.valueName)) << when << " " << p.path << " " << p.valueName;
+            EXPECT_EQ(yields, YieldCount()) << when << " " << p.path << " " << p.valueName;
+            EXPECT_EQ(kept, fresh) << when << " " << p.path;
+        }
+    };
+    compare("first");
+    compare("again");
+    // Gone between two patterns: a matched key, a key under a matched key, a value, a key with values.
+    DeleteKeyTree(F + "\\bench2w");
+    DeleteKeyTree(F + "\\Bench1W\\In");
+    DeleteValue(F + "\\Cv\\Run", "bench1wa");
+    DeleteKeyTree(F + "\\Cv\\RunOnce");
+    compare("gone");
+    // Back under another case: found again, as the registry stores it now.
+    MakeKey(F + "\\BENCH2W");
+    PutText(F + "\\Cv\\Run", "BENCH1WA", "8");
+    compare("back");
+    EXPECT_TRUE(reported.empty());
+}
+
 TEST_F(ModRegWildcardTest, FiltersBlankWhatDoesNotMatch) {
     vantrell::REG_ENTRIES entries(3);
     entries[0].sItem[0] = "HKEY_CURRENT_USER\\A\\Keep";

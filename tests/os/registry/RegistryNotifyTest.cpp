@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -187,4 +188,39 @@ TEST(RegistryNotify, AWaiterPassedOverByAnotherChangeStillWakesForItsOwn) {
     CloseHandle(b);
     RegCloseKey(first);
     RegCloseKey(second);
+}
+
+// The stamp stands while the registry is only read, and moves with a write of this process, of
+// another process, and a delete.
+TEST(RegistryNotify, ChangeStampMovesWithEveryWrite) {
+    TestMachine m;
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Stamped\\Child"));
+    std::uint64_t stamp = RegistryChangeStamp();
+    const auto reads = [] {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Stamped", 0, KEY_READ, &key), 0);
+        char name[256];
+        DWORD size = sizeof name;
+        RegEnumKeyEx(key, 0, name, &size, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_NE(RegQueryValueEx(key, "missing", nullptr, nullptr, nullptr, nullptr), 0);
+        RegCloseKey(key);
+    };
+    const struct {
+        const char* write;
+        std::function<void()> change;
+    } cases[] = {
+        {"a value here", [] { SetDword(HKEY_CURRENT_USER, "Software\\Stamped", "v", 1); }},
+        {"a value by another process",
+         [] { EXPECT_EQ(RunReg({"add", "HKCU\\Software\\Stamped", "/v", "w", "/d", "x", "/f"}), 0); }},
+        {"a key deleted", [] { EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Stamped\\Child"), 0); }},
+        {"a key made by another process", [] { EXPECT_EQ(RunReg({"add", "HKCU\\Software\\Stamped\\Child", "/f"}), 0); }},
+    };
+    for (const auto& c : cases) {
+        reads();
+        EXPECT_EQ(RegistryChangeStamp(), stamp) << "before " << c.write;
+        c.change();
+        const std::uint64_t moved = RegistryChangeStamp();
+        EXPECT_NE(moved, stamp) << c.write;
+        stamp = moved;
+    }
 }
