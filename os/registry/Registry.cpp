@@ -1,7 +1,7 @@
-#include <atomic>
 #include "os/registry/Registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string_view>
 
