@@ -260,7 +260,7 @@ void FolderNameIndex::ExpectKindsOf(const Name& name, std::vector<Kind>& kinds) 
 bool FolderNameIndex::StagedKindsOf(std::size_t position, const Name& name, std::vector<Kind>& kinds) const {
     if (position >= stagedSlots_.size() || !expectedLate_.empty()) return false;
     const std::uint32_t at = stagedSlots_[position];
-    if (at == kNoEntry || name.bAsk || stagedHashes_[position] != name.hash) return false;
+    if (at == kNoEntry || name.bAsk) return false;
     const std::size_t from = stagedBase_ + (position == 0 ? 0 : stagedEnds_[position - 1]);
     const std::size_t to = stagedBase_ + stagedEnds_[position];
     if (name.sUpper != std::string_view(texts_.data() + from, to - from)) return false;
@@ -351,6 +351,13 @@ FolderNameIndex::Name::Name(std::string_view sNameIn, std::string& upperRoom) : 
     sUpper = upperRoom;
 }
 
+void FolderNameIndex::Staged::Reserve(std::size_t names, std::size_t bytes) {
+    upper_.reserve(bytes);
+    ends_.reserve(names);
+    hashes_.reserve(names);
+    ask_.reserve(names);
+}
+
 void FolderNameIndex::Staged::Add(std::string_view sName) {
     const std::size_t at = upper_.size();
     upper_.resize(at + sName.size());
@@ -382,7 +389,7 @@ void FolderNameIndex::Expect(Staged&& staged, const std::function<void()>& step)
     for (std::size_t b = 1; b < starts.size(); ++b) starts[b] += starts[b - 1];
     std::vector<std::uint32_t> order(count);
     for (std::size_t i = 0; i < count; ++i) order[starts[bucketOf(staged.hashes_[i])]++] = static_cast<std::uint32_t>(i);
-    std::vector<std::uint32_t> slots(count, kNoEntry);
+    stagedSlots_.assign(count, kNoEntry);
     const std::size_t room = slots_.size();
     for (const std::uint32_t i : order) {
         // Such a name is asked of the file system in every folder: nothing to keep.
@@ -391,11 +398,10 @@ void FolderNameIndex::Expect(Staged&& staged, const std::function<void()>& step)
         const std::size_t before = names_;
         const Slot& slot = InsertHeld(staged.hashes_[i], static_cast<std::uint32_t>(base + from), staged.ends_[i] - from);
         if (names_ != before && ListingCount() > expectedFrom_) expectedLate_.emplace(slot.offset, ListingCount());
-        slots[i] = static_cast<std::uint32_t>(&slot - slots_.data());
+        stagedSlots_[i] = static_cast<std::uint32_t>(&slot - slots_.data());
     }
     // Reserved above: the table did not grow meanwhile, and the slots found stay where they are.
-    if (slots_.size() == room) stagedSlots_ = std::move(slots);
-    stagedHashes_ = std::move(staged.hashes_);
+    if (slots_.size() != room) stagedSlots_.clear();
     stagedEnds_ = std::move(staged.ends_);
     stagedBase_ = base;
 }

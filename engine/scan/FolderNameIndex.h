@@ -54,6 +54,9 @@ public:
     // hash, made once.
     class Staged {
     public:
+        // Room for `names` names of `bytes` in all, at most: a bound taken whole costs only the
+        // pages written, where growing would copy and touch fresh ones.
+        void Reserve(std::size_t names, std::size_t bytes);
         void Add(std::string_view sName);
         std::size_t size() const { return hashes_.size(); }
         // The hashes by position, for a pass fetching its look-ups ahead.
@@ -165,9 +168,9 @@ private:
     std::size_t names_ = 0;
     Table<Entry> entries_;
     std::uint32_t expectedFrom_ = kNoEntry;  // the first listing that kept expected names alone
-    // The last batch staged, by position: each name's slot (kNoEntry: none kept), hash and end in
-    // texts_ (after stagedBase_). Slots move when the table grows: the slots are then dropped.
-    std::vector<std::uint32_t> stagedSlots_, stagedHashes_, stagedEnds_;
+    // The last batch staged, by position: each name's slot (kNoEntry: none kept) and end in texts_
+    // (after stagedBase_). Slots move when the table grows: they are then dropped.
+    std::vector<std::uint32_t> stagedSlots_, stagedEnds_;
     std::size_t stagedBase_ = 0;
     // A bit a slot: whether any listing has an entry under its name. Most names of the
     // definitions are in no folder, and this answers them without reading their slot.

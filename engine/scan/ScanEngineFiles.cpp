@@ -76,6 +76,9 @@ void EachListedValue(int first, int last, Use&& use) {
 // the index before any folder is listed.
 void ExpectNames(FolderNameIndex& names) {
     FolderNameIndex::Staged staged;
+    // The names are some of the definitions' values: their room is a bound.
+    const auto stored = ModuleState().DBThreats.Stored();
+    staged.Reserve(stored.values, stored.textBytes);
     EachListedValue(vantrell::FIELD_FILE_NAME_1, vantrell::FIELD_FOLDER_NAME_5,
                     [&](int, std::string_view value) { staged.Add(value); });
     // Megabytes of fresh memory for a big database: the loop runs between its large pages.
