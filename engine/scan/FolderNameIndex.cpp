@@ -112,26 +112,6 @@ bool NothingThere(const std::string& sFolder) {
 
 std::uint32_t FolderNameIndex::Hash(std::string_view upperName) { return UpperAndHash(upperName, nullptr); }
 
-std::uint32_t FolderNameIndex::HashOf(std::string_view name) { return UpperAndHash(name, nullptr); }
-
-void FolderNameIndex::PrefetchSlot(std::uint32_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
-}
-
-void FolderNameIndex::Prefetch(std::uint32_t hash) const {
-    if (slots_.empty()) return;
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& slot = slots_[at];
-        if (slot.length == 0) return;
-        if (slot.hash == hash) {
-            __builtin_prefetch(texts_.data() + slot.offset);
-            if (slot.head != kNoEntry) __builtin_prefetch(&entries_[slot.head]);
-            return;
-        }
-    }
-}
-
 const FolderNameIndex::Slot* FolderNameIndex::Locate(std::uint32_t hash, std::string_view upperName) const {
     if (slots_.empty()) return nullptr;
     const std::size_t mask = slots_.size() - 1;

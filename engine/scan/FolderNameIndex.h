@@ -59,7 +59,7 @@ public:
         void Reserve(std::size_t names, std::size_t bytes);
         void Add(std::string_view sName);
         std::size_t size() const { return hashes_.size(); }
-        // The hashes by position, for a pass fetching its look-ups ahead.
+        // The hashes by position, as Name makes them.
         const std::vector<std::uint32_t>& Hashes() const { return hashes_; }
 
     private:
@@ -107,14 +107,6 @@ public:
     bool PathExists(const std::string& sPath, bool bFolder);
 
     static std::uint32_t Hash(std::string_view upperName);
-    // The hash of a name as given, as Name would make it, without its upper-case copy.
-    static std::uint32_t HashOf(std::string_view name);
-
-    // Fetches ahead what looking up a name of this hash will read, so that a pass going through
-    // a known order of names finds them at hand: PrefetchSlot its slot, Prefetch (once the slot
-    // is near) its text and latest entry. Hints only: nothing changes.
-    void PrefetchSlot(std::uint32_t hash) const;
-    void Prefetch(std::uint32_t hash) const;
 
 private:
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;

@@ -187,8 +187,7 @@ TEST(FolderNameIndexTest, ManyFoldersOfManyNamesAnswerEachProbe) {
     for (int i = 0; i < 201; ++i) {
         const std::string name = "name" + std::to_string(i) + ".exe";
         const FolderNameIndex::Name probe(name);
-        EXPECT_EQ(FolderNameIndex::HashOf(name), probe.hash) << name;
-        index.Prefetch(probe.hash);
+        EXPECT_EQ(FolderNameIndex::Hash(probe.sUpper), probe.hash) << name;
         index.KindsOf(probe, kinds);
         ASSERT_EQ(kinds.size(), kFolders);
         for (std::uint32_t folder = 0; folder < kFolders; ++folder) {
@@ -218,7 +217,7 @@ TEST(FolderNameIndexTest, ManyNamesStagedTogetherAnswerAsEachExpectedAlone) {
         alone.Expect(FolderNameIndex::Name(name));
     }
     ASSERT_EQ(batch.size(), names.size());
-    EXPECT_EQ(batch.Hashes()[5], FolderNameIndex::HashOf(names[5]));
+    EXPECT_EQ(batch.Hashes()[5], FolderNameIndex::Name(names[5]).hash);
     staged.Expect(std::move(batch));
     for (FolderNameIndex* index : {&staged, &alone}) {
         const std::uint32_t listing = index->ListingOf("C:\\Folder");
@@ -398,6 +397,7 @@ TEST(FolderNameIndexTest, ANameTheUpperCaseOfItAndAnyCaseOfItHashAlike) {
         return text;
     };
     std::string room = "a longer text left in the room by the name before";
+    FolderNameIndex::Staged staged;
     for (std::size_t length = 1; length <= 24; ++length) {
         for (std::size_t at = 0; at < length; ++at) {
             for (int byte = 0; byte < 256; ++byte) {
@@ -407,7 +407,8 @@ TEST(FolderNameIndexTest, ANameTheUpperCaseOfItAndAnyCaseOfItHashAlike) {
                 const std::string upper = upperOf(name);
                 const FolderNameIndex::Name prepared(name, room);
                 ASSERT_EQ(prepared.sUpper, upper) << length << " " << at << " " << byte;
-                ASSERT_EQ(prepared.hash, FolderNameIndex::HashOf(name)) << length << " " << at << " " << byte;
+                staged.Add(name);
+                ASSERT_EQ(prepared.hash, staged.Hashes().back()) << length << " " << at << " " << byte;
                 ASSERT_EQ(prepared.hash, FolderNameIndex::Hash(upper)) << length << " " << at << " " << byte;
                 ASSERT_EQ(prepared.hash, FolderNameIndex::Name(upper).hash) << length << " " << at << " " << byte;
             }
@@ -415,9 +416,9 @@ TEST(FolderNameIndexTest, ANameTheUpperCaseOfItAndAnyCaseOfItHashAlike) {
     }
     // Names that differ, by a byte or by their length, rarely share a hash.
     std::vector<std::uint32_t> hashes;
-    for (int i = 0; i < 4096; ++i) hashes.push_back(FolderNameIndex::HashOf("NAME" + std::to_string(i) + ".EXE"));
+    for (int i = 0; i < 4096; ++i) hashes.push_back(FolderNameIndex::Hash("NAME" + std::to_string(i) + ".EXE"));
     for (const std::string& name : {std::string("A"), std::string("A\0", 2), std::string("A\0\0", 3)})
-        hashes.push_back(FolderNameIndex::HashOf(name));
+        hashes.push_back(FolderNameIndex::Hash(name));
     std::sort(hashes.begin(), hashes.end());
     EXPECT_EQ(std::adjacent_find(hashes.begin(), hashes.end()), hashes.end());
 }
