@@ -176,5 +176,56 @@ TEST_F(ListsJourney, RemoveAllAndClearAllAskFirstAndNoKeepsEveryEntry) {
     Quit();
 }
 
+// The place on the screen under a row where its tip shows: the navy box of the whole name over the
+// light list, and how many of its pixels are the frame's navy.
+QRect UnderRow(QPoint row) { return QRect(row.x() - 200, row.y() + 12, 400, 48); }
+int Navy(const QImage& screen, QRect area) {
+    int hits = 0;
+    area = area.intersected(screen.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            if (std::abs(qRed(p) - 0x17) <= 6 && std::abs(qGreen(p) - 0x32) <= 6 && std::abs(qBlue(p) - 0x4d) <= 6) ++hits;
+        }
+    return hits;
+}
+
+// Two quarantined threats whose names are alike in their first 70 characters are cut alike in the
+// list; the pointer resting on each shows its whole name in a tip of the frame's navy, so the two
+// tips differ; the tip goes when the pointer leaves.
+TEST_F(ListsJourney, ACutQuarantineNameShowsWholeInATipOnHover) {
+    const std::string common = "Fictional.Spyware.Family.With.A.Name.Long.Enough.To.Be.Cut.In.Lists.";
+    const std::string names[] = {common + "Alpha.Keylogger.Edition", common + "Omega.Dialer.Edition"};
+    ASSERT_EQ(common.size(), 68u);
+    for (const std::string& name : names) Quarantined("C:\\Program Files\\Vantrell\\Quarantine\\" + name);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "Quarantine"));
+    std::vector<QImage> tips;
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        QPoint row;
+        ASSERT_TRUE(user.Until([&] { return user.Where("main", name, row); }, "the row of " + name));
+        const QRect under = UnderRow(row);
+        ASSERT_TRUE(e2e::XDoRun(screen, "mousemove " + std::to_string(row.x()) + " " + std::to_string(row.y())).code == 0);
+        QImage picture;
+        ASSERT_TRUE(user.Until([&] {
+            picture = e2e::ScreenMemory(screen);
+            return Navy(picture, under) > 2000;
+        }, "the tip of the whole name under the row"));
+        picture.save(QString::fromStdString((SnapFolder() / ("e2e-quarantine-tip-" + std::to_string(tips.size()) + ".png")).string()));
+        tips.push_back(picture.copy(under));
+    }
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_NE(tips[0], tips[1]) << "the two names' tips look the same";
+
+    // Away from the list, the tip goes.
+    ASSERT_TRUE(e2e::XDoRun(screen, "mousemove 5 5").code == 0);
+    QPoint row;
+    ASSERT_TRUE(user.Where("main", names[1], row));
+    EXPECT_TRUE(user.Until([&] { return Navy(e2e::ScreenMemory(screen), UnderRow(row)) == 0; }, "the tip gone"));
+    Quit();
+}
+
 }  // namespace
 }  // namespace vantrell::test
