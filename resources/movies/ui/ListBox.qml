@@ -81,6 +81,7 @@ Rectangle {
                 id: rowArea
                 anchors.fill: parent
                 hoverEnabled: true
+                onPressed: tip.leave(null)
                 onClicked: { box.forceActiveFocus(); box.choose(index) }
                 onDoubleClicked: box.activated(index)
                 onContainsMouseChanged: {
