@@ -21,6 +21,8 @@ inline constexpr Text BlockButton{"5", "BLOCK"};
 inline constexpr Text RemoveToolItemQuestion{"6",
     "Please, Make sure that you have created a backup from the current tool first, Continue?"};
 inline constexpr Text RemoveToolItemTitle{"7", "Sure?."};
+// The title of the questions before a whole list goes.
+inline constexpr Text RemoveAllTitle{"7", "Sure?."};
 inline constexpr Text ToolBackedUpNotice{"8", "The current tool values have been backuped."};
 inline constexpr Text ActionsAppliedTitle{"9", "Done"};
 inline constexpr Text ToolBackedUpTitle{"9", "Done."};
@@ -195,11 +197,20 @@ inline constexpr Text ToSystemTray{"147", "to system tray to protect your system
 inline constexpr Text OutlookRestart{"147", "* This option requires restarting Outlook"};
 inline constexpr Text MsnNotInstalled{"148", "MSN Messanger is not installed in your system."};
 inline constexpr Text AlexaWarning{"149", "You have selected 'Disable Alexa logging' which is unrecoverable action."};
+// The questions before a whole list goes.
+inline constexpr Text RemoveAllQuarantined{"180",
+    "All quarantined threats will be deleted for good and can not be restored, Continue?"};
+inline constexpr Text RemoveAllIgnored{"181",
+    "All threats will be taken off the ignore list and reported again by the next scan, Continue?"};
+inline constexpr Text ClearAllAllowed{"182",
+    "All allowed changes will be taken off the list and asked about again, Continue?"};
+inline constexpr Text ClearAllBlocked{"183",
+    "All blocked changes will be taken off the list and asked about again, Continue?"};
 
 // Every text above, in key order.
 inline constexpr const Text* kAll[] = {
     &Yes, &YesButton, &No, &NoButton, &NoNewThreatsTitle, &Ok, &OkButton, &AllowButton, &BlockButton,
-    &RemoveToolItemQuestion, &RemoveToolItemTitle, &ToolBackedUpNotice, &ActionsAppliedTitle,
+    &RemoveToolItemQuestion, &RemoveToolItemTitle, &RemoveAllTitle, &ToolBackedUpNotice, &ActionsAppliedTitle,
     &ToolBackedUpTitle, &RestoreToolQuestion, &RestoreToolTitle, &AnotherInstanceRunning, &SpywareInMemory,
     &SpywareInMemoryTitle, &DefinitionsOld, &DefinitionsOldTitle, &DefinitionsMissing, &ProgramTitle,
     &ProgramTitleWithoutDot, &Keep, &Minimize, &MinimizeButton, &ReallyQuit, &ReallyQuitTitle, &End,
@@ -221,7 +232,7 @@ inline constexpr const Text* kAll[] = {
     &NewToolbar, &NewWinsockLsp, &NewService, &PrivacyCommandError, &RemovingThreat, &QuarantiningThreat,
     &IgnoringThreat, &ActiveXControl, &UnableToSetKeyValue, &InitializingCustomScan, &CannotShowResults,
     &ErrorTitle, &ThreatNameHeader, &LevelHeader, &ActionHeader, &ToSystemTray, &OutlookRestart,
-    &MsnNotInstalled, &AlexaWarning,
+    &MsnNotInstalled, &AlexaWarning, &RemoveAllQuarantined, &RemoveAllIgnored, &ClearAllAllowed, &ClearAllBlocked,
 };
 
 // The program's own texts beyond the shipped file: their English stands unless a language file

@@ -149,12 +149,14 @@ void frmSettings::ParseFSCommand(const std::string& sCommand, const std::string&
             model.RemoveItemFromList(QUARANTINE_LIST, TrimBlanks(sArg));
             Refresh();
         } else if (c == command::RemoveAllQuarantined) {
+            if (!shell::SureToRemoveAll(host_, LangText::RemoveAllQuarantined)) return;
             RemoveAllQuarantined(s.QurantinePath);
             Refresh();
         } else if (c == command::RemoveIgnored) {
             model.RemoveItemFromList(IGNORE_LIST, FirstValue(sArg));
             Refresh();
         } else if (c == command::RemoveAllIgnored) {
+            if (!shell::SureToRemoveAll(host_, LangText::RemoveAllIgnored)) return;
             win::FileSystemObject().DeleteFile(ListFilePath(IGNORE_LIST), true);
             Refresh();
         } else if (c == command::SaveScheduleOptions) {

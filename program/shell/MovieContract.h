@@ -160,6 +160,7 @@ namespace vantrell::shell::movie {
     X(Left, "Left")                                                                             \
     X(Middle, "Middle")                                                                         \
     X(Right, "Right")                                                                           \
+    X(Default, "Default") /* a message box's default button by its caption; none: its own */   \
     X(waiting, "waiting")                                                                       \
     /* the alerts page; a Names... variable is a base followed by the row's number */           \
     X(RefreshAlerts, "RefreshAlerts")                                                           \

@@ -7,6 +7,7 @@
 #include "common/ShieldRecords.h"
 #include "os/types/WinTypes.h"
 #include "program/modules/LangMessages.h"
+#include "program/modules/LanguageTexts.h"
 #include "program/shell/MainWindow.h"
 #include "program/shell/SettingsFront.h"
 
@@ -23,10 +24,11 @@ public:
     virtual void SetMainVar(const std::string& sName, const std::string& sValue) = 0;
     virtual void SetScanVar(const std::string& sName, const std::string& sValue) = 0;
 
-    // A modal message popup of the main window; the button pressed (6 Yes).
+    // A modal message popup of the main window; the button pressed (6 Yes). `sDefault`, when
+    // given, is the caption of its default button, which a box nobody can answer answers with.
     virtual long ShowMessage(long iNumberOfButtons, long miTYpe, const std::string& sMessage,
                              const std::string& sTitle, const std::string& sLeft, const std::string& sMiddle,
-                             const std::string& sRight) = 0;
+                             const std::string& sRight, const std::string& sDefault = "") = 0;
 
     // Starts a program or opens a document through the shell, without waiting; false when it
     // cannot be started.
@@ -62,5 +64,14 @@ public:
     virtual void Flash_FSCommand(const std::string& sCommand, const std::string& sArgs) = 0;
     virtual void PageCommand(const std::string& sCommand, const std::string& sArgs) = 0;
 };
+
+// Asks `question` before a whole list goes, with Yes and No; true on Yes. What goes cannot come
+// back, so No is the default, also the answer of a box nobody can answer.
+inline bool SureToRemoveAll(PageHost& host, const LangText::Text& question) {
+    const LangMessages& lang = host.Lang();
+    const std::string no = lang.GetLangMessage(LangText::No);
+    return host.ShowMessage(2, 3, lang.GetLangMessage(question), lang.GetLangMessage(LangText::RemoveAllTitle),
+                            lang.GetLangMessage(LangText::Yes), "", no, no) == 6;
+}
 
 }  // namespace vantrell::shell

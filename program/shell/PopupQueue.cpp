@@ -14,7 +14,8 @@ PopupQueue::~PopupQueue() { UnloadAll(); }
 long PopupQueue::ShowMessage(long, long mType, long iNumberOfButtons, long miTYpe, const std::string& sMessageContent,
                              const std::string& sTitle, const std::string& sLeftButtonCaption,
                              const std::string& sMiddleButtonCaption, const std::string& sRightButtonCaption,
-                             win::HWND hOwner, std::string& sReturenedString) {
+                             win::HWND hOwner, std::string& sReturenedString,
+                             const std::string& sDefaultButtonCaption) {
     auto view = factory_(PopupType::Message);
     if (!view) return 0;
     view->LoadMovie();
@@ -22,7 +23,7 @@ long PopupQueue::ShowMessage(long, long mType, long iNumberOfButtons, long miTYp
     auto form = frmMessage::Create(std::move(view), *this);
     shown_.push_back(form);
     form->Fill(mType, iNumberOfButtons, miTYpe, sMessageContent, sTitle, sLeftButtonCaption, sMiddleButtonCaption,
-               sRightButtonCaption);
+               sRightButtonCaption, sDefaultButtonCaption);
     // The box's window carries its title, so that a task list names it.
     win::SetWindowText(form->View().Hwnd(), sTitle.c_str());
     return form->ShowMe(sReturenedString, hOwner);

@@ -40,7 +40,7 @@ public:
     long ShowMessage(long ShowType, long mType, long iNumberOfButtons, long miTYpe, const std::string& sMessageContent,
                      const std::string& sTitle, const std::string& sLeftButtonCaption,
                      const std::string& sMiddleButtonCaption, const std::string& sRightButtonCaption, win::HWND hOwner,
-                     std::string& sReturenedString);
+                     std::string& sReturenedString, const std::string& sDefaultButtonCaption = "");
     long ShowAlert(long ShowType, long mType, const ALERT_INFO& mAlertData, long iNumberOfButtons, long miTYpe,
                    const std::string& sMessageContent, const std::string& sTitle,
                    const std::string& sLeftButtonCaption, const std::string& sMiddleButtonCaption,

@@ -137,10 +137,11 @@ void frmMain::SetScanVar(const std::string& sName, const std::string& sValue) {
 }
 
 long frmMain::ShowMessage(long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
-                          const std::string& sLeft, const std::string& sMiddle, const std::string& sRight) {
+                          const std::string& sLeft, const std::string& sMiddle, const std::string& sRight,
+                          const std::string& sDefault) {
     std::string returned;
     return popups_.ShowMessage(1, 1, iNumberOfButtons, miTYpe, sMessage, sTitle, sLeft, sMiddle, sRight,
-                               parts_.window->Hwnd(), returned);
+                               parts_.window->Hwnd(), returned, sDefault);
 }
 
 long frmMain::ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,

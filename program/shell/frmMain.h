@@ -103,7 +103,8 @@ public:
         pages_.ParseFSCommand(sCommand, sArgs);
     }
     long ShowMessage(long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
-                     const std::string& sLeft, const std::string& sMiddle, const std::string& sRight) override;
+                     const std::string& sLeft, const std::string& sMiddle, const std::string& sRight,
+                     const std::string& sDefault = "") override;
     long ShowAlert(long ShowType, const ALERT_INFO& alert, long iNumberOfButtons, long miTYpe,
                    const std::string& sMessage, const std::string& sTitle, const std::string& sLeft,
                    const std::string& sMiddle, const std::string& sRight, const std::string& sAlertString,

@@ -64,11 +64,12 @@ void frmMain::RouteCommand(const std::string& command, const std::string& args) 
     } else if (command == movie::command::RemoveBlocked) {
         trap.step([&] { RemoveListEntry(BLOCKED_LIST, args); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
-    } else if (command == movie::command::ClearAllAllow) {
-        trap.step([&] { settings.ClearList(ALLOWED_LIST); });
-        trap.step([&] { settings.SetSettingsIntoFlash(); });
-    } else if (command == movie::command::ClearAllBlocked) {
-        trap.step([&] { settings.ClearList(BLOCKED_LIST); });
+    } else if (command == movie::command::ClearAllAllow || command == movie::command::ClearAllBlocked) {
+        const bool allowed = command == movie::command::ClearAllAllow;
+        bool sure = false;
+        trap.step([&] { sure = SureToRemoveAll(*this, allowed ? LangText::ClearAllAllowed : LangText::ClearAllBlocked); });
+        if (!sure) return;
+        trap.step([&] { settings.ClearList(allowed ? ALLOWED_LIST : BLOCKED_LIST); });
         trap.step([&] { settings.SetSettingsIntoFlash(); });
     } else if (command == movie::command::AllowedItemClick) {
         trap.step([&] { ShowListEntry(ALLOWED_LIST, args); });

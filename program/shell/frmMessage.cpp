@@ -73,7 +73,7 @@ void frmPopup::Wire() {
 
 void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::string& sMessage,
                     const std::string& sTitle, const std::string& sLeft, const std::string& sMiddle,
-                    const std::string& sRight) {
+                    const std::string& sRight, const std::string& sDefault) {
     player::MoviePlayer& flash = view_->Flash();
     flash.TGotoFrame(movie::clip::Msg, mType == 0 ? 1 : 0);
     flash.TGotoFrame(movie::clip::Sign, mType == 0 ? 4 : static_cast<int>(miTYpe));
@@ -85,6 +85,11 @@ void frmPopup::Fill(long mType, long iNumberOfButtons, long miTYpe, const std::s
     flash.SetVariable(movie::variable::Middle, sMiddle);
     // As the movie has it: of three buttons the last (Cancel, which changes nothing), else the first.
     defaultButton_ = iNumberOfButtons <= 1 ? sMiddle : iNumberOfButtons >= 3 ? sRight : sLeft;
+    // A question whose first answer does what cannot be undone names the other as its default.
+    if (!sDefault.empty()) {
+        flash.SetVariable(movie::variable::Default, sDefault);
+        defaultButton_ = sDefault;
+    }
     view_->Flush();
 }
 

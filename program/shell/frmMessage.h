@@ -28,9 +28,11 @@ public:
     PopupView& View() { return *view_; }
     long Result() const { return result_; }
     bool Closed() const { return closed_; }
-    // Sends the three clips to their frames and sets the five texts.
+    // Sends the three clips to their frames and sets the five texts. `sDefault` names the caption
+    // of the default button where the box's own rule would pick another.
     void Fill(long mType, long iNumberOfButtons, long miTYpe, const std::string& sMessage, const std::string& sTitle,
-              const std::string& sLeft, const std::string& sMiddle, const std::string& sRight);
+              const std::string& sLeft, const std::string& sMiddle, const std::string& sRight,
+              const std::string& sDefault = "");
     // Drops the window (the unload); a window whose modal loop still runs goes when it returns.
     void Unload();
 

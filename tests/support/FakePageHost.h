@@ -25,11 +25,13 @@ public:
     }
     void SetScanVar(const std::string& n, const std::string& v) override { scanVars[n] = v; }
     long ShowMessage(long buttons, long icon, const std::string& text, const std::string& title,
-                     const std::string& left, const std::string& middle, const std::string& right) override {
+                     const std::string& left, const std::string& middle, const std::string& right,
+                     const std::string& byDefault = "") override {
         messages.push_back(text);
         titles.push_back(title);
+        // A box that names its default button shows it last.
         shown.push_back(title + "|" + text + "|" + left + "|" + middle + "|" + right + "|" + std::to_string(buttons) +
-                        "|" + std::to_string(icon));
+                        "|" + std::to_string(icon) + (byDefault.empty() ? "" : "|" + byDefault));
         calls.push_back("Message");
         if (answers.empty()) return 0L;
         const long a = answers.front();

@@ -4,7 +4,8 @@ import QtQuick
 // A row is a text, or { name, details } shown on two lines when `twoLines` is set; `details`
 // gives a text at the right end of each row. A click or Up and Down choose a row; a double click
 // or Return sends `activated`. The page owns `current` and sets it on `chosen`. A list longer than
-// the box shows a bar beside its rows.
+// the box shows a bar beside its rows. A row whose text is cut shows it whole in a tip while the
+// pointer rests on it: two long names alike at first are told apart there.
 Rectangle {
     id: box
     property var items: []
@@ -28,6 +29,8 @@ Rectangle {
         view.positionViewAtIndex(index, ListView.Contain)
         chosen(index)
     }
+    onItemsChanged: tip.leave(null)
+    onVisibleChanged: tip.leave(null)
     Keys.onUpPressed: choose(current < 0 ? 0 : current - 1)
     Keys.onDownPressed: choose(current + 1)
     Keys.onReturnPressed: if (current >= 0) activated(current)
@@ -55,6 +58,7 @@ Rectangle {
                 x: 10; anchors.verticalCenter: parent.verticalCenter
                 width: parent.width - 20 - (rightText.visible ? rightText.implicitWidth + 8 : 0)
                 Label {
+                    id: nameText
                     width: parent.width
                     text: parent.parent.name; elide: box.elide
                     color: Theme.text; font.pixelSize: Theme.body; font.bold: box.twoLines
@@ -74,10 +78,67 @@ Rectangle {
                 color: Theme.muted; font.pixelSize: Theme.small
             }
             MouseArea {
+                id: rowArea
                 anchors.fill: parent
+                hoverEnabled: true
+                onPressed: tip.leave(null)
                 onClicked: { box.forceActiveFocus(); box.choose(index) }
                 onDoubleClicked: box.activated(index)
+                onContainsMouseChanged: {
+                    if (containsMouse && nameText.truncated) tip.await(nameText.text, parent)
+                    else tip.leave(parent)
+                }
             }
+        }
+        onContentYChanged: tip.leave(null)
+    }
+    // The tip of a cut row: the frame's navy, as the results grid's, under the row (over it at the
+    // list's foot), as wide as the text or the list and wrapped there.
+    Rectangle {
+        id: tip
+        objectName: "listTip"
+        property Item row: null
+        property string pending: ""
+        function await(text, item) {
+            visible = false
+            row = item
+            pending = text
+            rest.restart()
+        }
+        // `item` null: whatever row it was.
+        function leave(item) {
+            if (item !== null && item !== row) return
+            rest.stop()
+            visible = false
+            row = null
+        }
+        Timer {
+            id: rest
+            interval: 600
+            onTriggered: {
+                if (tip.row === null) return
+                // A long name breaks after a dot or a "\" where it can, not in the middle of a word.
+                tipText.text = tip.pending.replace(/([.\\])/g, "$1\u200B")
+                const below = tip.row.mapToItem(box, 0, tip.row.height).y + 2
+                const above = tip.row.mapToItem(box, 0, 0).y - 2 - tip.height
+                tip.y = below + tip.height <= box.height - 2 || above < 2 ? below : above
+                tip.visible = true
+            }
+        }
+        visible: false
+        z: 10
+        x: 6
+        width: Math.min(tipText.implicitWidth, box.width - 12 - 10) + 10
+        height: tipText.height + 6
+        color: Theme.frame
+        border.color: Theme.frameDark
+        radius: 3
+        Label {
+            id: tipText
+            x: 5; y: 3
+            width: tip.width - 10
+            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+            color: Theme.frameText; font.pixelSize: Theme.small
         }
     }
     ScrollMark {

@@ -309,7 +309,7 @@ TEST_F(QuickPlayerTest, ShippedMoviesHaveTheirClips) {
           "_root.contents_mc.start_form_mc.scan_now_mc.spyIconRegistry",
           "_root.contents_mc.start_form_mc.scan_now_mc.spyIconFilesFolders"},
          {"SFF", "SRI", "SMP", "IFF", "IRI", "IMP", "AbortScan", "DisableAbort"}},
-        {"Message", {"_root.msg", "_root.sign", "_root.NumberOfButtons"}, {"title", "message", "Left", "Middle", "Right"}},
+        {"Message", {"_root.msg", "_root.sign", "_root.NumberOfButtons"}, {"title", "message", "Left", "Middle", "Right", "Default"}},
         {"Alert", {"_root.msg", "_root.sign", "_root.NumberOfButtons"}, {"title", "message", "Left", "Middle", "Right"}},
     };
     for (const Movie& movie : table) {

@@ -82,7 +82,8 @@ TEST_F(ListsProgram, AfterAStartUpRemovalNothingIsChosenAndRemoveWaitsForTheUser
               "");
 }
 
-// The allowed list: Details, Remove and Clear all wait for an entry; after a removal none is chosen.
+// The allowed list: Details, Remove and Clear all wait for an entry; after a removal none is chosen;
+// Clear all empties the list once the user says Yes.
 TEST_F(ListsProgram, TheAlertsListsOfferOnlyWhatCanBeDone) {
     ASSERT_EQ(Press("main", "Alerts"), 0);
     // Nothing listed: none of the three does anything.
@@ -122,9 +123,12 @@ TEST_F(ListsProgram, TheAlertsListsOfferOnlyWhatCanBeDone) {
     // Nothing chosen now: Remove and Details do nothing, the remaining entry stays.
     EXPECT_EQ(Press("main", "Remove"), 0);
     EXPECT_EQ(Press("main", "Details"), 0);
+    // Clear all asks first.
     ASSERT_EQ(Press("main", "Clear all"), 0);
+    ASSERT_NE(WaitPopup(*program).find("\tSure?."), std::string::npos);
+    ASSERT_EQ(Press("message", "Yes"), 0);
     ASSERT_TRUE(WaitVar(*program, "_root.NumberOfAllowedItems", "0"));
-    EXPECT_TRUE(program->Ctl("popups").out.empty());
+    EXPECT_TRUE(WaitNoPopup(*program));
 }
 
 // Privacy > Browser on a fresh machine: one box ticked whose key is there, then one whose key is not.

@@ -305,5 +305,36 @@ TEST_F(ResultsScreenJourney, TheDoneBoxShowsTheWholeReport) {
     Quit();
 }
 
+// Two threats whose names are alike in their first 70 characters (where the results' recordset
+// cuts a name) are cut alike in the grid's name column; the pointer resting on each name shows
+// that threat's whole name in the tooltip, so the two tooltips differ.
+TEST_F(ResultsScreenJourney, ACutNameShowsWholeInTheTooltip) {
+    const std::string common = "Fictional.Spyware.Family.With.A.Name.Long.Enough.To.Be.Cut.In.Lists.Of";
+    ASSERT_EQ(common.size(), 70u);
+    ASSERT_TRUE(StartWith({common + ".Alpha.Keylogger", common + ".Omega.Dialer"}));
+    ASSERT_TRUE(ScanToProceed());
+    ASSERT_TRUE(user.Press("scan", "Proceed"));
+    ASSERT_TRUE(user.WaitPage("Results", true));
+    const QRect area = GridArea();
+    std::vector<QImage> tips;
+    // The first two rows, under the header.
+    for (const int y : {34, 54}) {
+        const QPoint name = area.topLeft() + QPoint(60, y);
+        e2e::XDo(screen, "mousemove " + std::to_string(name.x()) + " " + std::to_string(name.y()));
+        QRect tipArea;
+        QImage tip;
+        ASSERT_TRUE(user.Until([&] {
+            if (!OtherWindow(tipArea)) return false;
+            tip = e2e::ScreenMemory(screen).copy(tipArea);
+            return Count(tip, tip.rect(), kHeader) > tip.width() * tip.height() / 3 && (tips.empty() || tip != tips.front());
+        }, "the tooltip of the row at " + std::to_string(y)));
+        tip.save(QString::fromStdString((SnapFolder() / ("e2e-results-cut-name-tip-" + std::to_string(tips.size()) + ".png")).string()));
+        tips.push_back(tip);
+    }
+    ASSERT_EQ(tips.size(), 2u);
+    EXPECT_NE(tips[0], tips[1]) << "the two names' tooltips look the same";
+    Quit();
+}
+
 }  // namespace
 }  // namespace vantrell::test

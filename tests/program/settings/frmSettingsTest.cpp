@@ -49,6 +49,7 @@ TEST_F(PageTest, EveryCommandChangesItsSettingsShowsItsBoxAndSaves) {
     const std::string speed = "This option will speed up the program BUT may somtimes hang up the program itself or other programs for a while.";
     const std::string slow = "This option Will tremendously increase the scanning time.";
     const std::string shields = "Saved, Some shields may not work until restarting the program.";
+    const std::string forgetIgnored = "All threats will be taken off the ignore list and reported again by the next scan, Continue?";
     const struct {
         std::string command;
         std::string arg;
@@ -99,7 +100,8 @@ TEST_F(PageTest, EveryCommandChangesItsSettingsShowsItsBoxAndSaves) {
         {"IDC_FS_Quarantined", "", {}, 0, false, [](const R&) { return true; }},
         {"IDC_FS_IgnoreList", "", {}, 0, false, [](const R&) { return true; }},
         {"IDC_FS_ManageLists", "", {}, 0, true, [](const R&) { return true; }},
-        {"IDC_FS_RemoveAll_Ignore", "", {}, 1, false, [](const R&) { return true; }},
+        // Asked and answered Yes: without the list's file the removal fails.
+        {"IDC_FS_RemoveAll_Ignore", "", {forgetIgnored}, 1, false, [](const R&) { return true; }},
         {"idc_fs_updatenow", "", {}, 0, true, [](const R&) { return true; }},
     };
     long marker = 100;
@@ -107,6 +109,8 @@ TEST_F(PageTest, EveryCommandChangesItsSettingsShowsItsBoxAndSaves) {
         SCOPED_TRACE("[" + c.command + "] [" + c.arg + "]");
         boxes.clear();
         errors.clear();
+        // A question is answered Yes; an "Ok" box does not look at its answer.
+        host.answers.assign(c.boxes.size(), 6);
         // A counter changed in memory only: stored afterwards only by a save.
         Model().Settings().NumberOfScans = ++marker;
         page->ParseFSCommand(c.command, c.arg);
@@ -184,14 +188,52 @@ TEST_F(PageTest, QuarantineAndIgnoreNamesPassUnchanged) {
     // A folder without an archive is no entry.
     EXPECT_EQ(flash.GetVariable("_root.NumberOfQuarantinedItems"), "1");
 
+    host.answers = {6};
     page->ParseFSCommand("IDC_FS_RemoveAll_Quarantined", "");
     EXPECT_FALSE(Exists(q + "\\Evil.Thing"));
     EXPECT_TRUE(Exists(q + "\\Mine\\notes.txt"));
     EXPECT_EQ(flash.GetVariable("_root.NumberOfQuarantinedItems"), "0");
 
+    host.answers = {6};
     page->ParseFSCommand("IDC_FS_RemoveAll_Ignore", "");
     EXPECT_FALSE(Exists(kApp + "\\IgList.lst"));
     EXPECT_EQ(flash.GetVariable("_root.NumberOfIgnoredItems"), "0");
+}
+
+// Remove all of the quarantine and of the ignore list asks first, Yes and No with No the default;
+// No, or a box that nobody answered, keeps every entry and refreshes nothing.
+TEST_F(PageTest, RemoveAllAsksFirstAndOnlyYesRemoves) {
+    const std::string q = kApp + "\\Quarantine";
+    WriteQuarantineEntry(m, q + "\\Evil.Thing");
+    const std::string ignored = std::string("Trojan.X\x0E") + "High\r\n";
+    m.WriteFile(kApp + "\\IgList.lst", ignored);
+    const struct {
+        const char* command;
+        std::string question;
+        std::string kept;
+    } cases[] = {
+        {"IDC_FS_RemoveAll_Quarantined",
+         "All quarantined threats will be deleted for good and can not be restored, Continue?", q + "\\Evil.Thing"},
+        {"IDC_FS_RemoveAll_Ignore",
+         "All threats will be taken off the ignore list and reported again by the next scan, Continue?",
+         kApp + "\\IgList.lst"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const long answer : {0L, 7L}) {
+            host.shown.clear();
+            flash.ClearCalls();
+            host.answers = {answer};
+            page->ParseFSCommand(c.command, "");
+            EXPECT_EQ(host.shown, std::vector<std::string>{"Sure?.|" + c.question + "|Yes||No|2|3|No"});
+            EXPECT_TRUE(Exists(c.kept));
+            EXPECT_TRUE(flash.Calls().empty());
+        }
+        host.answers = {6};
+        page->ParseFSCommand(c.command, "");
+        EXPECT_FALSE(Exists(c.kept));
+    }
+    EXPECT_EQ(ErrorsOf("ParseFSCommand"), 0u);
 }
 
 TEST(ScheduleTypeFromName, NamesInAnyCase) {

@@ -90,6 +90,8 @@ TEST_F(frmMainTest, RoutesEveryCommandOfTheTableAndRefreshesTheFiguresAfterEach)
         engine.errors.clear();
         runs.clear();
         window.flash.ClearCalls();
+        // A question the command asks is answered Yes.
+        popups.presses = {"YES"};
         Main().Flash_FSCommand(c.command, c.arg);
         EXPECT_EQ(pages.events, c.pageEvents);
         EXPECT_EQ(settings.calls, c.settingsCalls);
@@ -107,6 +109,45 @@ TEST_F(frmMainTest, RoutesEveryCommandOfTheTableAndRefreshesTheFiguresAfterEach)
         EXPECT_EQ(window.flash.GetVariable("_root.LastScan_D"), "Not Yet!.");
     }
     EXPECT_EQ(window.drags, 1);
+}
+
+// Clear all of the allowed and of the blocked list asks first, Yes and No with No the default: No,
+// or a box nobody can answer, keeps the list and refreshes nothing; Yes clears it.
+TEST_F(frmMainTest, ClearAllAsksFirstAndOnlyYesClears) {
+    const struct {
+        const char* command;
+        const char* question;
+        const char* cleared;
+    } cases[] = {
+        {"IDC_FS_ClearAll_Allow", "All allowed changes will be taken off the list and asked about again, Continue?", "Clear 2"},
+        {"IDC_FS_ClearAll_Blocked", "All blocked changes will be taken off the list and asked about again, Continue?", "Clear 3"},
+    };
+    int made = popups.made;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        for (const bool answerable : {true, false}) {
+            popups.shown.clear();
+            settings.calls.clear();
+            popups.answerable = answerable;
+            popups.presses = {"NO"};
+            Main().Flash_FSCommand(c.command, "");
+            EXPECT_EQ(popups.made, ++made);
+            EXPECT_TRUE(settings.calls.empty()) << settings.calls.front();
+            // A box nobody can answer is not shown: it answers with its default at once.
+            ASSERT_EQ(popups.shown.size(), answerable ? 1u : 0u);
+            if (!answerable) continue;
+            EXPECT_EQ(popups.shown[0].title, "Sure?.");
+            EXPECT_EQ(popups.shown[0].message, c.question);
+            EXPECT_EQ(popups.shown[0].left, "Yes");
+            EXPECT_EQ(popups.shown[0].right, "No");
+        }
+        popups.answerable = true;
+        popups.presses = {"YES"};
+        Main().Flash_FSCommand(c.command, "");
+        ++made;
+        EXPECT_EQ(settings.calls, (std::vector<std::string>{c.cleared, "SetSettingsIntoFlash"}));
+    }
+    EXPECT_TRUE(engine.errors.empty());
 }
 
 // Update with no updater installed (none ships) tells the user so in one box, and runs nothing.
