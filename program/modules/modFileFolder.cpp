@@ -22,6 +22,10 @@ namespace modFileFolder::Program {
 
 namespace {
 
+// The hosts file, the one file read here, is a list of names: even the largest block lists run to a
+// few megabytes. One past this is refused rather than read into memory.
+constexpr size_t kMaxHostsFileSize = 16u << 20;
+
 std::string ReadWholeFile(const std::string& path) {
     const win::HANDLE file = win::CreateFile(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                              win::OPEN_EXISTING, 0, nullptr);
@@ -38,6 +42,7 @@ std::string ReadWholeFile(const std::string& path) {
             win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
         }
         if (read == 0) return content;
+        if (content.size() + read > kMaxHostsFileSize) win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
         content.append(chunk, read);
     }
 }
