@@ -35,7 +35,7 @@ constexpr const char* kHosts = "C:\\WINDOWS\\system32\\drivers\\etc\\hosts";
 constexpr const char* kAppFolder = "C:\\Program Files\\Vantrell\\";
 // The program's memory when it has read what it should not: far past what a start needs.
 constexpr std::size_t kMaxResident = std::size_t{1536} << 20;
-constexpr auto kStartLimit = 60s;
+constexpr auto kStartLimit = 30s;
 
 bool Said(bool ok, const std::string& what) {
     if (!ok) std::cerr << what << "\n";
