@@ -22,10 +22,6 @@ namespace modFileFolder::Program {
 
 namespace {
 
-// The hosts file, the one file read here, is a list of names: even the largest block lists run to a
-// few megabytes. One past this is refused rather than read into memory.
-constexpr size_t kMaxHostsFileSize = 16u << 20;
-
 std::string ReadWholeFile(const std::string& path) {
     const win::HANDLE file = win::CreateFile(path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
                                              win::OPEN_EXISTING, 0, nullptr);
