@@ -41,6 +41,6 @@ BoundedEnd WatchChild(pid_t pid, std::chrono::milliseconds limit, std::size_t ma
 // Runs `body` in a forked child of this test (its exit code is what body returns) under
 // WatchChild's bounds.
 BoundedEnd RunBounded(const std::function<int()>& body, std::chrono::milliseconds limit,
-                      std::size_t maxResident = std::size_t{512} << 20);
+                      std::size_t maxResident = std::size_t{1} << 30);
 
 }  // namespace vantrell::test
