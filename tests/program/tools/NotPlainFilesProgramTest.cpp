@@ -96,6 +96,7 @@ struct Place {
     // expected one.
     std::function<bool(TestMachine&)> act;
     bool program = false;  // the installed program's start
+    win::OsKind os = win::OsKind::Xp;
 };
 
 // The tools' steps, each reporting through the error traps.
@@ -116,6 +117,8 @@ std::vector<Place> Places() {
     for (const char* file : {"English.inf", "splash.spl", "Main.skn", "Def2.vd1"})
         places.push_back({file, std::string(kAppFolder) + file, start, true});
     places.push_back({"the hosts file at the program's start", kHosts, start, true});
+    places.push_back({"hosts.sam at the program's start on Windows 98", "C:\\WINDOWS\\hosts.sam", start, true,
+                      win::OsKind::Win98});
     places.push_back({"the hosts file cleaned at start", kHosts, [](TestMachine&) {
                           return Said(Reported([] { modFileFolder::Program::FixHostsFile(); }) > 0, "nothing was said");
                       }});
@@ -147,7 +150,7 @@ TEST(NotPlainFilesProgramTest, TheProgramAndItsToolsEndInTimeWithTheirErrorOrSuc
     for (const Place& place : Places()) {
         for (const NotPlainKind kind : vantrell::test::kNotPlainKinds) {
             SCOPED_TRACE(std::string(place.name) + " as a " + vantrell::test::NameOf(kind));
-            TestMachine m;
+            TestMachine m(place.os);
             if (place.program) {
                 const auto installed = vantrell::test::RunBuiltCommand("machine", "install '" + m.Folder().string() + "'");
                 ASSERT_EQ(installed.code, 0) << installed.out;
