@@ -23,6 +23,7 @@
 #include "os/files/FileHandles.h"
 #include "os/files/Files.h"
 #include "os/files/FindFiles.h"
+#include "os/files/MachineFiles.h"
 #include "os/processes/KernelObject.h"
 #include "os/processes/Processes.h"
 #include "os/registry/Registry.h"
@@ -311,6 +312,13 @@ bool RemoveEngine::ShredFile(const std::string& Path, int Tims) {
     ErrorTrap trap("ShredFile");
     trap.SetExtra(Path);
     trap.step([&] {
+        // Only a plain file's content is overwritten: a pipe, socket or device node in its place holds
+        // nothing to shred and is deleted unopened (its open could wait, its read never end).
+        struct stat kind {};
+        if (win::StatMachineFile(Path, kind) && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode)) {
+            if (!win::DeleteFile(Path.c_str())) RaiseLastError("DeleteFile " + Path);
+            return;
+        }
         std::int64_t length = 0;
         {
             const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,

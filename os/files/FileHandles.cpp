@@ -14,6 +14,7 @@
 
 #include "os/files/FileAttributes.h"
 #include "os/files/FileDescriptor.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/processes/KernelObject.h"
 #include "os/processes/LargeBlocks.h"
@@ -57,6 +58,8 @@ bool FileSize(HANDLE file, std::uint64_t& size) {
 // call from drive C: in which the kernel refuses any link on the way. -1 when this road cannot
 // answer - nothing there as written (another case, a short name), a link, a folder, a name
 // Windows refuses, a host without the call - and the caller takes the walk, which also says why.
+// Opened without blocking, so a pipe or socket in the file's place is not waited on: anything but a
+// plain file is left to the walk, which refuses it.
 int OpenAsWritten(const Machine& machine, LPCSTR fileName) {
     static std::atomic<bool> unsupported{false};
     if (unsupported.load(std::memory_order_relaxed)) return -1;
@@ -71,7 +74,7 @@ int OpenAsWritten(const Machine& machine, LPCSTR fileName) {
     const auto drive = DriveCDescriptor(machine);
     if (drive->Get() < 0) return -1;
     open_how how{};
-    how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW;
+    how.flags = O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
     const long fd = syscall(SYS_openat2, drive->Get(), relative.c_str(), &how, sizeof how);
     if (fd < 0) {
@@ -81,6 +84,7 @@ int OpenAsWritten(const Machine& machine, LPCSTR fileName) {
     FileDescriptor file(static_cast<int>(fd));
     struct stat st {};
     if (fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+    if (fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK) != 0) return -1;
     return file.Release();
 }
 
@@ -112,13 +116,14 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     const bool exists = known.has_value() || lstat(host->c_str(), &st) == 0;
     if (exists) {
         if (creationDisposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
-        if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+        // Nothing but a plain file: a folder, a link, a pipe, a socket or a device is refused unopened.
+        if (!S_ISREG(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
         if (writing && IsReadOnlyHostFile(machine, *host)) return fail(ERROR_ACCESS_DENIED);
         if (writing && IsImageOfRunningProcess(*host)) return fail(ERROR_SHARING_VIOLATION);
     } else if (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING) {
         return fail(ERROR_FILE_NOT_FOUND);
     }
-    int flags = O_CLOEXEC | O_NOFOLLOW;
+    int flags = 0;
     if ((desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0) {
         flags |= (desiredAccess & GENERIC_READ) != 0 ? O_RDWR : O_WRONLY;
         if ((desiredAccess & GENERIC_WRITE) == 0) flags |= O_APPEND;
@@ -130,12 +135,12 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     if (creationDisposition == OPEN_ALWAYS) flags |= O_CREAT;
     if (creationDisposition == TRUNCATE_EXISTING) flags |= O_TRUNC;
     if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_WRONLY;
-    // Opened by its name in its open folder: a link swapped in on the way leads nowhere else. A new
-    // file is its owner's alone, whatever the umask.
+    // Opened by its name in its open folder: a link swapped in on the way leads nowhere else, nor
+    // does anything but the plain file looked at. A new file is its owner's alone, whatever the umask.
     const FileDescriptor folder(OpenFolderHolding(machine, *host));
     if (folder.Get() < 0) return INVALID_HANDLE_VALUE;
-    const int fd = openat(folder.Get(), host->filename().c_str(), flags, 0600);
-    if (fd < 0) return fail(ErrorFromErrno(errno));
+    const int fd = OpenPlainFile(folder.Get(), host->filename().c_str(), flags, exists ? &st : nullptr);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
     if (!exists) ForgetAttributes(machine, host->string());
     const HANDLE handle = RegisterHandle(std::make_shared<OpenFile>(fd));
     const bool reported = exists && (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "os/files/FileDescriptor.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
@@ -217,11 +218,9 @@ void CopyOneFile(const fs::path& from, const fs::path& to, bool overwrite) {
         if (!overwrite) Fail(vbErrFileAlreadyExists);
         if (IsReadOnly(existing)) Fail(vbErrPermissionDenied);
     }
-    const FileDescriptor in(
-        ::openat(fromFolder.Get(), from.filename().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (in.Get() < 0) Fail(errno == ENOENT ? vbErrFileNotFound : vbErrPermissionDenied);
     struct stat info {};
-    if (::fstat(in.Get(), &info) != 0 || !S_ISREG(info.st_mode)) Fail(vbErrPermissionDenied);
+    const FileDescriptor in(OpenPlainFile(fromFolder.Get(), from.filename().c_str(), O_RDONLY, nullptr, &info));
+    if (in.Get() < 0) Fail(errno == ENOENT ? vbErrFileNotFound : vbErrPermissionDenied);
     std::string temp;
     const int out = CreateTempAt(toFolder.Get(), toName, temp, 0666);
     if (out < 0) Fail(vbErrPermissionDenied);
@@ -537,15 +536,9 @@ TextStream FileSystemObject::OpenTextFile(const std::string& path, int ioMode, b
     }
     const int flags = ioMode == ForReading ? O_RDONLY : (O_WRONLY | O_APPEND);
     // A new file is its owner's alone, whatever the umask; a pipe swapped in holds nothing up.
-    const int fd = ::openat(place->folder.Get(), place->name.c_str(),
-                            flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (create ? O_CREAT : 0), 0600);
+    const int fd = OpenPlainFile(place->folder.Get(), place->name.c_str(), flags | (create ? O_CREAT : 0),
+                                 place->exists ? &place->info : nullptr);
     if (fd < 0) Fail(errno == ENOENT ? vbErrFileNotFound : vbErrPermissionDenied);
-    struct stat opened {};
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        ::close(fd);
-        Fail(vbErrPermissionDenied);
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     impl->file = ::fdopen(fd, ioMode == ForReading ? "rb" : "ab");
     if (impl->file == nullptr) {
         ::close(fd);

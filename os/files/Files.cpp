@@ -11,6 +11,7 @@
 #include <string>
 
 #include "os/files/FileAttributes.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/files/FileDescriptor.h"
 #include "os/machine/Machine.h"
@@ -195,12 +196,9 @@ BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     // A link is not followed, on the way or at either end: it could lead out of the machine.
     const FileDescriptor sourceFolder(OpenFolderHolding(machine, *source));
     if (sourceFolder.Get() < 0) return FALSE;
-    FileDescriptor in(
-        openat(sourceFolder.Get(), source->filename().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.Get() < 0) return FailWith(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
     struct stat sourceStat {};
-    if (fstat(in.Get(), &sourceStat) != 0) return FailWith(ErrorFromErrno(errno));
-    if (!S_ISREG(sourceStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
+    FileDescriptor in(OpenPlainFile(sourceFolder.Get(), source->filename().c_str(), O_RDONLY, nullptr, &sourceStat));
+    if (in.Get() < 0) return FALSE;
     const FileDescriptor targetFolder(OpenFolderHolding(machine, *target));
     if (targetFolder.Get() < 0) return FALSE;
     struct stat targetStat {};

@@ -33,22 +33,27 @@ std::nullopt_t Refuse(DWORD error) {
     return std::nullopt;
 }
 
-// Opens `name` in the held `folder` with the host `flags`, never through a link, and keeps it only
-// when it is a plain file; `info`, when given, receives the opened file's fstat. It opens without
-// blocking, so that a pipe put in the file's place does not hold it up before it is refused, and
-// gives the caller's blocking back. -1 with the last error set (errno as the open left it when the
-// open itself failed).
-int OpenPlainFileIn(int folder, const char* name, int flags, struct stat* info) {
+}  // namespace
+
+int OpenPlainFile(int folder, const char* name, int flags, const struct stat* checked, struct stat* info) {
+    // Without blocking, so that a pipe put in the file's place does not hold the open up before it
+    // is refused; the caller's blocking is given back once it is known to be a plain file.
     const int fd = openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
-        SetLastError(errno == ELOOP ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        const int error = errno;
+        // A link, or a pipe or socket no one reads (ENXIO), or a device without a driver: no file.
+        const bool notFile = error == ELOOP || error == ENXIO || error == ENODEV;
+        SetLastError(notFile ? ERROR_ACCESS_DENIED : ErrorFromErrno(error));
+        errno = error;
         return -1;
     }
     FileDescriptor file(fd);
     struct stat local {};
     struct stat& opened = info != nullptr ? *info : local;
-    if (fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        (checked != nullptr && (opened.st_dev != checked->st_dev || opened.st_ino != checked->st_ino))) {
         SetLastError(ERROR_ACCESS_DENIED);
+        errno = EACCES;
         return -1;
     }
     if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
@@ -56,7 +61,15 @@ int OpenPlainFileIn(int folder, const char* name, int flags, struct stat* info) 
     return file.Release();
 }
 
-}  // namespace
+int OpenPlainFile(const MachineFolder& folder, const std::string& name, int flags, const struct stat* checked,
+                  struct stat* info) {
+    if (!folder.IsOpen()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        errno = EBADF;
+        return -1;
+    }
+    return OpenPlainFile(folder.Fd(), name.c_str(), flags, checked, info);
+}
 
 std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
                                              bool makeFolders) {
@@ -144,7 +157,7 @@ int OpenMachineFile(std::string_view windowsPath, int flags) {
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    const int fd = OpenPlainFileIn(place->folder.Get(), place->name.c_str(), flags, nullptr);
+    const int fd = OpenPlainFile(place->folder.Get(), place->name.c_str(), flags, place->exists ? &place->info : nullptr);
     if (fd < 0) return -1;
     if (!place->exists) {
         ForgetAttributes(machine, place->host.string());
@@ -225,7 +238,7 @@ int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat*
     }
     if (listedPlain) {
         errno = 0;
-        const int fd = OpenPlainFileIn(folder_.Get(), listed, flags, info);
+        const int fd = OpenPlainFile(folder_.Get(), listed, flags, nullptr, info);
         // Gone, or there under another case only: the walk looks for it as it always has.
         if (fd < 0 && errno == ENOENT) return OpenAndStat(path(), flags, info);
         return fd;
@@ -242,7 +255,7 @@ int MachineFolder::OpenListedFile(std::string_view name, int flags, struct stat*
         SetLastError(ERROR_ACCESS_DENIED);
         return -1;
     }
-    return OpenPlainFileIn(folder_.Get(), listed, flags, info);
+    return OpenPlainFile(folder_.Get(), listed, flags, &there, info);
 }
 
 bool MachineFolder::TakesNames(const std::string& path) {
@@ -312,7 +325,7 @@ int MachineFolder::OpenFile(const std::string& name, int flags) const {
         SetLastError(ERROR_INVALID_HANDLE);
         return -1;
     }
-    const int fd = OpenPlainFileIn(folder_.Get(), name.c_str(), flags, nullptr);
+    const int fd = OpenPlainFile(folder_.Get(), name.c_str(), flags);
     // A folder there is refused as a folder at the end of the road is, for writing too.
     if (fd < 0 && errno == EISDIR) SetLastError(ERROR_ACCESS_DENIED);
     return fd;

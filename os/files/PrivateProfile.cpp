@@ -109,16 +109,7 @@ std::optional<std::string> ReadWhole(const fs::path& host) {
     if (!windowsPath) return std::nullopt;
     const FileDescriptor file(OpenMachineFile(*windowsPath, O_RDONLY));
     if (file.Get() < 0) return std::nullopt;
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) break;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-    return text;
+    return ProfileCache::ReadText(file.Get());
 }
 
 // Copies `text` as one NUL-ended string, cut to fit.

@@ -1,7 +1,12 @@
 #include "os/files/internal/ProfileCache.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "os/files/FileDescriptor.h"
+#include "os/files/MachineFiles.h"
 
 namespace win {
 
@@ -10,6 +15,19 @@ namespace {
 constexpr std::size_t kMaxFiles = 64;
 
 }  // namespace
+
+std::optional<std::string> ProfileCache::ReadText(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return text;
+        if (text.size() + static_cast<size_t>(got) > kMaxFileSize) return std::nullopt;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+}
 
 ProfileCache::Lines ProfileCache::SplitLines(const std::string& content) {
     Lines lines;
@@ -55,11 +73,12 @@ std::shared_ptr<const ProfileCache::Lines> ProfileCache::Read(const std::filesys
         if (it != files_.end() && it->second.stamp == stamp) return it->second.lines;
     }
     const timespec readAt = FileStamp::Now();
-    std::ifstream in(host, std::ios::binary);
-    if (!in) return nullptr;
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto lines = std::make_shared<const Lines>(SplitLines(text.str()));
+    // The plain file looked at only, opened without waiting on whatever was put in its place since.
+    const FileDescriptor file(OpenPlainFile(AT_FDCWD, host.c_str(), O_RDONLY));
+    if (file.Get() < 0) return nullptr;
+    const auto text = ReadText(file.Get());
+    if (!text) return nullptr;
+    auto lines = std::make_shared<const Lines>(SplitLines(*text));
     FileStamp after;
     if (!stamp.SettledAt(readAt) || !FileStamp::Of(host, false, after) || !(after == stamp)) return lines;
     std::lock_guard lock(mutex_);

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/files/Files.h"
 #include "os/machine/internal/MachineDatabase.h"
@@ -92,10 +93,8 @@ std::string WinInitPath(const Machine& machine) { return LayoutOf(machine).windo
 std::optional<std::vector<std::string>> ReadLines(const Machine& machine, const std::string& windowsPath) {
     const auto place = ReachMachinePlace(machine, windowsPath);
     if (!place || !place->exists || !S_ISREG(place->info.st_mode)) return std::nullopt;
-    const FileDescriptor fd(
-        openat(place->folder.Get(), place->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    if (fd.Get() < 0 || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    const FileDescriptor fd(OpenPlainFile(place->folder.Get(), place->name.c_str(), O_RDONLY, &place->info));
+    if (fd.Get() < 0) return std::nullopt;
     std::string content;
     char buffer[8192];
     for (;;) {

@@ -38,6 +38,7 @@ std::string ReadWholeFile(const std::string& path) {
             win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
         }
         if (read == 0) return content;
+        if (content.size() + read > kMaxHostsFileSize) win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
         content.append(chunk, read);
     }
 }

@@ -2,6 +2,7 @@
 // The program's own file and folder routines, beside its copies of the engine's folder table
 // (common/modFileFolder.h: modFileFolder::Program) and the file lists it shares with the engine
 // (common/modFileFolderLists.h). All run on the user-interface thread and do not yield.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <system_error>
@@ -15,6 +16,10 @@ namespace modFileFolder::Program {
 // The system's hosts file: "hosts.sam" in the Windows folder on Windows 9x, else
 // "drivers\etc\hosts" in the system folder.
 std::string HostsFilePath();
+
+// The largest hosts file read: block lists of millions of names run to tens of megabytes. A larger
+// one, or anything read without end, is refused with "Path/File access error".
+inline constexpr std::size_t kMaxHostsFileSize = std::size_t{64} << 20;
 
 // Takes lines out of the hosts file, the one routine every removal of hosts entries goes through.
 // `drop` is asked for each line, without its line end, from the last line to the first; the lines

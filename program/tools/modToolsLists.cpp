@@ -133,9 +133,14 @@ std::vector<HOSTS_ENTRY> GetHostsValues() {
         std::vector<HOSTS_ENTRY> entries;
         win::FileSystemObject fso;
         win::TextStream stream = fso.OpenTextFile(modFileFolder::Program::HostsFilePath());
+        std::size_t read = 0;
         while (!stream.AtEndOfStream()) {
             HOSTS_ENTRY entry;
-            if (SplitHostsLine(stream.ReadLine(), entry)) entries.push_back(std::move(entry));
+            const std::string line = stream.ReadLine();
+            read += line.size() + 1;
+            if (read > modFileFolder::Program::kMaxHostsFileSize)
+                win::Raise(win::vbErrPathFileAccess, "Vantrell", "Path/File access error");
+            if (SplitHostsLine(line, entry)) entries.push_back(std::move(entry));
         }
         stream.Close();
         return entries;

@@ -43,8 +43,10 @@ void CheckEntryName(const std::string& sName) {
 void DeleteStartupFile(const std::string& sPath) {
     // The exact file: wildcards never widen the delete.
     if (sPath.find_first_of("*?") != std::string::npos) FailRemove(53, "File not found: " + sPath);
-    win::FileSystemObject fso;
-    if (!fso.FileExists(sPath)) FailRemove(53, "File not found: " + sPath);
+    // Whatever stands there but a folder goes, a pipe or device node too: it is deleted, never opened.
+    const win::DWORD attributes = win::GetFileAttributes(sPath.c_str());
+    if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0)
+        FailRemove(53, "File not found: " + sPath);
     win::SetFileAttributes(sPath.c_str(), win::FILE_ATTRIBUTE_NORMAL);
     if (!win::DeleteFile(sPath.c_str())) FailRemove(70, "Permission denied: " + sPath);
 }

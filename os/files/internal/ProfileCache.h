@@ -21,6 +21,12 @@ public:
 
     static ProfileCache& Instance();
     static Lines SplitLines(const std::string& content);
+    // A settings file is a few pages of text; one larger than this is read as no file at all, so a
+    // huge or endless one cannot fill the memory.
+    static constexpr std::size_t kMaxFileSize = 16u << 20;
+    // The whole text of the plain file open as `fd`, at most kMaxFileSize; nullopt when it cannot be
+    // read or is larger.
+    static std::optional<std::string> ReadText(int fd);
 
     // The file's lines (CR, LF and CR LF end a line); null when it is no readable plain file.
     std::shared_ptr<const Lines> Read(const std::filesystem::path& host);

@@ -1,19 +1,70 @@
 #include "os/files/FileHandles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 #include "os/files/FileAttributes.h"
+#include "os/files/MachineFiles.h"
 #include "os/processes/KernelObject.h"
 #include "os/types/WinError.h"
+#include "tests/support/NotPlainFile.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vantrell::test::TestMachine;
+
+// A pipe, socket or device where a file should be is refused, for reading and for writing, on both
+// roads of the open, before anything waits on it or reads it; a plain file swapped in for the one
+// looked at is refused as well.
+TEST(FileHandles, AnythingButAPlainFileIsRefusedWithoutWaiting) {
+    using namespace std::chrono_literals;
+    for (const auto kind : vantrell::test::kNotPlainKinds) {
+        SCOPED_TRACE(vantrell::test::NameOf(kind));
+        TestMachine m;
+        std::string why;
+        if (!vantrell::test::MakeNotPlainFile(m.Host("C:\\Data\\node.txt"), kind, why)) {
+            if (kind == vantrell::test::NotPlainKind::Device) continue;  // needs root
+            FAIL() << why;
+        }
+        const auto end = vantrell::test::RunBounded([] {
+            int failures = 0;
+            const auto refused = [&](win::HANDLE file) {
+                if (file != win::INVALID_HANDLE_VALUE) win::CloseHandle(file);
+                if (file != win::INVALID_HANDLE_VALUE || win::GetLastError() != win::ERROR_ACCESS_DENIED) ++failures;
+            };
+            // As written (the one-call road) and under another case (the walk).
+            for (const char* name : {"C:\\Data\\node.txt", "C:\\DATA\\NODE.TXT"}) {
+                refused(win::CreateFile(name, win::GENERIC_READ, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING, 0, nullptr));
+                refused(win::CreateFile(name, win::FILE_APPEND_DATA, 0, nullptr, win::OPEN_ALWAYS, 0, nullptr));
+                refused(win::CreateFile(name, win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING, 0, nullptr));
+                std::string content;
+                if (win::ReadWholeFile(name, content, 1u << 20)) ++failures;
+            }
+            if (win::OpenMachineFile("C:\\Data\\node.txt", O_RDONLY) >= 0) ++failures;
+            return failures;
+        }, 10s);
+        EXPECT_TRUE(end.ended && end.code == 0) << end.Describe();
+    }
+    TestMachine m;
+    m.WriteFile("C:\\Data\\looked.txt", "looked at");
+    m.WriteFile("C:\\Data\\other.txt", "swapped in");
+    const win::MachineFolder folder("C:\\Data");
+    struct stat looked {};
+    ASSERT_TRUE(folder.Stat("looked.txt", looked));
+    EXPECT_EQ(win::OpenPlainFile(folder, "other.txt", O_RDONLY, &looked), -1);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
+    const int fd = win::OpenPlainFile(folder, "looked.txt", O_RDONLY, &looked);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    close(fd);
+}
 
 TEST(FileHandles, WriteReadAndTellTheSizeInBothHalves) {
     TestMachine m;

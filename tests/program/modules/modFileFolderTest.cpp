@@ -106,6 +106,17 @@ TEST_F(HostsTest, AMissingFileIsReportedAndNotCreated) {
     EXPECT_TRUE(EtcFiles().empty());
 }
 
+// A hosts file past the largest that is read is reported and left as it is, as an unreadable one.
+TEST_F(HostsTest, AFileTooLargeToReadIsReportedAndLeftAsItWas) {
+    m.WriteFile(kHosts, "127.0.0.1 evil.example\r\n");
+    fs::resize_file(m.Host(kHosts), modFileFolder::Program::kMaxHostsFileSize + 1);
+    const ino_t before = Inode(kHosts);
+    modFileFolder::Program::FixHostsFile();
+    EXPECT_EQ(reported, std::vector<std::string>{"FixHostsFile"});
+    EXPECT_EQ(Inode(kHosts), before);
+    EXPECT_EQ(fs::file_size(m.Host(kHosts)), modFileFolder::Program::kMaxHostsFileSize + 1);
+}
+
 TEST_F(HostsTest, AFolderThatTakesNoNewFileLeavesTheHostsFileAsItWas) {
     if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
     const std::string content = "127.0.0.1 vantrell.example\r\n";
