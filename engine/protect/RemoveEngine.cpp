@@ -1,5 +1,7 @@
 #include "engine/protect/RemoveEngine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -23,6 +25,7 @@
 #include "os/files/FileHandles.h"
 #include "os/files/Files.h"
 #include "os/files/FindFiles.h"
+#include "os/files/MachineFiles.h"
 #include "os/processes/KernelObject.h"
 #include "os/processes/Processes.h"
 #include "os/registry/Registry.h"
@@ -51,7 +54,36 @@ constexpr DWORD kEndWaitMs = 10000;
     win::Raise(number, kRemoveSource, what + " (error " + std::to_string(error) + ")");
 }
 
-bool Exists(const std::string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+// The extension as Windows reads a name, which drops the dots and blanks at its end ("a.exe." is
+// a program there); empty without a dot.
+std::string UpperExtension(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    name.erase(name.find_last_not_of(". ") + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : win::ToUpper(name.substr(dot + 1));
+}
+
+// A file as it was found: its folder held open and its name exactly as it stands there. Whether it
+// is still there is asked of that name in that folder, never by a new look-up, which could land on
+// another file whose name differs only in case.
+class FoundFile {
+public:
+    explicit FoundFile(const std::string& path)
+        : folder_(FolderOf(path)), name_(path.substr(path.find_last_of('\\') + 1)) {}
+    bool StillThere() const {
+        struct stat info {};
+        return folder_.IsOpen() && folder_.Stat(name_, info);
+    }
+
+private:
+    static std::string FolderOf(const std::string& path) {
+        const size_t slash = path.find_last_of('\\');
+        if (slash == std::string::npos) return "";
+        return path.substr(0, slash == 2 ? 3 : slash);
+    }
+    win::MachineFolder folder_;
+    std::string name_;
+};
 
 // The file a path names now, by its long name in every part: a short name is a rank among the
 // names sharing its stem, and names the next of them once the first is gone. The path as given
@@ -138,8 +170,8 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         if (fPath == sPath) break;
     }
     ErrorTrap trap("RemoveFile");
-    std::string extension;
-    trap.step([&] { extension = win::ToUpper(FSO().GetExtensionName(fPath)); });
+    const FoundFile found(fPath);
+    const std::string extension = UpperExtension(fPath);
     const bool program = extension == "EXE" || extension == "COM";
     const bool module = extension == "DLL" || extension == "OCX";
 
@@ -148,6 +180,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     });
 
     bool deleteIt = true;
+    bool programStays = false;
     if (program || module) {
         const LONG pid = FindProcessIdByPath(fPath);
         if (pid != -1) EndProcessOf(pid, fPath);
@@ -169,9 +202,14 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         trap.step([&] {
             if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
         });
-        // The shortcut is gone before its target is handled.
-        if (!target.empty() && RemoveFile(hWnd, target, bShred))
-            SaveLogString("Removed " + target + ", the program the shortcut " + fPath + " started");
+        // The shortcut is gone before its target is handled; a program it starts that stays makes
+        // the removal fail, as the file's own would.
+        if (!target.empty()) {
+            if (RemoveFile(hWnd, target, bShred))
+                SaveLogString("Removed " + target + ", the program the shortcut " + fPath + " started");
+            else
+                programStays = true;
+        }
         deleteIt = false;
     }
 
@@ -186,7 +224,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         }
     }
 
-    if (!Exists(fPath)) return true;
+    if (!found.StillThere()) return !programStays;
     std::string later = fPath;
     trap.step([&] {
         if (modMain::GetOSPlatform() == 1) {

@@ -105,6 +105,38 @@ TEST(RebootOperations, AWinInitDeleteNamedByItsLongNameTakesThatFileAlone) {
     EXPECT_EQ(m.ReadFile("C:\\WINDOWS\\WinInit.ini"), "[Rename]\r\n");
 }
 
+// A ";LongName=" line belongs to the delete right after it, and only when that line's short path is
+// the long name's short form: a comment another program left before the product's line for a file
+// whose name is already short, or one with a line between, redirects nothing. The long name is
+// read as written, blanks at its end included.
+TEST(RebootOperations, AWinInitLongNameBelongsOnlyToTheLineItDescribes) {
+    TestMachine m(win::OsKind::Win98);
+    m.WriteFile("C:\\Docs\\thesis.doc", "user's");
+    m.WriteFile("C:\\Docs\\notes.doc", "user's");
+    m.WriteFile("C:\\Apps\\EVIL.EXE", "threat");
+    m.WriteFile("C:\\Apps\\BAD.EXE", "threat");
+    const fs::path apps = m.Host("C:\\Apps");
+    std::ofstream(apps / "keynote.exe ", std::ios::binary) << "threat";
+    std::ofstream(apps / "keynote.exe", std::ios::binary) << "user's";
+    char blankShort[win::MAX_PATH] = {};
+    ASSERT_GT(win::GetShortPathName("C:\\Apps\\keynote.exe ", blankShort, sizeof blankShort), 0u);
+    m.WriteFile("C:\\WINDOWS\\WinInit.ini", std::string("[Rename]\r\n;LongName=C:\\Docs\\thesis.doc\r\nNUL=C:\\Apps\\EVIL.EXE\r\n") +
+                                                ";LongName=C:\\Docs\\notes.doc\r\n; another line\r\nNUL=C:\\Apps\\BAD.EXE\r\n" +
+                                                ";LongName=C:\\Apps\\keynote.exe \r\nNUL=" + blankShort + "\r\n");
+
+    const auto done = win::ApplyPendingRebootOperations(win::CurrentMachine());
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_TRUE(done[0].done && done[1].done && done[2].done);
+    EXPECT_EQ(m.ReadFile("C:\\Docs\\thesis.doc"), "user's");
+    EXPECT_EQ(m.ReadFile("C:\\Docs\\notes.doc"), "user's");
+    EXPECT_FALSE(fs::exists(apps / "EVIL.EXE"));
+    EXPECT_FALSE(fs::exists(apps / "BAD.EXE"));
+    EXPECT_FALSE(fs::exists(apps / "keynote.exe "));
+    std::ifstream user(apps / "keynote.exe", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), {}), "user's");
+    EXPECT_EQ(m.ReadFile("C:\\WINDOWS\\WinInit.ini"), "[Rename]\r\n");
+}
+
 // What waits for the restart can be asked for by path: a delete of the path or of something below
 // it, by long or short name; a rename is no delete, and a carried-out list holds nothing.
 TEST(RebootOperations, ADeleteHeldForTheRestartIsFoundByPathAndBelow) {
