@@ -74,16 +74,17 @@ const Layout kLayouts[] = {
 
 enum class Operation {
     RemoveFile,         // deleted at once
-    RemoveFolder,       // the threat's folder, its file in use: left for the restart
+    RemoveFolder,       // the threat's folder, its file in use: left for the restart; the folder
+                        // is gone by the restart
     InUse,              // the threat in use: left for the restart, which takes it
-    GoneBeforeRestart,  // as InUse, but the threat is gone by the restart
+    GoneBeforeRestart,  // as InUse, but the threat (with its own folder) is gone by the restart
     Shortcut,           // a shortcut to the threat
 };
 
 const char* NameOf(Operation op) {
     switch (op) {
         case Operation::RemoveFile: return "remove-file";
-        case Operation::RemoveFolder: return "remove-folder";
+        case Operation::RemoveFolder: return "remove-folder, gone before the restart";
         case Operation::InUse: return "in use, left for the restart";
         case Operation::GoneBeforeRestart: return "in use, gone before the restart";
         case Operation::Shortcut: return "shortcut";
@@ -147,7 +148,11 @@ protected:
             ::kill(child->Pid(), SIGKILL);
             child->Reap();
         }
-        if (op == Operation::GoneBeforeRestart) fs::remove(Exactly(threat));
+        if (op == Operation::GoneBeforeRestart || op == Operation::RemoveFolder) {
+            // A folder of the threat's own goes with it.
+            const bool ownFolder = inFolder || threat.find('\\', 8) != std::string::npos;
+            fs::remove_all(ownFolder ? Exactly(threat).parent_path() : Exactly(threat));
+        }
         ApplyGuardedRebootOperations(win::CurrentMachine(), "C:\\Program Files\\Vantrell");
         EXPECT_FALSE(There(threat));
         EXPECT_EQ(Read(user), kUsers);

@@ -72,9 +72,9 @@ TEST(MachineTool, RebootPrintsEachOperationDone) {
 
 // A restart cut short at any point (the process killed, as by a power cut) and run again does only
 // what was left: of the pairs "delete a.dll, then rename a.new to a.dll" each new a.dll stays. The
-// cut comes at a random time within what a whole run takes; on the NT family and on Windows 9x.
+// cut comes at a random time within what the operations of a whole run take; on the NT family and on Windows 9x.
 TEST(MachineTool, ARestartCutShortAndRunAgainDoesNothingTwice) {
-    constexpr int kPairs = 24;
+    constexpr int kPairs = 32;
     constexpr int kRounds = 12;
     const std::string machineTool = vantrell::test::BuiltProgram("machine").string();
     const unsigned seed = std::random_device{}();
@@ -110,17 +110,25 @@ TEST(MachineTool, ARestartCutShortAndRunAgainDoesNothingTwice) {
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
             pid_t pid = 0;
-            const auto start = std::chrono::steady_clock::now();
             ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
             posix_spawn_file_actions_destroy(&actions);
-            if (round > 0) {
-                // The first round measures a whole run; every later one is cut somewhere in it.
-                std::uniform_int_distribution<long> at(0, whole.count());
-                std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
-                ::kill(pid, SIGKILL);
-            }
+            // The operations begin once the first pair is touched; a cut before that proves nothing.
             int status = 0;
-            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            bool ended = false;
+            const fs::path firstOld = m.Host("C:\\Lib\\a0.dll"), firstNew = m.Host("C:\\Lib\\a0.new");
+            while (!ended && fs::exists(firstNew) && fs::exists(firstOld)) ended = waitpid(pid, &status, WNOHANG) == pid;
+            const auto start = std::chrono::steady_clock::now();
+            if (round > 0 && !ended) {
+                // The first round measures the operations of a whole run; every later one is cut
+                // somewhere among them.
+                std::uniform_int_distribution<long> at(0, whole.count());
+                const auto cut = start + std::chrono::microseconds(at(random));
+                while (std::chrono::steady_clock::now() < cut && !ended) ended = waitpid(pid, &status, WNOHANG) == pid;
+                if (!ended) ::kill(pid, SIGKILL);
+            }
+            if (!ended) {
+                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            }
             if (round == 0) {
                 ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
                 whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
