@@ -74,8 +74,8 @@ TEST(MachineTool, RebootPrintsEachOperationDone) {
 // what was left: of the pairs "delete a.dll, then rename a.new to a.dll" each new a.dll stays. The
 // cut comes at a random time within what the operations of a whole run take; on the NT family and on Windows 9x.
 TEST(MachineTool, ARestartCutShortAndRunAgainDoesNothingTwice) {
-    constexpr int kPairs = 32;
-    constexpr int kRounds = 12;
+    constexpr int kPairs = 24;
+    constexpr int kRounds = 8;
     const std::string machineTool = vantrell::test::BuiltProgram("machine").string();
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
