@@ -90,6 +90,19 @@ private:
 // when it names nothing.
 std::string NamedNow(const std::string& path) { return win::LongPathOf(path).value_or(path); }
 
+// Whether the running image `image` is the file `wanted` names: the same path in either case or
+// short form, and, where both can be looked at, the same file. A twin whose name differs from the
+// wanted one only in case (or whose short name is the same) is another program.
+bool IsImageOf(const std::string& image, const std::string& wanted) {
+    const std::string lower = win::ToLower(wanted);
+    if (lower.empty()) return false;
+    if (win::ToLower(image) != lower && win::ToLower(win::ShortPathOf(image).value_or("")) != lower) return false;
+    if (image == wanted) return true;
+    struct stat running {}, named {};
+    if (!win::StatMachineFile(image, running) || !win::StatMachineFile(wanted, named)) return true;
+    return running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+}
+
 class EngineValueRemover final : public modReg::RegValueRemover {
 public:
     bool RemoveRegKeyValue(const std::string& sFullKeyPath, const std::string& sValueName) override {
@@ -127,13 +140,8 @@ RemoveEngine::RemoveEngine() : guard_(std::make_unique<RemovalGuard>(EngineFolde
 LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath) {
     ErrorTrap trap("RemoveFile");
     return trap.guard<LONG>(-1, [&]() -> LONG {
-        const std::string wanted = win::ToLower(sPath);
-        if (wanted.empty()) return -1;
-        for (const auto& process : Processes_) {
-            const std::string full = win::ToLower(process.sPath);
-            const std::string shortened = win::ToLower(win::ShortPathOf(process.sPath).value_or(""));
-            if (full == wanted || shortened == wanted) return process.lProcessID;
-        }
+        for (const auto& process : Processes_)
+            if (IsImageOf(process.sPath, sPath)) return process.lProcessID;
         return -1;
     });
 }
@@ -145,9 +153,7 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
     const win::HANDLE process =
         win::OpenProcess(win::SYNCHRONIZE | win::PROCESS_QUERY_INFORMATION, win::FALSE, static_cast<DWORD>(lProcessID));
     trap.step([&] {
-        const std::string now = modProcess::GetProcessImagePath(lProcessID);
-        const std::string wanted = win::ToLower(sPath);
-        if (win::ToLower(now) != wanted && win::ToLower(win::ShortPathOf(now).value_or("")) != wanted)
+        if (!IsImageOf(modProcess::GetProcessImagePath(lProcessID), sPath))
             win::Raise(win::vbErrPermissionDenied, kRemoveSource, "The process no longer runs the file; left alone");
         modProcess::Kill_Process(lProcessID);
         if (process != nullptr) win::WaitForSingleObject(process, kEndWaitMs);

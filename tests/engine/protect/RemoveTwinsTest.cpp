@@ -3,6 +3,8 @@
 // restart after it, acts on the threat's file alone, on Windows NT and 9x.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +171,25 @@ protected:
                 Row(os, layout, op);
     }
 };
+
+// The user's program runs from the twin of the threat's: removing the threat leaves it running.
+TEST_F(RemoveTwinsTest, TheUsersRunningTwinIsNotEnded) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.what);
+        TestMachine m;
+        vantrell::test::TrappedReports trapped(true);
+        fs::create_directories(Exactly(layout.user).parent_path());
+        fs::copy_file(vantrell::test::BuiltProgram("vantrell_sleeper"), Exactly(layout.user));
+        Write(layout.threat, "threat");
+        Child child(Exactly(layout.user), {"1", "60"});
+        vantrell::test::WaitUntilMapped(child);
+        RemoveEngine engine;
+        EXPECT_TRUE(engine.RemoveFile(0, layout.threat));
+        EXPECT_FALSE(There(layout.threat));
+        int status = 0;
+        EXPECT_EQ(::waitpid(child.Pid(), &status, WNOHANG), 0) << "the user's program was ended";
+    }
+}
 
 TEST_F(RemoveTwinsTest, OnlyTheThreatsFileGoesOnNt) { AllRows(win::OsKind::Xp); }
 
