@@ -9,6 +9,7 @@
 #include <string>
 
 #include "os/files/Files.h"
+#include "os/machine/internal/MachineDatabase.h"
 #include "os/types/WinError.h"
 #include "tests/support/LinkExchanger.h"
 #include "tests/support/TestMachine.h"
@@ -43,6 +44,35 @@ TEST(RebootOperations, NtCarriesOutThePendingListInOrder) {
     EXPECT_FALSE(fs::exists(m.Host("C:\\Bad\\spy.dll")));
     EXPECT_EQ(m.ReadFile("C:\\Bad\\older.dll"), "new");
     EXPECT_TRUE(win::ApplyPendingRebootOperations(win::CurrentMachine()).empty()) << "the list is emptied";
+}
+
+// MoveFileEx records a file by the name it has on disk, and the restart takes that name or nothing:
+// gone by then, the file whose name differs from it only in case stays. An entry a machine made
+// before holds, without that mark, still reaches its file in any case.
+TEST(RebootOperations, ADeleteRecordedByItsNameOnDiskTakesThatNameAlone) {
+    TestMachine m;
+    const fs::path bad = m.Host("C:\\Bad\\x").parent_path();
+    fs::create_directories(bad);
+    std::ofstream(bad / "KeyNote.dll", std::ios::binary) << "threat";
+    std::ofstream(bad / "keynote.dll", std::ios::binary) << "user's";
+    std::ofstream(bad / "old.dll", std::ios::binary) << "old";
+    ASSERT_TRUE(win::MoveFileEx("C:\\BAD\\KeyNote.dll", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    win::PendingOperation before;
+    before.source = "C:\\BAD\\OLD.DLL";
+    before.flags = win::MOVEFILE_DELAY_UNTIL_REBOOT;
+    win::AddPendingOperation(win::CurrentMachine(), before);
+    const auto pending = win::PendingOperations(win::CurrentMachine());
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].source, "C:\\Bad\\KeyNote.dll");
+    fs::remove(bad / "KeyNote.dll");
+
+    const auto done = win::ApplyPendingRebootOperations(win::CurrentMachine());
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_FALSE(done[0].done);
+    EXPECT_EQ(done[0].error, win::ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(done[1].done);
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\keynote.dll"), "user's");
+    EXPECT_FALSE(fs::exists(bad / "old.dll"));
 }
 
 TEST(RebootOperations, Win9xHasNoMoveFileExButRunsTheRenameSection) {
