@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "os/files/internal/FileCommon.h"
 #include "os/files/Files.h"
@@ -218,13 +219,14 @@ WinInitFile ReadWinInit(std::vector<std::string> lines) {
     return file;
 }
 
-// The paths WinInit.ini's "[Rename]" section deletes.
-std::vector<std::string> WinInitDeletes(const Machine& machine) {
-    std::vector<std::string> paths;
+// The paths WinInit.ini's "[Rename]" section deletes, each with whether it is taken exactly as
+// written.
+std::vector<std::pair<std::string, bool>> WinInitDeletes(const Machine& machine) {
+    std::vector<std::pair<std::string, bool>> paths;
     const auto lines = ReadLines(machine, WinInitPath(machine));
     if (!lines) return paths;
     for (const auto& e : ReadWinInit(*lines).entries)
-        if (e.remove) paths.push_back(e.value);
+        if (e.remove) paths.emplace_back(e.value, e.exact);
     return paths;
 }
 
@@ -304,17 +306,18 @@ bool IsDeletePendingUntilReboot(const std::string& windowsPath) {
     const Machine& machine = CurrentMachine();
     const auto wanted = HostPath(windowsPath);
     if (!wanted) return false;
-    const auto atOrBelow = [&](const std::string& pending) {
-        const auto host = HostPath(pending);
+    // A delete recorded by the name on disk is that name alone, as the restart takes it.
+    const auto atOrBelow = [&](const std::string& pending, bool exact) {
+        const auto host = exact ? WrittenHostPath(pending) : HostPath(pending);
         if (!host) return false;
         const auto rest = host->lexically_relative(*wanted);
         return !rest.empty() && *rest.begin() != "..";
     };
     for (const auto& op : PendingOperations(machine))
-        if (!op.target && atOrBelow(op.source)) return true;
+        if (!op.target && atOrBelow(op.source, (op.flags & kPendingExactName) != 0)) return true;
     if (machine.Is9x())
-        for (const std::string& path : WinInitDeletes(machine))
-            if (atOrBelow(path)) return true;
+        for (const auto& [path, exact] : WinInitDeletes(machine))
+            if (atOrBelow(path, exact)) return true;
     return false;
 }
 

@@ -65,6 +65,8 @@ TEST(RebootOperations, ADeleteRecordedByItsNameOnDiskTakesThatNameAlone) {
     ASSERT_EQ(pending.size(), 2u);
     EXPECT_EQ(pending[0].source, "C:\\Bad\\KeyNote.dll");
     fs::remove(bad / "KeyNote.dll");
+    EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Bad\\keynote.dll")) << "the twin left is not the one waiting";
+    EXPECT_TRUE(win::IsDeletePendingUntilReboot("C:\\Bad\\old.dll"));
 
     const auto done = win::ApplyPendingRebootOperations(win::CurrentMachine());
     ASSERT_EQ(done.size(), 2u);
