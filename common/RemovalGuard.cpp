@@ -222,8 +222,10 @@ bool IsOneOf(const std::string& path, const std::vector<std::string>& folders, c
 // A name Windows would trim to nothing: ".", "..", "...", " .".
 bool IsDotName(const std::string& part) { return part.find_first_not_of(". ") == std::string::npos; }
 
+// As Windows reads a name, without the dots and blanks at its end: "keynote.exe." is a program.
 std::string UpperExtension(const std::string& path) {
-    const std::string name = path.substr(path.find_last_of('\\') + 1);
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    name.erase(name.find_last_not_of(". ") + 1);
     const size_t dot = name.rfind('.');
     return dot == std::string::npos ? std::string() : win::ToUpper(name.substr(dot + 1));
 }

@@ -136,11 +136,11 @@ void DestroyOnReboot(std::string& sFileName) {
         if (sFileName.empty() || attributes == win::INVALID_FILE_ATTRIBUTES)
             win::Raise(win::vbErrFileNotFound, "modFileFolder", "File not found");
         const bool isFolder = (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0;
-        // The short name is all the restart reads; the long name beside it keeps the entry to this
-        // file when another sharing its stem goes first.
+        // The short name is all Windows reads; the long name beside it, exactly as it stands on
+        // disk, keeps this machine's restart to this file when another sharing its stem goes first
+        // or one differing from it only in case is left.
         std::string entry;
-        if (longName && !win::EqualsNoCase(*longName, sFileName))
-            entry.append(win::kWinInitLongName).append(*longName).append("\r\n");
+        if (longName) entry.append(win::kWinInitLongName).append(*longName).append("\r\n");
         WriteEntry(iniFile, entry + (isFolder ? "DIRNUL=" : "NUL=") + sFileName + "\r\n");
     });
 }

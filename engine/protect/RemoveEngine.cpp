@@ -1,5 +1,7 @@
 #include "engine/protect/RemoveEngine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -52,12 +54,54 @@ constexpr DWORD kEndWaitMs = 10000;
     win::Raise(number, kRemoveSource, what + " (error " + std::to_string(error) + ")");
 }
 
-bool Exists(const std::string& path) { return win::GetFileAttributes(path.c_str()) != win::INVALID_FILE_ATTRIBUTES; }
+// The extension as Windows reads a name, which drops the dots and blanks at its end ("a.exe." is
+// a program there); empty without a dot.
+std::string UpperExtension(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('\\') + 1);
+    name.erase(name.find_last_not_of(". ") + 1);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : win::ToUpper(name.substr(dot + 1));
+}
+
+// A file as it was found: its folder held open and its name exactly as it stands there. Whether it
+// is still there is asked of that name in that folder, never by a new look-up, which could land on
+// another file whose name differs only in case.
+class FoundFile {
+public:
+    explicit FoundFile(const std::string& path)
+        : folder_(FolderOf(path)), name_(path.substr(path.find_last_of('\\') + 1)) {}
+    bool StillThere() const {
+        struct stat info {};
+        return folder_.IsOpen() && folder_.Stat(name_, info);
+    }
+
+private:
+    static std::string FolderOf(const std::string& path) {
+        const size_t slash = path.find_last_of('\\');
+        if (slash == std::string::npos) return "";
+        return path.substr(0, slash == 2 ? 3 : slash);
+    }
+    win::MachineFolder folder_;
+    std::string name_;
+};
 
 // The file a path names now, by its long name in every part: a short name is a rank among the
 // names sharing its stem, and names the next of them once the first is gone. The path as given
 // when it names nothing.
 std::string NamedNow(const std::string& path) { return win::LongPathOf(path).value_or(path); }
+
+// Whether the running image `image` is the file `wanted` names: the same path in either case or
+// short form, and, where both can be looked at, the same file. A twin whose name differs from the
+// wanted one only in case (or whose short name is the same) is another program.
+bool IsImageOf(const std::string& image, const std::string& wanted) {
+    const std::string lower = win::ToLower(wanted);
+    if (lower.empty()) return false;
+    if (win::ToLower(image) != lower && win::ToLower(win::ShortPathOf(image).value_or("")) != lower) return false;
+    if (image == wanted) return true;
+    struct stat running {}, named {};
+    if (!win::StatMachineFile(image, running) || !win::StatMachineFile(wanted, named)) return true;
+    return running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+}
 
 class EngineValueRemover final : public modReg::RegValueRemover {
 public:
@@ -96,13 +140,8 @@ RemoveEngine::RemoveEngine() : guard_(std::make_unique<RemovalGuard>(EngineFolde
 LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath) {
     ErrorTrap trap("RemoveFile");
     return trap.guard<LONG>(-1, [&]() -> LONG {
-        const std::string wanted = win::ToLower(sPath);
-        if (wanted.empty()) return -1;
-        for (const auto& process : Processes_) {
-            const std::string full = win::ToLower(process.sPath);
-            const std::string shortened = win::ToLower(win::ShortPathOf(process.sPath).value_or(""));
-            if (full == wanted || shortened == wanted) return process.lProcessID;
-        }
+        for (const auto& process : Processes_)
+            if (IsImageOf(process.sPath, sPath)) return process.lProcessID;
         return -1;
     });
 }
@@ -114,9 +153,7 @@ void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
     const win::HANDLE process =
         win::OpenProcess(win::SYNCHRONIZE | win::PROCESS_QUERY_INFORMATION, win::FALSE, static_cast<DWORD>(lProcessID));
     trap.step([&] {
-        const std::string now = modProcess::GetProcessImagePath(lProcessID);
-        const std::string wanted = win::ToLower(sPath);
-        if (win::ToLower(now) != wanted && win::ToLower(win::ShortPathOf(now).value_or("")) != wanted)
+        if (!IsImageOf(modProcess::GetProcessImagePath(lProcessID), sPath))
             win::Raise(win::vbErrPermissionDenied, kRemoveSource, "The process no longer runs the file; left alone");
         modProcess::Kill_Process(lProcessID);
         if (process != nullptr) win::WaitForSingleObject(process, kEndWaitMs);
@@ -139,8 +176,8 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         if (fPath == sPath) break;
     }
     ErrorTrap trap("RemoveFile");
-    std::string extension;
-    trap.step([&] { extension = win::ToUpper(FSO().GetExtensionName(fPath)); });
+    const FoundFile found(fPath);
+    const std::string extension = UpperExtension(fPath);
     const bool program = extension == "EXE" || extension == "COM";
     const bool module = extension == "DLL" || extension == "OCX";
 
@@ -149,6 +186,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     });
 
     bool deleteIt = true;
+    bool programStays = false;
     if (program || module) {
         const LONG pid = FindProcessIdByPath(fPath);
         if (pid != -1) EndProcessOf(pid, fPath);
@@ -170,9 +208,14 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         trap.step([&] {
             if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
         });
-        // The shortcut is gone before its target is handled.
-        if (!target.empty() && RemoveFile(hWnd, target, bShred))
-            SaveLogString("Removed " + target + ", the program the shortcut " + fPath + " started");
+        // The shortcut is gone before its target is handled; a program it starts that stays makes
+        // the removal fail, as the file's own would.
+        if (!target.empty()) {
+            if (RemoveFile(hWnd, target, bShred))
+                SaveLogString("Removed " + target + ", the program the shortcut " + fPath + " started");
+            else
+                programStays = true;
+        }
         deleteIt = false;
     }
 
@@ -187,7 +230,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         }
     }
 
-    if (!Exists(fPath)) return true;
+    if (!found.StillThere()) return !programStays;
     std::string later = fPath;
     trap.step([&] {
         if (modMain::GetOSPlatform() == 1) {

@@ -232,7 +232,15 @@ BOOL MoveFileEx(LPCSTR existingFileName, LPCSTR newFileName, DWORD flags) {
     if (!source) return FailWith(ERROR_PATH_NOT_FOUND);
     PendingOperation operation;
     operation.source = *source;
-    operation.flags = flags;
+    operation.flags = flags & ~kPendingExactName;
+    // Recorded by the name the file has on disk now: at the restart that name, and no other file
+    // differing from it only in case, is what goes.
+    if (const auto place = ReachMachinePlace(machine, *source); place && place->exists) {
+        if (const auto onDisk = WindowsPath(machine, place->host)) {
+            operation.source = *onDisk;
+            operation.flags |= kPendingExactName;
+        }
+    }
     if (newFileName != nullptr && *newFileName != '\0') {
         const auto target = NormalizeWindowsPath(newFileName);
         if (!target) return FailWith(ERROR_PATH_NOT_FOUND);

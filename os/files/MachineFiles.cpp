@@ -72,7 +72,7 @@ int OpenPlainFile(const MachineFolder& folder, const std::string& name, int flag
 }
 
 std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
-                                             bool makeFolders) {
+                                             bool makeFolders, bool exact) {
     DWORD error = ERROR_SUCCESS;
     const auto parts = MachinePathParts(windowsPath, error);
     if (!parts) return Refuse(error);
@@ -90,7 +90,7 @@ std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::strin
         // at in the folder held open.
         std::string name = part;
         bool found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!found && errno == ENOENT) {
+        if (!found && errno == ENOENT && !exact) {
             if (const auto onDisk = FindEntryNoCase(folder.Get(), host, part)) {
                 name = *onDisk;
                 found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;

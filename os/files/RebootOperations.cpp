@@ -4,16 +4,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/files/Files.h"
+#include "os/files/ShortNames.h"
 #include "os/machine/internal/MachineDatabase.h"
 #include "os/machine/Paths.h"
 #include "os/shell/CsidlFolders.h"
@@ -28,11 +31,12 @@ namespace {
 // Nothing runs yet at a restart, so read-only flags and running images do not stand in the way.
 // A folder goes only when it is empty, as Windows does it.
 RebootOperationResult Delete(const Machine& machine, const std::string& windowsPath,
-                             const RebootDeleteRefusal& refusal) {
+                             const RebootDeleteRefusal& refusal, bool exact) {
     RebootOperationResult result{windowsPath, "", false, ERROR_SUCCESS};
     // Deleted by its name in its folder held open: a link on the way is refused, one at the end
-    // goes itself.
-    const auto place = ReachMachinePlace(machine, windowsPath);
+    // goes itself. A name recorded as it stood on disk is taken as written or not at all: once it
+    // is gone, a twin differing from it only in case is another file.
+    const auto place = ReachMachinePlace(machine, windowsPath, false, exact);
     if (!place) {
         result.error = GetLastError();
         return result;
@@ -55,10 +59,11 @@ RebootOperationResult Delete(const Machine& machine, const std::string& windowsP
     return result;
 }
 
-RebootOperationResult Rename(const Machine& machine, const std::string& from, const std::string& to, bool replace) {
+RebootOperationResult Rename(const Machine& machine, const std::string& from, const std::string& to, bool replace,
+                             bool exact) {
     RebootOperationResult result{from, to, false, ERROR_SUCCESS};
     // Both names in their folders held open: a link on either way is refused.
-    const auto source = ReachMachinePlace(machine, from);
+    const auto source = ReachMachinePlace(machine, from, false, exact);
     if (!source) {
         result.error = GetLastError();
         return result;
@@ -134,71 +139,146 @@ void WriteThroughTemporary(const Machine& machine, const std::string& windowsPat
     }
 }
 
+// Whether the short path `shortPath` can be what GetShortPathName gave for `longPath`: as many
+// names, each the long one (any case) or its short form of the rank it carries. Another program's
+// comment before the product's own line names some other file, and is no long name of it.
+bool IsShortFormOf(const std::string& shortPath, const std::string& longPath) {
+    DWORD error = ERROR_SUCCESS;
+    const auto shortParts = MachinePathParts(shortPath, error);
+    const auto longParts = MachinePathParts(longPath, error);
+    if (!shortParts || !longParts || shortParts->size() != longParts->size()) return false;
+    for (size_t i = 0; i < shortParts->size(); ++i) {
+        const std::string& brief = (*shortParts)[i];
+        const std::string& full = (*longParts)[i];
+        if (EqualsNoCase(brief, full)) continue;
+        const size_t tilde = brief.rfind('~');
+        if (!IsShortForm(brief) || tilde == std::string::npos) return false;
+        const size_t dot = brief.find('.', tilde);
+        const std::string digits = brief.substr(tilde + 1, dot == std::string::npos ? std::string::npos : dot - tilde - 1);
+        if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        const auto rank = static_cast<std::uint32_t>(std::stoul(digits));
+        if (rank == 0 || !EqualsNoCase(ShortNameWithRank(full, rank), brief)) return false;
+    }
+    return true;
+}
+
 // The entries of WinInit.ini's "[Rename]" section: a delete ("NUL=", "DIRNUL=") by the long name the
-// comment before it gives, where it gives one; a rename of `value` over `key`.
+// comment right before it gives, where that comment is the product's own; a rename of `value` over
+// `key`. `lines` are the indexes of the file's lines the entry takes (its comment with it).
 struct WinInitEntry {
     std::string key;
     std::string value;
     bool remove = false;
+    bool exact = false;  // `value` is the long name as it stood on disk
+    std::vector<size_t> lines;
 };
 
-// Calls `entry` for each entry of the section and `other` for every line outside it.
-void ReadWinInit(const std::vector<std::string>& lines, const std::function<void(const WinInitEntry&)>& entry,
-                 const std::function<void(const std::string&)>& other) {
+// A line's text as the restart reads it: only its line end comes off (ReadLines), never a blank,
+// which may belong to a name.
+struct WinInitFile {
+    std::vector<std::string> lines;
+    std::vector<WinInitEntry> entries;
+    std::vector<bool> inSection;  // a line of a "[Rename]" section, not the section line itself
+};
+
+WinInitFile ReadWinInit(std::vector<std::string> lines) {
+    WinInitFile file;
+    file.inSection.assign(lines.size(), false);
     bool inRename = false;
-    std::string longName;
-    for (const auto& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (IsSectionLine(line)) {
             inRename = EqualsNoCase(TrimBlanks(line), "[Rename]");
-            longName.clear();
-        } else if (inRename) {
-            const std::string trimmed(TrimBlanks(line));
-            if (trimmed.starts_with(kWinInitLongName)) {
-                longName = trimmed.substr(kWinInitLongName.size());
-                continue;
-            }
-            const size_t eq = trimmed.find('=');
-            if (eq == std::string::npos || trimmed[0] == ';') continue;
-            const std::string key(TrimBlanks(trimmed.substr(0, eq)));
-            const std::string value(TrimBlanks(trimmed.substr(eq + 1)));
-            const bool remove = EqualsNoCase(key, "NUL") || EqualsNoCase(key, "DIRNUL");
-            entry({key, remove && !longName.empty() ? longName : value, remove});
-            longName.clear();
             continue;
         }
-        other(line);
+        if (!inRename) continue;
+        file.inSection[i] = true;
+        const std::string_view text = line;
+        if (text.empty() || text[0] == ';') continue;
+        const size_t eq = text.find('=');
+        if (eq == std::string::npos) continue;
+        WinInitEntry entry;
+        entry.key = std::string(TrimBlanks(text.substr(0, eq)));
+        entry.value = std::string(text.substr(eq + 1));
+        entry.remove = EqualsNoCase(entry.key, "NUL") || EqualsNoCase(entry.key, "DIRNUL");
+        // The long name belongs to this line alone, and only when it is the line right above it and
+        // this line's short path is that long name's short form.
+        if (entry.remove && i > 0 && file.inSection[i - 1] && lines[i - 1].starts_with(kWinInitLongName)) {
+            const std::string longName = lines[i - 1].substr(kWinInitLongName.size());
+            if (IsShortFormOf(entry.value, longName)) {
+                entry.value = longName;
+                entry.exact = true;
+                entry.lines.push_back(i - 1);
+            }
+        }
+        entry.lines.push_back(i);
+        file.entries.push_back(std::move(entry));
     }
+    file.lines = std::move(lines);
+    return file;
 }
 
-// The paths WinInit.ini's "[Rename]" section deletes.
-std::vector<std::string> WinInitDeletes(const Machine& machine) {
-    std::vector<std::string> paths;
+// The paths WinInit.ini's "[Rename]" section deletes, each with whether it is taken exactly as
+// written.
+std::vector<std::pair<std::string, bool>> WinInitDeletes(const Machine& machine) {
+    std::vector<std::pair<std::string, bool>> paths;
     const auto lines = ReadLines(machine, WinInitPath(machine));
     if (!lines) return paths;
-    ReadWinInit(*lines, [&](const WinInitEntry& e) { if (e.remove) paths.push_back(e.value); },
-                [](const std::string&) {});
+    for (const auto& e : ReadWinInit(*lines).entries)
+        if (e.remove) paths.emplace_back(e.value, e.exact);
     return paths;
 }
 
-// Windows 9x: "NUL=path" (and "DIRNUL=path") deletes, "new=old" renames over the new name.
+// Windows 9x: "NUL=path" (and "DIRNUL=path") deletes, "new=old" renames over the new name. The file
+// is rewritten after each entry without the entries done so far: a restart cut short and run again
+// carries out only what was left.
 void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& results,
                   const RebootDeleteRefusal& refusal) {
     const std::string file = WinInitPath(machine);
     const auto lines = ReadLines(machine, file);
     if (!lines) return;
-    std::string kept;
-    std::size_t keptLines = 0;
-    ReadWinInit(
-        *lines,
-        [&](const WinInitEntry& e) {
-            results.push_back(e.remove ? Delete(machine, e.value, refusal) : Rename(machine, e.value, e.key, true));
-        },
-        [&](const std::string& line) {
-            kept += line + "\r\n";
-            ++keptLines;
-        });
-    // Written only when a line of the section went: a file without one is left as it is.
-    if (keptLines != lines->size()) WriteThroughTemporary(machine, file, kept);
+    WinInitFile ini = ReadWinInit(*lines);
+    // The lines outside the section stay; inside it, only the entries not done yet.
+    std::vector<bool> keep(ini.lines.size());
+    for (size_t i = 0; i < ini.lines.size(); ++i) keep[i] = !ini.inSection[i];
+    for (const auto& e : ini.entries)
+        for (const size_t i : e.lines) keep[i] = true;
+    const auto rewrite = [&] {
+        std::string kept;
+        for (size_t i = 0; i < ini.lines.size(); ++i)
+            if (keep[i]) kept += ini.lines[i] + "\r\n";
+        WriteThroughTemporary(machine, file, kept);
+    };
+    // Written only when a line of the section goes: a file without one is left as it is. Lines of
+    // the section that are no entry go at once.
+    const size_t sectionLines = static_cast<size_t>(std::count(ini.inSection.begin(), ini.inSection.end(), true));
+    if (sectionLines == 0) return;
+    size_t entryLines = 0;
+    for (const auto& e : ini.entries) entryLines += e.lines.size();
+    if (entryLines != sectionLines) rewrite();
+    for (const auto& e : ini.entries) {
+        if (e.remove && !e.exact) {
+            // Another program's line names its file by a short name, which names the next file
+            // sharing its stem once this one is gone: the file it names now is written beside it
+            // first, so that a restart run again after a cut takes that file or nothing.
+            const auto place = ReachMachinePlace(machine, e.value);
+            const auto onDisk = place && place->exists ? WindowsPath(machine, place->host) : std::nullopt;
+            if (onDisk && IsShortFormOf(e.value, *onDisk)) {
+                ini.lines[e.lines.back()].insert(0, std::string(kWinInitLongName) + *onDisk + "\r\n");
+                rewrite();
+                RebootOperationResult result = Delete(machine, *onDisk, refusal, true);
+                result.source = e.value;
+                results.push_back(std::move(result));
+            } else {
+                results.push_back(Delete(machine, e.value, refusal, false));
+            }
+        } else {
+            results.push_back(e.remove ? Delete(machine, e.value, refusal, true)
+                                       : Rename(machine, e.value, e.key, true, false));
+        }
+        for (const size_t i : e.lines) keep[i] = false;
+        rewrite();
+    }
 }
 
 }  // namespace
@@ -206,16 +286,17 @@ void ApplyWinInit(const Machine& machine, std::vector<RebootOperationResult>& re
 std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine,
                                                                 const RebootDeleteRefusal& refusal) {
     std::vector<RebootOperationResult> results;
-    std::int64_t lastId = 0;
     for (const auto& op : PendingOperations(machine)) {
-        lastId = op.id;
+        const bool exact = (op.flags & kPendingExactName) != 0;
         if (op.target) {
-            results.push_back(Rename(machine, op.source, *op.target, (op.flags & MOVEFILE_REPLACE_EXISTING) != 0));
+            results.push_back(
+                Rename(machine, op.source, *op.target, (op.flags & MOVEFILE_REPLACE_EXISTING) != 0, exact));
         } else {
-            results.push_back(Delete(machine, op.source, refusal));
+            results.push_back(Delete(machine, op.source, refusal, exact));
         }
+        // Each one dropped once done: a restart cut short and run again does only what was left.
+        ClearPendingOperations(machine, op.id);
     }
-    ClearPendingOperations(machine, lastId);
     if (machine.Is9x()) ApplyWinInit(machine, results, refusal);
     return results;
 }
@@ -224,17 +305,18 @@ bool IsDeletePendingUntilReboot(const std::string& windowsPath) {
     const Machine& machine = CurrentMachine();
     const auto wanted = HostPath(windowsPath);
     if (!wanted) return false;
-    const auto atOrBelow = [&](const std::string& pending) {
-        const auto host = HostPath(pending);
+    // A delete recorded by the name on disk is that name alone, as the restart takes it.
+    const auto atOrBelow = [&](const std::string& pending, bool exact) {
+        const auto host = exact ? WrittenHostPath(pending) : HostPath(pending);
         if (!host) return false;
         const auto rest = host->lexically_relative(*wanted);
         return !rest.empty() && *rest.begin() != "..";
     };
     for (const auto& op : PendingOperations(machine))
-        if (!op.target && atOrBelow(op.source)) return true;
+        if (!op.target && atOrBelow(op.source, (op.flags & kPendingExactName) != 0)) return true;
     if (machine.Is9x())
-        for (const std::string& path : WinInitDeletes(machine))
-            if (atOrBelow(path)) return true;
+        for (const auto& [path, exact] : WinInitDeletes(machine))
+            if (atOrBelow(path, exact)) return true;
     return false;
 }
 

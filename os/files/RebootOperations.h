@@ -23,15 +23,20 @@ struct RebootOperationResult {
 // would delete, by the names it has on disk, and whether that is a folder; nothing when it may.
 using RebootDeleteRefusal = std::function<std::optional<std::string>(const std::string& windowsPath, bool folder)>;
 
-// A WinInit.ini "[Rename]" comment, read by this restart alone, that names by its long name the file
-// or folder the "NUL=" or "DIRNUL=" line after it deletes: the line holds its short name, a rank
-// among the names sharing its stem, which names the next of them once an earlier one is gone.
+// A WinInit.ini "[Rename]" comment, read by this restart alone, that names by its long name, exactly
+// as it stood on disk, the file or folder the "NUL=" or "DIRNUL=" line right after it deletes: the
+// line holds its short name, a rank among the names sharing its stem, which names the next of them
+// once an earlier one is gone. It belongs to that line only when the line's short path is the long
+// name's short form; the restart then deletes that exact name or nothing.
 inline constexpr std::string_view kWinInitLongName = ";LongName=";
 
-// Carries the operations out in the order they were recorded, then empties the list and the
-// section (WinInit.ini is rewritten through a temporary file). Operations that fail are reported
-// and dropped, as a restart does; so is a delete `refusal` refuses (ERROR_ACCESS_DENIED). Throws
-// std::runtime_error when WinInit.ini cannot be rewritten.
+// Carries the operations out in the order they were recorded, taking each off the list, or out of
+// the section (WinInit.ini is rewritten through a temporary file), as soon as it is done: a restart
+// cut short and run again does only what was left. A delete recorded by the name on disk (the
+// pending list's kPendingExactName, the product's own long name in WinInit.ini) takes that exact
+// name or nothing. Operations that fail are reported and dropped, as a restart does; so is a delete
+// `refusal` refuses (ERROR_ACCESS_DENIED). Throws std::runtime_error when WinInit.ini cannot be
+// rewritten.
 std::vector<RebootOperationResult> ApplyPendingRebootOperations(const Machine& machine,
                                                                 const RebootDeleteRefusal& refusal = nullptr);
 

@@ -1,5 +1,6 @@
 #include "program/scan/ApplyActions.h"
 
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
 #include "os/files/Files.h"
+#include "os/files/MachineFiles.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
 #include "program/engine/BackupArchive.h"
@@ -178,6 +180,16 @@ bool Gone(const RemovalStep& step) {
     return false;
 }
 
+// Whether the file is there under exactly this name: another file whose name differs from it only in
+// case is not it.
+bool ExactlyThere(const std::string& path) {
+    const size_t slash = path.find_last_of('\\');
+    if (slash == std::string::npos) return false;
+    const win::MachineFolder folder(path.substr(0, slash == 2 ? 3 : slash));
+    struct stat info {};
+    return folder.IsOpen() && folder.Stat(path.substr(slash + 1), info);
+}
+
 }  // namespace
 
 void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
@@ -241,11 +253,17 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
                     }
                 });
             });
-            if (!program.empty() && !fso.FileExists(program)) Note(outcome_.removedPrograms, program);
-            if (done == Removal::LeftForReboot) {
+            Removal outcome = done;
+            if (!program.empty()) {
+                if (!ExactlyThere(program)) Note(outcome_.removedPrograms, program);
+                // The shortcut went; the program it starts waits for the restart.
+                else if (done == Removal::Failed && win::IsDeletePendingUntilReboot(program))
+                    outcome = Removal::LeftForReboot;
+            }
+            if (outcome == Removal::LeftForReboot) {
                 ++outcome_.rebootItems;
                 Note(outcome_.rebootThreats, threat.Name);
-            } else if (done == Removal::Failed) {
+            } else if (outcome == Removal::Failed) {
                 // Refused, or failed without arranging anything for the next start.
                 ++outcome_.failedItems;
                 Note(outcome_.failedThreats, threat.Name);

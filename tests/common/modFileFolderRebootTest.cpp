@@ -68,11 +68,12 @@ TEST_F(DestroyOnRebootTest, CreatesWinInitWithTheRenameSectionAndGivesBackTheSho
                                     ShortPath("C:\\Program Files\\Bad App") + "\r\n";
     EXPECT_EQ(m.ReadFile(kIni), "[Rename]\r\n" + spyLines + folderLines);
 
-    // A name that is its own short name needs none beside it.
+    // A name that is its own short name has it beside it too: the restart takes that name alone.
     m.WriteFile("C:\\SPY.EXE", "spy");
     std::string own = "C:\\SPY.EXE";
     modFileFolder::DestroyOnReboot(own);
-    EXPECT_EQ(m.ReadFile(kIni), "[Rename]\r\n" + spyLines + folderLines + "NUL=C:\\SPY.EXE\r\n");
+    EXPECT_EQ(m.ReadFile(kIni),
+              "[Rename]\r\n" + spyLines + folderLines + ";LongName=C:\\SPY.EXE\r\nNUL=C:\\SPY.EXE\r\n");
     EXPECT_TRUE(reported.empty());
 }
 

@@ -103,9 +103,10 @@ struct ReachedPlace {
 // (ERROR_ACCESS_DENIED), a missing folder on the way gives ERROR_PATH_NOT_FOUND unless
 // `makeFolders` makes it (private), and so do a file in a folder's place and a path off the
 // machine. A link at the end is reached (S_ISLNK in info): the caller refuses it. nullopt with the
-// last error set on failure.
+// last error set on failure. With `exact` every name is taken exactly as written: no search by case
+// or short name, so a name that is gone reaches nothing rather than a twin differing in case.
 std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
-                                             bool makeFolders = false);
+                                             bool makeFolders = false, bool exact = false);
 
 // Claims a new temporary ".NAME.tmp-PID-N" in the open folder `folder` beside `name` (O_EXCL, never
 // a link), opened with `access` (for writing unless told) with `mode` and the umask; -1 with errno set.

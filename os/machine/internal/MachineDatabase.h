@@ -25,6 +25,12 @@ void ForgetAttributes(const Machine& machine, const std::string& hostPath);
 // Moves what is stored for a path (and below it) to its new path.
 void MoveAttributes(const Machine& machine, const std::string& fromHostPath, const std::string& toHostPath);
 
+// A pending operation's flag of the machine's own, beside the MOVEFILE_* ones: its source was
+// recorded by the name it had on disk when it was found, and the restart takes it exactly as written
+// (never another file whose name differs from it only in case). Operations recorded without it
+// still reach their file as any name does.
+inline constexpr std::uint32_t kPendingExactName = 0x80000000u;
+
 struct PendingOperation {
     std::string source;                // Windows path
     std::optional<std::string> target; // Windows path; nullopt deletes the source

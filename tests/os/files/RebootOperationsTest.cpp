@@ -9,6 +9,7 @@
 #include <string>
 
 #include "os/files/Files.h"
+#include "os/machine/internal/MachineDatabase.h"
 #include "os/types/WinError.h"
 #include "tests/support/LinkExchanger.h"
 #include "tests/support/TestMachine.h"
@@ -43,6 +44,37 @@ TEST(RebootOperations, NtCarriesOutThePendingListInOrder) {
     EXPECT_FALSE(fs::exists(m.Host("C:\\Bad\\spy.dll")));
     EXPECT_EQ(m.ReadFile("C:\\Bad\\older.dll"), "new");
     EXPECT_TRUE(win::ApplyPendingRebootOperations(win::CurrentMachine()).empty()) << "the list is emptied";
+}
+
+// MoveFileEx records a file by the name it has on disk, and the restart takes that name or nothing:
+// gone by then, the file whose name differs from it only in case stays. An entry a machine made
+// before holds, without that mark, still reaches its file in any case.
+TEST(RebootOperations, ADeleteRecordedByItsNameOnDiskTakesThatNameAlone) {
+    TestMachine m;
+    const fs::path bad = m.Host("C:\\Bad\\x").parent_path();
+    fs::create_directories(bad);
+    std::ofstream(bad / "KeyNote.dll", std::ios::binary) << "threat";
+    std::ofstream(bad / "keynote.dll", std::ios::binary) << "user's";
+    std::ofstream(bad / "old.dll", std::ios::binary) << "old";
+    ASSERT_TRUE(win::MoveFileEx("C:\\BAD\\KeyNote.dll", nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+    win::PendingOperation before;
+    before.source = "C:\\BAD\\OLD.DLL";
+    before.flags = win::MOVEFILE_DELAY_UNTIL_REBOOT;
+    win::AddPendingOperation(win::CurrentMachine(), before);
+    const auto pending = win::PendingOperations(win::CurrentMachine());
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].source, "C:\\Bad\\KeyNote.dll");
+    fs::remove(bad / "KeyNote.dll");
+    EXPECT_FALSE(win::IsDeletePendingUntilReboot("C:\\Bad\\keynote.dll")) << "the twin left is not the one waiting";
+    EXPECT_TRUE(win::IsDeletePendingUntilReboot("C:\\Bad\\old.dll"));
+
+    const auto done = win::ApplyPendingRebootOperations(win::CurrentMachine());
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_FALSE(done[0].done);
+    EXPECT_EQ(done[0].error, win::ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(done[1].done);
+    EXPECT_EQ(m.ReadFile("C:\\Bad\\keynote.dll"), "user's");
+    EXPECT_FALSE(fs::exists(bad / "old.dll"));
 }
 
 TEST(RebootOperations, Win9xHasNoMoveFileExButRunsTheRenameSection) {
@@ -102,6 +134,38 @@ TEST(RebootOperations, AWinInitDeleteNamedByItsLongNameTakesThatFileAlone) {
     EXPECT_EQ(m.ReadFile("C:\\Apps\\keynote beta.exe"), "user's");
     EXPECT_FALSE(fs::exists(m.Host("C:\\Apps\\Old Stuff")));
     EXPECT_EQ(m.ReadFile("C:\\Apps\\Old Things\\b.txt"), "user's");
+    EXPECT_EQ(m.ReadFile("C:\\WINDOWS\\WinInit.ini"), "[Rename]\r\n");
+}
+
+// A ";LongName=" line belongs to the delete right after it, and only when that line's short path is
+// the long name's short form: a comment another program left before the product's line for a file
+// whose name is already short, or one with a line between, redirects nothing. The long name is
+// read as written, blanks at its end included.
+TEST(RebootOperations, AWinInitLongNameBelongsOnlyToTheLineItDescribes) {
+    TestMachine m(win::OsKind::Win98);
+    m.WriteFile("C:\\Docs\\thesis.doc", "user's");
+    m.WriteFile("C:\\Docs\\notes.doc", "user's");
+    m.WriteFile("C:\\Apps\\EVIL.EXE", "threat");
+    m.WriteFile("C:\\Apps\\BAD.EXE", "threat");
+    const fs::path apps = m.Host("C:\\Apps");
+    std::ofstream(apps / "keynote.exe ", std::ios::binary) << "threat";
+    std::ofstream(apps / "keynote.exe", std::ios::binary) << "user's";
+    char blankShort[win::MAX_PATH] = {};
+    ASSERT_GT(win::GetShortPathName("C:\\Apps\\keynote.exe ", blankShort, sizeof blankShort), 0u);
+    m.WriteFile("C:\\WINDOWS\\WinInit.ini", std::string("[Rename]\r\n;LongName=C:\\Docs\\thesis.doc\r\nNUL=C:\\Apps\\EVIL.EXE\r\n") +
+                                                ";LongName=C:\\Docs\\notes.doc\r\n; another line\r\nNUL=C:\\Apps\\BAD.EXE\r\n" +
+                                                ";LongName=C:\\Apps\\keynote.exe \r\nNUL=" + blankShort + "\r\n");
+
+    const auto done = win::ApplyPendingRebootOperations(win::CurrentMachine());
+    ASSERT_EQ(done.size(), 3u);
+    EXPECT_TRUE(done[0].done && done[1].done && done[2].done);
+    EXPECT_EQ(m.ReadFile("C:\\Docs\\thesis.doc"), "user's");
+    EXPECT_EQ(m.ReadFile("C:\\Docs\\notes.doc"), "user's");
+    EXPECT_FALSE(fs::exists(apps / "EVIL.EXE"));
+    EXPECT_FALSE(fs::exists(apps / "BAD.EXE"));
+    EXPECT_FALSE(fs::exists(apps / "keynote.exe "));
+    std::ifstream user(apps / "keynote.exe", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), {}), "user's");
     EXPECT_EQ(m.ReadFile("C:\\WINDOWS\\WinInit.ini"), "[Rename]\r\n");
 }
 

@@ -4,12 +4,17 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "common/EngineConfig.h"
 #include "common/RemovalGuard.h"
 #include "components/BackupKitArchive.h"
 #include "components/BackupKitManifest.h"
 #include "engine/EngineInterfaces.h"
 #include "os/files/FileAttributes.h"
+#include "os/files/RebootOperations.h"
+#include "os/machine/internal/MachineDatabase.h"
 #include "os/processes/SystemInfo.h"
 #include "os/shell/CsidlFolders.h"
 #include "os/types/Text.h"
@@ -33,6 +38,7 @@ class ApplyActionsTest : public ScanPagesTest {
 protected:
     using ScanPagesTest::ScanPagesTest;
     void AShortcutTakesOnlyTheProgramItsShortNameNamed();
+    void AShortcutTakesExactlyTheProgramItNames();
     // The test threat, a made-up adware folder and a made-up dialer key; a quick scan finds all three.
     void PlantThree() {
         PlantTestThreat();
@@ -296,6 +302,48 @@ protected:
 };
 
 TEST_F(ApplyActions9xTest, AShortcutTakesOnlyTheProgramItsShortNameNamed) { AShortcutTakesOnlyTheProgramItsShortNameNamed(); }
+
+// The program a threat's Startup shortcut starts stands beside the user's file whose name Windows
+// cannot tell from its own (another case, a dot or a blank at its end). Applied, the removal takes
+// the program the shortcut names and says so; the user's file is there after the restart.
+void ApplyActionsTest::AShortcutTakesExactlyTheProgramItNames() {
+    Install();
+    char folder[win::MAX_PATH] = {};
+    ASSERT_EQ(win::SHGetFolderPath(0, win::CSIDL_STARTUP, nullptr, 0, folder), win::S_OK);
+    const std::string shortcut = std::string(folder) + "\\knote.lnk";
+    const fs::path apps = win::CurrentMachine().DriveC() / "Apps";
+    fs::create_directories(apps);
+    const struct {
+        std::string program, user;
+    } cases[] = {{"KeyNote.exe", "keynote.exe"}, {"keynote.exe.", "keynote.exe"}, {"keynote.exe ", "keynote.exe"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("'" + c.program + "'");
+        std::ofstream(apps / c.user, std::ios::binary) << "user's";
+        std::ofstream(apps / c.program, std::ios::binary) << "threat";
+        LinkSpec link;
+        link.localBasePath = "C:\\Apps\\" + c.program;
+        m.WriteFile(shortcut, BuildLink(link));
+        ScanAndProceed();
+        ASSERT_EQ(Active(), "frmResults");
+        Pick("Fictional.KeyNote", "0");
+        form->Flash_FSCommand("IDC_FS_Action", "");
+
+        EXPECT_FALSE(fs::exists(m.Host(shortcut)));
+        EXPECT_FALSE(fs::exists(apps / c.program));
+        const std::string message = MainVar("_root.message");
+        const std::string expected = "Actions have been applied successfully.\r\nRemoved: Fictional.KeyNote\r\n"
+                                     "Programs removed with the shortcuts that start them: C:\\Apps\\" + c.program;
+        EXPECT_EQ(message.substr(0, expected.size()), expected);
+        ApplyGuardedRebootOperations(win::CurrentMachine(), kAppFolder);
+        std::ifstream user(apps / c.user, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(user), {}), "user's");
+        EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
+    }
+}
+
+TEST_F(ApplyActionsTest, AShortcutTakesExactlyTheProgramItNames) { AShortcutTakesExactlyTheProgramItNames(); }
+
+TEST_F(ApplyActions9xTest, AShortcutTakesExactlyTheProgramItNames) { AShortcutTakesExactlyTheProgramItNames(); }
 
 // A threat's folder that holds another threat's file whose name holds a "~": the second finds its
 // file gone with the folder, and both are told as removed.

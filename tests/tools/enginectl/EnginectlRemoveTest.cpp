@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,34 @@ protected:
 TEST_F(EnginectlShortNameTest, OnlyTheFileTheNameNamedGoes) { OnlyTheFileTheNameNamedGoes(); }
 
 TEST_F(EnginectlShortName9xTest, OnlyTheFileTheNameNamedGoes) { OnlyTheFileTheNameNamedGoes(); }
+
+// The threat "KeyNote.exe" beside the user's "keynote.exe": the removal takes the threat, says so,
+// and leaves nothing for the restart, which keeps the user's file.
+class EnginectlTwinTest : public EnginectlFixture {
+protected:
+    using EnginectlFixture::EnginectlFixture;
+    void OnlyTheThreatGoes() {
+        m.WriteFile("C:\\Apps\\keynote.exe", "user's");
+        const fs::path apps = m.Host("C:\\Apps");
+        {
+            std::ofstream(apps / "KeyNote.exe", std::ios::binary) << "threat";
+        }
+        const ProgramRun removed = Enginectl({"remove-file", "C:\\Apps\\KeyNote.exe"});
+        EXPECT_EQ(removed.out, "remove-file\tTrue\n");
+        EXPECT_FALSE(fs::exists(apps / "KeyNote.exe"));
+        EXPECT_EQ(Reboot().out, "nothing pending\n");
+        EXPECT_EQ(m.ReadFile("C:\\Apps\\keynote.exe"), "user's");
+    }
+};
+
+class EnginectlTwin9xTest : public EnginectlTwinTest {
+protected:
+    EnginectlTwin9xTest() : EnginectlTwinTest(win::MachineOptions{win::OsKind::Win98, "User"}) {}
+};
+
+TEST_F(EnginectlTwinTest, OnlyTheThreatGoes) { OnlyTheThreatGoes(); }
+
+TEST_F(EnginectlTwin9xTest, OnlyTheThreatGoes) { OnlyTheThreatGoes(); }
 
 TEST_F(EnginectlRemoveTest, KeysAndValues) {
     ASSERT_EQ(Reg({"add", "HKCU\\Software\\Bad\\Sub", "/v", "x", "/d", "1", "/f"}).code, 0);

@@ -1,12 +1,17 @@
 // The machine tool: carrying out a restart and installing the built program.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -65,8 +70,88 @@ TEST(MachineTool, RebootPrintsEachOperationDone) {
     EXPECT_EQ(m.ReadFile("C:\\Bad\\a.dll"), "a");
 }
 
+// A restart cut short at any point (the process killed, as by a power cut) and run again does only
+// what was left: of the pairs "delete a.dll, then rename a.new to a.dll" each new a.dll stays. The
+// cut comes at a random time within what the operations of a whole run take; on the NT family and on Windows 9x.
+TEST(MachineTool, ARestartCutShortAndRunAgainDoesNothingTwice) {
+    constexpr int kPairs = 24;
+    constexpr int kRounds = 8;
+    const std::string machineTool = vantrell::test::BuiltProgram("machine").string();
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98}) {
+        std::chrono::microseconds whole{0};
+        int cuts = 0;
+        for (int round = 0; round <= kRounds; ++round) {
+            SCOPED_TRACE(std::string(win::OsKindName(os)) + " round " + std::to_string(round));
+            TestMachine m(os);
+            std::string winInit = "[Rename]\r\n";
+            for (int i = 0; i < kPairs; ++i) {
+                const std::string dll = "C:\\Lib\\a" + std::to_string(i) + ".dll";
+                const std::string fresh = "C:\\Lib\\a" + std::to_string(i) + ".new";
+                m.WriteFile(dll, "old");
+                m.WriteFile(fresh, "new");
+                if (os == win::OsKind::Win98) {
+                    winInit += "NUL=" + dll + "\r\n" + dll + "=" + fresh + "\r\n";
+                } else {
+                    ASSERT_TRUE(win::MoveFileEx(dll.c_str(), nullptr, win::MOVEFILE_DELAY_UNTIL_REBOOT));
+                    ASSERT_TRUE(win::MoveFileEx(fresh.c_str(), dll.c_str(),
+                                                win::MOVEFILE_DELAY_UNTIL_REBOOT | win::MOVEFILE_REPLACE_EXISTING));
+                }
+            }
+            if (os == win::OsKind::Win98) m.WriteFile("C:\\WINDOWS\\WinInit.ini", winInit);
+
+            std::vector<std::string> args{machineTool, "reboot", m.Folder().string()};
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            // The operations begin once the first pair is touched; a cut before that proves nothing.
+            int status = 0;
+            bool ended = false;
+            const fs::path firstOld = m.Host("C:\\Lib\\a0.dll"), firstNew = m.Host("C:\\Lib\\a0.new");
+            while (!ended && fs::exists(firstNew) && fs::exists(firstOld)) ended = waitpid(pid, &status, WNOHANG) == pid;
+            const auto start = std::chrono::steady_clock::now();
+            if (round > 0 && !ended) {
+                // The first round measures the operations of a whole run; every later one is cut
+                // somewhere among them.
+                std::uniform_int_distribution<long> at(0, whole.count());
+                const auto cut = start + std::chrono::microseconds(at(random));
+                while (std::chrono::steady_clock::now() < cut && !ended) ended = waitpid(pid, &status, WNOHANG) == pid;
+                if (!ended) ::kill(pid, SIGKILL);
+            }
+            if (!ended) {
+                ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            }
+            if (round == 0) {
+                ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+                whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+            } else if (WIFSIGNALED(status)) {
+                ++cuts;
+                int code = 0;
+                RunProgram({machineTool, "reboot", m.Folder().string()}, code);
+            }
+            for (int i = 0; i < kPairs; ++i) {
+                const std::string dll = "C:\\Lib\\a" + std::to_string(i) + ".dll";
+                ASSERT_TRUE(fs::exists(m.Host(dll))) << dll;
+                EXPECT_EQ(m.ReadFile(dll), "new") << dll;
+                EXPECT_FALSE(fs::exists(m.Host("C:\\Lib\\a" + std::to_string(i) + ".new")));
+            }
+            int code = 0;
+            EXPECT_EQ(RunProgram({machineTool, "reboot", m.Folder().string()}, code), "nothing pending\n");
+        }
+        EXPECT_GT(cuts, 0) << "no run was cut short";
+    }
+}
+
 // The restart passes the removal guard: a delete of a system program, recorded by its long name
-// or by a short name that names it by then, is refused and told; a threat's file beside it goes.
+// or by its short name, is refused and told; a threat's file beside it goes.
 // On the NT family from the pending list, on Windows 9x from WinInit.ini.
 TEST(MachineTool, RebootKeepsWhatTheRemovalGuardRefuses) {
     for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98}) {
@@ -91,7 +176,9 @@ TEST(MachineTool, RebootKeepsWhatTheRemovalGuardRefuses) {
         const std::string out =
             RunProgram({vantrell::test::BuiltProgram("machine").string(), "reboot", m.Folder().string()}, code);
         EXPECT_EQ(code, 1);
-        EXPECT_EQ(out, "could not delete " + deletes[0] + " (error 5)\ncould not delete " + deletes[1] +
+        // The pending list holds the name a file had on disk when it was recorded.
+        const std::string recorded = os == win::OsKind::Win98 ? deletes[1] : deletes[0];
+        EXPECT_EQ(out, "could not delete " + deletes[0] + " (error 5)\ncould not delete " + recorded +
                            " (error 5)\ndeleted C:\\Bad\\spy.exe\n");
         EXPECT_EQ(m.ReadFile(sys + "\\regsvr32.exe"), "system");
         EXPECT_FALSE(fs::exists(m.Host("C:\\Bad\\spy.exe")));

@@ -1,0 +1,198 @@
+// Two host names that Windows cannot tell apart (a change of case, a blank or a dot at the end)
+// stand side by side in a machine's folder: a threat's and the user's. Every removal, and the
+// restart after it, acts on the threat's file alone, on Windows NT and 9x.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/RemovalGuard.h"
+#include "engine/protect/RemoveEngine.h"
+#include "os/files/RebootOperations.h"
+#include "os/machine/Machine.h"
+#include "os/machine/internal/MachineDatabase.h"
+#include "tests/engine/protect/FileCallLog.h"
+#include "tests/os/ChildProcess.h"
+#include "tests/support/LinkBuilder.h"
+#include "tests/support/TestMachine.h"
+#include "tests/support/TrappedReports.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vantrell::test::Child;
+using vantrell::test::TestMachine;
+
+// The host path of a Windows path on drive C:, every name exactly as written.
+fs::path Exactly(const std::string& windowsPath) {
+    fs::path host = win::CurrentMachine().DriveC();
+    size_t from = 3;
+    while (from <= windowsPath.size()) {
+        size_t end = windowsPath.find('\\', from);
+        if (end == std::string::npos) end = windowsPath.size();
+        if (end > from) host /= windowsPath.substr(from, end - from);
+        from = end + 1;
+    }
+    return host;
+}
+
+void Write(const std::string& windowsPath, const std::string& content) {
+    const fs::path host = Exactly(windowsPath);
+    fs::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary) << content;
+}
+
+std::string Read(const std::string& windowsPath) {
+    std::ifstream in(Exactly(windowsPath), std::ios::binary);
+    if (!in) return "<gone>";
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool There(const std::string& windowsPath) {
+    return fs::symlink_status(Exactly(windowsPath)).type() != fs::file_type::not_found;
+}
+
+struct Layout {
+    const char* what;
+    std::string threat, user;              // the two files
+    std::string threatFolder, userFolder;  // the two folders, for a folder's removal
+};
+
+// Each folder layout holds "KN.exe" in both folders.
+const Layout kLayouts[] = {
+    {"case twin", "C:\\Apps\\KeyNote.exe", "C:\\Apps\\keynote.exe", "C:\\Apps\\KeyNote", "C:\\Apps\\keynote"},
+    {"upper-case twin", "C:\\Apps\\keynote.exe", "C:\\Apps\\KEYNOTE.EXE", "C:\\Apps\\keynote", "C:\\Apps\\KEYNOTE"},
+    {"trailing blank", "C:\\Apps\\keynote.exe ", "C:\\Apps\\keynote.exe", "C:\\Apps\\keynote ", "C:\\Apps\\keynote"},
+    {"trailing dot", "C:\\Apps\\keynote.exe.", "C:\\Apps\\keynote.exe", "C:\\Apps\\keynote.", "C:\\Apps\\keynote"},
+    {"twin folder", "C:\\Apps\\KeyNote\\KN.exe", "C:\\Apps\\keynote\\KN.exe", "C:\\Apps\\KeyNote", "C:\\Apps\\keynote"},
+};
+
+enum class Operation {
+    RemoveFile,         // deleted at once
+    RemoveFolder,       // the threat's folder, its file in use: left for the restart; the folder
+                        // is gone by the restart
+    InUse,              // the threat in use: left for the restart, which takes it
+    GoneBeforeRestart,  // as InUse, but the threat (with its own folder) is gone by the restart
+    Shortcut,           // a shortcut to the threat
+};
+
+const char* NameOf(Operation op) {
+    switch (op) {
+        case Operation::RemoveFile: return "remove-file";
+        case Operation::RemoveFolder: return "remove-folder, gone before the restart";
+        case Operation::InUse: return "in use, left for the restart";
+        case Operation::GoneBeforeRestart: return "in use, gone before the restart";
+        case Operation::Shortcut: return "shortcut";
+    }
+    return "";
+}
+
+constexpr const char* kUsers = "the user's thesis";
+
+class RemoveTwinsTest : public ::testing::Test {
+protected:
+    RemoveTwinsTest() {
+        InstallRegValueRemover();
+        vantrell::test::FileCalls().Clear();
+    }
+
+    // One row: the layout made on a fresh machine, the operation, then the restart. The user's
+    // file keeps its bytes throughout; the threat's file is gone after the restart (and at once
+    // when the removal answered True).
+    void Row(win::OsKind os, const Layout& layout, Operation op) {
+        SCOPED_TRACE(std::string(os == win::OsKind::Win98 ? "9x: " : "NT: ") + layout.what + ", " + NameOf(op));
+        TestMachine m(win::MachineOptions{os, "User"});
+        vantrell::test::TrappedReports trapped(true);
+        const bool inFolder = op == Operation::RemoveFolder;
+        const std::string threat = inFolder ? layout.threatFolder + "\\KN.exe" : layout.threat;
+        const std::string user = inFolder ? layout.userFolder + "\\KN.exe" : layout.user;
+        const bool inUse = op == Operation::RemoveFolder || op == Operation::InUse || op == Operation::GoneBeforeRestart;
+        Write(user, kUsers);
+        if (inUse) {
+            fs::create_directories(Exactly(threat).parent_path());
+            fs::copy_file(vantrell::test::BuiltProgram("vantrell_sleeper"), Exactly(threat));
+        } else {
+            Write(threat, "threat");
+        }
+        RemoveEngine engine;
+        std::unique_ptr<Child> child;
+        if (inUse) {
+            // Started after the engine's snapshot: it is not ended, and its image cannot go.
+            child = std::make_unique<Child>(Exactly(threat), std::vector<std::string>{"1", "60"});
+            vantrell::test::WaitUntilMapped(*child);
+        }
+
+        bool answer = false;
+        if (op == Operation::RemoveFolder) {
+            std::string folder = layout.threatFolder;
+            answer = engine.RemoveFolder(0, folder);
+        } else if (op == Operation::Shortcut) {
+            vantrell::test::LinkSpec link;
+            link.localBasePath = threat;
+            Write("C:\\Apps\\knote.lnk", vantrell::test::BuildLink(link));
+            answer = engine.RemoveFile(0, "C:\\Apps\\knote.lnk");
+            EXPECT_FALSE(There("C:\\Apps\\knote.lnk"));
+        } else {
+            answer = engine.RemoveFile(0, threat);
+        }
+        EXPECT_EQ(answer, !inUse);
+        EXPECT_EQ(There(threat), inUse);
+        EXPECT_EQ(Read(user), kUsers);
+
+        if (child) {
+            ::kill(child->Pid(), SIGKILL);
+            child->Reap();
+        }
+        if (op == Operation::GoneBeforeRestart || op == Operation::RemoveFolder) {
+            // A folder of the threat's own goes with it.
+            const bool ownFolder = inFolder || threat.find('\\', 8) != std::string::npos;
+            fs::remove_all(ownFolder ? Exactly(threat).parent_path() : Exactly(threat));
+        }
+        ApplyGuardedRebootOperations(win::CurrentMachine(), "C:\\Program Files\\Vantrell");
+        EXPECT_FALSE(There(threat));
+        EXPECT_EQ(Read(user), kUsers);
+        EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
+        if (os == win::OsKind::Win98 && There("C:\\WINDOWS\\WinInit.ini")) {
+            EXPECT_EQ(Read("C:\\WINDOWS\\WinInit.ini").find("NUL="), std::string::npos);
+        }
+    }
+
+    void AllRows(win::OsKind os) {
+        for (const Layout& layout : kLayouts)
+            for (const Operation op : {Operation::RemoveFile, Operation::RemoveFolder, Operation::InUse,
+                                       Operation::GoneBeforeRestart, Operation::Shortcut})
+                Row(os, layout, op);
+    }
+};
+
+// The user's program runs from the twin of the threat's: removing the threat leaves it running.
+TEST_F(RemoveTwinsTest, TheUsersRunningTwinIsNotEnded) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.what);
+        TestMachine m;
+        vantrell::test::TrappedReports trapped(true);
+        fs::create_directories(Exactly(layout.user).parent_path());
+        fs::copy_file(vantrell::test::BuiltProgram("vantrell_sleeper"), Exactly(layout.user));
+        Write(layout.threat, "threat");
+        Child child(Exactly(layout.user), {"1", "60"});
+        vantrell::test::WaitUntilMapped(child);
+        RemoveEngine engine;
+        EXPECT_TRUE(engine.RemoveFile(0, layout.threat));
+        EXPECT_FALSE(There(layout.threat));
+        int status = 0;
+        EXPECT_EQ(::waitpid(child.Pid(), &status, WNOHANG), 0) << "the user's program was ended";
+    }
+}
+
+TEST_F(RemoveTwinsTest, OnlyTheThreatsFileGoesOnNt) { AllRows(win::OsKind::Xp); }
+
+TEST_F(RemoveTwinsTest, OnlyTheThreatsFileGoesOn9x) { AllRows(win::OsKind::Win98); }
+
+}  // namespace
