@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ public:
     virtual const LangMessages& Lang() = 0;
     // Runs `work` at a later turn of the window's loop (by default at once).
     virtual void Later(std::function<void()> work) { work(); }
+    // Closes the alert window showing `sAlertString` unanswered: what it asks about is settled.
+    virtual void WithdrawAlert(const std::string& sAlertString) { (void)sAlertString; }
 };
 
 class IESuspension;
@@ -68,6 +71,11 @@ public:
     // takes its place at a later turn of the loop, one window a turn (making a window is the
     // longest step of all; with the answer in the same turn the window would stand still for both).
     void AlertAnswered(const std::string& sAlertText);
+    // Whether an approval window showing `sAlertText` is open.
+    bool Asking(const std::string& sAlertText) const;
+    // Whether the lists settled the change of the approval showing `sAlertText` (its window was
+    // withdrawn) and no approval asks about it again: an answer to it is none.
+    bool Settled(const std::string& sAlertText) const { return withdrawn_.count(sAlertText) > 0 && !Asking(sAlertText); }
     // The alerts waiting for a place on the screen.
     size_t Waiting() const { return waiting_.size(); }
 
@@ -84,9 +92,14 @@ private:
         std::string sMessage, sLeft, sMiddle, sRight, sShownAs, sKey;
         size_t slot = 0;
         std::shared_ptr<IESuspension> suspension;
+        // An approval (Allow and Block), not a notice.
+        bool Asks() const { return iNumberOfButtons == 2; }
     };
 
     void HandleChange(const vantrell::ALERT_INFO& change, std::string& sAlertText);
+    // The approval of the change shown as `sShownAs`, open or waiting, goes unanswered: the lists
+    // have decided about that change. True when there was one.
+    bool WithdrawApproval(const std::string& sShownAs);
     // Adds the window's text (`sShownAs`) to the alerts on screen for as long as the window lives
     // (or waits to be shown); a window that does not come to exist leaves nothing behind. The
     // message is the label followed by the alert text.
@@ -107,6 +120,7 @@ private:
     std::uint64_t nextId_ = 0;
     std::vector<Alert> open_;
     std::deque<Alert> waiting_;
+    std::set<std::string> withdrawn_;  // the texts of approvals withdrawn
     bool openingLater_ = false;
     // Gone with the handler: a turn of the loop asked for before then does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

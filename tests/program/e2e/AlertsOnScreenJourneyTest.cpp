@@ -60,6 +60,27 @@ protected:
         }
         ASSERT_EQ(RunBuiltCommand("reg", "--machine '" + machine.Folder().string() + "' import '" + file + "'").code, 0);
     }
+    // The open alert about `text` that is none of `others`, once there is one.
+    e2e::Popup AnotherAlertSaying(const std::string& text, const std::vector<std::string>& others) {
+        e2e::Popup found;
+        user.Until([&] {
+            for (const e2e::Popup& popup : user.Popups())
+                if (popup.kind == "alert" && popup.message.find(text) != std::string::npos &&
+                    std::find(others.begin(), others.end(), popup.id) == others.end())
+                    found = popup;
+            return !found.id.empty();
+        }, "another alert about " + text);
+        return found;
+    }
+    bool IsOpen(const e2e::Popup& popup) {
+        for (const e2e::Popup& open : user.Popups())
+            if (open.id == popup.id) return true;
+        return false;
+    }
+    // Whether the list file ("AList.lst", "BList.lst") holds a line with `text`.
+    bool Listed(const std::string& file, const std::string& text) {
+        return machine.ReadFile("C:\\Program Files\\Vantrell\\" + file).find(text) != std::string::npos;
+    }
     bool Answered(const std::string& id) { return std::count(answered_.begin(), answered_.end(), id) > 0; }
     void Answer(const e2e::Popup& popup, const std::string& button) {
         answered_.push_back(popup.id);
@@ -290,6 +311,67 @@ TEST_F(AlertsOnScreenJourney, AQuickHandAllowsOnlyWhatItAimedAtAndEveryChangeSho
     ASSERT_FALSE(notice.id.empty()) << "no alert for a later value with the data of two allowed ones";
     EXPECT_NE(notice.message.find("has been allowed"), std::string::npos) << notice.message;
     EXPECT_TRUE(user.Press(notice.id, "Ok"));
+    Quit();
+}
+
+
+// Two values with one data, each with its approval; the user blocks the second. The next report
+// of the location finds the first still there: the blocked list undoes it, and its approval,
+// asking about a change that is gone, leaves the screen for the notice of what was done. An
+// answer never leaves one data on both lists: Block on one approval after Allow on another of the
+// same data takes it off the allowed list.
+TEST_F(AlertsOnScreenJourney, AnApprovalTheListsSettledLeavesAndOneDataIsOnOneList) {
+    ASSERT_TRUE(StartWithTheStartUpShield());
+    const e2e::Popup y1 = ChangeUntilAlert(kRunLM, "Y1", "samey.exe");
+    ASSERT_FALSE(y1.id.empty());
+    PutText(kRunLM, "Y2", "C:\\samey.exe");
+    const e2e::Popup y2 = AnotherAlertSaying("samey.exe", {y1.id});
+    ASSERT_FALSE(y2.id.empty());
+    Answer(y2, "Block");
+    ASSERT_TRUE(user.WaitClosed(y2));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Y2"); }, "the second change undone"));
+
+    // Another change of the location: the first comes with it, and the blocked list settles it.
+    PutText(kRunLM, "Z1", "C:\\otherz.exe");
+    EXPECT_TRUE(user.Until([&] { return !ValueThere(kRunLM, "Y1"); }, "the first change undone by the list"));
+    const e2e::Popup blocked = AnotherAlertSaying("has been blocked", {});
+    EXPECT_NE(blocked.message.find("samey.exe"), std::string::npos) << blocked.message;
+    EXPECT_TRUE(user.Until([&] { return !IsOpen(y1); }, "the approval of the undone change gone"));
+    user.ScreenSnap("alerts-settled-by-the-list");
+    EXPECT_FALSE(Listed("AList.lst", "samey.exe"));
+    EXPECT_TRUE(Listed("BList.lst", "samey.exe"));
+    if (!blocked.id.empty()) Answer(blocked, "Ok");
+    const e2e::Popup z1 = AnotherAlertSaying("otherz.exe", {});
+    ASSERT_FALSE(z1.id.empty());
+    Answer(z1, "Block");
+    ASSERT_TRUE(user.WaitClosed(z1));
+
+    // A later value with that data is blocked by the list.
+    PutText(kRunLM, "Y3", "C:\\samey.exe");
+    const e2e::Popup later = AnotherAlertSaying("samey.exe", answered_);
+    EXPECT_NE(later.message.find("has been blocked"), std::string::npos) << later.message;
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Y3"); }, "the later change undone"));
+    if (!later.id.empty()) Answer(later, "Ok");
+
+    // Allow on one approval, then Block on the other of the same data (an allow changes nothing
+    // on the machine, so no report settles the other first): the data ends on the blocked list
+    // alone.
+    const e2e::Popup w1 = ChangeUntilAlert(kRunLM, "W1", "bothw.exe");
+    ASSERT_FALSE(w1.id.empty());
+    PutText(kRunLM, "W2", "C:\\bothw.exe");
+    const e2e::Popup w2 = AnotherAlertSaying("bothw.exe", {w1.id});
+    ASSERT_FALSE(w2.id.empty());
+    Answer(w1, "Allow");
+    ASSERT_TRUE(user.WaitClosed(w1));
+    ASSERT_TRUE(user.Until([&] { return Listed("AList.lst", "bothw.exe"); }, "the data listed as allowed"));
+    ASSERT_TRUE(IsOpen(w2));
+    Answer(w2, "Block");
+    ASSERT_TRUE(user.WaitClosed(w2));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "W2"); }, "the second change undone"));
+    EXPECT_TRUE(ValueThere(kRunLM, "W1"));
+    EXPECT_TRUE(Listed("BList.lst", "bothw.exe"));
+    EXPECT_FALSE(Listed("AList.lst", "bothw.exe") && Listed("BList.lst", "bothw.exe"))
+        << "one data on both lists";
     Quit();
 }
 
