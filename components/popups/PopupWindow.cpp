@@ -201,6 +201,12 @@ int PopupWindow::InputHeldFor() const {
     return kind_ == PopupKind::Alert ? hold_.Remaining() : 0;
 }
 
+QWindow* PopupWindow::OwnerWindow() const {
+    ui::HostedWindow* hosted = owner_ != 0 ? ui::HostedWindow::FromHwnd(owner_) : nullptr;
+    QWidget* widget = hosted != nullptr ? hosted->Widget() : nullptr;
+    return widget != nullptr ? widget->window()->windowHandle() : nullptr;
+}
+
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
     if (hold_.Held(event)) return true;
     // Not isActiveWindow(): a free-standing tool window always counts as active there.
@@ -246,9 +252,13 @@ bool PopupWindow::ApplySkin(const std::string& skinFile, const std::string& regi
     return true;
 }
 
-void PopupWindow::CenterOn(win::HWND owner) { Rest(CenteredOn(owner, size())); }
+void PopupWindow::CenterOn(win::HWND owner) {
+    owner_ = owner;
+    Rest(CenteredOn(owner, size()));
+}
 
 void PopupWindow::PlaceBeside(win::HWND owner) {
+    owner_ = owner;
     win::RECT r{};
     if (owner == 0 || !win::GetWindowRect(owner, &r)) {
         CenterOn(0);
@@ -345,10 +355,17 @@ void PopupWindow::ShowModeless() {
 void PopupWindow::ShowModal(const std::function<bool()>& done) {
     modal_ = true;
     QPointer<PopupWindow> self(this);
-    // The windows beneath take no input while the box waits for its answer, and the box takes
-    // the keyboard.
-    setWindowModality(Qt::ApplicationModal);
+    // The window beneath takes no input while the box waits for its answer, and the box takes
+    // the keyboard. Only the owner's window: an alert beside it keeps its own answer.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    create();
+    QWindow* owner = OwnerWindow();
+    if (owner != nullptr && windowHandle() != nullptr) {
+        windowHandle()->setTransientParent(owner);
+        setWindowModality(Qt::WindowModal);
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     // The window that had the keyboard gets it back once the box is answered, as an owner does.
     QPointer<QWidget> before(QApplication::activeWindow());

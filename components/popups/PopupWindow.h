@@ -66,8 +66,9 @@ public:
     void Flush();
 
     void ShowModeless();
-    // Shows the popup, the only window of the program that takes input, and runs the loop until
-    // `done` holds or the popup is hidden or closed.
+    // Shows the popup and runs the loop until `done` holds or the popup is hidden or closed. It
+    // holds the input of its owner's window (CenterOn, PlaceBeside), or of every other window of
+    // the program when it has none: the alerts stay answerable over a box of the main window.
     void ShowModal(const std::function<bool()>& done);
 
     // Hides a popup that is no longer wanted and deletes it once it is out of its own events, one
@@ -90,6 +91,8 @@ protected:
 
 private:
     void SlideStep();
+    // The window of `owner_`, or nullptr.
+    QWindow* OwnerWindow() const;
     // Moved to `rest`, kept within the screen.
     void Rest(QRect rest);
 
@@ -103,6 +106,7 @@ private:
     QTimer slide_;
     QRect rest_;
     bool stacked_ = false;  // a place in the alerts' stack
+    win::HWND owner_ = 0;   // the window it was placed over or beside
     QPointer<QWidget> before_;  // the window that had the keyboard when a click gave it to the alert
     // An alert's hold starts once it stands shown at its place.
     ui::InputHold hold_{ui::InputHold::Kind::Coming};

@@ -375,5 +375,55 @@ TEST_F(AlertsOnScreenJourney, AnApprovalTheListsSettledLeavesAndOneDataIsOnOneLi
     Quit();
 }
 
+// Help, with nothing on the machine to show it, opens its box over the main window. The box
+// holds the main window alone: an alert that comes meanwhile takes a real click on Block, and
+// another its keys after a click on its text; the main window takes no click until the box is
+// answered.
+TEST_F(AlertsOnScreenJourney, AlertsAnswerWhileABoxOfTheMainWindowIsOpen) {
+    PutText("HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\System Shields", "Is StartUp Shield Enabled", "True");
+    const std::filesystem::path nothing = machine.Folder() / "no-programs";
+    std::filesystem::create_directories(nothing);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", nothing.c_str(), 1);
+    const bool started = Start();
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+
+    ASSERT_TRUE(user.Press("main", "Help"));
+    const e2e::Popup box = user.WaitPopup("Vantrell.");
+    ASSERT_FALSE(box.id.empty());
+    EXPECT_EQ(box.modal, "modal");
+
+    const e2e::Popup first = ChangeUntilAlert(kRunLM, "Boxed1", "boxed1.exe");
+    ASSERT_FALSE(first.id.empty());
+    QPoint block;
+    ASSERT_TRUE(user.Until([&] { return user.Where(first.id, "Block", block); }, "Block taking clicks"));
+    answered_.push_back(first.id);
+    ASSERT_TRUE(e2e::ClickAt(screen, block));
+    ASSERT_TRUE(user.Until([&] { return !IsOpen(first); }, "the alert answered by a click over the box"));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Boxed1"); }, "the change blocked"));
+
+    const e2e::Popup second = ChangeUntilAlert(kRunLM, "Boxed2", "boxed2.exe");
+    ASSERT_FALSE(second.id.empty());
+    ASSERT_TRUE(user.Until([&] { return user.Where(second.id, "Block", block); }, "Block taking clicks"));
+    answered_.push_back(second.id);
+    ASSERT_TRUE(e2e::ClickAt(screen, block - QPoint(100, 90)));
+    ASSERT_TRUE(e2e::TypeKeys(screen, "Return"));
+    EXPECT_TRUE(user.Until([&] { return !IsOpen(second); }, "the alert answered by its keys over the box"));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Boxed2"); }, "the change blocked"));
+    user.ScreenSnap("alerts-over-a-box");
+
+    // The main window still waits for its box.
+    QPoint settings;
+    ASSERT_TRUE(user.Where("main", "Settings", settings));
+    ASSERT_TRUE(e2e::ClickAt(screen, settings));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(user.Page(), "Home\tgrid hidden");
+    EXPECT_TRUE(IsOpen(box));
+    ASSERT_TRUE(user.Press(box.id, "Ok"));
+    ASSERT_TRUE(user.WaitClosed(box));
+    Quit();
+}
+
 }  // namespace
 }  // namespace vantrell::test
