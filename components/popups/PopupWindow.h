@@ -57,8 +57,8 @@ public:
     bool Sliding() const { return slide_.isActive(); }
     // How many ms an alert still holds back the clicks and keys that reach it (0: it takes them):
     // from its coming until it has stood at its place for the click hold, so that nothing aimed
-    // at what stood there before, or at another alert it passes, answers it unseen. Other popups
-    // hold nothing.
+    // at what stood there before, or at another alert it passes, answers it unseen, nor takes the
+    // keyboard from the alert the user last clicked. Other popups hold nothing.
     int InputHeldFor() const;
 
     // Hands what was set to the movie now. What the movie lets go meanwhile (parts it rebuilt)
@@ -91,6 +91,10 @@ protected:
 
 private:
     void SlideStep();
+    // The hold starts: the alert takes the keyboard from no click until it is over.
+    void StartHold();
+    // Whether the window system may give the alert the keyboard (a click on it does, unless told).
+    void TakeFocus(bool take);
     // The window of `owner_`, or nullptr.
     QWindow* OwnerWindow() const;
     // Moved to `rest`, kept within the screen.
@@ -107,6 +111,8 @@ private:
     QRect rest_;
     bool stacked_ = false;  // a place in the alerts' stack
     win::HWND owner_ = 0;   // the window it was placed over or beside
+    bool refusesFocus_ = false;
+    QTimer focusHold_;      // ends the refusal once the hold is over
     QPointer<QWidget> before_;  // the window that had the keyboard when a click gave it to the alert
     // An alert's hold starts once it stands shown at its place.
     ui::InputHold hold_{ui::InputHold::Kind::Coming};

@@ -425,5 +425,43 @@ TEST_F(AlertsOnScreenJourney, AlertsAnswerWhileABoxOfTheMainWindowIsOpen) {
     Quit();
 }
 
+// The user clicks an alert at rest, which takes the keyboard. Another alert comes, and clicks at
+// its place while it slides in and before its click hold has passed are dropped: they take no
+// keyboard either, and the Return that follows answers the alert clicked at rest.
+TEST_F(AlertsOnScreenJourney, ADroppedClickTakesNoKeyboard) {
+    ASSERT_TRUE(StartWithTheStartUpShield());
+    const e2e::Popup looked = ChangeUntilAlert(kRunLM, "Looked", "looked.exe");
+    ASSERT_FALSE(looked.id.empty());
+    QPoint block;
+    ASSERT_TRUE(user.Until([&] { return user.Where(looked.id, "Block", block); }, "Block taking clicks"));
+    // Its text: the keyboard, no answer.
+    ASSERT_TRUE(e2e::ClickAt(screen, block - QPoint(100, 90)));
+
+    // The next alert's place is the next one up the stack. The pointer waits there; once the alert
+    // slides under it (the click hold has at least its length to go), two clicks.
+    const QPoint onComing = block - QPoint(100, 90) - QPoint(0, 233 + 6);
+    ASSERT_EQ(e2e::XDoRun(screen, "mousemove " + std::to_string(onComing.x()) + " " + std::to_string(onComing.y())).code, 0);
+    const auto under = [&] {
+        std::istringstream shell(e2e::XDo(screen, "getmouselocation --shell"));
+        for (std::string line; std::getline(shell, line);)
+            if (line.rfind("WINDOW=", 0) == 0) return line.substr(7);
+        return std::string();
+    };
+    const std::string bare = under();
+    PutText(kRunLM, "Coming", "C:\\coming.exe");
+    ASSERT_TRUE(user.Until([&] { return under() != bare; }, "the new alert under the pointer"));
+    ASSERT_TRUE(e2e::ClickAt(screen, onComing, 2, 80));
+    const e2e::Popup coming = AnotherAlertSaying("coming.exe", {});
+    ASSERT_FALSE(coming.id.empty());
+    QPoint comingBlock;
+    ASSERT_TRUE(user.Until([&] { return user.Where(coming.id, "Block", comingBlock); }, "the new alert taking clicks"));
+    EXPECT_EQ(comingBlock, block - QPoint(0, 233 + 6)) << "the new alert is not where the clicks went";
+    ASSERT_TRUE(e2e::TypeKeys(screen, "Return"));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Looked"); }, "the alert clicked at rest answered"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(ValueThere(kRunLM, "Coming")) << "the keys went to the alert that held its clicks";
+    EXPECT_TRUE(IsOpen(coming));
+    Quit();
+}
 }  // namespace
 }  // namespace vantrell::test
