@@ -155,7 +155,6 @@ void AlertHandler::Open(Alert alert) {
     const size_t slot = alert.slot;
     const std::string text = alert.sShownAs;
     // Counted on screen before the window shows: its answer may come before ShowAlert returns.
-    if (alert.Asks()) withdrawn_.erase(text);
     open_.push_back(alert);
     const auto forget = [&] {
         std::erase_if(open_, [&](const Alert& a) { return a.id == id; });
@@ -191,15 +190,10 @@ bool AlertHandler::WithdrawApproval(const std::string& sShownAs) {
     const Alert gone = std::move(*open);
     open_.erase(open);
     modSheilds::FreeShownAlertSlot(gone.slot, gone.sShownAs);
-    // Closed before anything else runs: no click can answer it any more.
-    withdrawn_.insert(gone.sShownAs);
+    // Closed before anything else runs (an undo lets the loop run): no click answers it any more.
     host_.WithdrawAlert(gone.sShownAs);
     OpenWaitingLater();
     return true;
-}
-
-bool AlertHandler::Asking(const std::string& sAlertText) const {
-    return std::any_of(open_.begin(), open_.end(), [&](const Alert& a) { return a.Asks() && a.sShownAs == sAlertText; });
 }
 
 void AlertHandler::AlertAnswered(const std::string& sAlertText) {

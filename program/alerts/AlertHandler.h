@@ -12,7 +12,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -71,11 +70,6 @@ public:
     // takes its place at a later turn of the loop, one window a turn (making a window is the
     // longest step of all; with the answer in the same turn the window would stand still for both).
     void AlertAnswered(const std::string& sAlertText);
-    // Whether an approval window showing `sAlertText` is open.
-    bool Asking(const std::string& sAlertText) const;
-    // Whether the lists settled the change of the approval showing `sAlertText` (its window was
-    // withdrawn) and no approval asks about it again: an answer to it is none.
-    bool Settled(const std::string& sAlertText) const { return withdrawn_.count(sAlertText) > 0 && !Asking(sAlertText); }
     // The alerts waiting for a place on the screen.
     size_t Waiting() const { return waiting_.size(); }
 
@@ -98,7 +92,8 @@ private:
 
     void HandleChange(const vantrell::ALERT_INFO& change, std::string& sAlertText);
     // The approval of the change shown as `sShownAs`, open or waiting, goes unanswered: the lists
-    // have decided about that change. True when there was one.
+    // have decided about that change. Its window closes before anything else runs, and a closed
+    // window takes no answer. True when there was one.
     bool WithdrawApproval(const std::string& sShownAs);
     // Adds the window's text (`sShownAs`) to the alerts on screen for as long as the window lives
     // (or waits to be shown); a window that does not come to exist leaves nothing behind. The
@@ -120,7 +115,6 @@ private:
     std::uint64_t nextId_ = 0;
     std::vector<Alert> open_;
     std::deque<Alert> waiting_;
-    std::set<std::string> withdrawn_;  // the texts of approvals withdrawn
     bool openingLater_ = false;
     // Gone with the handler: a turn of the loop asked for before then does nothing.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -27,7 +27,6 @@ public:
     void AddToShieldData(const ALERT_INFO& alert) override;
     void Thread_Resume(long lThreadId) override;
     void RemoveFromShownAlerts(const std::string& sAlert) override;
-    bool StillAsks(const std::string& sAlert) override { return !handler_.Settled(sAlert); }
 
     AlertHandler& Handler() { return handler_; }
 

@@ -20,12 +20,6 @@ public:
     virtual void Thread_Resume(long lThreadId) = 0;
     // The box with this text left the screen: an alert waiting for a place takes it.
     virtual void RemoveFromShownAlerts(const std::string& sAlert) = 0;
-    // Whether the change the box with this text asks about still waits for the answer: not once
-    // the lists have settled it meanwhile.
-    virtual bool StillAsks(const std::string& sAlert) {
-        (void)sAlert;
-        return true;
-    }
 };
 
 }  // namespace vantrell::shell

@@ -194,13 +194,8 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
         trap.step([&] { settings.AddItemToList(into, sAlertItem); });
         trap.step([&] { settings.RemoveItemFromList(into == BLOCKED_LIST ? ALLOWED_LIST : BLOCKED_LIST, sAlertItem); });
     };
-    // A change the lists settled while its alert was up is no longer the user's to answer.
-    bool asks = true;
-    trap.step([&] { asks = answers.StillAsks(alertText_); });
     // Which row matched decides the action: Block and Yes share 7 and 6 with No and Allow.
-    if (!asks) {
-        // Closes as any other command does, and changes nothing.
-    } else if (upper == Lang(LangText::YesButton)) {
+    if (upper == Lang(LangText::YesButton)) {
         List(BLOCKED_LIST);
     } else if (upper == Lang(LangText::NoButton)) {
         List(ALLOWED_LIST);

@@ -187,14 +187,10 @@ TEST(AlertHandler, AnApprovalTheListsSettleIsWithdrawn) {
         rig.monitor.changes[2] = {change};
         rig.handler->txtMonitor_Change("2");
         ASSERT_EQ(rig.windows, (std::vector<std::string>{kApproval + "2|C:\\new.exe"}));
-        EXPECT_TRUE(rig.handler->Asking(Shown(change)));
-        EXPECT_FALSE(rig.handler->Settled(Shown(change)));
 
         (c.block ? rig.blocked : rig.allowed) = {"2|C:\\new.exe"};
         rig.handler->txtMonitor_Change("2");
         EXPECT_EQ(rig.withdrawn, (std::vector<std::string>{Shown(change)}));
-        EXPECT_FALSE(rig.handler->Asking(Shown(change)));
-        EXPECT_TRUE(rig.handler->Settled(Shown(change))) << "an answer to it changes nothing";
         EXPECT_EQ(rig.windows, (std::vector<std::string>{kApproval + "2|C:\\new.exe", c.notice}));
         EXPECT_EQ(!ValueThere(kRunLM, "New"), c.block);
         const bool accepted = std::find(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add New") !=

@@ -202,8 +202,6 @@ public:
     void BlockAlert(const ALERT_INFO& a, bool b) override { Call("BlockAlert " + a.sAlertItem + (b ? " True" : " False")); }
     void AddToShieldData(const ALERT_INFO& a) override { Call("AddToShieldData " + a.sAlertItem); }
     void RemoveFromShownAlerts(const std::string& t) override { Call("RemoveFromShownAlerts " + t); }
-    bool StillAsks(const std::string&) override { return stillAsks; }
-    bool stillAsks = true;
     void Thread_Resume(long id) override { Call("Thread_Resume " + std::to_string(id)); }
     void SwitchShield(SHEILD_TYPE sh, bool on) override { Call("SwitchShield " + std::to_string(sh) + (on ? " on" : " off")); }
     void ShieldChanged(const std::string& t) { Call("ShieldChanged " + t); }

@@ -209,19 +209,21 @@ TEST_F(frmMessageTest, AClickWhileTheAnswerIsCarriedOutIsNotASecondAnswer) {
     timers.Fire(ShellTimer::Unload);
 }
 
-// The lists settled the change while its alert was up: no answer acts on it, and the alert closes.
-TEST_F(frmMessageTest, AnAnswerToAChangeTheListsSettledChangesNothing) {
-    settings.stillAsks = false;
-    for (const char* caption : {"Allow", "Block", "Yes", "No"}) {
-        SCOPED_TRACE(caption);
-        settings.calls.clear();
-        queue.ShowAlert(0, 1, ALERT_INFO{}, 2, 2, "msg", "t", "Allow", "", "Block", "text", "KEY", 0);
-        ASSERT_EQ(log.alive.size(), 1u);
-        log.alive[0]->flash.Inject(caption);
-        EXPECT_EQ(settings.calls, (std::vector<std::string>{"RemoveFromShownAlerts text"}));
-        EXPECT_TRUE(log.alive[0]->hidden);
-        timers.Fire(ShellTimer::Unload);
-    }
+// The alerts' pipeline withdraws an alert whose change the lists settled: it closes unanswered,
+// and a click that comes after changes nothing.
+TEST_F(frmMessageTest, AWithdrawnAlertTakesNoAnswer) {
+    queue.ShowAlert(0, 1, ALERT_INFO{}, 2, 2, "msg", "t", "Allow", "", "Block", "text", "KEY", 0);
+    queue.ShowAlert(0, 1, ALERT_INFO{}, 2, 2, "msg", "t", "Allow", "", "Block", "other", "KEY", 0);
+    ASSERT_EQ(log.alive.size(), 2u);
+    queue.WithdrawAlert("text");
+    EXPECT_TRUE(log.alive[0]->hidden);
+    EXPECT_FALSE(log.alive[1]->hidden);
+    EXPECT_EQ(queue.PendingCount(), 1u);
+    log.alive[0]->flash.Inject("Allow");
+    EXPECT_TRUE(settings.calls.empty());
+    log.alive[1]->flash.Inject("Block");
+    EXPECT_EQ(settings.calls.back(), "RemoveFromShownAlerts other");
+    timers.Fire(ShellTimer::Unload);
 }
 
 TEST_F(frmMessageTest, TheButtonsFollowTheLanguageFile) {
