@@ -187,6 +187,12 @@ PopupWindow::PopupWindow(PopupKind kind, const std::string& programFolder)
     if (kind == PopupKind::Alert) flash_->Widget()->installEventFilter(this);
     slide_.setInterval(10);
     connect(&slide_, &QTimer::timeout, this, &PopupWindow::SlideStep);
+    focusHold_.setSingleShot(true);
+    connect(&focusHold_, &QTimer::timeout, this, [this] {
+        const int left = hold_.Remaining();
+        if (left > 0) focusHold_.start(left);
+        else TakeFocus(true);
+    });
     OpenList().push_back(this);
 }
 
@@ -198,11 +204,35 @@ PopupWindow::~PopupWindow() {
 }
 
 int PopupWindow::InputHeldFor() const {
-    return kind_ == PopupKind::Alert ? hold_.Remaining() : 0;
+    if (kind_ != PopupKind::Alert) return 0;
+    // Until the window system may give it the keyboard, a click would answer it without its keys.
+    return std::max(hold_.Remaining(), refusesFocus_ && isVisible() ? 1 : 0);
+}
+
+void PopupWindow::TakeFocus(bool take) {
+    refusesFocus_ = !take;
+    if (!take) focusHold_.stop();
+    // On the window alone: the widget's flags would make it a new window, hidden.
+    if (QWindow* window = windowHandle()) window->setFlag(Qt::WindowDoesNotAcceptFocus, !take);
+}
+
+void PopupWindow::StartHold() {
+    hold_.Start();
+    if (!refusesFocus_) return;
+    focusHold_.start(std::max(0, hold_.Remaining()));
+}
+
+QWindow* PopupWindow::OwnerWindow() const {
+    ui::HostedWindow* hosted = owner_ != 0 ? ui::HostedWindow::FromHwnd(owner_) : nullptr;
+    QWidget* widget = hosted != nullptr ? hosted->Widget() : nullptr;
+    return widget != nullptr ? widget->window()->windowHandle() : nullptr;
 }
 
 bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A click the alert drops takes no keyboard either: the window system gives it only to an
+    // alert that takes focus (the refusal ends with the hold).
     if (hold_.Held(event)) return true;
+    if (event->type() == QEvent::MouseButtonPress && refusesFocus_) TakeFocus(true);
     // Not isActiveWindow(): a free-standing tool window always counts as active there.
     if (event->type() == QEvent::MouseButtonPress && QApplication::activeWindow() != this) {
         if (QApplication::activeWindow() != nullptr) before_ = QApplication::activeWindow();
@@ -214,13 +244,16 @@ bool PopupWindow::eventFilter(QObject* watched, QEvent* event) {
 void PopupWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     hold_.HoldKeys();
+    // A modal box takes the keyboard as it shows; an alert waits for a click at rest.
+    if (kind_ == PopupKind::Alert && !modal_) TakeFocus(false);
     // One that slides in rests once it stands at its place.
-    if (!slide_.isActive()) hold_.Start();
+    if (!slide_.isActive()) StartHold();
 }
 
 void PopupWindow::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     hold_.Cancel();
+    focusHold_.stop();
     QPointer<QWidget> before = before_;
     before_.clear();
     GiveKeyboardBack(before, this);
@@ -246,9 +279,13 @@ bool PopupWindow::ApplySkin(const std::string& skinFile, const std::string& regi
     return true;
 }
 
-void PopupWindow::CenterOn(win::HWND owner) { Rest(CenteredOn(owner, size())); }
+void PopupWindow::CenterOn(win::HWND owner) {
+    owner_ = owner;
+    Rest(CenteredOn(owner, size()));
+}
 
 void PopupWindow::PlaceBeside(win::HWND owner) {
+    owner_ = owner;
     win::RECT r{};
     if (owner == 0 || !win::GetWindowRect(owner, &r)) {
         CenterOn(0);
@@ -316,6 +353,7 @@ int PopupWindow::AlertPlaces() {
 
 void PopupWindow::StartSlideIn() {
     hold_.Cancel();
+    if (kind_ == PopupKind::Alert && !modal_ && isVisible()) TakeFocus(false);
     move(Screen().right() + 1, rest_.top());
     slide_.setInterval(10);
     slide_.start();
@@ -328,7 +366,7 @@ void PopupWindow::SlideStep() {
         return;
     }
     slide_.stop();
-    if (isVisible()) hold_.Start();
+    if (isVisible()) StartHold();
     if (!modal_) raise();
 }
 
@@ -345,10 +383,17 @@ void PopupWindow::ShowModeless() {
 void PopupWindow::ShowModal(const std::function<bool()>& done) {
     modal_ = true;
     QPointer<PopupWindow> self(this);
-    // The windows beneath take no input while the box waits for its answer, and the box takes
-    // the keyboard.
-    setWindowModality(Qt::ApplicationModal);
+    // The window beneath takes no input while the box waits for its answer, and the box takes
+    // the keyboard. Only the owner's window: an alert beside it keeps its own answer.
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
+    create();
+    QWindow* owner = OwnerWindow();
+    if (owner != nullptr && windowHandle() != nullptr) {
+        windowHandle()->setTransientParent(owner);
+        setWindowModality(Qt::WindowModal);
+    } else {
+        setWindowModality(Qt::ApplicationModal);
+    }
     setAttribute(Qt::WA_ShowWithoutActivating, false);
     // The window that had the keyboard gets it back once the box is answered, as an owner does.
     QPointer<QWidget> before(QApplication::activeWindow());

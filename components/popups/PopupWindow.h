@@ -57,8 +57,8 @@ public:
     bool Sliding() const { return slide_.isActive(); }
     // How many ms an alert still holds back the clicks and keys that reach it (0: it takes them):
     // from its coming until it has stood at its place for the click hold, so that nothing aimed
-    // at what stood there before, or at another alert it passes, answers it unseen. Other popups
-    // hold nothing.
+    // at what stood there before, or at another alert it passes, answers it unseen, nor takes the
+    // keyboard from the alert the user last clicked. Other popups hold nothing.
     int InputHeldFor() const;
 
     // Hands what was set to the movie now. What the movie lets go meanwhile (parts it rebuilt)
@@ -66,8 +66,9 @@ public:
     void Flush();
 
     void ShowModeless();
-    // Shows the popup, the only window of the program that takes input, and runs the loop until
-    // `done` holds or the popup is hidden or closed.
+    // Shows the popup and runs the loop until `done` holds or the popup is hidden or closed. It
+    // holds the input of its owner's window (CenterOn, PlaceBeside), or of every other window of
+    // the program when it has none: the alerts stay answerable over a box of the main window.
     void ShowModal(const std::function<bool()>& done);
 
     // Hides a popup that is no longer wanted and deletes it once it is out of its own events, one
@@ -90,6 +91,12 @@ protected:
 
 private:
     void SlideStep();
+    // The hold starts: the alert takes the keyboard from no click until it is over.
+    void StartHold();
+    // Whether the window system may give the alert the keyboard (a click on it does, unless told).
+    void TakeFocus(bool take);
+    // The window of `owner_`, or nullptr.
+    QWindow* OwnerWindow() const;
     // Moved to `rest`, kept within the screen.
     void Rest(QRect rest);
 
@@ -103,6 +110,9 @@ private:
     QTimer slide_;
     QRect rest_;
     bool stacked_ = false;  // a place in the alerts' stack
+    win::HWND owner_ = 0;   // the window it was placed over or beside
+    bool refusesFocus_ = false;
+    QTimer focusHold_;      // ends the refusal once the hold is over
     QPointer<QWidget> before_;  // the window that had the keyboard when a click gave it to the alert
     // An alert's hold starts once it stands shown at its place.
     ui::InputHold hold_{ui::InputHold::Kind::Coming};

@@ -103,15 +103,20 @@ void AlertHandler::HandleChange(const ALERT_INFO& change, std::string& sAlertTex
     if (sAlertText.empty()) return;
     // Only the same change is on screen already, not another that reads alike.
     const std::string shownAs = modSheilds::ShownAlertText(record, sAlertText);
-    const bool onScreen = modSheilds::IsInShownAlerts(shownAs);
     const std::string key = modSheilds::AlertKey(record);
-
     // A key in both lists counts as allowed.
-    if (settings::IsItemInList(key, host_.ReadList(ALLOWED_LIST))) {
+    const bool allowed = settings::IsItemInList(key, host_.ReadList(ALLOWED_LIST));
+    const bool blocked = !allowed && settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST));
+    // The lists decide about a change whose approval is still up (the user listed its data on the
+    // alert of another change): that approval no longer asks, and its notice tells what was done.
+    if (allowed || blocked) WithdrawApproval(shownAs);
+    const bool onScreen = modSheilds::IsInShownAlerts(shownAs);
+
+    if (allowed) {
         if (onScreen) return;
         modSheilds::AddToShieldData(*monitor_, record);
         Show(0, record, 1, 2, Lang(LangText::ChangeAllowed), "", Lang(LangText::Ok), "", sAlertText, shownAs, key);
-    } else if (settings::IsItemInList(key, host_.ReadList(BLOCKED_LIST))) {
+    } else if (blocked) {
         modSheilds::BlockAlert(record, true, {monitor_, [this](std::string& key, const std::string& id) {
                                                   host_.RemoveActiveX(key, id);
                                               }});
@@ -165,6 +170,30 @@ void AlertHandler::Open(Alert alert) {
         throw;
     }
     if (!shown) forget();
+}
+
+bool AlertHandler::WithdrawApproval(const std::string& sShownAs) {
+    const auto asking = [&](const Alert& a) { return a.Asks() && a.sShownAs == sShownAs; };
+    bool withdrawn = false;
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (!asking(*it)) {
+            ++it;
+            continue;
+        }
+        modSheilds::FreeShownAlertSlot(it->slot, it->sShownAs);
+        it = waiting_.erase(it);
+        withdrawn = true;
+    }
+    if (withdrawn) TellWaiting();
+    const auto open = std::find_if(open_.begin(), open_.end(), asking);
+    if (open == open_.end()) return withdrawn;
+    const Alert gone = std::move(*open);
+    open_.erase(open);
+    modSheilds::FreeShownAlertSlot(gone.slot, gone.sShownAs);
+    // Closed before anything else runs (an undo lets the loop run): no click answers it any more.
+    host_.WithdrawAlert(gone.sShownAs);
+    OpenWaitingLater();
+    return true;
 }
 
 void AlertHandler::AlertAnswered(const std::string& sAlertText) {

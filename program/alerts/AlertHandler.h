@@ -46,6 +46,8 @@ public:
     virtual const LangMessages& Lang() = 0;
     // Runs `work` at a later turn of the window's loop (by default at once).
     virtual void Later(std::function<void()> work) { work(); }
+    // Closes the alert window showing `sAlertString` unanswered: what it asks about is settled.
+    virtual void WithdrawAlert(const std::string& sAlertString) { (void)sAlertString; }
 };
 
 class IESuspension;
@@ -84,9 +86,15 @@ private:
         std::string sMessage, sLeft, sMiddle, sRight, sShownAs, sKey;
         size_t slot = 0;
         std::shared_ptr<IESuspension> suspension;
+        // An approval (Allow and Block), not a notice.
+        bool Asks() const { return iNumberOfButtons == 2; }
     };
 
     void HandleChange(const vantrell::ALERT_INFO& change, std::string& sAlertText);
+    // The approval of the change shown as `sShownAs`, open or waiting, goes unanswered: the lists
+    // have decided about that change. Its window closes before anything else runs, and a closed
+    // window takes no answer. True when there was one.
+    bool WithdrawApproval(const std::string& sShownAs);
     // Adds the window's text (`sShownAs`) to the alerts on screen for as long as the window lives
     // (or waits to be shown); a window that does not come to exist leaves nothing behind. The
     // message is the label followed by the alert text.

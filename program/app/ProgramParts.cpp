@@ -113,6 +113,10 @@ void ProgramParts::AlertSide::ShowWaiting(size_t waiting) {
 
 void ProgramParts::AlertSide::Later(std::function<void()> work) { QTimer::singleShot(0, &turns_, std::move(work)); }
 
+void ProgramParts::AlertSide::WithdrawAlert(const std::string& sAlertString) {
+    p_.shell_.Popups().WithdrawAlert(sAlertString);
+}
+
 void ProgramParts::ShellSide::ShieldChanged(const std::string& sText) { p_.shieldAlerts_.ShieldChanged(sText); }
 
 // The privacy boxes live only in the registry; the start-up reads them back into the movie.

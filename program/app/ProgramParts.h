@@ -71,6 +71,7 @@ private:
         void ShowWaiting(size_t waiting) override;
         const LangMessages& Lang() override;
         void Later(std::function<void()> work) override;
+        void WithdrawAlert(const std::string& sAlertString) override;
 
     private:
         ProgramParts& p_;

@@ -137,13 +137,25 @@ std::vector<ShownControl> ShownControls(QQuickWidget* movie) {
     return controls;
 }
 
+// Whether the open box holds the input of `top`: a box of no window holds every other window, a
+// box of a window that window alone.
+static bool BlockedByBox(const QWidget* top) {
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == top) return false;
+    if (modal->windowModality() != Qt::WindowModal) return true;
+    const QWindow* window = top->windowHandle();
+    for (const QWindow* owner = modal->windowHandle() != nullptr ? modal->windowHandle()->transientParent() : nullptr;
+         owner != nullptr; owner = owner->transientParent())
+        if (owner == window) return true;
+    return false;
+}
+
 void ActivateWindowOf(QWidget* widget) {
     QWidget* top = widget->window();
     // Not isActiveWindow(): it counts every free-standing tool window (an alert) as active.
     const auto active = [](const QWidget* w) { return QApplication::activeWindow() == w; };
     if (active(top) || !top->isVisible() || top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus)) return;
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal != nullptr && modal != top) return;
+    if (BlockedByBox(top)) return;
     QPointer<QWidget> target(top);
     QEventLoop loop;
     const auto activated = QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &loop, [&] {

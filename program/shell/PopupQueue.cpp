@@ -46,6 +46,15 @@ long PopupQueue::ShowAlert(long ShowType, long mType, const ALERT_INFO& mAlertDa
     return form->ShowMe(ShowType == 1 ? 1 : 0, sAlertString, hOwner);
 }
 
+void PopupQueue::WithdrawAlert(const std::string& sAlertString) {
+    // Taken first: closing parks the form, which takes it out of the shown ones.
+    std::vector<std::shared_ptr<frmAlert>> going;
+    for (const auto& form : shown_)
+        if (auto alert = std::dynamic_pointer_cast<frmAlert>(form); alert && alert->AlertText() == sAlertString)
+            going.push_back(alert);
+    for (const auto& alert : going) alert->Withdraw();
+}
+
 void PopupQueue::Park(std::shared_ptr<frmPopup> form) {
     std::erase(shown_, form);
     if (std::find(pending_.begin(), pending_.end(), form) == pending_.end()) pending_.push_back(std::move(form));

@@ -47,6 +47,8 @@ public:
                    const std::string& sRightButtonCaption, const std::string& sAlertString,
                    const std::string& sAlertItem, win::HWND hOwner);
 
+    // Closes every alert showing `sAlertString` that waits for its answer, unanswered.
+    void WithdrawAlert(const std::string& sAlertString);
     // A form that closed itself; `tmrUnload` unloads it.
     void Park(std::shared_ptr<frmPopup> form);
     // The tick of `tmrUnload`: unloads every parked form.

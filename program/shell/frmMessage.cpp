@@ -194,21 +194,26 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
     if (code != 0) result_ = code;
     // A failing action is reported and the alert still closes.
     ErrorTrap trap("Alert FSCommand");
+    // One list holds the data: the answer takes it off the other.
+    const auto List = [&](LIST_TYPE into) {
+        trap.step([&] { settings.AddItemToList(into, sAlertItem); });
+        trap.step([&] { settings.RemoveItemFromList(into == BLOCKED_LIST ? ALLOWED_LIST : BLOCKED_LIST, sAlertItem); });
+    };
     // Which row matched decides the action: Block and Yes share 7 and 6 with No and Allow.
     if (upper == Lang(LangText::YesButton)) {
-        trap.step([&] { settings.AddItemToList(BLOCKED_LIST, sAlertItem); });
+        List(BLOCKED_LIST);
     } else if (upper == Lang(LangText::NoButton)) {
-        trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
+        List(ALLOWED_LIST);
     } else if (upper == Lang(LangText::BlockButton)) {
         trap.step([&] { answers.BlockAlert(alert_, true); });
-        trap.step([&] { settings.AddItemToList(BLOCKED_LIST, sAlertItem); });
+        List(BLOCKED_LIST);
         trap.step([&] { settings.SetSettingsIntoFlash(); });
         trap.step([&] {
             if (calls.SetMainVar) calls.SetMainVar(movie::variable::RefreshAlerts, "1");
         });
     } else if (upper == Lang(LangText::AllowButton)) {
         trap.step([&] { answers.AddToShieldData(alert_); });
-        trap.step([&] { settings.AddItemToList(ALLOWED_LIST, sAlertItem); });
+        List(ALLOWED_LIST);
         trap.step([&] { settings.SetSettingsIntoFlash(); });
         trap.step([&] {
             if (calls.SetMainVar) calls.SetMainVar(movie::variable::RefreshAlerts, "1");
@@ -218,6 +223,11 @@ void frmAlert::FSCommand(const std::string& sCommand, const std::string& sArgs) 
     // Answered, the alert leaves the screen at once: the next alert waiting takes its place.
     Close(true);
     trap.step([&] { answers.RemoveFromShownAlerts(alertText_); });
+}
+
+void frmAlert::Withdraw() {
+    if (closed_) return;
+    Close(true);
 }
 
 }  // namespace vantrell::shell

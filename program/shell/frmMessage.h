@@ -76,6 +76,10 @@ public:
     void SetAlertData(const ALERT_INFO& mA) { alert_ = mA; }
     // 1 modal (returns the code), 0 modeless (returns 0 at once).
     long ShowMe(long ShowType, const std::string& sAlertText, win::HWND hOwner);
+    const std::string& AlertText() const { return alertText_; }
+    // Closes the alert unanswered: nothing it would do is done, and a command that comes later is
+    // none.
+    void Withdraw();
 
 protected:
     void FSCommand(const std::string& sCommand, const std::string& sArgs) override;

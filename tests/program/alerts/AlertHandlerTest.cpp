@@ -107,10 +107,11 @@ struct Rig {
             if (rig.turns) rig.turns->push_back(std::move(work));
             else work();
         }
+        void WithdrawAlert(const std::string& text) override { rig.withdrawn.push_back(text); }
         Rig& rig;
     } host{*this};
     FakeMonitor monitor;
-    std::vector<std::string> allowed, blocked, windows, messages, errors;
+    std::vector<std::string> allowed, blocked, windows, messages, errors, withdrawn;
     std::function<void(const ALERT_INFO&)> onShow;
     bool windowsExist = true;
     size_t room = 100;
@@ -162,6 +163,42 @@ TEST(AlertHandler, StepsByListsAndScreen) {
         EXPECT_EQ(accepted, c.accepted);
         EXPECT_EQ(!ValueThere(kRunLM, "New"), c.undone);
         EXPECT_EQ(rig.clears, 1);
+        EXPECT_TRUE(rig.errors.empty());
+    }
+}
+
+// The user listed the data of a change on the approval of another: the next report settles the
+// change whose approval is still up by the lists, and that approval goes for the notice.
+TEST(AlertHandler, AnApprovalTheListsSettleIsWithdrawn) {
+    const struct {
+        const char* name;
+        bool block;
+        std::string notice;
+    } cases[] = {
+        {"blocked: undone", true, kBlockedNotice + "2|C:\\new.exe"},
+        {"allowed: taken in", false, kAllowedNotice + "2|C:\\new.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMachine m;
+        PutText(kRunLM, "New", "C:\\new.exe");
+        Rig rig;
+        const ALERT_INFO change = RunValue("New", "C:\\new.exe");
+        rig.monitor.changes[2] = {change};
+        rig.handler->txtMonitor_Change("2");
+        ASSERT_EQ(rig.windows, (std::vector<std::string>{kApproval + "2|C:\\new.exe"}));
+
+        (c.block ? rig.blocked : rig.allowed) = {"2|C:\\new.exe"};
+        rig.handler->txtMonitor_Change("2");
+        EXPECT_EQ(rig.withdrawn, (std::vector<std::string>{Shown(change)}));
+        EXPECT_EQ(rig.windows, (std::vector<std::string>{kApproval + "2|C:\\new.exe", c.notice}));
+        EXPECT_EQ(!ValueThere(kRunLM, "New"), c.block);
+        const bool accepted = std::find(rig.monitor.calls.begin(), rig.monitor.calls.end(), "Add New") !=
+                              rig.monitor.calls.end();
+        EXPECT_EQ(accepted, !c.block);
+        // The notice alone is on screen: a report while it is up shows nothing more.
+        rig.handler->txtMonitor_Change("2");
+        EXPECT_EQ(rig.windows.size(), 2u);
         EXPECT_TRUE(rig.errors.empty());
     }
 }

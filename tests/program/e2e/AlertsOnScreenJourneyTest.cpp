@@ -60,6 +60,27 @@ protected:
         }
         ASSERT_EQ(RunBuiltCommand("reg", "--machine '" + machine.Folder().string() + "' import '" + file + "'").code, 0);
     }
+    // The open alert about `text` that is none of `others`, once there is one.
+    e2e::Popup AnotherAlertSaying(const std::string& text, const std::vector<std::string>& others) {
+        e2e::Popup found;
+        user.Until([&] {
+            for (const e2e::Popup& popup : user.Popups())
+                if (popup.kind == "alert" && popup.message.find(text) != std::string::npos &&
+                    std::find(others.begin(), others.end(), popup.id) == others.end())
+                    found = popup;
+            return !found.id.empty();
+        }, "another alert about " + text);
+        return found;
+    }
+    bool IsOpen(const e2e::Popup& popup) {
+        for (const e2e::Popup& open : user.Popups())
+            if (open.id == popup.id) return true;
+        return false;
+    }
+    // Whether the list file ("AList.lst", "BList.lst") holds a line with `text`.
+    bool Listed(const std::string& file, const std::string& text) {
+        return machine.ReadFile("C:\\Program Files\\Vantrell\\" + file).find(text) != std::string::npos;
+    }
     bool Answered(const std::string& id) { return std::count(answered_.begin(), answered_.end(), id) > 0; }
     void Answer(const e2e::Popup& popup, const std::string& button) {
         answered_.push_back(popup.id);
@@ -293,5 +314,154 @@ TEST_F(AlertsOnScreenJourney, AQuickHandAllowsOnlyWhatItAimedAtAndEveryChangeSho
     Quit();
 }
 
+
+// Two values with one data, each with its approval; the user blocks the second. The next report
+// of the location finds the first still there: the blocked list undoes it, and its approval,
+// asking about a change that is gone, leaves the screen for the notice of what was done. An
+// answer never leaves one data on both lists: Block on one approval after Allow on another of the
+// same data takes it off the allowed list.
+TEST_F(AlertsOnScreenJourney, AnApprovalTheListsSettledLeavesAndOneDataIsOnOneList) {
+    ASSERT_TRUE(StartWithTheStartUpShield());
+    const e2e::Popup y1 = ChangeUntilAlert(kRunLM, "Y1", "samey.exe");
+    ASSERT_FALSE(y1.id.empty());
+    PutText(kRunLM, "Y2", "C:\\samey.exe");
+    const e2e::Popup y2 = AnotherAlertSaying("samey.exe", {y1.id});
+    ASSERT_FALSE(y2.id.empty());
+    Answer(y2, "Block");
+    ASSERT_TRUE(user.WaitClosed(y2));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Y2"); }, "the second change undone"));
+
+    // Another change of the location: the first comes with it, and the blocked list settles it.
+    PutText(kRunLM, "Z1", "C:\\otherz.exe");
+    EXPECT_TRUE(user.Until([&] { return !ValueThere(kRunLM, "Y1"); }, "the first change undone by the list"));
+    const e2e::Popup blocked = AnotherAlertSaying("has been blocked", {});
+    EXPECT_NE(blocked.message.find("samey.exe"), std::string::npos) << blocked.message;
+    EXPECT_TRUE(user.Until([&] { return !IsOpen(y1); }, "the approval of the undone change gone"));
+    user.ScreenSnap("alerts-settled-by-the-list");
+    EXPECT_FALSE(Listed("AList.lst", "samey.exe"));
+    EXPECT_TRUE(Listed("BList.lst", "samey.exe"));
+    if (!blocked.id.empty()) Answer(blocked, "Ok");
+    const e2e::Popup z1 = AnotherAlertSaying("otherz.exe", {});
+    ASSERT_FALSE(z1.id.empty());
+    Answer(z1, "Block");
+    ASSERT_TRUE(user.WaitClosed(z1));
+
+    // A later value with that data is blocked by the list.
+    PutText(kRunLM, "Y3", "C:\\samey.exe");
+    const e2e::Popup later = AnotherAlertSaying("samey.exe", answered_);
+    EXPECT_NE(later.message.find("has been blocked"), std::string::npos) << later.message;
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Y3"); }, "the later change undone"));
+    if (!later.id.empty()) Answer(later, "Ok");
+
+    // Allow on one approval, then Block on the other of the same data (an allow changes nothing
+    // on the machine, so no report settles the other first): the data ends on the blocked list
+    // alone.
+    const e2e::Popup w1 = ChangeUntilAlert(kRunLM, "W1", "bothw.exe");
+    ASSERT_FALSE(w1.id.empty());
+    PutText(kRunLM, "W2", "C:\\bothw.exe");
+    const e2e::Popup w2 = AnotherAlertSaying("bothw.exe", {w1.id});
+    ASSERT_FALSE(w2.id.empty());
+    Answer(w1, "Allow");
+    ASSERT_TRUE(user.WaitClosed(w1));
+    ASSERT_TRUE(user.Until([&] { return Listed("AList.lst", "bothw.exe"); }, "the data listed as allowed"));
+    ASSERT_TRUE(IsOpen(w2));
+    Answer(w2, "Block");
+    ASSERT_TRUE(user.WaitClosed(w2));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "W2"); }, "the second change undone"));
+    EXPECT_TRUE(ValueThere(kRunLM, "W1"));
+    EXPECT_TRUE(Listed("BList.lst", "bothw.exe"));
+    EXPECT_FALSE(Listed("AList.lst", "bothw.exe") && Listed("BList.lst", "bothw.exe"))
+        << "one data on both lists";
+    Quit();
+}
+
+// Help, with nothing on the machine to show it, opens its box over the main window. The box
+// holds the main window alone: an alert that comes meanwhile takes a real click on Block, and
+// another its keys after a click on its text; the main window takes no click until the box is
+// answered.
+TEST_F(AlertsOnScreenJourney, AlertsAnswerWhileABoxOfTheMainWindowIsOpen) {
+    PutText("HKEY_CURRENT_USER\\Software\\Vantrell\\Settings\\System Shields", "Is StartUp Shield Enabled", "True");
+    const std::filesystem::path nothing = machine.Folder() / "no-programs";
+    std::filesystem::create_directories(nothing);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", nothing.c_str(), 1);
+    const bool started = Start();
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_TRUE(started);
+
+    ASSERT_TRUE(user.Press("main", "Help"));
+    const e2e::Popup box = user.WaitPopup("Vantrell.");
+    ASSERT_FALSE(box.id.empty());
+    EXPECT_EQ(box.modal, "modal");
+
+    const e2e::Popup first = ChangeUntilAlert(kRunLM, "Boxed1", "boxed1.exe");
+    ASSERT_FALSE(first.id.empty());
+    QPoint block;
+    ASSERT_TRUE(user.Until([&] { return user.Where(first.id, "Block", block); }, "Block taking clicks"));
+    answered_.push_back(first.id);
+    ASSERT_TRUE(e2e::ClickAt(screen, block));
+    ASSERT_TRUE(user.Until([&] { return !IsOpen(first); }, "the alert answered by a click over the box"));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Boxed1"); }, "the change blocked"));
+
+    const e2e::Popup second = ChangeUntilAlert(kRunLM, "Boxed2", "boxed2.exe");
+    ASSERT_FALSE(second.id.empty());
+    ASSERT_TRUE(user.Until([&] { return user.Where(second.id, "Block", block); }, "Block taking clicks"));
+    answered_.push_back(second.id);
+    ASSERT_TRUE(e2e::ClickAt(screen, block - QPoint(100, 90)));
+    ASSERT_TRUE(e2e::TypeKeys(screen, "Return"));
+    EXPECT_TRUE(user.Until([&] { return !IsOpen(second); }, "the alert answered by its keys over the box"));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Boxed2"); }, "the change blocked"));
+    user.ScreenSnap("alerts-over-a-box");
+
+    // The main window still waits for its box.
+    QPoint settings;
+    ASSERT_TRUE(user.Where("main", "Settings", settings));
+    ASSERT_TRUE(e2e::ClickAt(screen, settings));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(user.Page(), "Home\tgrid hidden");
+    EXPECT_TRUE(IsOpen(box));
+    ASSERT_TRUE(user.Press(box.id, "Ok"));
+    ASSERT_TRUE(user.WaitClosed(box));
+    Quit();
+}
+
+// The user clicks an alert at rest, which takes the keyboard. Another alert comes, and clicks at
+// its place while it slides in and before its click hold has passed are dropped: they take no
+// keyboard either, and the Return that follows answers the alert clicked at rest.
+TEST_F(AlertsOnScreenJourney, ADroppedClickTakesNoKeyboard) {
+    ASSERT_TRUE(StartWithTheStartUpShield());
+    const e2e::Popup looked = ChangeUntilAlert(kRunLM, "Looked", "looked.exe");
+    ASSERT_FALSE(looked.id.empty());
+    QPoint block;
+    ASSERT_TRUE(user.Until([&] { return user.Where(looked.id, "Block", block); }, "Block taking clicks"));
+    // Its text: the keyboard, no answer.
+    ASSERT_TRUE(e2e::ClickAt(screen, block - QPoint(100, 90)));
+
+    // The next alert's place is the next one up the stack. The pointer waits there; once the alert
+    // slides under it (the click hold has at least its length to go), two clicks.
+    const QPoint onComing = block - QPoint(100, 90) - QPoint(0, 233 + 6);
+    ASSERT_EQ(e2e::XDoRun(screen, "mousemove " + std::to_string(onComing.x()) + " " + std::to_string(onComing.y())).code, 0);
+    const auto under = [&] {
+        std::istringstream shell(e2e::XDo(screen, "getmouselocation --shell"));
+        for (std::string line; std::getline(shell, line);)
+            if (line.rfind("WINDOW=", 0) == 0) return line.substr(7);
+        return std::string();
+    };
+    const std::string bare = under();
+    PutText(kRunLM, "Coming", "C:\\coming.exe");
+    ASSERT_TRUE(user.Until([&] { return under() != bare; }, "the new alert under the pointer"));
+    ASSERT_TRUE(e2e::ClickAt(screen, onComing, 2, 80));
+    const e2e::Popup coming = AnotherAlertSaying("coming.exe", {});
+    ASSERT_FALSE(coming.id.empty());
+    QPoint comingBlock;
+    ASSERT_TRUE(user.Until([&] { return user.Where(coming.id, "Block", comingBlock); }, "the new alert taking clicks"));
+    EXPECT_EQ(comingBlock, block - QPoint(0, 233 + 6)) << "the new alert is not where the clicks went";
+    ASSERT_TRUE(e2e::TypeKeys(screen, "Return"));
+    EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Looked"); }, "the alert clicked at rest answered"));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(ValueThere(kRunLM, "Coming")) << "the keys went to the alert that held its clicks";
+    EXPECT_TRUE(IsOpen(coming));
+    Quit();
+}
 }  // namespace
 }  // namespace vantrell::test

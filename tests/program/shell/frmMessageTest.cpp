@@ -142,10 +142,12 @@ TEST_F(frmMessageTest, TheAlertsButtonsActOnTheChangeAndTheLists) {
     const std::string removed = "RemoveFromShownAlerts the alert text";
     const AlertCase cases[] = {
         {"OK", 1, {removed}, {}},
-        {"yes", 6, {"Add 3 KEY", removed}, {}},
-        {"NO", 7, {"Add 2 KEY", removed}, {}},
-        {"Block", 7, {"BlockAlert C:\\bad.exe True", "Add 3 KEY", "SetSettingsIntoFlash", removed}, {"_root.RefreshAlerts=1"}},
-        {"allow", 6, {"AddToShieldData C:\\bad.exe", "Add 2 KEY", "SetSettingsIntoFlash", "Thread_Resume 4242", removed},
+        {"yes", 6, {"Add 3 KEY", "Remove 2 KEY", removed}, {}},
+        {"NO", 7, {"Add 2 KEY", "Remove 3 KEY", removed}, {}},
+        {"Block", 7, {"BlockAlert C:\\bad.exe True", "Add 3 KEY", "Remove 2 KEY", "SetSettingsIntoFlash", removed},
+         {"_root.RefreshAlerts=1"}},
+        {"allow", 6,
+         {"AddToShieldData C:\\bad.exe", "Add 2 KEY", "Remove 3 KEY", "SetSettingsIntoFlash", "Thread_Resume 4242", removed},
          {"_root.RefreshAlerts=1"}},
         {"Cancel", 2, {removed}, {}},
         {"Whatever", 0, {removed}, {}},
@@ -201,9 +203,26 @@ TEST_F(frmMessageTest, AClickWhileTheAnswerIsCarriedOutIsNotASecondAnswer) {
         popup->flash.Inject("Allow");
     };
     popup->flash.Inject("Block");
-    EXPECT_EQ(settings.calls, (std::vector<std::string>{"BlockAlert  True", "Add 3 KEY", "SetSettingsIntoFlash",
-                                                        "RemoveFromShownAlerts text"}));
+    EXPECT_EQ(settings.calls, (std::vector<std::string>{"BlockAlert  True", "Add 3 KEY", "Remove 2 KEY",
+                                                        "SetSettingsIntoFlash", "RemoveFromShownAlerts text"}));
     EXPECT_EQ(settings.lists[3], (std::vector<std::string>{"KEY"}));
+    timers.Fire(ShellTimer::Unload);
+}
+
+// The alerts' pipeline withdraws an alert whose change the lists settled: it closes unanswered,
+// and a click that comes after changes nothing.
+TEST_F(frmMessageTest, AWithdrawnAlertTakesNoAnswer) {
+    queue.ShowAlert(0, 1, ALERT_INFO{}, 2, 2, "msg", "t", "Allow", "", "Block", "text", "KEY", 0);
+    queue.ShowAlert(0, 1, ALERT_INFO{}, 2, 2, "msg", "t", "Allow", "", "Block", "other", "KEY", 0);
+    ASSERT_EQ(log.alive.size(), 2u);
+    queue.WithdrawAlert("text");
+    EXPECT_TRUE(log.alive[0]->hidden);
+    EXPECT_FALSE(log.alive[1]->hidden);
+    EXPECT_EQ(queue.PendingCount(), 1u);
+    log.alive[0]->flash.Inject("Allow");
+    EXPECT_TRUE(settings.calls.empty());
+    log.alive[1]->flash.Inject("Block");
+    EXPECT_EQ(settings.calls.back(), "RemoveFromShownAlerts other");
     timers.Fire(ShellTimer::Unload);
 }
 
