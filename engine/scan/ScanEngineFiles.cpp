@@ -21,6 +21,8 @@
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
 #include "engine/scan/WildPathIndex.h"
+#include "os/files/Files.h"
+#include "os/machine/Paths.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
 
@@ -52,6 +54,28 @@ std::int64_t ReadSize(const std::string& sText) {
     }
     if (used != t.size()) win::Raise(win::vbErrTypeMismatch, kProcedure, "Type mismatch");
     return value;
+}
+
+// The path a definition names in its own spelling: its macro's folder as the machine gives it and
+// every name after the macro as the definition writes it (cleaning upper-cases them).
+std::string DefinitionSpelling(const std::string& value, const std::string& expanded) {
+    const size_t macroEnd = value.rfind('%');
+    if (macroEnd == std::string::npos) return expanded;
+    const std::string_view tail = std::string_view(value).substr(macroEnd + 1);
+    if (tail.size() > expanded.size() || !win::EqualsNoCase(std::string_view(expanded).substr(expanded.size() - tail.size()), tail))
+        return expanded;
+    return expanded.substr(0, expanded.size() - tail.size()).append(tail);
+}
+
+// A found path as it is reported, and so removed: as it stands on disk, in the definition's own
+// spelling where the host holds that one, for the host may hold names Windows cannot tell apart
+// side by side. Only a finding pays for the look-up.
+std::string FoundOnDisk(const std::string& value, const std::string& expanded) {
+    const std::string spelt = DefinitionSpelling(value, expanded);
+    // A path that is not plain (".." in it, a doubled separator) stays as the definition gives
+    // it, for the removal's own checks to refuse.
+    if (win::NormalizeWindowsPath(spelt) != spelt) return "";
+    return win::LongPathOf(spelt).value_or("");
 }
 
 // Every value of fields `first` to `last` that is not empty, definition by definition, handed to
@@ -205,7 +229,11 @@ bool ScanEngine::ScanDirectPaths(FilesPhase& phase) {
         trap.step([&] { modFileFolder::CleanDirString(value, sExpanded); });
         bool hit = false;
         trap.step([&] { hit = paths.PathExists(sExpanded, f % 2 != 0); });
-        if (hit) phase.Record(r, f, i, "");
+        if (hit) {
+            std::string sFound;
+            trap.step([&] { sFound = FoundOnDisk(value, sExpanded); });
+            phase.Record(r, f, i, sFound);
+        }
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
         phase.Yield();
     });
