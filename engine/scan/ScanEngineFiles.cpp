@@ -56,22 +56,24 @@ std::int64_t ReadSize(const std::string& sText) {
     return value;
 }
 
-// The path a definition names in its own spelling: its macro's folder as the machine gives it and
-// every name after the macro as the definition writes it (cleaning upper-cases them).
-std::string DefinitionSpelling(const std::string& value, const std::string& expanded) {
+// The cleaned path of a definition put back into its own spelling, in place: its macro's folder as
+// the machine gives it and every name after the macro as the definition writes it (cleaning
+// upper-cases them). Text alone: the passes spell thousands.
+void SpellAsDefined(std::string_view value, std::string& cleaned) {
     const size_t macroEnd = value.rfind('%');
-    if (macroEnd == std::string::npos) return expanded;
-    const std::string_view tail = std::string_view(value).substr(macroEnd + 1);
-    if (tail.size() > expanded.size() || !win::EqualsNoCase(std::string_view(expanded).substr(expanded.size() - tail.size()), tail))
-        return expanded;
-    return expanded.substr(0, expanded.size() - tail.size()).append(tail);
+    if (macroEnd == std::string_view::npos) return;
+    const std::string_view tail = value.substr(macroEnd + 1);
+    if (tail.size() > cleaned.size()) return;
+    const size_t at = cleaned.size() - tail.size();
+    if (win::EqualsNoCase(std::string_view(cleaned).substr(at), tail)) cleaned.replace(at, tail.size(), tail);
 }
 
 // A found path as it is reported, and so removed: as it stands on disk, in the definition's own
 // spelling where the host holds that one, for the host may hold names Windows cannot tell apart
 // side by side. Only a finding pays for the look-up.
 std::string FoundOnDisk(const std::string& value, const std::string& expanded) {
-    const std::string spelt = DefinitionSpelling(value, expanded);
+    std::string spelt = expanded;
+    SpellAsDefined(value, spelt);
     // A path that is not plain (".." in it, a doubled separator) stays as the definition gives
     // it, for the removal's own checks to refuse.
     if (win::NormalizeWindowsPath(spelt) != spelt) return "";
@@ -116,6 +118,9 @@ void ExpectWildPaths(WildPathIndex& wild) {
     EachListedValue(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, [&](int f, std::string_view value) {
         sValue.assign(value);
         modFileFolder::CleanDirString(sValue, sCleaned);
+        // The folders before the first wildcard are the definition's own: a twin of another spelling
+        // beside one is not listed for it.
+        SpellAsDefined(value, sCleaned);
         if (!sCleaned.empty()) wild.Expect(sCleaned, f == vantrell::FIELD_FOLDER_WILDCARD);
     });
 }
@@ -341,8 +346,13 @@ bool ScanEngine::ScanWildcardPaths(FilesPhase& phase) {
         std::string sPattern;
         trap.step([&] { sPattern = modFileFolder::CleanDirString(value); });
         found.clear();
-        if (!sPattern.empty())
-            trap.step([&] { wild.Paths(sPattern, f == vantrell::FIELD_FOLDER_WILDCARD, found); });
+        if (!sPattern.empty()) {
+            std::string sSpelt = sPattern;
+            SpellAsDefined(value, sSpelt);
+            trap.step([&] { wild.Paths(sSpelt, f == vantrell::FIELD_FOLDER_WILDCARD, found); });
+            // The pattern announced is the cleaned one, without the "\" the expansion drops.
+            if (sSpelt.size() < sPattern.size()) sPattern.resize(sSpelt.size());
+        }
         // Recording may yield: the paths are the pass's own copy.
         for (const std::string& piece : found) phase.Record(r, f, i, piece);
         trap.step([&] { RaiseCurrentScannedFileFolder(sPattern); });

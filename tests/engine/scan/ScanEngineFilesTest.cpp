@@ -303,7 +303,8 @@ TEST_F(ScanFilesFoldersTest, WildcardPathsRecordEveryMatchThenAnnounceThePattern
     fs::create_directories(m.Host("C:\\WINDOWS\\Temp\\adir.dat"));
     Define({Threat("Wild", {{40, "%WIN%\\Temp\\a*.dat"}, {41, "%WIN%\\TEMP\\?dir.*\\"}, {40, "C:\\None\\*.x"}})});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Found("Wild", 40), (Strings{"C:\\WINDOWS\\TEMP\\a1.dat", "C:\\WINDOWS\\TEMP\\a2.dat"}));
+    // The folders named as the definition spells them.
+    EXPECT_EQ(Found("Wild", 40), (Strings{"C:\\WINDOWS\\Temp\\a1.dat", "C:\\WINDOWS\\Temp\\a2.dat"}));
     EXPECT_EQ(Found("Wild", 41), (Strings{"C:\\WINDOWS\\TEMP\\adir.dat"}));
     EXPECT_EQ(sink->Milestones(),
               (Strings{"StartScanningFilesFolders", "SpyFileFolderFound 0 40 0", "SpyFileFolderFound 0 40 1",
@@ -331,7 +332,14 @@ TEST_F(ScanFilesFoldersTest, WildcardPathsFindInOneListingWhatEachPatternsSearch
                 for (size_t i = 0; i < values.size(); ++i) {
                     if (values[i].empty()) continue;
                     std::string sPattern = modFileFolder::CleanDirString(values[i]);
-                    const std::string sList = modFileFolder::GetWildPaths(sPattern, f == 41);
+                    // Expanded as the definition spells what follows its macro; announced cleaned.
+                    std::string sSpelt = sPattern;
+                    const size_t macroEnd = values[i].rfind('%');
+                    const std::string tail = macroEnd == std::string::npos ? "" : values[i].substr(macroEnd + 1);
+                    if (!tail.empty() && tail.size() <= sSpelt.size())
+                        sSpelt.replace(sSpelt.size() - tail.size(), tail.size(), tail);
+                    const std::string sList = modFileFolder::GetWildPaths(sSpelt, f == 41);
+                    sPattern.resize(sSpelt.size());
                     for (const std::string& piece : win::Split(sList, '*')) {
                         if (piece.empty()) continue;
                         long iThreat = 0;
@@ -519,6 +527,9 @@ const TwinPath kTwinPaths[] = {
     {"twin folder", 29, "%WIN%\\KeyNoteLogs", "KeyNoteLogs/a.log", "KEYNOTELOGS/thesis.doc", "KeyNoteLogs"},
     {"case twin folder", 29, "%WIN%\\KeyNoteLogs", "KeyNoteLogs/a.log", "keynotelogs/thesis.doc", "KeyNoteLogs"},
     {"spelt otherwise on disk", 29, "%WIN%\\keynotelogs", "KeyNoteLogs/a.log", "Other/thesis.doc", "KeyNoteLogs"},
+    // A wildcard matches in the folder the definition spells, not in its twin.
+    {"wildcard in a twin folder", 40, "%WIN%\\KeyNoteLogs\\*.log", "KeyNoteLogs/a.log", "KEYNOTELOGS/thesis.log",
+     "KeyNoteLogs/a.log"},
 };
 
 class ScanTwinTest : public ScanPhaseTest, public ::testing::WithParamInterface<std::pair<win::OsKind, TwinPath>> {
@@ -547,8 +558,9 @@ TEST_P(ScanTwinTest, AFoundPathNamesTheThreatsPlaceAsItStandsOnDisk) {
     Define({Threat("KeyNote", {{row.field, row.value}})});
     std::vector<std::string> sPaths;
     EXPECT_EQ(engine().ScanFilesFolders(Infected, sPaths), 0);
-    const std::string place = "C:\\WINDOWS\\" + std::string(row.reported);
-    EXPECT_EQ(Found("KeyNote", row.field), (Strings{row.value + std::string("|#|") + place}));
+    const std::string place = "C:\\WINDOWS\\" + VBRuntime::Replace(row.reported, "/", "\\");
+    // A wildcard's finding is stored as its place alone.
+    EXPECT_EQ(Found("KeyNote", row.field), (Strings{row.field == 40 ? place : row.value + std::string("|#|") + place}));
     // What the program acts on: the found place, or the cleaned value without one.
     const Strings found = Found("KeyNote", row.field);
     ASSERT_EQ(found.size(), 1u);
