@@ -214,8 +214,8 @@ private:
             p.target = *normal;
             // The destination is the caller's text; below it every name is the archive's own.
             p.base = destination_.empty() ? p.target.substr(0, 3) : destination_;
-            if (p.target.size() <= p.base.size()) return kStatusHostileArchive;
-            p.names = win::Split(p.target.substr(destination_.empty() ? 3 : destination_.size() + 1), '\\');
+            const size_t below = destination_.empty() ? 3 : destination_.size() + 1;
+            if (p.target.size() > below) p.names = win::Split(p.target.substr(below), '\\');
             p.host = *host;
             p.refused = !InsideMachine(p.host);
             planned.push_back(std::move(p));
@@ -267,6 +267,10 @@ private:
         const ManifestFile& f = *p.file;
         if (p.refused) {
             SkipFile(p, kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
+            return false;
+        }
+        if (p.names.empty()) {
+            SkipFile(p, kSkipNotAFile, win::ERROR_ACCESS_DENIED);
             return false;
         }
         const std::string& name = p.names.back();
