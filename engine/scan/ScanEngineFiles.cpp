@@ -291,6 +291,10 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
             });
             if (hit) {
                 sProbed.assign(*folder.sPath).append("\\").append(value);
+                // Named as it stands on disk where the definition spells it otherwise.
+                trap.step([&] {
+                    if (auto onDisk = win::LongPathOf(sProbed)) sProbed = std::move(*onDisk);
+                });
                 phase.Record(r, f, i, sProbed);
             }
             trap.step([&] { RaiseCurrentScannedFileFolder(folder.sPrefix, value); });

@@ -79,10 +79,10 @@ TEST_F(ScanFilesFoldersTest, NamesAreProbedInEveryListedFolderWithoutRegardToCas
     fs::create_directories(m.Host("C:\\sub.exe"));
     Define({Threat("Names", {{1, "a.exe"}, {2, "tools"}, {3, "sub.exe"}, {4, "b"}})});
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS", "C:\\WINDOWS"}), 0);
-    // A folder listed twice is probed twice, but what it holds is found once; a file name that
-    // names a folder is not a file.
-    EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\a.exe"}));
-    EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\tools"}));
+    // A folder listed twice is probed twice, but what it holds is found once, named as it stands
+    // on disk; a file name that names a folder is not a file.
+    EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\A.EXE"}));
+    EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\Tools"}));
     EXPECT_TRUE(Found("Names", 3).empty());
     EXPECT_TRUE(Found("Names", 4).empty());
     const Strings& ev = sink->events;
@@ -102,7 +102,7 @@ TEST_F(ScanFilesFoldersTest, NamesInAFolderThatChangesBetweenScansAreSeenAfresh)
     EXPECT_TRUE(Infected.empty());
     m.WriteFile("C:\\WINDOWS\\LATE.exe", "x");
     EXPECT_EQ(Run({"C:\\WINDOWS", "C:\\NoSuchFolder", ""}), 0);
-    EXPECT_EQ(Found("Names", 1), (Strings{"late.exe|#|C:\\WINDOWS\\late.exe"}));
+    EXPECT_EQ(Found("Names", 1), (Strings{"late.exe|#|C:\\WINDOWS\\LATE.exe"}));
 }
 
 // Definitions loaded again during the name pass bring names the folders listed before never
@@ -120,8 +120,8 @@ TEST_F(ScanFilesFoldersTest, NamesOfDefinitionsLoadedDuringThePassAreStillFound)
     };
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(Found("Names", 1), (Strings{"first.exe|#|C:\\WINDOWS\\first.exe", "later.exe|#|C:\\later.exe",
-                                          "later.exe|#|C:\\WINDOWS\\later.exe"}));
+    EXPECT_EQ(Found("Names", 1), (Strings{"first.exe|#|C:\\WINDOWS\\first.exe", "later.exe|#|C:\\Later.exe",
+                                          "later.exe|#|C:\\WINDOWS\\Later.exe"}));
 }
 
 // The name pass hands its progress events over in runs; whatever the message loop dispatches
@@ -528,6 +528,9 @@ const TwinPath kTwinPaths[] = {
     {"case twin folder", 29, "%WIN%\\KeyNoteLogs", "KeyNoteLogs/a.log", "keynotelogs/thesis.doc", "KeyNoteLogs"},
     {"spelt otherwise on disk", 29, "%WIN%\\keynotelogs", "KeyNoteLogs/a.log", "Other/thesis.doc", "KeyNoteLogs"},
     // A wildcard matches in the folder the definition spells, not in its twin.
+    // A name found in a listed folder is named as it stands on disk.
+    {"name spelt otherwise on disk", 1, "keynote.exe", "KeyNote.exe", "Other/keynote.doc", "KeyNote.exe"},
+    {"name beside its case twin", 1, "KeyNote.exe", "KeyNote.exe", "KEYNOTE.EXE", "KeyNote.exe"},
     {"wildcard in a twin folder", 40, "%WIN%\\KeyNoteLogs\\*.log", "KeyNoteLogs/a.log", "KEYNOTELOGS/thesis.log",
      "KeyNoteLogs/a.log"},
 };
@@ -556,7 +559,7 @@ TEST_P(ScanTwinTest, AFoundPathNamesTheThreatsPlaceAsItStandsOnDisk) {
     Put(row.threat, "threat");
     Put(row.user, "user");
     Define({Threat("KeyNote", {{row.field, row.value}})});
-    std::vector<std::string> sPaths;
+    std::vector<std::string> sPaths{"C:\\WINDOWS"};
     EXPECT_EQ(engine().ScanFilesFolders(Infected, sPaths), 0);
     const std::string place = "C:\\WINDOWS\\" + VBRuntime::Replace(row.reported, "/", "\\");
     // A wildcard's finding is stored as its place alone.
