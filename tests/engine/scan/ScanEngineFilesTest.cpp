@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -534,6 +535,8 @@ const TwinPath kTwinPaths[] = {
     {"wildcard in a twin folder", 40, "%WIN%\\KeyNoteLogs\\*.log", "KeyNoteLogs/a.log", "KEYNOTELOGS/thesis.log",
      "KeyNoteLogs/a.log"},
 };
+
+void PrintTo(const TwinPath& row, std::ostream* out) { *out << row.name; }
 
 class ScanTwinTest : public ScanPhaseTest, public ::testing::WithParamInterface<std::pair<win::OsKind, TwinPath>> {
 protected:
