@@ -65,6 +65,8 @@ struct PlannedFile {
     std::string target;  // Windows path
     fs::path host;
     bool refused = false;  // its place leads outside the machine
+    std::string base;                 // reached as any path is: drive C:'s root or the destination
+    std::vector<std::string> names;  // below it, each exactly as archived
 };
 
 struct PlannedFolder {
@@ -72,6 +74,8 @@ struct PlannedFolder {
     std::string target;
     fs::path host;
     bool refused = false;
+    std::string base;
+    std::vector<std::string> names;
 };
 
 struct PlannedKey {
@@ -83,6 +87,27 @@ std::string Retarget(const std::string& windowsPath, const std::string& destinat
     if (destination.empty()) return windowsPath;
     // "C:\a\b" below "D:\x" is "D:\x\C\a\b"
     return destination + "\\" + windowsPath.substr(0, 1) + windowsPath.substr(2);
+}
+
+// The folder `count` of `names` below `base`, each by exactly its archived name: one of another
+// spelling there, which Windows could not tell from it, is never entered. With `make` what is
+// missing is made. Not open, with the last error set, otherwise (a missing folder:
+// ERROR_PATH_NOT_FOUND, a link or a file on the way: ERROR_ACCESS_DENIED).
+win::MachineFolder ExactFolder(const std::string& base, const std::vector<std::string>& names, size_t count,
+                               bool make) {
+    win::MachineFolder folder(base);
+    if (!folder.IsOpen() && make && win::GetLastError() == win::ERROR_PATH_NOT_FOUND &&
+        win::CreateMachineFolders(base))
+        folder = win::MachineFolder(base);
+    for (size_t i = 0; i < count && folder.IsOpen(); ++i) {
+        win::MachineFolder next = folder.Folder(names[i]);
+        if (!next.IsOpen() && make && win::GetLastError() == win::ERROR_FILE_NOT_FOUND)
+            next = folder.MakeFolder(names[i]);
+        folder = std::move(next);
+    }
+    if (!folder.IsOpen() && win::GetLastError() == win::ERROR_FILE_NOT_FOUND)
+        win::SetLastError(win::ERROR_PATH_NOT_FOUND);
+    return folder;
 }
 
 // One restore, step by step: check the whole archive, plan where each selected item goes, then
@@ -182,9 +207,15 @@ private:
     long Plan(const std::vector<Item>& items, std::vector<Planned>& planned) const {
         for (const Item& item : items) {
             if (!job_.selection.SelectsFile(item.windowsPath)) continue;
-            Planned p{&item, Retarget(item.windowsPath, destination_), {}, false};
-            const auto host = win::PathForLibrary(p.target);
+            Planned p{&item, Retarget(item.windowsPath, destination_), {}, false, {}, {}};
+            const auto normal = win::NormalizeWindowsPath(p.target);
+            const auto host = normal ? win::PathForLibrary(*normal) : std::nullopt;
             if (!host) return kStatusHostileArchive;
+            p.target = *normal;
+            // The destination is the caller's text; below it every name is the archive's own.
+            p.base = destination_.empty() ? p.target.substr(0, 3) : destination_;
+            const size_t below = destination_.empty() ? 3 : destination_.size() + 1;
+            if (p.target.size() > below) p.names = win::Split(p.target.substr(below), '\\');
             p.host = *host;
             p.refused = !InsideMachine(p.host);
             planned.push_back(std::move(p));
@@ -206,7 +237,7 @@ private:
     void WriteFolders() {
         for (const PlannedFolder& p : folders_) {
             // Made one folder at a time, each in the one above held open: a link on the way is refused.
-            if (p.refused || !win::CreateMachineFolders(p.target)) {
+            if (p.refused || !ExactFolder(p.base, p.names, p.names.size(), true).IsOpen()) {
                 outcome_.skipped.push_back(p.target);
                 continue;
             }
@@ -228,56 +259,71 @@ private:
     }
 
     // Whether the file may be written where it goes: its place is free, or may be replaced and the
-    // handler does not object, or its folder can be made. Skips it (false) otherwise. Every look
-    // is on the machine's one road: a link on the way or in the file's place is refused.
-    bool MayWrite(const PlannedFile& p) {
+    // handler does not object, or its folder can be made; `folder` then holds the folder it goes in.
+    // Skips it (false) otherwise. Every look is on the machine's one road, by the exact names the
+    // archive saved: a link on the way or in the file's place is refused, and a file or folder of
+    // another spelling there is another's, never written into.
+    bool MayWrite(const PlannedFile& p, win::MachineFolder& folder) {
         const ManifestFile& f = *p.file;
         if (p.refused) {
             SkipFile(p, kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
             return false;
         }
-        struct stat st {};
-        if (win::StatMachineFile(p.target, st)) {
-            if (S_ISDIR(st.st_mode)) {
-                SkipFile(p, kSkipNotAFile, win::ERROR_ACCESS_DENIED);
+        if (p.names.empty()) {
+            SkipFile(p, kSkipNotAFile, win::ERROR_ACCESS_DENIED);
+            return false;
+        }
+        const std::string& name = p.names.back();
+        folder = ExactFolder(p.base, p.names, p.names.size() - 1, false);
+        if (!folder.IsOpen()) {
+            const win::DWORD error = win::GetLastError();
+            if (error != win::ERROR_PATH_NOT_FOUND) {
+                SkipFile(p, kSkipWriteFailed, error);
                 return false;
             }
-            if (!job_.ReplaceExisting()) {
-                SkipFile(p, kSkipExists, win::ERROR_FILE_EXISTS);
+            if (!job_.RecreateFolders()) {
+                SkipFile(p, kSkipNoFolder, win::ERROR_PATH_NOT_FOUND);
                 return false;
             }
-            bool skipFile = false;
-            if (events_ != nullptr) {
-                const DATE archived = ToAutomationDate(f.modifiedNs);
-                const FileTimes t = TimesOf(st);
-                events_->ReplacingFile(p.target, static_cast<long>(st.st_size),
-                                       win::HostFileAttributes(win::CurrentMachine(), p.host), t.modified, t.accessed,
-                                       t.created, static_cast<long>(f.size), f.attributes, archived, archived, archived,
-                                       0, skipFile);
-            }
-            if (skipFile) {
-                SkipFile(p, kSkipByHandler, 0);
-                return false;
-            }
-            if (win::IsImageOfRunningProcess(p.host)) {
-                SkipFile(p, kSkipInUse, win::ERROR_SHARING_VIOLATION);
+            folder = ExactFolder(p.base, p.names, p.names.size() - 1, true);
+            if (!folder.IsOpen()) {
+                SkipFile(p, kSkipWriteFailed, win::ERROR_PATH_NOT_FOUND);
                 return false;
             }
             return true;
         }
-        const win::DWORD error = win::GetLastError();
-        if (error == win::ERROR_FILE_NOT_FOUND) return true;
-        if (error != win::ERROR_PATH_NOT_FOUND) {
+        struct stat st {};
+        if (!folder.Stat(name, st)) {
+            const win::DWORD error = win::GetLastError();
+            if (error == win::ERROR_FILE_NOT_FOUND) return true;
             SkipFile(p, kSkipWriteFailed, error);
             return false;
         }
-        if (!job_.RecreateFolders()) {
-            SkipFile(p, kSkipNoFolder, win::ERROR_PATH_NOT_FOUND);
+        if (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)) {
+            SkipFile(p, S_ISDIR(st.st_mode) ? kSkipNotAFile : kSkipWriteFailed, win::ERROR_ACCESS_DENIED);
             return false;
         }
-        const size_t cut = p.target.find_last_of('\\');
-        if (cut == std::string::npos || !win::CreateMachineFolders(p.target.substr(0, cut))) {
-            SkipFile(p, kSkipWriteFailed, win::ERROR_PATH_NOT_FOUND);
+        if (!job_.ReplaceExisting()) {
+            SkipFile(p, kSkipExists, win::ERROR_FILE_EXISTS);
+            return false;
+        }
+        // The place as it stands now, which is the archived name exactly.
+        const fs::path host = win::PathForLibrary(p.target).value_or(p.host);
+        bool skipFile = false;
+        if (events_ != nullptr) {
+            const DATE archived = ToAutomationDate(f.modifiedNs);
+            const FileTimes t = TimesOf(st);
+            events_->ReplacingFile(p.target, static_cast<long>(st.st_size),
+                                   win::HostFileAttributes(win::CurrentMachine(), host), t.modified, t.accessed,
+                                   t.created, static_cast<long>(f.size), f.attributes, archived, archived, archived, 0,
+                                   skipFile);
+        }
+        if (skipFile) {
+            SkipFile(p, kSkipByHandler, 0);
+            return false;
+        }
+        if (win::IsImageOfRunningProcess(host)) {
+            SkipFile(p, kSkipInUse, win::ERROR_SHARING_VIOLATION);
             return false;
         }
         return true;
@@ -288,9 +334,10 @@ private:
     // replaces the old file there only once whole: a restore killed half-way leaves nothing in the
     // user's folder, and a link swapped in on the way meanwhile leads nowhere.
     void WriteFile(const PlannedFile& p) {
-        if (!MayWrite(p)) return;
+        win::MachineFolder folder;
+        if (!MayWrite(p, folder)) return;
         const ManifestFile& f = *p.file;
-        win::MachineFileReplacement replacement(p.target);
+        win::MachineFileReplacement replacement(folder, p.names.back());
         const int fd = replacement.Fd();
         if (fd < 0) {
             SkipFile(p, kSkipWriteFailed, win::GetLastError() == win::ERROR_ACCESS_DENIED ? win::ERROR_ACCESS_DENIED
@@ -319,9 +366,15 @@ private:
             ::futimens(fd, times);
         }
         if (status == kStatusOk && ::fsync(fd) != 0) status = kStatusCannotWrite;
-        if (status == kStatusOk && !replacement.Commit()) status = kStatusCannotWrite;
+        // A name that was free is made only while it still is: never over a file the host takes
+        // for it, nor one that came meanwhile.
+        win::DWORD failure = win::ERROR_CANTWRITE;
+        if (status == kStatusOk && !(replacement.Exists() ? replacement.Commit() : replacement.CommitNew())) {
+            status = kStatusCannotWrite;
+            if (win::GetLastError() == win::ERROR_FILE_EXISTS) failure = win::ERROR_FILE_EXISTS;
+        }
         if (status != kStatusOk) {
-            SkipFile(p, kSkipWriteFailed, win::ERROR_CANTWRITE);
+            SkipFile(p, kSkipWriteFailed, failure);
             return;
         }
         if (job_.RestoreAttributes()) {

@@ -48,6 +48,14 @@ std::string Compared(SHEILD_TYPE s, const REG_ENTRY& entry) {
     return win::ToLower(entry.sItem[1]) + '\0' + win::ToLower(entry.sItem[2]);
 }
 
+// What GetChange compares of a folder location's entry: the watched folder without regard to case
+// (it is read afresh each time) and every name below it exactly as listed. The host holds names
+// Windows cannot tell apart side by side, and a new one beside a known one is a change of its own.
+std::string ComparedPath(const std::string& sFolder, const std::string& path) {
+    if (path.size() < sFolder.size() || !win::StartsWithNoCase(path, sFolder)) return path;
+    return win::ToLower(path.substr(0, sFolder.size())) + path.substr(sFolder.size());
+}
+
 bool IsBrowserPage(const std::string& sName) {
     const std::string name = win::ToUpper(sName);
     return name == "LOCAL PAGE" || name == "SEARCH PAGE" || name == "START PAGE";
@@ -201,8 +209,9 @@ void ShieldSnapshots::RefreshLocation(int id) {
     if (location.bFolder) {
         if (!PathLists[id]) return;
         std::unordered_set<std::string> fresh;
-        for (const std::string& path : ReadFolderLocation(location)) fresh.insert(win::ToLower(path));
-        std::erase_if(*PathLists[id], [&](const std::string& path) { return !fresh.count(win::ToLower(path)); });
+        for (const std::string& path : ReadFolderLocation(location)) fresh.insert(ComparedPath(location.sPath, path));
+        std::erase_if(*PathLists[id],
+                      [&](const std::string& path) { return !fresh.count(ComparedPath(location.sPath, path)); });
         return;
     }
     if (!RegLists[id]) return;
@@ -372,12 +381,12 @@ ALERT_INFOS ShieldSnapshots::GetAddedItemsStr(const ShieldLocation& location, co
         if (!fresh.empty() && !stored) RaiseSubscript();
         std::unordered_set<std::string> known;
         if (stored)
-            for (const std::string& path : *stored) known.insert(win::ToLower(path));
+            for (const std::string& path : *stored) known.insert(ComparedPath(location.sPath, path));
         const std::string sFolder = WithoutTrailingSlash(location.sPath);
         std::vector<ALERT_INFO> added;
         for (i = 0; i < fresh.size(); ++i) {
             const std::string& path = fresh[i];
-            if (known.count(win::ToLower(path))) continue;
+            if (known.count(ComparedPath(location.sPath, path))) continue;
             if (location.Shield == ACTIVEX) {
                 const std::string ext = win::ToUpper(FSO().GetExtensionName(path));
                 if (ext != "OCX" && ext != "DLL") continue;

@@ -21,6 +21,8 @@
 #include "engine/scan/ScanEngine.h"
 #include "engine/scan/ScannedFile.h"
 #include "engine/scan/WildPathIndex.h"
+#include "os/files/Files.h"
+#include "os/machine/Paths.h"
 #include "os/types/Text.h"
 #include "os/windows/Windows.h"
 
@@ -52,6 +54,30 @@ std::int64_t ReadSize(const std::string& sText) {
     }
     if (used != t.size()) win::Raise(win::vbErrTypeMismatch, kProcedure, "Type mismatch");
     return value;
+}
+
+// The cleaned path of a definition put back into its own spelling, in place: its macro's folder as
+// the machine gives it and every name after the macro as the definition writes it (cleaning
+// upper-cases them). Text alone: the passes spell thousands.
+void SpellAsDefined(std::string_view value, std::string& cleaned) {
+    const size_t macroEnd = value.rfind('%');
+    if (macroEnd == std::string_view::npos) return;
+    const std::string_view tail = value.substr(macroEnd + 1);
+    if (tail.size() > cleaned.size()) return;
+    const size_t at = cleaned.size() - tail.size();
+    if (win::EqualsNoCase(std::string_view(cleaned).substr(at), tail)) cleaned.replace(at, tail.size(), tail);
+}
+
+// A found path as it is reported, and so removed: as it stands on disk, in the definition's own
+// spelling where the host holds that one, for the host may hold names Windows cannot tell apart
+// side by side. Only a finding pays for the look-up.
+std::string FoundOnDisk(const std::string& value, const std::string& expanded) {
+    std::string spelt = expanded;
+    SpellAsDefined(value, spelt);
+    // A path that is not plain (".." in it, a doubled separator) stays as the definition gives
+    // it, for the removal's own checks to refuse.
+    if (win::NormalizeWindowsPath(spelt) != spelt) return "";
+    return win::LongPathOf(spelt).value_or("");
 }
 
 // Every value of fields `first` to `last` that is not empty, definition by definition, handed to
@@ -92,6 +118,9 @@ void ExpectWildPaths(WildPathIndex& wild) {
     EachListedValue(vantrell::FIELD_FILE_WILDCARD, vantrell::FIELD_FOLDER_WILDCARD, [&](int f, std::string_view value) {
         sValue.assign(value);
         modFileFolder::CleanDirString(sValue, sCleaned);
+        // The folders before the first wildcard are the definition's own: a twin of another spelling
+        // beside one is not listed for it.
+        SpellAsDefined(value, sCleaned);
         if (!sCleaned.empty()) wild.Expect(sCleaned, f == vantrell::FIELD_FOLDER_WILDCARD);
     });
 }
@@ -205,7 +234,11 @@ bool ScanEngine::ScanDirectPaths(FilesPhase& phase) {
         trap.step([&] { modFileFolder::CleanDirString(value, sExpanded); });
         bool hit = false;
         trap.step([&] { hit = paths.PathExists(sExpanded, f % 2 != 0); });
-        if (hit) phase.Record(r, f, i, "");
+        if (hit) {
+            std::string sFound;
+            trap.step([&] { sFound = FoundOnDisk(value, sExpanded); });
+            phase.Record(r, f, i, sFound);
+        }
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
         phase.Yield();
     });
@@ -258,6 +291,10 @@ bool ScanEngine::ScanNamesInFolders(FilesPhase& phase, const std::vector<std::st
             });
             if (hit) {
                 sProbed.assign(*folder.sPath).append("\\").append(value);
+                // Named as it stands on disk where the definition spells it otherwise.
+                trap.step([&] {
+                    if (auto onDisk = win::LongPathOf(sProbed)) sProbed = std::move(*onDisk);
+                });
                 phase.Record(r, f, i, sProbed);
             }
             trap.step([&] { RaiseCurrentScannedFileFolder(folder.sPrefix, value); });
@@ -313,8 +350,13 @@ bool ScanEngine::ScanWildcardPaths(FilesPhase& phase) {
         std::string sPattern;
         trap.step([&] { sPattern = modFileFolder::CleanDirString(value); });
         found.clear();
-        if (!sPattern.empty())
-            trap.step([&] { wild.Paths(sPattern, f == vantrell::FIELD_FOLDER_WILDCARD, found); });
+        if (!sPattern.empty()) {
+            std::string sSpelt = sPattern;
+            SpellAsDefined(value, sSpelt);
+            trap.step([&] { wild.Paths(sSpelt, f == vantrell::FIELD_FOLDER_WILDCARD, found); });
+            // The pattern announced is the cleaned one, without the "\" the expansion drops.
+            if (sSpelt.size() < sPattern.size()) sPattern.resize(sSpelt.size());
+        }
         // Recording may yield: the paths are the pass's own copy.
         for (const std::string& piece : found) phase.Record(r, f, i, piece);
         trap.step([&] { RaiseCurrentScannedFileFolder(sPattern); });

@@ -289,6 +289,14 @@ MachineFolder MachineFolder::Folder(const std::string& name) const {
     return MachineFolder(FileDescriptor(fd), path);
 }
 
+MachineFolder MachineFolder::MakeFolder(const std::string& name) const {
+    if (IsOpen() && mkdirat(folder_.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) {
+        SetLastError(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
+        return MachineFolder(FileDescriptor(-1), path_ + (path_.ends_with('\\') ? "" : "\\") + name);
+    }
+    return Folder(name);
+}
+
 MachineFolder MachineFolder::Reopen() const {
     const int fd = IsOpen() ? openat(folder_.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (fd < 0) SetLastError(IsOpen() ? ErrorFromErrno(errno) : ERROR_INVALID_HANDLE);
@@ -435,6 +443,20 @@ bool MachineFileReplacement::Commit() {
         return FailWith(ErrorFromErrno(error));
     }
     temp_.clear();
+    SetLastError(ERROR_SUCCESS);
+    return true;
+}
+
+bool MachineFileReplacement::CommitNew() {
+    if (file_.Get() < 0) return FailWith(ERROR_INVALID_HANDLE);
+    // A link makes the name only where none is; a rename would replace.
+    const int made = temp_.empty() ? linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(file_.Get())).c_str(),
+                                            folder_.Get(), name_.c_str(), AT_SYMLINK_FOLLOW)
+                                   : linkat(folder_.Get(), temp_.c_str(), folder_.Get(), name_.c_str(), 0);
+    const int error = errno;
+    if (!temp_.empty()) unlinkat(folder_.Get(), temp_.c_str(), 0);
+    temp_.clear();
+    if (made != 0) return FailWith(error == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(error));
     SetLastError(ERROR_SUCCESS);
     return true;
 }

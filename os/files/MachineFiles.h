@@ -75,6 +75,10 @@ public:
     // The folder `name` directly in this one, held open the same way; not open when no folder (or a
     // link) is there.
     MachineFolder Folder(const std::string& name) const;
+    // The folder of exactly that name directly in this one, made private to the owner when nothing
+    // stands there; one of another spelling beside it is never taken for it. Not open when it cannot
+    // be made, or a file or a link stands in its place.
+    MachineFolder MakeFolder(const std::string& name) const;
     // This same folder on a descriptor of its own (its own lock), whatever is at its path now.
     MachineFolder Reopen() const;
     // What it holds, "." and ".." left out; empty when it cannot be read.
@@ -138,6 +142,10 @@ public:
     // Puts the new content in place of the file (replacing it); the descriptor stays open. False
     // with the last error set, and no name of the new content left.
     bool Commit();
+    // Puts the new content under the name only while nothing stands there: never replacing a file
+    // that came meanwhile, nor one the host would take the name for. False (ERROR_FILE_EXISTS then)
+    // with the last error set.
+    bool CommitNew();
 
 private:
     // Makes the new file in folder_ once the place is known.

@@ -82,9 +82,10 @@ RemovalStep RemovalStepOf(const std::string& kind, const std::string& item, Remo
 BackupStep BackupStepOf(const std::string& kind, const std::string& item) {
     if (item.empty()) return {};
     if (kind == "File" || kind == "Cookie" || kind == "Folder") {
-        std::string p = Expand(item);
-        if (Has(p, kFoundItemSeparator)) p = VBRuntime::Split(p, kFoundItemSeparator)[1];
-        else if (kind != "Folder" && Has(p, "|")) p = p.substr(0, p.find('|'));
+        // A found item is archived as it was found: cleaning it would upper-case it, and the host
+        // may hold that spelling as another file.
+        std::string p = Has(item, kFoundItemSeparator) ? VBRuntime::Split(item, kFoundItemSeparator)[1] : Expand(item);
+        if (!Has(item, kFoundItemSeparator) && kind != "Folder" && Has(p, "|")) p = p.substr(0, p.find('|'));
         return {BackupStep::FileFolder, p, "", p};
     }
     if (kind == "Registry String") {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -365,6 +366,91 @@ TEST_F(BackupEngineTest, ArchiveFolderLiesBelowTheQuarantineOrTools) {
     vantrell::test::PutText(kGeneralSettingsKey, "Qurantine Path", "C:\\Q\\");
     EXPECT_EQ(PlaceArchiveFolder("C:\\Q\\\\Foo"), "C:\\Q\\Foo");
     EXPECT_EQ(PlaceArchiveFolder(q + "\\Foo"), std::nullopt);
+}
+
+}  // namespace
+
+namespace {
+
+// A threat beside a user's file that Windows cannot tell from it, both held by the host. Paths are
+// the host's own names below drive C:.
+struct TwinLayout {
+    const char* name;
+    const char* threat;       // holds the threat's bytes
+    const char* user;         // holds the user's bytes
+    const char* quarantined;  // the Windows path the threat is quarantined by
+    const char* removed;      // what its removal takes
+    bool viaShortcut = false;  // quarantined as the program a shortcut starts
+};
+
+const TwinLayout kTwinLayouts[] = {
+    {"case twin", "Apps/KeyNote.exe", "Apps/keynote.exe", "C:\\Apps\\KeyNote.exe", "Apps/KeyNote.exe"},
+    {"upper-case twin", "Apps/KeyNote.exe", "Apps/KEYNOTE.EXE", "C:\\Apps\\KeyNote.exe", "Apps/KeyNote.exe"},
+    {"trailing blank", "Apps/keynote.exe ", "Apps/keynote.exe", "C:\\Apps\\keynote.exe ", "Apps/keynote.exe "},
+    {"trailing dot", "Apps/keynote.exe.", "Apps/keynote.exe", "C:\\Apps\\keynote.exe.", "Apps/keynote.exe."},
+    {"twin folder", "Apps/KeyNote/KN.exe", "Apps/keynote/KN.exe", "C:\\Apps\\KeyNote", "Apps/KeyNote"},
+    {"file of a twin folder", "Apps/KeyNote/KN.exe", "Apps/keynote/KN.exe", "C:\\Apps\\KeyNote\\KN.exe",
+     "Apps/KeyNote"},
+    {"shortcut's target", "Apps/KeyNote.exe", "Apps/keynote.exe", "C:\\Apps\\KeyNote.exe", "Apps/KeyNote.exe", true},
+};
+
+void PutHostFile(const fs::path& path, const std::string& content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::optional<std::string> HostContent(const fs::path& path) {
+    if (!fs::is_regular_file(fs::symlink_status(path))) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A restore writes the threat back under the exact name it was archived by, beside the user's
+// file, and leaves that file as it was: on NT and 9x alike.
+TEST(BackupEngineTwinTest, RestoreWritesTheArchivedNameAndNeverTheTwinBesideIt) {
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98}) {
+        for (const TwinLayout& layout : kTwinLayouts) {
+            SCOPED_TRACE(std::string(layout.name) + (os == win::OsKind::Xp ? " on NT" : " on 9x"));
+            TestMachine m(os);
+            vantrell::test::TrappedReports trapped{true};
+            const std::string entry = EngineFolder() + "\\Quarantine\\" + kThreat;
+            fs::create_directories(m.Host(EngineFolder() + "\\Quarantine"));
+            const fs::path c = m.Host("C:\\");
+            PutHostFile(c / layout.threat, "threat");
+            PutHostFile(c / layout.user, "user");
+            if (layout.viaShortcut) {
+                vantrell::test::LinkSpec shortcut;
+                shortcut.localBasePath = layout.quarantined;
+                PutHostFile(c / "Bad" / "run.lnk", vantrell::test::BuildLink(shortcut));
+            }
+            {
+                BackupEngine engine;
+                engine.InitBackup();
+                engine.AddFile_Folder(layout.viaShortcut ? std::string("C:\\Bad\\run.lnk") : layout.quarantined);
+                engine.OutputFolder(entry);
+                engine.OutputName(kThreat);
+                engine.StartBackUp();
+                ASSERT_EQ(engine.Outcome(), bk::kStatusOk);
+            }
+            fs::remove_all(c / layout.removed);
+            if (layout.viaShortcut) fs::remove(c / "Bad" / "run.lnk");
+            ASSERT_FALSE(HostContent(c / layout.threat));
+            {
+                BackupEngine engine;
+                engine.InitRestore();
+                engine.OutputFolder(entry);
+                engine.OutputName(kThreat);
+                EXPECT_EQ(engine.UnBackUp(), 0);
+                EXPECT_EQ(engine.Outcome(), bk::kStatusOk);
+            }
+            EXPECT_EQ(HostContent(c / layout.threat), "threat");
+            EXPECT_EQ(HostContent(c / layout.user), "user");
+            if (layout.viaShortcut) {
+                EXPECT_TRUE(HostContent(c / "Bad" / "run.lnk"));
+            }
+            EXPECT_TRUE(trapped.list.empty()) << trapped.list.front().method << " " << trapped.list.front().extra;
+        }
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <functional>
 #include <iterator>
 
+#include "engine/protect/ShieldLocations.h"
 #include "os/files/FileAttributes.h"
+#include "os/types/Text.h"
 #include "os/windows/Windows.h"
 #include "tests/engine/protect/ShieldFixture.h"
 
@@ -317,4 +319,68 @@ TEST_F(ShieldSnapshotsTest, ABigHostsFileIsComparedWhileTheCallerGoesOnWithItsMe
     EXPECT_EQ((*changes)[0].sAlertItem, "1.2.3.4 late.com");
 }
 
+// A new entry beside a known one that Windows cannot tell from it, both held by the host: the
+// folder shields report the new one, on NT and 9x. Names are the host's own, below the location.
+struct TwinEntry {
+    const char* name;
+    const char* known;                // there when the shield starts
+    const char* added;                // comes later
+    std::vector<const char*> alerts;  // what GetChange reports, below the location
+};
+
+const TwinEntry kTwinEntries[] = {
+    {"case twin", "acme.lnk", "ACME.lnk", {"ACME.lnk"}},
+    {"upper-case twin", "Acme.lnk", "ACME.LNK", {"ACME.LNK"}},
+    {"trailing blank", "acme.lnk", "acme.lnk ", {"acme.lnk "}},
+    {"trailing dot", "acme.lnk", "acme.lnk.", {"acme.lnk."}},
+    {"twin folder", "Tools/acme.lnk", "TOOLS/acme.lnk", {"TOOLS", "TOOLS\\acme.lnk"}},
+};
+
+class ShieldTwinTest : public ::testing::TestWithParam<win::OsKind> {};
+
+TEST_P(ShieldTwinTest, AFolderShieldTellsEntriesApartByTheirExactName) {
+    for (const auto& [shield, id] : {std::pair{STARTUP_MONITOR, 6}, std::pair{FAVORITES_MONITOR, 9}}) {
+        for (const TwinEntry& entry : kTwinEntries) {
+            SCOPED_TRACE(std::string(entry.name) + " in location " + std::to_string(id));
+            TestMachine m(GetParam());
+            std::filesystem::create_directories(m.Host(kEngineFolder));
+            std::string folder = shields::LocationOf(id).sPath;
+            if (folder.ends_with('\\')) folder.pop_back();
+            const std::filesystem::path host = m.Host(folder);
+            const auto put = [&](const std::string& name) {
+                std::filesystem::path at = host;
+                for (const std::string& part : win::Split(name, '/')) at /= part;
+                std::filesystem::create_directories(at.parent_path());
+                std::ofstream(at) << "[InternetShortcut]\r\nURL=file:///C:/Apps/evil.exe\r\n";
+            };
+            put(entry.known);
+            shields::ShieldSnapshots snapshots;
+            snapshots.FillSheildData(shield);
+            ASSERT_FALSE(snapshots.GetChange(static_cast<std::int16_t>(id)).has_value());
+            put(entry.added);
+            std::vector<std::string> expected;
+            for (const char* alert : entry.alerts)
+                expected.push_back(Item(shield, folder, id, folder + "\\" + alert, "FOLDER"));
+            const auto changes = snapshots.GetChange(static_cast<std::int16_t>(id));
+            EXPECT_EQ(Described(changes), expected);
+            if (changes)
+                for (const auto& accepted : *changes) snapshots.Add2SheildData(accepted);
+            EXPECT_FALSE(snapshots.GetChange(static_cast<std::int16_t>(id)).has_value());
+            // Blocked, it goes from the snapshot while the known one stays there: its return is new again.
+            std::filesystem::path added = host;
+            for (const std::string& part : win::Split(entry.added, '/')) added /= part;
+            std::filesystem::remove(added);
+            snapshots.RefreshLocation(id);
+            EXPECT_FALSE(snapshots.GetChange(static_cast<std::int16_t>(id)).has_value());
+            put(entry.added);
+            const auto again = snapshots.GetChange(static_cast<std::int16_t>(id));
+            EXPECT_EQ(Described(again), std::vector<std::string>{expected.back()});
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, ShieldTwinTest, ::testing::Values(win::OsKind::Xp, win::OsKind::Win98),
+                         [](const auto& info) { return info.param == win::OsKind::Xp ? "NT" : "Win9x"; });
+
 }  // namespace
+

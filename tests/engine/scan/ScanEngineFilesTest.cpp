@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/VBRuntime.h"
 #include "common/modFileFolder.h"
 #include "common/modFileFolderLists.h"
 #include "engine/platform/PacedYield.h"
@@ -57,8 +61,9 @@ TEST_F(ScanFilesFoldersTest, DirectPathsExpandMacrosAndOddFieldsAreFolders) {
                               {31, "%WIN%\\evil.exe"},      // folder test of a file
                               {32, "%NOSUCH%\\evil.exe"}})});  // unknown macro: empty text
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Found("Direct", 28), (Strings{"%WIN%\\evil.exe"}));
-    EXPECT_EQ(Found("Direct", 29), (Strings{"%win%\\evildir"}));
+    EXPECT_EQ(Found("Direct", 28), (Strings{"%WIN%\\evil.exe|#|C:\\WINDOWS\\evil.exe"}));
+    // A found path is stored with its place as it stands on disk.
+    EXPECT_EQ(Found("Direct", 29), (Strings{"%win%\\evildir|#|C:\\WINDOWS\\EvilDir"}));
     EXPECT_TRUE(Found("Direct", 30).empty());
     EXPECT_TRUE(Found("Direct", 31).empty());
     EXPECT_EQ(Scanned(), (Strings{"C:\\WINDOWS\\EVIL.EXE", "C:\\WINDOWS\\EVILDIR",
@@ -75,10 +80,10 @@ TEST_F(ScanFilesFoldersTest, NamesAreProbedInEveryListedFolderWithoutRegardToCas
     fs::create_directories(m.Host("C:\\sub.exe"));
     Define({Threat("Names", {{1, "a.exe"}, {2, "tools"}, {3, "sub.exe"}, {4, "b"}})});
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS", "C:\\WINDOWS"}), 0);
-    // A folder listed twice is probed twice, but what it holds is found once; a file name that
-    // names a folder is not a file.
-    EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\a.exe"}));
-    EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\tools"}));
+    // A folder listed twice is probed twice, but what it holds is found once, named as it stands
+    // on disk; a file name that names a folder is not a file.
+    EXPECT_EQ(Found("Names", 1), (Strings{"a.exe|#|C:\\WINDOWS\\A.EXE"}));
+    EXPECT_EQ(Found("Names", 2), (Strings{"tools|#|C:\\WINDOWS\\Tools"}));
     EXPECT_TRUE(Found("Names", 3).empty());
     EXPECT_TRUE(Found("Names", 4).empty());
     const Strings& ev = sink->events;
@@ -98,7 +103,7 @@ TEST_F(ScanFilesFoldersTest, NamesInAFolderThatChangesBetweenScansAreSeenAfresh)
     EXPECT_TRUE(Infected.empty());
     m.WriteFile("C:\\WINDOWS\\LATE.exe", "x");
     EXPECT_EQ(Run({"C:\\WINDOWS", "C:\\NoSuchFolder", ""}), 0);
-    EXPECT_EQ(Found("Names", 1), (Strings{"late.exe|#|C:\\WINDOWS\\late.exe"}));
+    EXPECT_EQ(Found("Names", 1), (Strings{"late.exe|#|C:\\WINDOWS\\LATE.exe"}));
 }
 
 // Definitions loaded again during the name pass bring names the folders listed before never
@@ -116,8 +121,8 @@ TEST_F(ScanFilesFoldersTest, NamesOfDefinitionsLoadedDuringThePassAreStillFound)
     };
     EXPECT_EQ(Run({"C:", "C:\\WINDOWS"}), 0);
     EXPECT_TRUE(loaded);
-    EXPECT_EQ(Found("Names", 1), (Strings{"first.exe|#|C:\\WINDOWS\\first.exe", "later.exe|#|C:\\later.exe",
-                                          "later.exe|#|C:\\WINDOWS\\later.exe"}));
+    EXPECT_EQ(Found("Names", 1), (Strings{"first.exe|#|C:\\WINDOWS\\first.exe", "later.exe|#|C:\\Later.exe",
+                                          "later.exe|#|C:\\WINDOWS\\Later.exe"}));
 }
 
 // The name pass hands its progress events over in runs; whatever the message loop dispatches
@@ -299,7 +304,8 @@ TEST_F(ScanFilesFoldersTest, WildcardPathsRecordEveryMatchThenAnnounceThePattern
     fs::create_directories(m.Host("C:\\WINDOWS\\Temp\\adir.dat"));
     Define({Threat("Wild", {{40, "%WIN%\\Temp\\a*.dat"}, {41, "%WIN%\\TEMP\\?dir.*\\"}, {40, "C:\\None\\*.x"}})});
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(Found("Wild", 40), (Strings{"C:\\WINDOWS\\TEMP\\a1.dat", "C:\\WINDOWS\\TEMP\\a2.dat"}));
+    // The folders named as the definition spells them.
+    EXPECT_EQ(Found("Wild", 40), (Strings{"C:\\WINDOWS\\Temp\\a1.dat", "C:\\WINDOWS\\Temp\\a2.dat"}));
     EXPECT_EQ(Found("Wild", 41), (Strings{"C:\\WINDOWS\\TEMP\\adir.dat"}));
     EXPECT_EQ(sink->Milestones(),
               (Strings{"StartScanningFilesFolders", "SpyFileFolderFound 0 40 0", "SpyFileFolderFound 0 40 1",
@@ -327,7 +333,14 @@ TEST_F(ScanFilesFoldersTest, WildcardPathsFindInOneListingWhatEachPatternsSearch
                 for (size_t i = 0; i < values.size(); ++i) {
                     if (values[i].empty()) continue;
                     std::string sPattern = modFileFolder::CleanDirString(values[i]);
-                    const std::string sList = modFileFolder::GetWildPaths(sPattern, f == 41);
+                    // Expanded as the definition spells what follows its macro; announced cleaned.
+                    std::string sSpelt = sPattern;
+                    const size_t macroEnd = values[i].rfind('%');
+                    const std::string tail = macroEnd == std::string::npos ? "" : values[i].substr(macroEnd + 1);
+                    if (!tail.empty() && tail.size() <= sSpelt.size())
+                        sSpelt.replace(sSpelt.size() - tail.size(), tail.size(), tail);
+                    const std::string sList = modFileFolder::GetWildPaths(sSpelt, f == 41);
+                    sPattern.resize(sSpelt.size());
                     for (const std::string& piece : win::Split(sList, '*')) {
                         if (piece.empty()) continue;
                         long iThreat = 0;
@@ -479,8 +492,8 @@ TEST_F(ScanFilesFoldersOncePerPlaceTest, EachPlaceOfAThreatIsRecordedOnceWhateve
                                   {2, "browserpal"}}),                 // the folder by its name
             Threat("Other", {{1, "bpal.exe"}})});                      // another threat keeps its own
     EXPECT_EQ(Run({"C:\\WINDOWS", "C:\\Program Files", "C:\\Program Files\\BrowserPal", "c:\\windows\\"}), 0);
-    EXPECT_EQ(Found("BrowserPal", 29), (Strings{"%PF%\\BROWSERPAL"}));
-    EXPECT_EQ(Found("BrowserPal", 28), (Strings{"%WIN%\\BPAL.EXE"}));
+    EXPECT_EQ(Found("BrowserPal", 29), (Strings{"%PF%\\BROWSERPAL|#|C:\\Program Files\\BrowserPal"}));
+    EXPECT_EQ(Found("BrowserPal", 28), (Strings{"%WIN%\\BPAL.EXE|#|C:\\WINDOWS\\bpal.exe"}));
     EXPECT_TRUE(Found("BrowserPal", 1).empty());
     EXPECT_TRUE(Found("BrowserPal", 2).empty());
     EXPECT_TRUE(Found("BrowserPal", 50).empty());
@@ -493,5 +506,94 @@ TEST_F(ScanFilesFoldersOncePerPlaceTest, EachPlaceOfAThreatIsRecordedOnceWhateve
                                            "SpyFileFolderFound 0 29 0", "SpyFileFolderFound 0 29 0",
                                            "SpyFileFolderFound 1 1 0"}));
 }
+
+// A threat found by its path beside a user's file or folder that Windows cannot tell from it, both
+// held by the host: the finding names the threat's place as it stands on disk, so that what the
+// program removes or quarantines is the threat's, and a found folder lists the threat's entries
+// alone. Host names below C:\WINDOWS.
+struct TwinPath {
+    const char* name;
+    int field;
+    const char* value;     // the definition's
+    const char* threat;    // the threat's file, or a file in the threat's folder
+    const char* user;      // the user's file, or a file in the user's folder
+    const char* reported;  // the threat's place as the finding names it
+};
+
+const TwinPath kTwinPaths[] = {
+    {"case twin", 28, "%WIN%\\KeyNote.exe", "KeyNote.exe", "keynote.exe", "KeyNote.exe"},
+    {"upper-case twin", 28, "%WIN%\\KeyNote.exe", "KeyNote.exe", "KEYNOTE.EXE", "KeyNote.exe"},
+    {"trailing blank", 28, "%WIN%\\keynote.exe ", "keynote.exe ", "keynote.exe", "keynote.exe "},
+    {"trailing dot", 28, "%WIN%\\keynote.exe.", "keynote.exe.", "keynote.exe", "keynote.exe."},
+    {"twin folder", 29, "%WIN%\\KeyNoteLogs", "KeyNoteLogs/a.log", "KEYNOTELOGS/thesis.doc", "KeyNoteLogs"},
+    {"case twin folder", 29, "%WIN%\\KeyNoteLogs", "KeyNoteLogs/a.log", "keynotelogs/thesis.doc", "KeyNoteLogs"},
+    {"spelt otherwise on disk", 29, "%WIN%\\keynotelogs", "KeyNoteLogs/a.log", "Other/thesis.doc", "KeyNoteLogs"},
+    // A wildcard matches in the folder the definition spells, not in its twin.
+    // A name found in a listed folder is named as it stands on disk.
+    {"name spelt otherwise on disk", 1, "keynote.exe", "KeyNote.exe", "Other/keynote.doc", "KeyNote.exe"},
+    {"name beside its case twin", 1, "KeyNote.exe", "KeyNote.exe", "KEYNOTE.EXE", "KeyNote.exe"},
+    {"wildcard in a twin folder", 40, "%WIN%\\KeyNoteLogs\\*.log", "KeyNoteLogs/a.log", "KEYNOTELOGS/thesis.log",
+     "KeyNoteLogs/a.log"},
+};
+
+void PrintTo(const TwinPath& row, std::ostream* out) { *out << row.name; }
+
+class ScanTwinTest : public ScanPhaseTest, public ::testing::WithParamInterface<std::pair<win::OsKind, TwinPath>> {
+protected:
+    ScanTwinTest() : ScanPhaseTest(GetParam().first) {}
+    void SetUp() override {
+        ScanPhaseTest::SetUp();
+        modFileFolder::InitDirPaths();
+    }
+    fs::path HostOf(const std::string& name) const {
+        fs::path at = m.Host("C:\\WINDOWS");
+        for (const std::string& part : win::Split(name, '/')) at /= part;
+        return at;
+    }
+    void Put(const std::string& name, const std::string& content) const {
+        const fs::path at = HostOf(name);
+        fs::create_directories(at.parent_path());
+        std::ofstream(at, std::ios::binary) << content;
+    }
+};
+
+TEST_P(ScanTwinTest, AFoundPathNamesTheThreatsPlaceAsItStandsOnDisk) {
+    const TwinPath& row = GetParam().second;
+    Put(row.threat, "threat");
+    Put(row.user, "user");
+    Define({Threat("KeyNote", {{row.field, row.value}})});
+    std::vector<std::string> sPaths{"C:\\WINDOWS"};
+    EXPECT_EQ(engine().ScanFilesFolders(Infected, sPaths), 0);
+    const std::string place = "C:\\WINDOWS\\" + VBRuntime::Replace(row.reported, "/", "\\");
+    // A wildcard's finding is stored as its place alone.
+    EXPECT_EQ(Found("KeyNote", row.field), (Strings{row.field == 40 ? place : row.value + std::string("|#|") + place}));
+    // What the program acts on: the found place, or the cleaned value without one.
+    const Strings found = Found("KeyNote", row.field);
+    ASSERT_EQ(found.size(), 1u);
+    const size_t marker = found[0].find("|#|");
+    const std::string acted = marker == std::string::npos ? modFileFolder::CleanDirString(found[0]) : found[0].substr(marker + 3);
+    EXPECT_EQ(m.Host(acted), HostOf(row.reported));
+    // A found folder's entries are the threat's.
+    Strings entries;
+    for (const auto& sub : Infected[0].tSubItems) entries.push_back(sub.sPath);
+    const Strings expected = row.field == 29 ? Strings{"C:\\WINDOWS\\" + VBRuntime::Replace(row.threat, "/", "\\")}
+                                             : Strings{};
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(reported.empty()) << reported.front();
+}
+
+std::vector<std::pair<win::OsKind, TwinPath>> TwinPathRows() {
+    std::vector<std::pair<win::OsKind, TwinPath>> rows;
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98})
+        for (const TwinPath& row : kTwinPaths) rows.emplace_back(os, row);
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ScanTwinTest, ::testing::ValuesIn(TwinPathRows()), [](const auto& info) {
+    std::string name = std::string(info.param.first == win::OsKind::Xp ? "NT_" : "Win9x_") + info.param.second.name;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+});
 
 }  // namespace

@@ -52,7 +52,8 @@ inline vantrell::DB_THREAT Threat(const std::string& name, const std::vector<std
 // writes no log line, an unreadable process) only when `keepUnlogged`.
 class ScanEngineObjectTest : public ::testing::Test {
 protected:
-    explicit ScanEngineObjectTest(bool keepUnlogged) : keepUnlogged_(keepUnlogged) {}
+    explicit ScanEngineObjectTest(bool keepUnlogged, win::OsKind os = win::OsKind::Xp)
+        : m(os), keepUnlogged_(keepUnlogged) {}
     void SetUp() override {
         ModuleState() = EngineModuleState{};
         TurnOnLogs(m);
@@ -92,7 +93,7 @@ private:
 // a phase.
 class ScanPhaseTest : public ScanEngineObjectTest {
 protected:
-    ScanPhaseTest() : ScanEngineObjectTest(true) {}
+    explicit ScanPhaseTest(win::OsKind os = win::OsKind::Xp) : ScanEngineObjectTest(true, os) {}
     void SetUp() override {
         ScanEngineObjectTest::SetUp();
         if (HasFatalFailure()) return;

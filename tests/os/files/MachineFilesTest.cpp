@@ -327,4 +327,43 @@ TEST_F(MachineFilesTest, AFolderExchangedWithALinkLeadsNoWriteOutside) {
     }
 }
 
+// A folder made by its exact name stands beside one of another spelling; a new file put in place
+// only while its name is free never replaces what came meanwhile, with either kind of temporary.
+TEST(MachineFolderExactTest, MakesTheExactNameBesideATwinAndNeverReplacesWhatCameMeanwhile) {
+    TestMachine m;
+    const fs::path apps = m.Host("C:\\") / "Apps";
+    fs::create_directories(apps / "keynote");
+    const win::MachineFolder folder("C:\\Apps");
+    ASSERT_TRUE(folder.IsOpen());
+    const win::MachineFolder made = folder.MakeFolder("KeyNote");
+    ASSERT_TRUE(made.IsOpen());
+    EXPECT_TRUE(fs::is_directory(apps / "KeyNote"));
+    EXPECT_TRUE(folder.MakeFolder("KeyNote").IsOpen()) << "one already there is taken as it is";
+    std::ofstream(apps / "file") << "user";
+    EXPECT_FALSE(folder.MakeFolder("file").IsOpen());
+    for (const std::string tag : {"", ".tag"}) {
+        SCOPED_TRACE("temporary tag [" + tag + "]");
+        const std::string name = "KN" + tag + ".exe";
+        win::MachineFileReplacement replacement(made, name, tag);
+        ASSERT_GE(replacement.Fd(), 0);
+        EXPECT_FALSE(replacement.Exists());
+        ASSERT_EQ(::write(replacement.Fd(), "threat", 6), 6);
+        std::ofstream(apps / "KeyNote" / name) << "came meanwhile";
+        win::SetLastError(0);
+        EXPECT_FALSE(replacement.CommitNew());
+        EXPECT_EQ(win::GetLastError(), win::ERROR_FILE_EXISTS);
+        EXPECT_EQ(ReadHost(apps / "KeyNote" / name), "came meanwhile");
+        fs::remove(apps / "KeyNote" / name);
+        win::MachineFileReplacement again(made, name, tag);
+        ASSERT_EQ(::write(again.Fd(), "threat", 6), 6);
+        EXPECT_TRUE(again.CommitNew());
+        EXPECT_EQ(ReadHost(apps / "KeyNote" / name), "threat");
+    }
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(apps / "KeyNote")) left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"KN.exe", "KN.tag.exe"})) << "no temporary left";
+    EXPECT_TRUE(fs::is_empty(apps / "keynote"));
+}
+
 }  // namespace

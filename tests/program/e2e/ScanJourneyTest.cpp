@@ -4,7 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
+#include "tests/program/e2e/MadeThreats.h"
 #include "tests/program/e2e/UserRoad.h"
 #include "tests/support/RegistrySteps.h"
 
@@ -254,6 +259,44 @@ TEST_F(ScanJourney, AbortTakesAClickWhileTheDeepScanPrepares) {
     EXPECT_EQ(user.Var("scan", "_root.ScanNowTitle"), "Scan Aborted");
     for (const char* counter : {"_root.SMP", "_root.SRI", "_root.SFF"}) EXPECT_EQ(user.Var("scan", counter), "0") << counter;
     user.ScreenSnap("deep-scan-aborted-while-preparing");
+}
+
+// A threat's folder beside the user's folder of another spelling that Windows cannot tell from it:
+// the results name the threat's folder, Apply quarantines and removes it alone, and Restore brings
+// it back under its own name beside the user's, which keeps its file throughout.
+TEST_F(ScanJourney, ATwinFolderOfTheUserIsNeitherQuarantinedNorRestoredInto) {
+    ASSERT_TRUE(e2e::InstallWithThreats(machine, "[threat]\nname = KeyNote\ntype = 01 Spyware\nlevel = 02 High\n"
+                                                 "action = Remove\ndesc = KeyNote.\n29 = %WIN%\\KeyNoteLogs\n\n"));
+    const fs::path windows = machine.Host("C:\\WINDOWS");
+    fs::create_directories(windows / "KeyNoteLogs");
+    fs::create_directories(windows / "KEYNOTELOGS");
+    std::ofstream(windows / "KeyNoteLogs" / "a.log") << "threat log";
+    std::ofstream(windows / "KEYNOTELOGS" / "thesis.doc") << "thesis";
+    const auto content = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+    };
+    ASSERT_TRUE(Start(false));
+    ASSERT_TRUE(e2e::QuickScanToResults(user));
+    EXPECT_EQ(user.Grid("item "), (std::vector<std::string>{"item C:\\WINDOWS\\KeyNoteLogs",
+                                                            "item C:\\WINDOWS\\KeyNoteLogs\\a.log"}));
+
+    ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
+    EXPECT_NE(user.Var("main", "_root.message").find("Quarantined: KeyNote"), std::string::npos)
+        << user.Var("main", "_root.message");
+    EXPECT_FALSE(fs::exists(windows / "KeyNoteLogs"));
+    EXPECT_EQ(content(windows / "KEYNOTELOGS" / "thesis.doc"), "thesis");
+    ASSERT_TRUE(user.Answer("Done", "Ok"));
+
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "Quarantine"));  // the tab
+    ASSERT_TRUE(user.Press("main", "KeyNote"));
+    ASSERT_TRUE(user.Press("main", "Restore"));
+    EXPECT_TRUE(user.Until([&] { return fs::exists(windows / "KeyNoteLogs" / "a.log"); }, "the restored folder"));
+    EXPECT_EQ(content(windows / "KeyNoteLogs" / "a.log"), "threat log");
+    EXPECT_EQ(content(windows / "KEYNOTELOGS" / "thesis.doc"), "thesis");
+    EXPECT_FALSE(fs::exists(windows / "KEYNOTELOGS" / "a.log"));
+    Quit();
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ TEST_F(FindingFormsTest, QuarantineTakesTheSameItemsWithTheWholeKeyOfAValue) {
         {"File", "a.exe|#|C:\\Dir\\a.exe", {B::FileFolder, "C:\\Dir\\a.exe", "", "C:\\Dir\\a.exe"}},
         {"File", "%WIN%\\b.exe|36|f6138", {B::FileFolder, "C:\\WINDOWS\\B.EXE", "", "C:\\WINDOWS\\B.EXE"}},
         {"Folder", "%PF%\\BPal", {B::FileFolder, "C:\\Program Files\\BPAL", "", "C:\\Program Files\\BPAL"}},
+        // A found place keeps its spelling: the host may hold the upper-cased one as another folder.
+        {"Folder", "%WIN%\\KeyNoteLogs|#|C:\\WINDOWS\\KeyNoteLogs",
+         {B::FileFolder, "C:\\WINDOWS\\KeyNoteLogs", "", "C:\\WINDOWS\\KeyNoteLogs"}},
+        {"File", "%WIN%\\KeyNote.exe|#|C:\\WINDOWS\\KeyNote.exe",
+         {B::FileFolder, "C:\\WINDOWS\\KeyNote.exe", "", "C:\\WINDOWS\\KeyNote.exe"}},
         {"Registry String", "t|#|HKEY_LOCAL_MACHINE\\Software\\A|#|V",
          {B::KeyValue, "HKEY_LOCAL_MACHINE\\Software\\A", "V", "HKEY_LOCAL_MACHINE\\Software\\A=V"}},
         {"Registry String", "t|#|HKEY_LOCAL_MACHINE\\Software\\A|#|", {B::Key, "HKEY_LOCAL_MACHINE\\Software\\A", "", "HKEY_LOCAL_MACHINE\\Software\\A"}},

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -64,6 +65,38 @@ TEST_F(EnginectlBackupTest, BackupThenRestorePutsEverythingBack) {
     run = Enginectl({"restore", "--folder", folder, "--name", "Bad"});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "InitRestore\tOK\nOutputFolder\tOK\nOutputName\tOK\nUnBackUp\t0\nOutcome\t1008\n");
+}
+
+// A quarantined file and folder beside the user's of another spelling come back under their own
+// names; the user's keep their bytes.
+TEST_F(EnginectlBackupTest, RestoreWritesTheArchivedNamesBesideTheirTwins) {
+    const fs::path apps = m.Host("C:\\") / "Apps";
+    const auto put = [](const fs::path& path, const std::string& content) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    };
+    const auto content = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+    };
+    put(apps / "KeyNote.exe", "threat");
+    put(apps / "keynote.exe", "user");
+    put(apps / "KeyNote" / "KN.exe", "threat's");
+    put(apps / "keynote" / "KN.exe", "user's");
+    const std::string folder = std::string(kQuarantine) + "\\KeyNote";
+    ProgramRun run = Enginectl({"backup", "--folder", folder, "--name", "KeyNote", "--file", "C:\\Apps\\KeyNote.exe",
+                                "--file", "C:\\Apps\\KeyNote"});
+    ASSERT_EQ(run.code, 0) << run.out;
+    fs::remove(apps / "KeyNote.exe");
+    fs::remove_all(apps / "KeyNote");
+
+    run = Enginectl({"restore", "--folder", folder, "--name", "KeyNote"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(run.out, "InitRestore\tOK\nOutputFolder\tOK\nOutputName\tOK\nUnBackUp\t0\nOutcome\t0\n");
+    EXPECT_EQ(content(apps / "KeyNote.exe"), "threat");
+    EXPECT_EQ(content(apps / "keynote.exe"), "user");
+    EXPECT_EQ(content(apps / "KeyNote" / "KN.exe"), "threat's");
+    EXPECT_EQ(content(apps / "keynote" / "KN.exe"), "user's");
 }
 
 TEST_F(EnginectlBackupTest, RefusedFolderAndBadArguments) {

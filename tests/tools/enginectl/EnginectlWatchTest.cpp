@@ -10,8 +10,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "os/machine/Machine.h"
+#include "os/shell/CsidlFolders.h"
 #include "tests/support/InstalledEngine.h"
 
 namespace {
@@ -101,5 +105,37 @@ TEST(EnginectlWatch, PrintsTheAlertLineAndStopsOnSigterm) {
         << line;
     EXPECT_EQ(watch.Terminate(), 0);
 }
+
+// A new shortcut in the start-up folder beside the user's of another spelling that Windows cannot
+// tell from it is alerted, on NT and 9x.
+class EnginectlWatchTwin : public ::testing::TestWithParam<win::OsKind> {};
+
+TEST_P(EnginectlWatchTwin, ANewStartupShortcutBesideItsCaseTwinIsAlerted) {
+    TestMachine m(GetParam());
+    const ProgramRun install = InstallProduct(m);
+    ASSERT_EQ(install.code, 0) << install.out;
+    const std::string startup = win::SpecialFolderPath(win::CurrentMachine(), win::CSIDL_STARTUP);
+    const std::filesystem::path folder = m.Host(startup);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "acme.lnk") << "user's";
+    Watch watch(m, "0");
+    ASSERT_TRUE(watch.WaitFor("watching\n", 60)) << watch.output;
+    const std::string alert = "alert 6\tFOLDER\t";
+    bool seen = false;
+    for (int attempt = 0; attempt < 60 && !seen; ++attempt) {
+        // Made again: a change in the instant before the watcher first waits goes unseen.
+        std::filesystem::remove(folder / "ACME.lnk");
+        std::ofstream(folder / "ACME.lnk") << "evil";
+        seen = watch.WaitFor(alert, 1);
+    }
+    ASSERT_TRUE(seen) << watch.output;
+    ASSERT_TRUE(watch.WaitFor("\n", 5));
+    const std::string line = watch.output.substr(watch.output.find(alert));
+    EXPECT_NE(line.find(startup + "\\ACME.lnk"), std::string::npos) << line;
+    EXPECT_EQ(watch.Terminate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platforms, EnginectlWatchTwin, ::testing::Values(win::OsKind::Xp, win::OsKind::Win98),
+                         [](const auto& info) { return info.param == win::OsKind::Xp ? "NT" : "Win9x"; });
 
 }  // namespace
