@@ -68,9 +68,10 @@ DWORD RefusedOnTheWay(int folder, const std::string& name, int error) {
 // The one walk from drive C: to the place of `parts` (at least one name). Each folder on the way is
 // opened as written first (the one open answers whether a real folder is there), looked for by case
 // and short name only when nothing is there as written, and held open; the last name is looked at
-// in the last folder held. With `holdFolder` the place keeps that folder, else it is closed.
+// in the last folder held. With `holdFolder` the place keeps that folder, else it is closed; without
+// it a name found by case is taken as the search found it, not looked at again (`looked` false).
 std::optional<ReachedPlace> Walk(const Machine& machine, const std::vector<std::string>& parts, bool makeFolders,
-                                 bool exact, bool holdFolder, DWORD& error) {
+                                 bool exact, bool holdFolder, DWORD& error, bool* looked = nullptr) {
     const auto drive = DriveCDescriptor(machine);
     if (drive->Get() < 0) {
         error = ErrorFromErrno(errno);
@@ -106,12 +107,14 @@ std::optional<ReachedPlace> Walk(const Machine& machine, const std::vector<std::
         host /= name;
     }
     ReachedPlace place;
+    if (looked != nullptr) *looked = true;
     std::string name = parts.back();
     bool found = fstatat(folder, name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0;
     if (!found && errno == ENOENT && !exact) {
         if (const auto onDisk = FindEntryNoCase(folder, host, parts.back())) {
             name = *onDisk;
-            found = fstatat(folder, name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0;
+            found = !holdFolder || fstatat(folder, name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!holdFolder && looked != nullptr) *looked = false;
         } else {
             errno = ENOENT;
         }
@@ -158,13 +161,14 @@ std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view
         error = ERROR_SUCCESS;
         return machine.DriveC();
     }
-    auto place = Walk(machine, *parts, false, false, false, error);
+    bool looked = false;
+    auto place = Walk(machine, *parts, false, false, false, error, &looked);
     if (!place) return std::nullopt;
     if (!place->exists && mustExist) {
         error = ERROR_FILE_NOT_FOUND;
         return std::nullopt;
     }
-    if (place->exists && lastStat != nullptr) *lastStat = place->info;
+    if (place->exists && looked && lastStat != nullptr) *lastStat = place->info;
     return std::move(place->host);
 }
 
