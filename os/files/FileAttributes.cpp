@@ -61,12 +61,16 @@ DWORD GetFileAttributes(LPCSTR fileName) {
     }
     const Machine& machine = CurrentMachine();
     DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, fileName, true, error);
+    std::optional<struct stat> known;
+    const auto host = ResolveFilePath(machine, fileName, true, error, &known);
     if (!host) {
         SetLastError(error);
         return INVALID_FILE_ATTRIBUTES;
     }
-    const DWORD attributes = HostFileAttributes(machine, *host);
+    // What the walk looked at is the answer; only a link at the end is looked through again.
+    const DWORD attributes = known && !S_ISLNK(known->st_mode)
+                                 ? AttributesFromStat(*known, false, StoredAttributes(machine, host->string()))
+                                 : HostFileAttributes(machine, *host);
     if (attributes == INVALID_FILE_ATTRIBUTES) SetLastError(ErrorFromErrno(errno));
     return attributes;
 }
