@@ -235,16 +235,6 @@ int OpenMachineFolderToList(const Machine& machine, const fs::path& hostFolder) 
     return OpenHeldFolderToList(held.Get());
 }
 
-int OpenFolderHolding(const Machine& machine, const fs::path& host) {
-    const int folder = OpenMachineFolder(machine, host.parent_path());
-    if (folder < 0) {
-        // A link on the way refuses, as on the walk; a folder gone or a file in its place is not found.
-        const bool link = errno == ELOOP || errno == EXDEV;
-        SetLastError(link ? ERROR_ACCESS_DENIED : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
-    }
-    return folder;
-}
-
 DWORD ErrorFromErrno(int error) {
     switch (error) {
         case 0: return ERROR_SUCCESS;

@@ -24,7 +24,9 @@ namespace win {
 // Windows could not hold (ERROR_INVALID_NAME).
 std::optional<std::vector<std::string>> MachinePathParts(std::string_view windowsPath, DWORD& error);
 
-// The host path of a Windows path on `machine`: the walk of ReachMachinePlace, the folder let go.
+// The host path of a Windows path on `machine`: the walk of ReachMachinePlace, the folder let go,
+// for a caller that wants the name only (its attributes, its long or short form, a folder to list);
+// a call that acts on the file acts in the folder ReachMachinePlace holds.
 // Folders on the way must exist and be real folders (a link on the way is not followed:
 // ERROR_ACCESS_DENIED); the last component may be missing unless `mustExist` (ERROR_FILE_NOT_FOUND).
 // A name Windows could not hold gives ERROR_INVALID_NAME. On failure `error` is set and nullopt
@@ -83,11 +85,6 @@ public:
 private:
     DIR* dir_;
 };
-
-// OpenMachineFolder of the folder that holds `host`, a path of the machine; on failure the
-// Windows error is set (a link on the way reads as ERROR_ACCESS_DENIED, a folder gone as
-// ERROR_PATH_NOT_FOUND).
-int OpenFolderHolding(const Machine& machine, const std::filesystem::path& host);
 
 // A machine file's place reached from drive C: one folder at a time, each held open without a
 // link: the folder that holds it (O_PATH), the name it has there (as on disk when it exists, else
