@@ -61,12 +61,16 @@ DWORD GetFileAttributes(LPCSTR fileName) {
     }
     const Machine& machine = CurrentMachine();
     DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, fileName, true, error);
+    std::optional<struct stat> known;
+    const auto host = ResolveFilePath(machine, fileName, true, error, &known);
     if (!host) {
         SetLastError(error);
         return INVALID_FILE_ATTRIBUTES;
     }
-    const DWORD attributes = HostFileAttributes(machine, *host);
+    // What the walk looked at is the answer; only a link at the end is looked through again.
+    const DWORD attributes = known && !S_ISLNK(known->st_mode)
+                                 ? AttributesFromStat(*known, false, StoredAttributes(machine, host->string()))
+                                 : HostFileAttributes(machine, *host);
     if (attributes == INVALID_FILE_ATTRIBUTES) SetLastError(ErrorFromErrno(errno));
     return attributes;
 }
@@ -74,22 +78,18 @@ DWORD GetFileAttributes(LPCSTR fileName) {
 BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes) {
     if (fileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
-    DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, fileName, true, error);
-    if (!host) return FailWith(error);
-    // Changed by its name in its open folder: a link swapped in on the way leads nowhere else.
-    const FileDescriptor holding(OpenFolderHolding(machine, *host));
-    if (holding.Get() < 0) return FALSE;
-    const std::string name = host->filename().string();
-    struct stat st {};
-    if (fstatat(holding.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailWith(ErrorFromErrno(errno));
+    // Changed by its name in the folder its walk held: a link swapped in on the way leads nowhere else.
+    const auto place = ReachMachinePlace(machine, fileName);
+    if (!place) return FALSE;
+    if (!place->exists) return FailWith(ERROR_FILE_NOT_FOUND);
+    const struct stat& st = place->info;
     const bool folder = S_ISDIR(st.st_mode);
     if (S_ISREG(st.st_mode)) {
         const mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? (st.st_mode & ~S_IWUSR) : (st.st_mode | S_IWUSR);
-        if (fchmodat(holding.Get(), name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
+        if (fchmodat(place->folder.Get(), place->name.c_str(), mode & 07777, AT_SYMLINK_NOFOLLOW) != 0)
             return FailWith(ErrorFromErrno(errno));
     }
-    StoreAttributes(machine, host->string(), attributes & (folder ? kStoredFolderFlags : kStoredFileFlags));
+    StoreAttributes(machine, place->host.string(), attributes & (folder ? kStoredFolderFlags : kStoredFileFlags));
     return TRUE;
 }
 

@@ -46,57 +46,130 @@ std::optional<std::vector<std::string>> MachinePathParts(std::string_view window
     return parts;
 }
 
+namespace {
+
+constexpr int kHeldFolder = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The Windows error for `name` in `folder` that could not be opened as a folder on the way: a link
+// there (or swapped in) refuses, a file there or nothing at all is a path not found.
+DWORD RefusedOnTheWay(int folder, const std::string& name, int error) {
+    if (error == ENOTDIR) {
+        // A link opened without being followed is not a folder either: only a look tells them apart.
+        struct stat st {};
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return ERROR_ACCESS_DENIED;
+        return ERROR_PATH_NOT_FOUND;
+    }
+    if (error == ELOOP || error == EXDEV) return ERROR_ACCESS_DENIED;
+    if (error == ENOENT) return ERROR_PATH_NOT_FOUND;
+    return ErrorFromErrno(error);
+}
+
+// The one walk from drive C: to the place of `parts` (at least one name). Each folder on the way is
+// opened as written first (the one open answers whether a real folder is there), looked for by case
+// and short name only when nothing is there as written, and held open; the last name is looked at
+// in the last folder held. With `holdFolder` the place keeps that folder, else it is closed; without
+// it a name found by case is taken as the search found it, not looked at again (`looked` false).
+std::optional<ReachedPlace> Walk(const Machine& machine, const std::vector<std::string>& parts, bool makeFolders,
+                                 bool exact, bool holdFolder, DWORD& error, bool* looked = nullptr) {
+    const auto drive = DriveCDescriptor(machine);
+    if (drive->Get() < 0) {
+        error = ErrorFromErrno(errno);
+        return std::nullopt;
+    }
+    FileDescriptor below(-1);  // the folder held below drive C:, once the walk is there
+    int folder = drive->Get();
+    fs::path host = machine.DriveC();
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        std::string name = parts[i];
+        int next = openat(folder, name.c_str(), kHeldFolder);
+        if (next < 0 && errno == ENOENT && !exact) {
+            if (const auto onDisk = FindEntryNoCase(folder, host, parts[i])) {
+                name = *onDisk;
+                next = openat(folder, name.c_str(), kHeldFolder);
+            } else {
+                errno = ENOENT;
+            }
+        }
+        if (next < 0 && errno == ENOENT && makeFolders) {
+            if (mkdirat(folder, name.c_str(), 0700) != 0 && errno != EEXIST) {
+                error = ErrorFromErrno(errno);
+                return std::nullopt;
+            }
+            next = openat(folder, name.c_str(), kHeldFolder);
+        }
+        if (next < 0) {
+            error = RefusedOnTheWay(folder, name, errno);
+            return std::nullopt;
+        }
+        below = FileDescriptor(next);
+        folder = next;
+        host /= name;
+    }
+    ReachedPlace place;
+    if (looked != nullptr) *looked = true;
+    std::string name = parts.back();
+    bool found = fstatat(folder, name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!found && errno == ENOENT && !exact) {
+        if (const auto onDisk = FindEntryNoCase(folder, host, parts.back())) {
+            name = *onDisk;
+            found = !holdFolder || fstatat(folder, name.c_str(), &place.info, AT_SYMLINK_NOFOLLOW) == 0;
+            if (!holdFolder && looked != nullptr) *looked = false;
+        } else {
+            errno = ENOENT;
+        }
+    }
+    if (!found) {
+        if (errno != ENOENT) {
+            error = errno == ELOOP || errno == ENOTDIR || errno == EXDEV ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno);
+            return std::nullopt;
+        }
+        place.info = {};
+    }
+    if (holdFolder) {
+        place.folder = below.Get() >= 0 ? std::move(below) : FileDescriptor(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+        if (place.folder.Get() < 0) {
+            error = ErrorFromErrno(errno);
+            return std::nullopt;
+        }
+    }
+    place.exists = found;
+    place.host = host / name;
+    place.name = std::move(name);
+    error = ERROR_SUCCESS;
+    return place;
+}
+
+}  // namespace
+
+std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
+                                             bool makeFolders, bool exact) {
+    DWORD error = ERROR_SUCCESS;
+    const auto parts = MachinePathParts(windowsPath, error);
+    if (parts && parts->empty()) error = ERROR_ACCESS_DENIED;
+    auto place = parts && !parts->empty() ? Walk(machine, *parts, makeFolders, exact, true, error) : std::nullopt;
+    if (!place) SetLastError(error);
+    return place;
+}
+
 std::optional<fs::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath, bool mustExist,
                                         DWORD& error, std::optional<struct stat>* lastStat) {
     if (lastStat != nullptr) lastStat->reset();
-    const auto named = MachinePathParts(windowsPath, error);
-    if (!named) return std::nullopt;
-    const std::vector<std::string>& parts = *named;
-    fs::path host = machine.DriveC();
-    // Each folder on the way is held open, reached without a link, and looked in as held: a link
-    // swapped in on the way is never followed, nor listed.
-    const auto drive = DriveCDescriptor(machine);
-    FileDescriptor below(-1);  // the folder held below drive C:, once the walk is there
-    int folder = drive->Get();
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const bool last = i + 1 == parts.size();
-        const char* name = parts[i].c_str();
-        if (!last) {
-            // The name as written first: its one open also answers whether it is a real folder.
-            int next = openat(folder, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (next < 0 && errno != ENOTDIR && errno != ELOOP) {
-                const auto found = FindEntryNoCase(folder, host, parts[i]);
-                if (found) {
-                    host /= *found;
-                    next = openat(folder, found->c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                }
-            } else {
-                host /= parts[i];
-            }
-            if (next < 0) {
-                error = ERROR_PATH_NOT_FOUND;
-                return std::nullopt;
-            }
-            below = FileDescriptor(next);
-            folder = next;
-            continue;
-        }
-        struct stat st {};
-        const bool asWritten = fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0;
-        const auto found = asWritten ? std::optional<std::string>(parts[i]) : FindEntryNoCase(folder, host, parts[i]);
-        if (!found) {
-            if (mustExist) {
-                error = ERROR_FILE_NOT_FOUND;
-                return std::nullopt;
-            }
-            host /= parts[i];
-            break;
-        }
-        host /= *found;
-        if (asWritten && lastStat != nullptr) *lastStat = st;
+    const auto parts = MachinePathParts(windowsPath, error);
+    if (!parts) return std::nullopt;
+    if (parts->empty()) {
+        error = ERROR_SUCCESS;
+        return machine.DriveC();
     }
-    error = ERROR_SUCCESS;
-    return host;
+    bool looked = false;
+    auto place = Walk(machine, *parts, false, false, false, error, &looked);
+    if (!place) return std::nullopt;
+    if (!place->exists && mustExist) {
+        error = ERROR_FILE_NOT_FOUND;
+        return std::nullopt;
+    }
+    if (place->exists && looked && lastStat != nullptr) *lastStat = place->info;
+    return std::move(place->host);
 }
 
 std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine) {
@@ -160,15 +233,6 @@ int OpenHeldFolderToList(int folder) {
 int OpenMachineFolderToList(const Machine& machine, const fs::path& hostFolder) {
     const FileDescriptor held(OpenMachineFolder(machine, hostFolder));
     return OpenHeldFolderToList(held.Get());
-}
-
-int OpenFolderHolding(const Machine& machine, const fs::path& host) {
-    const int folder = OpenMachineFolder(machine, host.parent_path());
-    if (folder < 0) {
-        const bool moved = errno == ELOOP || errno == EXDEV || errno == ENOTDIR;
-        SetLastError(moved ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno));
-    }
-    return folder;
 }
 
 DWORD ErrorFromErrno(int error) {

@@ -107,13 +107,12 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
             return handle;
         }
     }
-    DWORD error = ERROR_SUCCESS;
-    std::optional<struct stat> known;
-    const auto host = ResolveFilePath(machine, fileName, false, error, &known);
-    if (!host) return fail(error);
-    struct stat st {};
-    if (known) st = *known;
-    const bool exists = known.has_value() || lstat(host->c_str(), &st) == 0;
+    // Opened by its name in the folder its walk held: a link swapped in on the way leads nowhere else.
+    const auto place = ReachMachinePlace(machine, fileName);
+    if (!place) return INVALID_HANDLE_VALUE;
+    const fs::path* host = &place->host;
+    const struct stat& st = place->info;
+    const bool exists = place->exists;
     if (exists) {
         if (creationDisposition == CREATE_NEW) return fail(ERROR_FILE_EXISTS);
         // Nothing but a plain file: a folder, a link, a pipe, a socket or a device is refused unopened.
@@ -135,11 +134,9 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     if (creationDisposition == OPEN_ALWAYS) flags |= O_CREAT;
     if (creationDisposition == TRUNCATE_EXISTING) flags |= O_TRUNC;
     if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) == O_RDONLY) flags = (flags & ~O_ACCMODE) | O_WRONLY;
-    // Opened by its name in its open folder: a link swapped in on the way leads nowhere else, nor
-    // does anything but the plain file looked at. A new file is its owner's alone, whatever the umask.
-    const FileDescriptor folder(OpenFolderHolding(machine, *host));
-    if (folder.Get() < 0) return INVALID_HANDLE_VALUE;
-    const int fd = OpenPlainFile(folder.Get(), host->filename().c_str(), flags, exists ? &st : nullptr);
+    // Nothing but the plain file looked at is opened. A new file is its owner's alone, whatever the
+    // umask.
+    const int fd = OpenPlainFile(place->folder.Get(), place->name.c_str(), flags, exists ? &st : nullptr);
     if (fd < 0) return INVALID_HANDLE_VALUE;
     if (!exists) ForgetAttributes(machine, host->string());
     const HANDLE handle = RegisterHandle(std::make_shared<OpenFile>(fd));

@@ -75,35 +75,30 @@ DWORD CopyThroughTemporary(int source, const struct stat& sourceStat, int folder
 BOOL MoveNow(LPCSTR existingFileName, LPCSTR newFileName, bool replace) {
     if (existingFileName == nullptr || newFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
-    DWORD error = ERROR_SUCCESS;
-    const auto source = ResolveFilePath(machine, existingFileName, true, error);
-    if (!source) return FailWith(error);
-    auto target = ResolveFilePath(machine, newFileName, false, error);
-    if (!target) return FailWith(error);
     // Both named in their folders held open, reached without a link: a link swapped in on the way
     // leads the move nowhere else.
-    const FileDescriptor sourceFolder(OpenFolderHolding(machine, *source));
-    if (sourceFolder.Get() < 0) return FALSE;
-    const FileDescriptor targetFolder(OpenFolderHolding(machine, *target));
-    if (targetFolder.Get() < 0) return FALSE;
-    struct stat sourceStat {}, targetStat {};
-    if (fstatat(sourceFolder.Get(), source->filename().c_str(), &sourceStat, AT_SYMLINK_NOFOLLOW) != 0)
-        return FailWith(ErrorFromErrno(errno));
-    if (fstatat(targetFolder.Get(), target->filename().c_str(), &targetStat, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (SameFile(sourceStat, targetStat)) {
+    const auto source = ReachMachinePlace(machine, existingFileName);
+    if (!source) return FALSE;
+    if (!source->exists) return FailWith(ERROR_FILE_NOT_FOUND);
+    auto target = ReachMachinePlace(machine, newFileName);
+    if (!target) return FALSE;
+    const struct stat& sourceStat = source->info;
+    if (target->exists) {
+        if (SameFile(sourceStat, target->info)) {
             // A change of case only: the target keeps the name as given.
             const auto normal = NormalizeWindowsPath(newFileName);
-            target = target->parent_path() / normal->substr(normal->find_last_of('\\') + 1);
+            target->name = normal->substr(normal->find_last_of('\\') + 1);
+            target->host = target->host.parent_path() / target->name;
         } else {
             if (!replace) return FailWith(ERROR_ALREADY_EXISTS);
             if (S_ISDIR(sourceStat.st_mode)) return FailWith(ERROR_ACCESS_DENIED);
-            if (const DWORD why = ReasonNotToOverwrite(machine, *target, targetStat); why != ERROR_SUCCESS)
+            if (const DWORD why = ReasonNotToOverwrite(machine, target->host, target->info); why != ERROR_SUCCESS)
                 return FailWith(why);
         }
     }
-    if (renameat(sourceFolder.Get(), source->filename().c_str(), targetFolder.Get(), target->filename().c_str()) != 0)
+    if (renameat(source->folder.Get(), source->name.c_str(), target->folder.Get(), target->name.c_str()) != 0)
         return FailWith(ErrorFromErrno(errno));
-    MoveAttributes(machine, source->string(), target->string());
+    MoveAttributes(machine, source->host.string(), target->host.string());
     return TRUE;
 }
 
@@ -112,14 +107,11 @@ BOOL MoveNow(LPCSTR existingFileName, LPCSTR newFileName, bool replace) {
 BOOL OnFolder(LPCSTR pathName, int (*act)(int folder, const char* name)) {
     if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
-    DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, pathName, false, error);
-    if (!host) return FailWith(error);
     // Drive C: is there, and is no name in a folder.
-    if (*host == machine.DriveC()) return FailWith(ERROR_ALREADY_EXISTS);
-    const FileDescriptor folder(OpenFolderHolding(machine, *host));
-    if (folder.Get() < 0) return FALSE;
-    if (act(folder.Get(), host->filename().c_str()) != 0) return FailWith(ErrorFromErrno(errno));
+    if (const auto normal = NormalizeWindowsPath(pathName); normal && *normal == "C:\\") return FailWith(ERROR_ALREADY_EXISTS);
+    const auto place = ReachMachinePlace(machine, pathName);
+    if (!place) return FALSE;
+    if (act(place->folder.Get(), place->name.c_str()) != 0) return FailWith(ErrorFromErrno(errno));
     return TRUE;
 }
 
@@ -145,76 +137,63 @@ BOOL RestrictFolderToOwner(LPCSTR pathName) {
 BOOL RemoveDirectory(LPCSTR pathName) {
     if (pathName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
-    DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, pathName, true, error);
-    if (!host) return FailWith(error);
-    if (*host == machine.DriveC()) return FailWith(ERROR_ACCESS_DENIED);
-    const DWORD attributes = HostFileAttributes(machine, *host);
+    // Removed by its name in the folder its walk held (drive C: itself is refused there): a link
+    // swapped in on the way leads nowhere else.
+    const auto place = ReachMachinePlace(machine, pathName);
+    if (!place) return FALSE;
+    if (!place->exists) return FailWith(ERROR_FILE_NOT_FOUND);
+    const DWORD attributes = HostFileAttributes(machine, place->host);
     if (attributes == INVALID_FILE_ATTRIBUTES) return FailWith(ErrorFromErrno(errno));
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return FailWith(ERROR_DIRECTORY);
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return FailWith(ERROR_ACCESS_DENIED);
-    // Removed by its name in its open folder: a link swapped in on the way leads nowhere else.
-    const FileDescriptor folder(OpenFolderHolding(machine, *host));
-    if (folder.Get() < 0) return FALSE;
-    const std::string name = host->filename().string();
-    struct stat st {};
-    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailWith(ErrorFromErrno(errno));
+    const struct stat& st = place->info;
     if (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode)) return FailWith(ERROR_DIRECTORY);
     // A linked folder goes as a link: what it points to is left alone.
-    if (unlinkat(folder.Get(), name.c_str(), S_ISLNK(st.st_mode) ? 0 : AT_REMOVEDIR) != 0)
+    if (unlinkat(place->folder.Get(), place->name.c_str(), S_ISLNK(st.st_mode) ? 0 : AT_REMOVEDIR) != 0)
         return FailWith(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : ErrorFromErrno(errno));
-    ForgetAttributes(machine, host->string());
+    ForgetAttributes(machine, place->host.string());
     return TRUE;
 }
 
 BOOL DeleteFile(LPCSTR fileName) {
     if (fileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
-    DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, fileName, true, error);
-    if (!host) return FailWith(error);
-    // Deleted by its name in its open folder: a link swapped in on the way leads nowhere else.
-    const FileDescriptor folder(OpenFolderHolding(machine, *host));
-    if (folder.Get() < 0) return FALSE;
-    const std::string name = host->filename().string();
-    struct stat st {};
-    if (fstatat(folder.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return FailWith(ErrorFromErrno(errno));
-    if (const DWORD why = ReasonNotToOverwrite(machine, *host, st); why != ERROR_SUCCESS) return FailWith(why);
-    if (unlinkat(folder.Get(), name.c_str(), 0) != 0) return FailWith(ErrorFromErrno(errno));
-    ForgetAttributes(machine, host->string());
+    // Deleted by the name it has on disk in its folder held open: a link swapped in on the way leads
+    // nowhere else.
+    const auto place = ReachMachinePlace(machine, fileName);
+    if (!place) return FALSE;
+    if (!place->exists) return FailWith(ERROR_FILE_NOT_FOUND);
+    if (const DWORD why = ReasonNotToOverwrite(machine, place->host, place->info); why != ERROR_SUCCESS)
+        return FailWith(why);
+    if (unlinkat(place->folder.Get(), place->name.c_str(), 0) != 0) return FailWith(ErrorFromErrno(errno));
+    ForgetAttributes(machine, place->host.string());
     return TRUE;
 }
 
 BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     if (existingFileName == nullptr || newFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
-    DWORD error = ERROR_SUCCESS;
-    const auto source = ResolveFilePath(machine, existingFileName, true, error);
-    if (!source) return FailWith(error);
-    const auto target = ResolveFilePath(machine, newFileName, false, error);
-    if (!target) return FailWith(error);
-    // A link is not followed, on the way or at either end: it could lead out of the machine.
-    const FileDescriptor sourceFolder(OpenFolderHolding(machine, *source));
-    if (sourceFolder.Get() < 0) return FALSE;
+    // A link is not followed, on the way or at either end: it could lead out of the machine. Both
+    // files are named in the folders their walks held.
+    const auto source = ReachMachinePlace(machine, existingFileName);
+    if (!source) return FALSE;
+    if (!source->exists) return FailWith(ERROR_FILE_NOT_FOUND);
+    const auto target = ReachMachinePlace(machine, newFileName);
+    if (!target) return FALSE;
     struct stat sourceStat {};
-    FileDescriptor in(OpenPlainFile(sourceFolder.Get(), source->filename().c_str(), O_RDONLY, nullptr, &sourceStat));
+    FileDescriptor in(OpenPlainFile(source->folder.Get(), source->name.c_str(), O_RDONLY, &source->info, &sourceStat));
     if (in.Get() < 0) return FALSE;
-    const FileDescriptor targetFolder(OpenFolderHolding(machine, *target));
-    if (targetFolder.Get() < 0) return FALSE;
-    struct stat targetStat {};
-    if (fstatat(targetFolder.Get(), target->filename().c_str(), &targetStat, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (target->exists) {
         if (failIfExists) return FailWith(ERROR_FILE_EXISTS);
-        if (SameFile(sourceStat, targetStat)) return FailWith(ERROR_SHARING_VIOLATION);
-        if (const DWORD why = ReasonNotToOverwrite(machine, *target, targetStat); why != ERROR_SUCCESS)
+        if (SameFile(sourceStat, target->info)) return FailWith(ERROR_SHARING_VIOLATION);
+        if (const DWORD why = ReasonNotToOverwrite(machine, target->host, target->info); why != ERROR_SUCCESS)
             return FailWith(why);
-    } else if (errno != ENOENT) {
-        return FailWith(ErrorFromErrno(errno));
     }
-    const DWORD copied = CopyThroughTemporary(in.Get(), sourceStat, targetFolder.Get(), target->filename().string());
+    const DWORD copied = CopyThroughTemporary(in.Get(), sourceStat, target->folder.Get(), target->name);
     if (copied != ERROR_SUCCESS)
         return FailWith(copied);
-    const DWORD flags = HostFileAttributes(machine, *source);
-    StoreAttributes(machine, target->string(),
+    const DWORD flags = HostFileAttributes(machine, source->host);
+    StoreAttributes(machine, target->host.string(),
                     (flags & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) | FILE_ATTRIBUTE_ARCHIVE);
     return TRUE;
 }

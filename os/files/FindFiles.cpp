@@ -187,10 +187,14 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     std::string folder = path.substr(0, cut);
     if (folder.size() == 2 && folder[1] == ':') folder += '\\';
     DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, folder, true, error);
+    std::optional<struct stat> known;
+    const auto host = ResolveFilePath(machine, folder, true, error, &known);
     struct stat st {};
-    if (!host || lstat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        SetLastError(error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
+    if (known) st = *known;
+    if (!host || (!known && lstat(host->c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
+        // The folder listed lies on the way to what is found: a link there refuses, as on the walk.
+        const bool link = error == ERROR_ACCESS_DENIED || (host && S_ISLNK(st.st_mode));
+        SetLastError(link ? ERROR_ACCESS_DENIED : error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     // Reached without a link: the folder listed and the one its entries are looked up in.

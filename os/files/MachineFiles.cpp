@@ -28,11 +28,6 @@ namespace {
 // A link, or something swapped in the place of a folder, where the walk went.
 bool Swapped(int error) { return error == ELOOP || error == ENOTDIR || error == EXDEV; }
 
-std::nullopt_t Refuse(DWORD error) {
-    SetLastError(error);
-    return std::nullopt;
-}
-
 }  // namespace
 
 int OpenPlainFile(int folder, const char* name, int flags, const struct stat* checked, struct stat* info) {
@@ -69,57 +64,6 @@ int OpenPlainFile(const MachineFolder& folder, const std::string& name, int flag
         return -1;
     }
     return OpenPlainFile(folder.Fd(), name.c_str(), flags, checked, info);
-}
-
-std::optional<ReachedPlace> ReachMachinePlace(const Machine& machine, std::string_view windowsPath,
-                                             bool makeFolders, bool exact) {
-    DWORD error = ERROR_SUCCESS;
-    const auto parts = MachinePathParts(windowsPath, error);
-    if (!parts) return Refuse(error);
-    if (parts->empty()) return Refuse(ERROR_ACCESS_DENIED);
-    const auto drive = DriveCDescriptor(machine);
-    if (drive->Get() < 0) return Refuse(ErrorFromErrno(errno));
-    FileDescriptor folder(fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0));
-    if (folder.Get() < 0) return Refuse(ErrorFromErrno(errno));
-    fs::path host = machine.DriveC();
-    for (size_t i = 0; i < parts->size(); ++i) {
-        const std::string& part = (*parts)[i];
-        const bool last = i + 1 == parts->size();
-        struct stat info {};
-        // The name as written first; the search by case (and short name) only gives a name to look
-        // at in the folder held open.
-        std::string name = part;
-        bool found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-        if (!found && errno == ENOENT && !exact) {
-            if (const auto onDisk = FindEntryNoCase(folder.Get(), host, part)) {
-                name = *onDisk;
-                found = fstatat(folder.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-            }
-        }
-        if (!found && errno != ENOENT) return Refuse(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        if (last) {
-            ReachedPlace place;
-            place.folder = FileDescriptor(folder.Release());
-            place.name = name;
-            place.host = host / name;
-            place.exists = found;
-            if (found) place.info = info;
-            return place;
-        }
-        if (!found) {
-            if (!makeFolders) return Refuse(ERROR_PATH_NOT_FOUND);
-            if (mkdirat(folder.Get(), name.c_str(), 0700) != 0 && errno != EEXIST) return Refuse(ErrorFromErrno(errno));
-        } else if (S_ISLNK(info.st_mode)) {
-            return Refuse(ERROR_ACCESS_DENIED);
-        } else if (!S_ISDIR(info.st_mode)) {
-            return Refuse(ERROR_PATH_NOT_FOUND);
-        }
-        const int next = openat(folder.Get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return Refuse(Swapped(errno) ? ERROR_ACCESS_DENIED : ErrorFromErrno(errno));
-        folder = FileDescriptor(next);
-        host /= name;
-    }
-    return Refuse(ERROR_PATH_NOT_FOUND);
 }
 
 namespace {

@@ -24,12 +24,14 @@ namespace win {
 // Windows could not hold (ERROR_INVALID_NAME).
 std::optional<std::vector<std::string>> MachinePathParts(std::string_view windowsPath, DWORD& error);
 
-// The host path of a Windows path on `machine`. Folders on the way must exist and be real
-// folders (a symlink on the way is not followed: ERROR_PATH_NOT_FOUND); the last component may
-// be missing unless `mustExist` (ERROR_FILE_NOT_FOUND). A name Windows could not hold gives
-// ERROR_INVALID_NAME. On failure `error` is set and nullopt returned.
-// `lastStat`, when given, receives the lstat of the last component when the walk took it (else
-// it is left empty), so the caller need not look the path up again.
+// The host path of a Windows path on `machine`: the walk of ReachMachinePlace, the folder let go,
+// for a caller that wants the name only (its attributes, its long or short form, a folder to list);
+// a call that acts on the file acts in the folder ReachMachinePlace holds.
+// Folders on the way must exist and be real folders (a link on the way is not followed:
+// ERROR_ACCESS_DENIED); the last component may be missing unless `mustExist` (ERROR_FILE_NOT_FOUND).
+// A name Windows could not hold gives ERROR_INVALID_NAME. On failure `error` is set and nullopt
+// returned. `lastStat`, when given, receives the lstat of the last component when it exists, so the
+// caller need not look the path up again.
 std::optional<std::filesystem::path> ResolveFilePath(const Machine& machine, std::string_view windowsPath,
                                                      bool mustExist, DWORD& error,
                                                      std::optional<struct stat>* lastStat = nullptr);
@@ -84,10 +86,6 @@ private:
     DIR* dir_;
 };
 
-// OpenMachineFolder of the folder that holds `host`, a path of the machine; on failure the
-// Windows error is set (a link on the way, or a folder gone, reads as ERROR_PATH_NOT_FOUND).
-int OpenFolderHolding(const Machine& machine, const std::filesystem::path& host);
-
 // A machine file's place reached from drive C: one folder at a time, each held open without a
 // link: the folder that holds it (O_PATH), the name it has there (as on disk when it exists, else
 // as given) and what is there now (exists false: nothing).
@@ -99,7 +97,8 @@ struct ReachedPlace {
     struct stat info {};
 };
 
-// Reaches the place of `windowsPath` (not drive C: itself). A link anywhere on the way refuses
+// Reaches the place of `windowsPath` (not drive C: itself): the one walk of the machine's files,
+// which ResolveFilePath lets go of the folder. A link anywhere on the way refuses
 // (ERROR_ACCESS_DENIED), a missing folder on the way gives ERROR_PATH_NOT_FOUND unless
 // `makeFolders` makes it (private), and so do a file in a folder's place and a path off the
 // machine. A link at the end is reached (S_ISLNK in info): the caller refuses it. nullopt with the

@@ -135,7 +135,7 @@ TEST(FileHandles, ReadWholeFileReadsAFileOfTheMachineOnly) {
         {"C:\\Data\\none.bin", 100, win::ERROR_FILE_NOT_FOUND},
         {"C:\\Data", 100, win::ERROR_ACCESS_DENIED},
         {"C:\\Data\\link.bin", 100, win::ERROR_ACCESS_DENIED},
-        {"C:\\linked\\whole.bin", 100, win::ERROR_PATH_NOT_FOUND},
+        {"C:\\linked\\whole.bin", 100, win::ERROR_ACCESS_DENIED},
     };
     for (const auto& c : refused) {
         content = "stale";
@@ -182,9 +182,9 @@ TEST(FileHandles, AFolderReplacedByALinkOnTheWayIsNeverFollowed) {
         fs::rename(m.Host(c.folder), m.Host(c.movedTo));
         for (const fs::path& target : {fs::path(c.movedName), m.Host(c.movedTo), c.outside}) {
             fs::create_directory_symlink(target, m.Host(c.folder));
-            EXPECT_EQ(ReadAll("C:\\Docs\\Inner\\f.txt"), Error(win::ERROR_PATH_NOT_FOUND))
+            EXPECT_EQ(ReadAll("C:\\Docs\\Inner\\f.txt"), Error(win::ERROR_ACCESS_DENIED))
                 << c.folder << " -> " << target;
-            EXPECT_EQ(ReadAll("c:\\DOCS\\inner\\F.TXT"), Error(win::ERROR_PATH_NOT_FOUND))
+            EXPECT_EQ(ReadAll("c:\\DOCS\\inner\\F.TXT"), Error(win::ERROR_ACCESS_DENIED))
                 << c.folder << " -> " << target;
             fs::remove(m.Host(c.folder));
         }

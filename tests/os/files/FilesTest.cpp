@@ -274,7 +274,7 @@ TEST(Paths, ThatLeadThroughALinkOrHoldForbiddenNamesAreRefused) {
     std::ofstream(outside / "keep.txt") << "keep";
     fs::create_directory_symlink(outside, m.Host("C:\\Link"));
     EXPECT_FALSE(win::DeleteFile("C:\\Link\\keep.txt"));
-    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
     EXPECT_FALSE(win::CopyFile("C:\\WINDOWS\\system32\\drivers\\etc\\hosts", "C:\\Link\\x", win::FALSE));
     EXPECT_TRUE(fs::exists(outside / "keep.txt"));
     EXPECT_FALSE(fs::exists(outside / "x"));

@@ -173,7 +173,7 @@ TEST_F(FindFilesTest, HidesForbiddenNamesAndDoesNotFollowSymlinks) {
     // The loop is listed but never entered.
     win::WIN32_FIND_DATA data;
     EXPECT_EQ(win::FindFirstFile("C:\\Tree\\Sub\\Loop\\*", &data), win::INVALID_HANDLE_VALUE);
-    EXPECT_EQ(win::GetLastError(), win::ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED);
     EXPECT_EQ(win::GetFileAttributes("C:\\Tree\\Sub\\Loop\\Readme.txt"), win::INVALID_FILE_ATTRIBUTES);
 }
 

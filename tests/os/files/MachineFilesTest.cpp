@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "os/files/FileAttributes.h"
+#include "os/files/FileHandles.h"
 #include "os/files/FileSystemObject.h"
+#include "os/files/Files.h"
+#include "os/files/FindFiles.h"
 #include "os/files/SafeWrite.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/WinError.h"
@@ -115,6 +119,72 @@ TEST_F(MachineFilesTest, ALinkAnywhereOnThePathIsRefusedInEverySpelling) {
     EXPECT_EQ(ReadHost(m.Host("C:\\Data\\y\\r.txt")), "new");
     ASSERT_TRUE(win::CreateMachineFolders("C:\\Data\\y\\a\\b"));
     EXPECT_TRUE(fs::is_directory(m.Host("C:\\Data\\y\\a\\b")));
+}
+
+// A link on the way is one refusal, whichever call walks the road: each public opener, given a path
+// through the folder link (as written, by case, and through the link's own name ending a folder to
+// list), fails with ERROR_ACCESS_DENIED and touches nothing outside.
+TEST_F(MachineFilesTest, ALinkOnTheWayGivesTheSameErrorThroughEveryOpener) {
+    const std::string kept = "C:\\Data\\y\\r.txt";
+    const struct {
+        const char* call;
+        std::function<bool(const std::string&)> open;  // true: the call succeeded
+    } openers[] = {
+        {"CreateFile read", [](const std::string& p) {
+             const win::HANDLE h = win::CreateFile(p.c_str(), win::GENERIC_READ, 0, nullptr, win::OPEN_EXISTING, 0, nullptr);
+             return h != win::INVALID_HANDLE_VALUE && win::CloseHandle(h);
+         }},
+        {"CreateFile create", [](const std::string& p) {
+             const win::HANDLE h = win::CreateFile(p.c_str(), win::GENERIC_WRITE, 0, nullptr, win::CREATE_ALWAYS, 0, nullptr);
+             return h != win::INVALID_HANDLE_VALUE && win::CloseHandle(h);
+         }},
+        {"ReadWholeFile", [](const std::string& p) {
+             std::string content;
+             return win::ReadWholeFile(p.c_str(), content, 100) != win::FALSE;
+         }},
+        {"GetFileAttributes", [](const std::string& p) { return win::GetFileAttributes(p.c_str()) != win::INVALID_FILE_ATTRIBUTES; }},
+        {"SetFileAttributes", [](const std::string& p) { return win::SetFileAttributes(p.c_str(), win::FILE_ATTRIBUTE_HIDDEN) != win::FALSE; }},
+        {"DeleteFile", [](const std::string& p) { return win::DeleteFile(p.c_str()) != win::FALSE; }},
+        {"MoveFile from", [](const std::string& p) { return win::MoveFile(p.c_str(), "C:\\Data\\y\\moved.txt") != win::FALSE; }},
+        {"MoveFile to", [&](const std::string& p) { return win::MoveFile(kept.c_str(), (p + ".new").c_str()) != win::FALSE; }},
+        {"CopyFile from", [](const std::string& p) { return win::CopyFile(p.c_str(), "C:\\Data\\y\\copy.txt", win::FALSE) != win::FALSE; }},
+        {"CopyFile to", [&](const std::string& p) { return win::CopyFile(kept.c_str(), (p + ".new").c_str(), win::FALSE) != win::FALSE; }},
+        {"CreateDirectory", [](const std::string& p) { return win::CreateDirectory((p + ".dir").c_str(), nullptr) != win::FALSE; }},
+        {"GetLongPathName", [](const std::string& p) {
+             char out[260];
+             return win::GetLongPathName(p.c_str(), out, sizeof out) != 0;
+         }},
+        {"GetShortPathName", [](const std::string& p) {
+             char out[260];
+             return win::GetShortPathName(p.c_str(), out, sizeof out) != 0;
+         }},
+        {"FindFirstFile", [](const std::string& p) {
+             win::WIN32_FIND_DATA data;
+             const win::HANDLE h = win::FindFirstFile(p.c_str(), &data);
+             return h != win::INVALID_HANDLE_VALUE && win::FindClose(h);
+         }},
+        {"OpenMachineFile", [](const std::string& p) { return win::FileDescriptor(win::OpenMachineFile(p, O_RDONLY)).Get() >= 0; }},
+        {"OpenMachineFile create", [](const std::string& p) {
+             return win::FileDescriptor(win::OpenMachineFile(p + ".new", O_WRONLY | O_CREAT)).Get() >= 0;
+         }},
+        {"StatMachineFile", [](const std::string& p) {
+             struct stat info {};
+             return win::StatMachineFile(p, info);
+         }},
+        {"MachineFileReplacement", [](const std::string& p) { return win::MachineFileReplacement(p).Fd() >= 0; }},
+        {"CreateMachineFolders", [](const std::string& p) { return win::CreateMachineFolders(p + ".dir"); }},
+    };
+    for (const char* path : {"C:\\Data\\Linked\\r.txt", "c:\\DATA\\linked\\R.TXT", "C:\\Data\\Linked\\*"}) {
+        for (const auto& o : openers) {
+            // A pattern is for the listing alone.
+            if (std::string_view(path).ends_with('*') && std::string_view(o.call) != "FindFirstFile") continue;
+            win::SetLastError(0);
+            EXPECT_FALSE(o.open(path)) << o.call << " " << path;
+            EXPECT_EQ(win::GetLastError(), win::ERROR_ACCESS_DENIED) << o.call << " " << path;
+        }
+    }
+    ExpectOutsideIntact("after every opener");
+    EXPECT_EQ(ReadHost(m.Host(kept)), "inside");
 }
 
 // A folder is held open only when reached without a link, in any spelling; held, everything done in
