@@ -316,13 +316,19 @@ bool ScanEngine::ScanSizedFiles(FilesPhase& phase) {
         sExpanded.clear();
         trap.step([&] { modFileFolder::CleanDirString(value, sExpanded); });
         bool hit = false;
+        std::string sFound;
         trap.step([&] {
             const std::vector<std::string> parts = win::Split(sExpanded, '|');
             const std::string sPath = VBRuntime::Trim(parts[0]);
             if (!sized.PathExists(sPath, false)) return;
-            ScannedFile file(sPath);
+            // The file checked, and so reported and removed, is the one the definition spells where
+            // the host holds that spelling beside a twin of another case.
+            const std::string sValuePath = VBRuntime::Trim(value.substr(0, value.find('|')));
+            std::string sSpelt = sPath;
+            SpellAsDefined(sValuePath, sSpelt);
+            ScannedFile file(sSpelt);
             // Nothing there, a folder or a link (never followed) is no file to check.
-            if (!file.IsOpen() && !ScannedFile::IsPlainFile(sPath)) return;
+            if (!file.IsOpen() && !ScannedFile::IsPlainFile(sSpelt)) return;
             if (parts.size() < 3) win::Raise(win::vbErrSubscriptOutOfRange, kProcedure, "Subscript out of range");
             const std::int64_t lSize = ReadSize(parts[1]);
             const std::int64_t lLength = file.Size();
@@ -331,8 +337,9 @@ bool ScanEngine::ScanSizedFiles(FilesPhase& phase) {
             const std::string sDigest = file.Md5(buffer);
             if (sDigest.empty()) win::Raise(win::vbErrFileNotFound, kProcedure, "File not found");
             hit = win::EqualsNoCase(sDigest, VBRuntime::Trim(parts[2]));
+            if (hit) sFound = FoundOnDisk(sValuePath, sPath);
         });
-        if (hit) phase.Record(r, f, i, "");
+        if (hit) phase.Record(r, f, i, sFound);
         trap.step([&] { RaiseCurrentScannedFileFolder(sExpanded); });
         phase.Yield();
     });

@@ -52,17 +52,17 @@ bool IsRegistryPatternField(long iField) {
 }
 
 // The text stored for the finding: the found item for the pattern fields, the definition's value
-// when nothing else was found (and for a size-and-digest entry), else both.
+// when nothing else was found, else both (a size-and-digest entry with the file it checked).
 std::string StoredTextOf(long iField, const std::string& value, const std::string& sPath) {
     if (IsRegistryPatternField(iField)) return sPath;
-    if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5 || sPath.empty()) return value;
+    if (sPath.empty()) return value;
     return value + kPartMarker + sPath;
 }
 
 // The child row's text.
 std::string SubItemTextOf(long iField, const std::string& cleaned, const std::string& sPath) {
     if (IsRegistryPatternField(iField)) return Shown(sPath);
-    if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5) return cleaned.substr(0, cleaned.find('|'));
+    if (iField == vantrell::FIELD_FILE_PATH_SIZE_MD5 && sPath.empty()) return cleaned.substr(0, cleaned.find('|'));
     if (sPath.empty()) return Shown(cleaned);
     return Shown(sPath);
 }

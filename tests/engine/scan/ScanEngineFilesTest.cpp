@@ -534,6 +534,11 @@ const TwinPath kTwinPaths[] = {
     {"name beside its case twin", 1, "KeyNote.exe", "KeyNote.exe", "KEYNOTE.EXE", "KeyNote.exe"},
     {"wildcard in a twin folder", 40, "%WIN%\\KeyNoteLogs\\*.log", "KeyNoteLogs/a.log", "KEYNOTELOGS/thesis.log",
      "KeyNoteLogs/a.log"},
+    // A size-and-digest entry checks, and names, the file the definition spells.
+    {"digest beside a case twin", 50, "%WIN%\\KeyNote.exe|6|58e95539b680d49a50ef898e56a5bbb0", "KeyNote.exe",
+     "keynote.exe", "KeyNote.exe"},
+    {"digest beside an upper-case twin", 50, "%WIN%\\KeyNote.exe|6|58e95539b680d49a50ef898e56a5bbb0", "KeyNote.exe",
+     "KEYNOTE.EXE", "KeyNote.exe"},
 };
 
 void PrintTo(const TwinPath& row, std::ostream* out) { *out << row.name; }

@@ -116,9 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "HKEY_LOCAL_MACHINE\\Software\\Bad = Run"},
         StoredCase{"Field40FileWildcard", 40, "C:\\Bad\\*.dll", "C:\\Bad\\x.dll", "C:\\Bad\\x.dll", "C:\\Bad\\x.dll",
                    "C:\\Bad\\*.dll"},
-        // 50: the value; the row shows the path before the first "|".
-        StoredCase{"Field50PathSizeDigest", 50, "C:\\Bad\\x.exe|1024|abcdef", "C:\\Bad\\x.exe",
-                   "C:\\Bad\\x.exe|1024|abcdef", "C:\\Bad\\x.exe", "C:\\Bad\\x.exe|1024|abcdef"},
+        // 50: the value and the file checked; without one, the value and the path before the first "|".
+        StoredCase{"Field50PathSizeDigest", 50, "C:\\Bad\\x.exe|1024|abcdef", "C:\\Bad\\X.exe",
+                   "C:\\Bad\\x.exe|1024|abcdef|#|C:\\Bad\\X.exe", "C:\\Bad\\X.exe", "C:\\Bad\\x.exe|1024|abcdef"},
+        StoredCase{"Field50PathSizeDigestAlone", 50, "C:\\Bad\\x.exe|1024|abcdef", "", "C:\\Bad\\x.exe|1024|abcdef",
+                   "C:\\Bad\\x.exe", "C:\\Bad\\x.exe|1024|abcdef"},
         // No found-item text: the value itself.
         StoredCase{"ValueOnlyRegistryValue", 13, "HKEY_CURRENT_USER\\Software\\Bad" + kSep + "Opt", "",
                    "HKEY_CURRENT_USER\\Software\\Bad" + kSep + "Opt", "HKEY_CURRENT_USER\\Software\\Bad=Opt",
