@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "os/shell/CsidlFolders.h"
 #include "tests/program/e2e/MadeThreats.h"
 #include "tests/program/e2e/UserRoad.h"
+#include "tests/support/LinkBuilder.h"
 #include "tests/support/RegistrySteps.h"
 
 namespace vantrell::test {
@@ -298,6 +300,71 @@ TEST_F(ScanJourney, ATwinFolderOfTheUserIsNeitherQuarantinedNorRestoredInto) {
     EXPECT_FALSE(fs::exists(windows / "KEYNOTELOGS" / "a.log"));
     Quit();
 }
+
+// The bytes of a host file, "<none>" when there is none.
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+}
+
+class TwinFileJourney : public e2e::Journey, public ::testing::WithParamInterface<win::OsKind> {
+protected:
+    TwinFileJourney() : Journey(GetParam()) {}
+};
+
+// A threat's Startup shortcut starts its program beside the user's program whose name differs from
+// it only in case. With the shipped definitions, Apply quarantines the threat and takes the
+// program the shortcut names, not the user's; the restart leaves the user's alone; Restore brings
+// the threat back under its own name and writes nothing into the user's.
+TEST_P(TwinFileJourney, TheUsersFileBesideTheThreatsProgramIsNeitherRemovedNorRestoredInto) {
+    char startup[win::MAX_PATH] = {};
+    ASSERT_EQ(win::SHGetFolderPath(0, win::CSIDL_STARTUP, nullptr, 0, startup), win::S_OK);
+    const std::string shortcut = std::string(startup) + "\\knote.lnk";
+    const fs::path apps = machine.Host("C:\\Apps");
+    fs::create_directories(apps);
+    std::ofstream(apps / "keynote.exe", std::ios::binary) << "user's own";
+    std::ofstream(apps / "KeyNote.exe", std::ios::binary) << "threat";
+    LinkSpec link;
+    link.localBasePath = "C:\\Apps\\KeyNote.exe";
+    machine.WriteFile(shortcut, BuildLink(link));
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(e2e::QuickScanToResults(user));
+    const std::vector<std::string> rows = user.Grid();
+    ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+    EXPECT_NE(rows[0].find("\tFictional.KeyNote\t"), std::string::npos) << rows[0];
+
+    ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
+    EXPECT_EQ(user.Var("main", "_root.message"),
+              "Actions have been applied successfully.\r\nQuarantined: Fictional.KeyNote\r\n"
+              "Programs removed with the shortcuts that start them: C:\\Apps\\KeyNote.exe");
+    EXPECT_FALSE(fs::exists(machine.Host(shortcut)));
+    EXPECT_FALSE(fs::exists(apps / "KeyNote.exe"));
+    EXPECT_EQ(Bytes(apps / "keynote.exe"), "user's own");
+    ASSERT_TRUE(user.Answer("Done", "Ok"));
+
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "Quarantine"));  // the tab
+    ASSERT_TRUE(user.Press("main", "Fictional.KeyNote"));
+    ASSERT_TRUE(user.Press("main", "Restore"));
+    EXPECT_TRUE(user.Until([&] { return fs::exists(apps / "KeyNote.exe"); }, "the restored program"));
+    EXPECT_TRUE(user.Until([&] { return !user.Shows("main", "Fictional.KeyNote"); }, "the quarantine list to empty"));
+    EXPECT_EQ(Bytes(apps / "KeyNote.exe"), "threat");
+    EXPECT_EQ(Bytes(apps / "keynote.exe"), "user's own");
+    EXPECT_TRUE(fs::exists(machine.Host(shortcut)));
+    Quit();
+
+    // Nothing was left for the restart that could reach either file.
+    const ProgramRun reboot = RunBuiltCommand("machine", "reboot '" + machine.Folder().string() + "'");
+    EXPECT_EQ(reboot.code, 0) << reboot.out;
+    EXPECT_EQ(Bytes(apps / "KeyNote.exe"), "threat");
+    EXPECT_EQ(Bytes(apps / "keynote.exe"), "user's own");
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TwinFileJourney, ::testing::Values(win::OsKind::Xp, win::OsKind::Win98),
+                         [](const ::testing::TestParamInfo<win::OsKind>& info) {
+                             return info.param == win::OsKind::Win98 ? std::string("Win98") : std::string("Xp");
+                         });
 
 }  // namespace
 }  // namespace vantrell::test
