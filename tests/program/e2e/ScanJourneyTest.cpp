@@ -372,6 +372,7 @@ TEST_P(TwinFileJourney, TheUsersFileIsNeitherRemovedNorRestoredInto) {
     ASSERT_TRUE(user.Press("main", "Quarantine"));  // the tab
     ASSERT_TRUE(user.Press("main", "Fictional.KeyNote"));
     ASSERT_TRUE(user.Press("main", "Restore"));
+    // The entry leaves the list once its restore is done.
     EXPECT_TRUE(user.Until([&] { return !user.Shows("main", "Fictional.KeyNote"); }, "the quarantine list to empty"));
     EXPECT_EQ(Bytes(threatFile), "threat");
     EXPECT_EQ(Bytes(usersFile), "user's own");
