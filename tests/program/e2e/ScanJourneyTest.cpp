@@ -321,16 +321,16 @@ const TwinFile kTwinFiles[] = {{"StartupShortcut", "C:\\Apps\\KeyNote.exe", "C:\
 
 void PrintTo(const TwinFile& twin, std::ostream* out) { *out << twin.layout; }
 
-class TwinFileJourney : public e2e::Journey,
+class TwinFileScanJourney : public e2e::Journey,
                         public ::testing::WithParamInterface<std::tuple<win::OsKind, TwinFile>> {
 protected:
-    TwinFileJourney() : Journey(std::get<0>(GetParam())) {}
+    TwinFileScanJourney() : Journey(std::get<0>(GetParam())) {}
 };
 
 // Apply with Quarantine takes the threat's file and says so, the user's keeps its bytes, also
 // after the restart; Restore brings the threat back under its own name and writes nothing into
 // the user's.
-TEST_P(TwinFileJourney, TheUsersFileIsNeitherRemovedNorRestoredInto) {
+TEST_P(TwinFileScanJourney, TheUsersFileIsNeitherRemovedNorRestoredInto) {
     const TwinFile& twin = std::get<1>(GetParam());
     // The host's names of both, as spelled: a look-up of either would find the other once it is there.
     const auto hostFile = [&](const std::string& path) {
@@ -386,7 +386,7 @@ TEST_P(TwinFileJourney, TheUsersFileIsNeitherRemovedNorRestoredInto) {
     EXPECT_EQ(Bytes(usersFile), "user's own");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, TwinFileJourney,
+INSTANTIATE_TEST_SUITE_P(Layouts, TwinFileScanJourney,
                          ::testing::Combine(::testing::Values(win::OsKind::Xp, win::OsKind::Win98),
                                             ::testing::ValuesIn(kTwinFiles)),
                          [](const ::testing::TestParamInfo<std::tuple<win::OsKind, TwinFile>>& info) {
