@@ -7,10 +7,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "os/shell/CsidlFolders.h"
 #include "tests/program/e2e/MadeThreats.h"
 #include "tests/program/e2e/UserRoad.h"
+#include "tests/support/LinkBuilder.h"
 #include "tests/support/RegistrySteps.h"
 
 namespace vantrell::test {
@@ -298,6 +301,98 @@ TEST_F(ScanJourney, ATwinFolderOfTheUserIsNeitherQuarantinedNorRestoredInto) {
     EXPECT_FALSE(fs::exists(windows / "KEYNOTELOGS" / "a.log"));
     Quit();
 }
+
+// The bytes of a host file, "<none>" when there is none.
+std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+}
+
+// A threat's file beside the user's file whose name differs from it only in case: found by the
+// path the shipped definitions name, or as the program a threat's Startup shortcut starts.
+struct TwinFile {
+    const char* layout;
+    const char* threat;
+    const char* user;
+    bool byShortcut;
+};
+const TwinFile kTwinFiles[] = {{"StartupShortcut", "C:\\Apps\\KeyNote.exe", "C:\\Apps\\keynote.exe", true},
+                               {"DefinitionsPath", "C:\\WINDOWS\\knote.exe", "C:\\WINDOWS\\KNOTE.EXE", false}};
+
+void PrintTo(const TwinFile& twin, std::ostream* out) { *out << twin.layout; }
+
+class TwinFileScanJourney : public e2e::Journey,
+                        public ::testing::WithParamInterface<std::tuple<win::OsKind, TwinFile>> {
+protected:
+    TwinFileScanJourney() : Journey(std::get<0>(GetParam())) {}
+};
+
+// Apply with Quarantine takes the threat's file and says so, the user's keeps its bytes, also
+// after the restart; Restore brings the threat back under its own name and writes nothing into
+// the user's.
+TEST_P(TwinFileScanJourney, TheUsersFileIsNeitherRemovedNorRestoredInto) {
+    const TwinFile& twin = std::get<1>(GetParam());
+    // The host's names of both, as spelled: a look-up of either would find the other once it is there.
+    const auto hostFile = [&](const std::string& path) {
+        const size_t slash = path.rfind('\\');
+        const fs::path folder = machine.Host(path.substr(0, slash));
+        fs::create_directories(folder);
+        return folder / path.substr(slash + 1);
+    };
+    const fs::path threatFile = hostFile(twin.threat), usersFile = hostFile(twin.user);
+    std::ofstream(usersFile, std::ios::binary) << "user's own";
+    std::ofstream(threatFile, std::ios::binary) << "threat";
+    char startup[win::MAX_PATH] = {};
+    ASSERT_EQ(win::SHGetFolderPath(0, win::CSIDL_STARTUP, nullptr, 0, startup), win::S_OK);
+    const std::string shortcut = std::string(startup) + "\\knote.lnk";
+    if (twin.byShortcut) {
+        LinkSpec link;
+        link.localBasePath = twin.threat;
+        machine.WriteFile(shortcut, BuildLink(link));
+    }
+
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(e2e::QuickScanToResults(user));
+    const std::vector<std::string> rows = user.Grid();
+    ASSERT_EQ(rows.size(), 1u) << ::testing::PrintToString(rows);
+    EXPECT_NE(rows[0].find("\tFictional.KeyNote\t"), std::string::npos) << rows[0];
+    EXPECT_EQ(user.Grid("item "), std::vector<std::string>{"item " + (twin.byShortcut ? shortcut : twin.threat)});
+
+    ASSERT_TRUE(e2e::ApplyToAll(user, "Quarantine", "Quarantine"));
+    EXPECT_EQ(user.Var("main", "_root.message"),
+              "Actions have been applied successfully.\r\nQuarantined: Fictional.KeyNote" +
+                  (twin.byShortcut ? "\r\nPrograms removed with the shortcuts that start them: " + std::string(twin.threat)
+                                   : std::string()));
+    EXPECT_FALSE(fs::exists(machine.Host(shortcut)));
+    EXPECT_FALSE(fs::exists(threatFile));
+    EXPECT_EQ(Bytes(usersFile), "user's own");
+    ASSERT_TRUE(user.Answer("Done", "Ok"));
+
+    ASSERT_TRUE(user.Press("main", "Settings"));
+    ASSERT_TRUE(user.Press("main", "Quarantine"));  // the tab
+    ASSERT_TRUE(user.Press("main", "Fictional.KeyNote"));
+    ASSERT_TRUE(user.Press("main", "Restore"));
+    // The entry leaves the list once its restore is done.
+    EXPECT_TRUE(user.Until([&] { return !user.Shows("main", "Fictional.KeyNote"); }, "the quarantine list to empty"));
+    EXPECT_EQ(Bytes(threatFile), "threat");
+    EXPECT_EQ(Bytes(usersFile), "user's own");
+    EXPECT_EQ(fs::exists(machine.Host(shortcut)), twin.byShortcut);
+    Quit();
+
+    // Nothing was left for the restart that could reach either file.
+    const ProgramRun reboot = RunBuiltCommand("machine", "reboot '" + machine.Folder().string() + "'");
+    EXPECT_EQ(reboot.code, 0) << reboot.out;
+    EXPECT_EQ(Bytes(threatFile), "threat");
+    EXPECT_EQ(Bytes(usersFile), "user's own");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TwinFileScanJourney,
+                         ::testing::Combine(::testing::Values(win::OsKind::Xp, win::OsKind::Win98),
+                                            ::testing::ValuesIn(kTwinFiles)),
+                         [](const ::testing::TestParamInfo<std::tuple<win::OsKind, TwinFile>>& info) {
+                             return std::string(std::get<1>(info.param).layout) +
+                                    (std::get<0>(info.param) == win::OsKind::Win98 ? "On9x" : "OnNt");
+                         });
 
 }  // namespace
 }  // namespace vantrell::test

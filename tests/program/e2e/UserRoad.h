@@ -349,6 +349,8 @@ class Journey : public ::testing::Test {
 protected:
     explicit Journey(VirtualDisplay::Movies movies = VirtualDisplay::Movies::SoftwareRenderer)
         : screen(machine.Folder(), movies) {}
+    // A machine of another Windows.
+    explicit Journey(win::OsKind os) : machine(os), screen(machine.Folder(), VirtualDisplay::Movies::SoftwareRenderer) {}
 
     // Starts the program (installing it first unless told not to), with `args`; true once its
     // home page shows.
