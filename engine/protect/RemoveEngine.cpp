@@ -167,7 +167,12 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     // Checked before anything is done to the file, its process or its registrations. Named once,
     // by the file the name stands for now: every step below, the check that it is gone and a
     // delete left for the restart reach that file and no other.
-    const std::string fPath = NamedNow(sPath);
+    const auto onDisk = win::LongPathOf(sPath);
+    const std::string fPath = onDisk.value_or(sPath);
+    // Deleted as named on disk: should that file go meanwhile, a twin differing only in case stays.
+    const auto deleteFound = [&onDisk](const std::string& path) {
+        return onDisk ? win::DeleteFileAsNamed(path.c_str()) : win::DeleteFile(path.c_str());
+    };
     for (const std::string& path : {sPath, fPath}) {
         if (const auto refusal = guard_->FileRefusal(path)) {
             vantrell::ReportError(win::RuntimeError(win::vbErrPermissionDenied, kRemoveSource, *refusal), "RemoveFile", path);
@@ -206,7 +211,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         std::string target;
         trap.step([&] { target = guard_->ShortcutProgram(fPath); });
         trap.step([&] {
-            if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
+            if (!deleteFound(fPath)) RaiseLastError("DeleteFile " + fPath);
         });
         // The shortcut is gone before its target is handled; a program it starts that stays makes
         // the removal fail, as the file's own would.
@@ -225,7 +230,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
         } else {
             // One file only: a name with wildcards never widens the delete.
             trap.step([&] {
-                if (!win::DeleteFile(fPath.c_str())) RaiseLastError("DeleteFile " + fPath);
+                if (!deleteFound(fPath)) RaiseLastError("DeleteFile " + fPath);
             });
         }
     }

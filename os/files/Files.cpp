@@ -155,12 +155,14 @@ BOOL RemoveDirectory(LPCSTR pathName) {
     return TRUE;
 }
 
-BOOL DeleteFile(LPCSTR fileName) {
+namespace {
+
+BOOL DeleteNamedFile(LPCSTR fileName, bool exact) {
     if (fileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
     // Deleted by the name it has on disk in its folder held open: a link swapped in on the way leads
     // nowhere else.
-    const auto place = ReachMachinePlace(machine, fileName);
+    const auto place = ReachMachinePlace(machine, fileName, false, exact);
     if (!place) return FALSE;
     if (!place->exists) return FailWith(ERROR_FILE_NOT_FOUND);
     if (const DWORD why = ReasonNotToOverwrite(machine, place->host, place->info); why != ERROR_SUCCESS)
@@ -169,6 +171,12 @@ BOOL DeleteFile(LPCSTR fileName) {
     ForgetAttributes(machine, place->host.string());
     return TRUE;
 }
+
+}  // namespace
+
+BOOL DeleteFile(LPCSTR fileName) { return DeleteNamedFile(fileName, false); }
+
+BOOL DeleteFileAsNamed(LPCSTR fileName) { return DeleteNamedFile(fileName, true); }
 
 BOOL CopyFile(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists) {
     if (existingFileName == nullptr || newFileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);

@@ -21,6 +21,10 @@ BOOL RestrictFolderToOwner(LPCSTR pathName);
 // The folder must be empty (ERROR_DIR_NOT_EMPTY).
 BOOL RemoveDirectory(LPCSTR pathName);
 BOOL DeleteFile(LPCSTR fileName);
+// DeleteFile of `fileName` spelt exactly as it stands on disk (a long path as LongPathOf gives it):
+// once that file is gone, one whose name differs from it only in case is another file, and
+// ERROR_FILE_NOT_FOUND is the answer.
+BOOL DeleteFileAsNamed(LPCSTR fileName);
 // Copies content, last write time and attributes (the copy gets the archive flag). With
 // `failIfExists` an existing target gives ERROR_FILE_EXISTS. The target is written under a
 // temporary name and renamed into place.

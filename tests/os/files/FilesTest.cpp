@@ -285,3 +285,54 @@ TEST(Paths, ThatLeadThroughALinkOrHoldForbiddenNamesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file deleted as named on disk, beside a twin whose name differs from it only in case: the twin
+// stays whatever happens to the named file, where a plain DeleteFile would take the twin once the
+// named one is gone.
+struct AsNamedCase {
+    const char* name;
+    const char* named;     // host path below drive_c of the file named, empty when it is gone
+    const char* twin;      // host path below drive_c of the twin
+    const char* path;      // the Windows path deleted
+    bool deleted;
+    DWORD error;
+};
+
+class DeleteAsNamed : public ::testing::TestWithParam<AsNamedCase> {};
+
+TEST_P(DeleteAsNamed, TakesThatNameOrNothing) {
+    const AsNamedCase& c = GetParam();
+    TestMachine m;
+    const auto put = [&](const std::string& relative, const std::string& content) {
+        const fs::path at = m.Folder() / "drive_c" / relative;
+        fs::create_directories(at.parent_path());
+        std::ofstream(at, std::ios::binary) << content;
+    };
+    if (*c.named != '\0') put(c.named, "threat");
+    put(c.twin, "user");
+    EXPECT_EQ(win::DeleteFileAsNamed(c.path) != FALSE, c.deleted);
+    if (!c.deleted) {
+        EXPECT_EQ(win::GetLastError(), c.error);
+    }
+    if (*c.named != '\0') {
+        EXPECT_FALSE(fs::exists(m.Folder() / "drive_c" / c.named));
+    }
+    std::ifstream twin(m.Folder() / "drive_c" / c.twin, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(twin)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "user");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Twins, DeleteAsNamed,
+    ::testing::Values(AsNamedCase{"Present", "Apps/KeyNote.exe", "Apps/keynote.exe", "C:\\Apps\\KeyNote.exe", true, 0},
+                      AsNamedCase{"GoneBesideItsCaseTwin", "", "Apps/keynote.exe", "C:\\Apps\\KeyNote.exe", false,
+                                  win::ERROR_FILE_NOT_FOUND},
+                      AsNamedCase{"GoneBesideItsUpperCaseTwin", "", "Apps/KEYNOTE.EXE", "C:\\Apps\\KeyNote.exe", false,
+                                  win::ERROR_FILE_NOT_FOUND},
+                      AsNamedCase{"ItsFolderGoneBesideATwinFolder", "", "apps/KeyNote.exe", "C:\\Apps\\KeyNote.exe",
+                                  false, win::ERROR_PATH_NOT_FOUND}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
