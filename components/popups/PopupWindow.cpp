@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <deque>
@@ -92,6 +94,31 @@ public:
 private:
     QWindow* window_;
     std::function<void()> then_;
+};
+
+// While a box waits, a click on the owner it holds (the second click of a double click that
+// opened it) would give the owner the keyboard: it goes back to the box, as a box's owner hands
+// it on when it is activated.
+class KeyboardToBox : public QObject {
+public:
+    KeyboardToBox(QWindow* owner, QWidget* box) : QObject(owner), owner_(owner), box_(box) {
+        owner->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == owner_ && event->type() == QEvent::FocusIn && !box_.isNull() && box_->isVisible()) {
+            const QPointer<QWidget> box = box_;
+            QTimer::singleShot(0, box, [box] {
+                if (box.isNull() || !box->isVisible()) return;
+                box->raise();
+                box->activateWindow();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWindow* owner_;
+    QPointer<QWidget> box_;
 };
 
 // Retired windows, deleted one a turn of the loop, and the garbage a deleted popup leaves on an
@@ -388,9 +415,11 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, false);
     create();
     QWindow* owner = OwnerWindow();
+    QPointer<KeyboardToBox> keyboardToBox;
     if (owner != nullptr && windowHandle() != nullptr) {
         windowHandle()->setTransientParent(owner);
         setWindowModality(Qt::WindowModal);
+        keyboardToBox = new KeyboardToBox(owner, this);
     } else {
         setWindowModality(Qt::ApplicationModal);
     }
@@ -416,6 +445,7 @@ void PopupWindow::ShowModal(const std::function<bool()>& done) {
     onTop.start(kKeepOnTopMs);
     ui::RunNestedLoop([&] { return self.isNull() || !self->isVisible() || done(); });
     onTop.stop();
+    delete keyboardToBox.data();
     // Answered, the box stops holding the windows beneath at once: a click the user makes next
     // reaches them, however long the box waits to be unloaded.
     if (!self.isNull() && self->isVisible()) self->hide();

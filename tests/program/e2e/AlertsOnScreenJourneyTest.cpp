@@ -413,14 +413,14 @@ TEST_F(AlertsOnScreenJourney, AlertsAnswerWhileABoxOfTheMainWindowIsOpen) {
     EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Boxed2"); }, "the change blocked"));
     user.ScreenSnap("alerts-over-a-box");
 
-    // The main window still waits for its box.
+    // The main window still waits for its box, and a click on it leaves the keyboard with the box.
     QPoint settings;
     ASSERT_TRUE(user.Where("main", "Settings", settings));
     ASSERT_TRUE(e2e::ClickAt(screen, settings));
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(user.Page(), "Home\tgrid hidden");
     EXPECT_TRUE(IsOpen(box));
-    ASSERT_TRUE(user.Press(box.id, "Ok"));
+    ASSERT_TRUE(e2e::TypeKeys(screen, "Return"));
     ASSERT_TRUE(user.WaitClosed(box));
     Quit();
 }
