@@ -13,7 +13,7 @@
 #include "os/files/FileAttributes.h"
 #include "os/files/Files.h"
 #include "os/files/RebootOperations.h"
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 #include "os/machine/Machine.h"
 #include "os/machine/MachineSetup.h"
 #include "os/registry/Registry.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
 
 struct zip;

@@ -17,6 +17,7 @@
 #include "os/registry/Registry.h"
 #include "os/processes/RunningImages.h"
 #include "os/files/SafeWrite.h"
+#include "os/road/Road.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
 

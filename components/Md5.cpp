@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 
 namespace vantrell {
 

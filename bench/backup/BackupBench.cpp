@@ -18,6 +18,7 @@
 #include "components/BackupKit.h"
 #include "os/machine/MachineSetup.h"
 #include "os/machine/Paths.h"
+#include "os/road/Road.h"
 
 namespace {
 

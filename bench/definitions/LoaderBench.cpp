@@ -15,6 +15,7 @@
 #include "engine/scan/LoadingEngine.h"
 #include "os/machine/Paths.h"
 #include "os/files/SafeWrite.h"
+#include "os/road/Road.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "os/files/FindFiles.h"
 #include "os/machine/MachineSetup.h"
 #include "os/machine/Paths.h"
+#include "os/road/Road.h"
 
 namespace {
 

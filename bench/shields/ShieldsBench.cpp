@@ -28,6 +28,7 @@
 #include "os/machine/MachineSetup.h"
 #include "os/machine/Paths.h"
 #include "os/registry/Registry.h"
+#include "os/road/Road.h"
 #include "os/windows/Windows.h"
 
 namespace fs = std::filesystem;

@@ -15,6 +15,7 @@
 #include "components/player/MovieClip.h"
 #include "components/qtui/ProductStyle.h"
 #include "os/machine/Paths.h"
+#include "os/road/Road.h"
 
 namespace vantrell::player {
 

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <cerrno>
 
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
 
 namespace vantrell::ui {

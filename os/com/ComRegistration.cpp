@@ -13,7 +13,7 @@
 #include "os/registry/Registry.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 

@@ -24,7 +24,7 @@
 #include "os/processes/KernelObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 

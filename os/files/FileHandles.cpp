@@ -13,7 +13,7 @@
 #include <mutex>
 
 #include "os/files/FileAttributes.h"
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/processes/KernelObject.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/machine/Machine.h"
@@ -21,7 +21,7 @@
 #include "os/files/internal/DosPattern.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 

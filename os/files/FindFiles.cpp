@@ -16,12 +16,12 @@
 #include "os/files/internal/DosPattern.h"
 #include "os/files/FileAttributes.h"
 #include "os/files/internal/FileCommon.h"
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/processes/KernelObject.h"
 #include "os/machine/Machine.h"
 #include "os/machine/internal/MachineDatabase.h"
 #include "os/machine/Paths.h"
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 #include "os/types/WinError.h"
 
 namespace win {

@@ -30,32 +30,6 @@ bool Swapped(int error) { return error == ELOOP || error == ENOTDIR || error == 
 
 }  // namespace
 
-int OpenPlainFile(int folder, const char* name, int flags, const struct stat* checked, struct stat* info) {
-    // Without blocking, so that a pipe put in the file's place does not hold the open up before it
-    // is refused; the caller's blocking is given back once it is known to be a plain file.
-    const int fd = openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        const int error = errno;
-        // A link, or a pipe or socket no one reads (ENXIO), or a device without a driver: no file.
-        const bool notFile = error == ELOOP || error == ENXIO || error == ENODEV;
-        SetLastError(notFile ? ERROR_ACCESS_DENIED : ErrorFromErrno(error));
-        errno = error;
-        return -1;
-    }
-    FileDescriptor file(fd);
-    struct stat local {};
-    struct stat& opened = info != nullptr ? *info : local;
-    if (fstat(file.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-        (checked != nullptr && (opened.st_dev != checked->st_dev || opened.st_ino != checked->st_ino))) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        errno = EACCES;
-        return -1;
-    }
-    if ((flags & O_NONBLOCK) == 0) fcntl(file.Get(), F_SETFL, fcntl(file.Get(), F_GETFL) & ~O_NONBLOCK);
-    SetLastError(ERROR_SUCCESS);
-    return file.Release();
-}
-
 int OpenPlainFile(const MachineFolder& folder, const std::string& name, int flags, const struct stat* checked,
                   struct stat* info) {
     if (!folder.IsOpen()) {

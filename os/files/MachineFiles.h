@@ -13,7 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
+#include "os/road/Road.h"
 
 namespace win {
 
@@ -25,15 +26,7 @@ int OpenMachineFile(std::string_view windowsPath, int flags);
 
 class MachineFolder;
 
-// The one careful open of a file the product did not just make: `name` directly in the held
-// `folder`, with the host `flags`, O_NOFOLLOW and O_CLOEXEC added. It opens without blocking (a
-// pipe, socket or device in the file's place is refused, never waited on or read) and keeps the
-// file only when the opened one is plain and, given `checked` (the caller's lstat of the name), that
-// very file; the caller's blocking is given back unless `flags` asked for O_NONBLOCK. `info`
-// receives the opened file's fstat. -1 with the last error set (anything but a plain file, a link,
-// a file swapped in since `checked`: ERROR_ACCESS_DENIED) and errno as the open left it.
-int OpenPlainFile(int folder, const char* name, int flags, const struct stat* checked = nullptr,
-                  struct stat* info = nullptr);
+// OpenPlainFile (os/road/Road.h) in a machine folder held open.
 int OpenPlainFile(const MachineFolder& folder, const std::string& name, int flags, const struct stat* checked = nullptr,
                   struct stat* info = nullptr);
 

@@ -16,13 +16,13 @@
 
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
 #include "os/files/SafeWrite.h"
 #include "os/files/internal/ProfileCache.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 

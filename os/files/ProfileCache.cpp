@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
 
 namespace win {

@@ -16,13 +16,13 @@
 #include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/files/Files.h"
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 #include "os/machine/internal/MachineDatabase.h"
 #include "os/machine/Paths.h"
 #include "os/shell/CsidlFolders.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 

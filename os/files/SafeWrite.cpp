@@ -12,7 +12,7 @@
 #include "os/files/MachineFiles.h"
 #include "os/machine/Paths.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "os/files/FileDescriptor.h"
+#include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
 #include "os/machine/Paths.h"
 #include "os/types/Text.h"

@@ -15,7 +15,7 @@
 #include "os/processes/Processes.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 extern char** environ;
 

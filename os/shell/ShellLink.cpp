@@ -12,7 +12,7 @@
 #include "os/files/PrivateProfile.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 

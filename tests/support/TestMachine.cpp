@@ -8,7 +8,7 @@
 #include "os/machine/MachineSetup.h"
 #include "os/machine/Paths.h"
 #include "tests/support/TestHome.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace vantrell::test {
 

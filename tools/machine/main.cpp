@@ -19,6 +19,7 @@
 #include "os/machine/Paths.h"
 #include "os/files/RebootOperations.h"
 #include "os/processes/SystemInfo.h"
+#include "os/road/Road.h"
 #include "os/types/WinError.h"
 
 extern char** environ;

@@ -19,6 +19,7 @@
 #include "os/com/ComRegistration.h"
 #include "os/machine/Machine.h"
 #include "os/machine/Paths.h"
+#include "os/road/Road.h"
 #include "os/types/Text.h"
 
 namespace {

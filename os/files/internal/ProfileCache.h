@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "os/files/internal/FileStamp.h"
+#include "os/road/internal/FileStamp.h"
 
 namespace win {
 

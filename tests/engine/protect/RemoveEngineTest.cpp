@@ -28,7 +28,7 @@
 #include "os/machine/internal/MachineDatabase.h"
 #include "os/files/RebootOperations.h"
 #include "os/registry/Registry.h"
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 #include "os/types/Text.h"
 #include "tests/engine/protect/FileCallLog.h"
 #include "tests/os/ChildProcess.h"

@@ -18,9 +18,9 @@
 #include "os/files/FindFiles.h"
 #include "os/files/MachineFiles.h"
 #include "os/files/PrivateProfile.h"
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 #include "os/machine/Paths.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 #include "os/types/RuntimeError.h"
 #include "tests/support/ListingWatch.h"
 #include "tests/support/TestMachine.h"
@@ -151,7 +151,7 @@ TEST_P(FolderListingTest, NoOperationListsAFolderThroughALink) {
          [&fso](const std::string& f, const std::string&) { fso.OpenTextFile(f + "\\hosts.copy", win::ForAppending, true).Close(); }},
         {"change watch of its tree",
          [](const std::string& f, const std::string&) {
-             const win::HANDLE watch = win::FindFirstChangeNotification(f.c_str(), TRUE, win::FILE_NOTIFY_CHANGE_FILE_NAME);
+             const win::HANDLE watch = win::FindFirstChangeNotification(f.c_str(), win::TRUE, win::FILE_NOTIFY_CHANGE_FILE_NAME);
              if (watch != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(watch);
          }},
         {"folder size", [&fso](const std::string& f, const std::string&) { fso.GetFolder(f).Size(); }},

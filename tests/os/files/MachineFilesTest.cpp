@@ -21,6 +21,7 @@
 #include "os/files/Files.h"
 #include "os/files/FindFiles.h"
 #include "os/files/SafeWrite.h"
+#include "os/processes/KernelObject.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/WinError.h"
 #include "tests/support/LinkExchanger.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 #include "tests/support/TestMachine.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "os/machine/Paths.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TestMachine.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 
 namespace vantrell::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include "os/files/FileAttributes.h"
 #include "os/machine/Paths.h"
 #include "os/registry/Registry.h"
-#include "os/machine/internal/HostPaths.h"
+#include "os/road/internal/Road.h"
 #include "program/modules/CRegister.h"
 #include "program/modules/modMain.h"
 

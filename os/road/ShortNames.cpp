@@ -1,4 +1,4 @@
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <array>
 #include <cstring>
 
-#include "os/files/FileDescriptor.h"
-#include "os/files/internal/FileCommon.h"
+#include "os/road/FileDescriptor.h"
+#include "os/road/internal/Road.h"
 #include "os/machine/Machine.h"
 #include "os/types/Text.h"
 

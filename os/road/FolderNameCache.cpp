@@ -1,4 +1,4 @@
-#include "os/machine/internal/FolderNameCache.h"
+#include "os/road/internal/FolderNameCache.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "os/files/internal/FileCommon.h"
+#include "os/road/internal/Road.h"
 #include "os/types/Text.h"
 
 namespace win {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "os/files/internal/FileStamp.h"
+#include "os/road/internal/FileStamp.h"
 
 namespace win {
 

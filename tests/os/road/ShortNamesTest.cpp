@@ -1,4 +1,4 @@
-#include "os/files/ShortNames.h"
+#include "os/road/ShortNames.h"
 
 #include <gtest/gtest.h>
 
