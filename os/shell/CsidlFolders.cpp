@@ -4,12 +4,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "os/files/MachineFiles.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/types/WinError.h"
 
 namespace win {
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -29,14 +29,16 @@ HRESULT ResolveSpecialFolder(int csidl, bool create, std::string& out) {
     const Machine& machine = CurrentMachine();
     const std::string path = SpecialFolderPath(machine, csidl & ~CSIDL_FLAG_MASK);
     if (path.empty()) return E_INVALIDARG;
-    DWORD error = ERROR_SUCCESS;
-    const auto host = ResolveFilePath(machine, path, false, error);
-    if (!host) return HRESULT_FROM_WIN32(error);
-    std::error_code ec;
-    if (!fs::is_directory(*host, ec)) {
-        if (!create) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        fs::create_directories(*host, ec);
-        if (ec) return HRESULT_FROM_WIN32(ErrorFromErrno(ec.value()));
+    // Looked at and made on the road, each folder on the way held open: a link is never followed.
+    struct stat info {};
+    if (StatMachineFile(path, info)) {
+        if (!S_ISDIR(info.st_mode)) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND && GetLastError() != ERROR_PATH_NOT_FOUND) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    } else if (!create) {
+        return HRESULT_FROM_WIN32(GetLastError());
+    } else if (!CreateMachineFolders(path)) {
+        return HRESULT_FROM_WIN32(GetLastError());
     }
     out = path;
     return S_OK;

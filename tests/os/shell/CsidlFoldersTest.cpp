@@ -88,6 +88,36 @@ TEST(SpecialFolders, AreCreatedOnlyWhenAskedTo) {
     EXPECT_STREQ(path, "");
 }
 
+TEST(SpecialFolders, AreNeverMadeOrGivenThroughALink) {
+    TestMachine m;
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside / "Kept");
+    const fs::path recent = m.Host("C:\\Documents and Settings\\User\\Recent");
+    const fs::path profile = m.Host("C:\\Documents and Settings\\User");
+    struct Case {
+        const char* label;
+        fs::path link;    // replaced by a link
+        fs::path target;  // outside the machine
+    } cases[] = {
+        {"the folder a link to nothing yet", recent, outside / "Made"},
+        {"the folder a link to a folder", recent, outside / "Kept"},
+        {"a link on the way", profile, outside / "Profile"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::rename(c.link, m.Folder() / "aside");
+        fs::create_directory_symlink(c.target, c.link);
+        char path[win::MAX_PATH] = "junk";
+        EXPECT_NE(win::SHGetFolderPath(0, win::CSIDL_RECENT | win::CSIDL_FLAG_CREATE, nullptr, 0, path), win::S_OK);
+        EXPECT_STREQ(path, "");
+        EXPECT_FALSE(fs::exists(outside / "Made"));
+        EXPECT_FALSE(fs::exists(outside / "Profile"));
+        EXPECT_TRUE(fs::is_empty(outside / "Kept"));
+        fs::remove(c.link);
+        fs::rename(m.Folder() / "aside", c.link);
+    }
+}
+
 TEST(SpecialFolders, ItemListsGiveBackTheFolderPath) {
     TestMachine m;
     win::LPITEMIDLIST list = nullptr;
