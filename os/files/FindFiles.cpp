@@ -186,19 +186,33 @@ HANDLE StartSearch(LPCSTR fileName, WIN32_FIND_DATA* data, bool basic, size_t li
     const Machine& machine = CurrentMachine();
     std::string folder = path.substr(0, cut);
     if (folder.size() == 2 && folder[1] == ':') folder += '\\';
-    DWORD error = ERROR_SUCCESS;
-    std::optional<struct stat> known;
-    const auto host = ResolveFilePath(machine, folder, true, error, &known);
-    struct stat st {};
-    if (known) st = *known;
-    if (!host || (!known && lstat(host->c_str(), &st) != 0) || !S_ISDIR(st.st_mode)) {
-        // The folder listed lies on the way to what is found: a link there refuses, as on the walk.
-        const bool link = error == ERROR_ACCESS_DENIED || (host && S_ISLNK(st.st_mode));
-        SetLastError(link ? ERROR_ACCESS_DENIED : error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
+    // The folder listed is the one the walk found and held, and its entries are looked up in it: it
+    // is never reached again by its path. It lies on the way to what is found: a link there
+    // refuses, as on the walk.
+    DWORD error = ERROR_PATH_NOT_FOUND;
+    std::optional<fs::path> host;
+    int held = -1;
+    const auto parts = MachinePathParts(folder, error);
+    if (parts && parts->empty()) {
+        held = fcntl(DriveCDescriptor(machine)->Get(), F_DUPFD_CLOEXEC, 0);
+        host = machine.DriveC();
+    } else if (parts) {
+        if (const auto place = ReachMachinePlace(machine, folder)) {
+            error = S_ISLNK(place->info.st_mode) ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND;
+            if (place->exists && S_ISDIR(place->info.st_mode)) {
+                held = openat(place->folder.Get(), place->name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (held < 0 && (errno == ELOOP || errno == ENOTDIR)) error = ERROR_ACCESS_DENIED;
+                host = place->host;
+            }
+        } else {
+            error = GetLastError();
+        }
+    }
+    if (held < 0) {
+        SetLastError(error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_NAME ? error : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    // Reached without a link: the folder listed and the one its entries are looked up in.
-    auto search = std::make_shared<FileSearch>(OpenMachineFolder(machine, *host));
+    auto search = std::make_shared<FileSearch>(held);
     search->host = *host;
     search->kindsOnly = kindsOnly;
     // What the pattern picks, first: the flags of all of it are then read in one query.
