@@ -66,10 +66,12 @@ std::map<std::string, void*>& LoadedModules() {
 }
 
 HRESULT LoadServer(const std::string& windowsPath, DllGetClassObjectFn& entry) {
-    const auto host = HostPath(windowsPath);
+    // The server's file as the road reaches it: a library through a link, on the way or in the
+    // file's place, is never loaded.
+    const auto place = ReachMachinePlace(CurrentMachine(), windowsPath);
+    if (!place || !place->exists || !S_ISREG(place->info.st_mode)) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
     std::error_code ec;
-    if (!host || !std::filesystem::is_regular_file(*host, ec)) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    const std::string key = std::filesystem::weakly_canonical(*host, ec).string();
+    const std::string key = std::filesystem::weakly_canonical(place->host, ec).string();
     void* handle = nullptr;
     {
         std::lock_guard guard(ModulesLock());

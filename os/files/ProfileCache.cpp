@@ -7,6 +7,8 @@
 
 #include "os/road/FileDescriptor.h"
 #include "os/files/MachineFiles.h"
+#include "os/machine/Machine.h"
+#include "os/road/internal/Road.h"
 
 namespace win {
 
@@ -73,8 +75,12 @@ std::shared_ptr<const ProfileCache::Lines> ProfileCache::Read(const std::filesys
         if (it != files_.end() && it->second.stamp == stamp) return it->second.lines;
     }
     const timespec readAt = FileStamp::Now();
-    // The plain file looked at only, opened without waiting on whatever was put in its place since.
-    const FileDescriptor file(OpenPlainFile(AT_FDCWD, host.c_str(), O_RDONLY));
+    // The plain file looked at only, in its folder reached from drive C: without a link, opened
+    // without waiting on whatever was put in its place since.
+    if (!HasCurrentMachine()) return nullptr;
+    const FileDescriptor folder(OpenMachineFolder(CurrentMachine(), host.parent_path()));
+    if (folder.Get() < 0) return nullptr;
+    const FileDescriptor file(OpenPlainFile(folder.Get(), host.filename().c_str(), O_RDONLY));
     if (file.Get() < 0) return nullptr;
     const auto text = ReadText(file.Get());
     if (!text) return nullptr;

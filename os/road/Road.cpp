@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -207,6 +208,28 @@ std::shared_ptr<const FileDescriptor> DriveCDescriptor(const Machine& machine) {
     return drive;
 }
 
+namespace {
+
+std::atomic<bool> openat2Unsupported{false};
+
+// Opens `relative` below the held drive C: with `flags` in one call that refuses a link anywhere on
+// the way (a link at the end is opened itself with O_PATH | O_NOFOLLOW) and never leaves drive C:.
+// -1 with errno set; ENOSYS on a host without it.
+int OpenBeneath(int drive, const char* relative, int flags) {
+    if (openat2Unsupported.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = syscall(SYS_openat2, drive, relative, &how, sizeof how);
+    if (fd < 0 && errno == ENOSYS) openat2Unsupported.store(true, std::memory_order_relaxed);
+    return static_cast<int>(fd);
+}
+
+}  // namespace
+
 int OpenMachineFolder(const Machine& machine, const fs::path& hostFolder) {
     const fs::path relative = hostFolder.lexically_normal().lexically_relative(machine.DriveC().lexically_normal());
     if (relative.empty() || *relative.begin() == "..") {
@@ -216,15 +239,8 @@ int OpenMachineFolder(const Machine& machine, const fs::path& hostFolder) {
     const auto drive = DriveCDescriptor(machine);
     if (drive->Get() < 0) return -1;
     if (relative == ".") return fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0);
-    static std::atomic<bool> unsupported{false};
-    if (!unsupported.load(std::memory_order_relaxed)) {
-        open_how how{};
-        how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-        const long fd = syscall(SYS_openat2, drive->Get(), relative.c_str(), &how, sizeof how);
-        if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-        unsupported.store(true, std::memory_order_relaxed);
-    }
+    const int opened = OpenBeneath(drive->Get(), relative.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (opened >= 0 || errno != ENOSYS) return opened;
     // A host without openat2: one name at a time, none of them a link.
     int fd = fcntl(drive->Get(), F_DUPFD_CLOEXEC, 0);
     for (const fs::path& part : relative) {
@@ -323,11 +339,18 @@ std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
     if (missing != nullptr) *missing = false;
     const auto normal = NormalizeWindowsPath(windowsPath);
     if (!normal || (*normal)[0] != 'C') return std::nullopt;
-    // A path that exists exactly as written needs no search by case: one lookup of the whole path
-    // stands for the lookups of each of its components.
+    // A path that exists exactly as written, with no link on the way, needs no search by case: one
+    // look-up of the whole path stands for those of each of its components. A link on the way
+    // takes the walk, which stops there.
     const fs::path exact = AsWritten(*normal);
-    struct stat st {};
-    if (::lstat(exact.c_str(), &st) == 0) return exact;
+    if (normal->size() == 3) return exact;
+    const Machine& machine = CurrentMachine();
+    const auto drive = DriveCDescriptor(machine);
+    const fs::path relative = exact.lexically_relative(machine.DriveC());
+    if (const int fd = OpenBeneath(drive->Get(), relative.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+        return exact;
+    }
     DWORD error = ERROR_SUCCESS;
     const auto parts = MachinePathParts(*normal, error);
     if (!parts || parts->empty()) {
@@ -337,8 +360,8 @@ std::optional<fs::path> HostPath(std::string_view windowsPath, bool* missing) {
     // The walk, its folders let go. Where it stopped on the way (nothing there, a file or a link in
     // a folder's place), the rest is kept as given: nothing is there either.
     WalkStop stop;
-    stop.host = CurrentMachine().DriveC();
-    if (auto place = Walk(CurrentMachine(), *parts, false, false, false, error, nullptr, &stop)) {
+    stop.host = machine.DriveC();
+    if (auto place = Walk(machine, *parts, false, false, false, error, nullptr, &stop)) {
         if (missing != nullptr) *missing = !place->exists;
         return std::move(place->host);
     }

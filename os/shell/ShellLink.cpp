@@ -1,18 +1,22 @@
 #include "os/shell/ShellLink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <vector>
 
-#include "os/types/CodePage1252.h"
-#include "os/machine/Paths.h"
+#include "os/files/MachineFiles.h"
 #include "os/files/PrivateProfile.h"
+#include "os/machine/Paths.h"
+#include "os/road/FileDescriptor.h"
+#include "os/types/CodePage1252.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
-#include "os/road/internal/Road.h"
 
 namespace win {
 
@@ -139,14 +143,21 @@ std::string ResolveRelative(const std::string& relative, std::string_view linkFo
     return NormalizeWindowsPath(combined).value_or("");
 }
 
-std::optional<std::string> ReadSmallFile(const std::filesystem::path& host) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(host, ec)) return std::nullopt;
-    const auto size = std::filesystem::file_size(host, ec);
-    if (ec || size > kMaxLinkFile) return std::nullopt;
-    std::ifstream in(host, std::ios::binary);
-    std::string data(static_cast<std::size_t>(size), '\0');
-    if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return std::nullopt;
+// The shortcut file read on the road: a plain file only, never through a link nor waited on.
+std::optional<std::string> ReadSmallFile(const std::string& windowsPath) {
+    const FileDescriptor file(OpenMachineFile(windowsPath, O_RDONLY));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || info.st_size < 0 ||
+        static_cast<std::uintmax_t>(info.st_size) > kMaxLinkFile)
+        return std::nullopt;
+    std::string data(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t got = 0;
+    while (got < data.size()) {
+        const ssize_t n = ::read(file.Get(), data.data() + got, data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += static_cast<std::size_t>(n);
+    }
     return data;
 }
 
@@ -215,9 +226,7 @@ WshShortcut WshShell::CreateShortcut(const std::string& pathName) const {
         shortcut.TargetPath = url;
         return shortcut;
     }
-    const auto host = HostPath(*normal);
-    if (!host) return shortcut;
-    const auto data = ReadSmallFile(*host);
+    const auto data = ReadSmallFile(*normal);
     if (!data) return shortcut;
     const size_t cut = normal->find_last_of('\\');
     const std::string folder = normal->substr(0, cut == 2 ? 3 : cut);

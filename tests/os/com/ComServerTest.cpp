@@ -205,8 +205,16 @@ TEST_F(ComServerTest, CreationFailsCleanlyForWhatIsNotThere) {
         {"{0BADC0DE-0000-4000-8000-000000000002}", "C:\\Gone\\Missing.dll", HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
         {"{0BADC0DE-0000-4000-8000-000000000003}", "C:\\Junk\\Text.dll", HRESULT_FROM_WIN32(ERROR_BAD_EXE_FORMAT)},
         {"{0BADC0DE-0000-4000-8000-000000000004}", "D:\\Elsewhere\\Lib.dll", HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
+        // A library outside the machine, reached through a link on the way or in the file's place.
+        {"{0BADC0DE-0000-4000-8000-000000000005}", "C:\\Away\\Outside.dll", HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
+        {"{0BADC0DE-0000-4000-8000-000000000006}", "C:\\Junk\\Outside.dll", HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
     };
     m.WriteFile("C:\\Junk\\Text.dll", "this is not a library");
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside);
+    fs::copy_file(VANTRELL_COM_TEST_SERVER, outside / "Outside.dll");
+    fs::create_directory_symlink(outside, m.Folder() / "drive_c" / "Away");
+    fs::create_symlink(outside / "Outside.dll", m.Host("C:\\Junk") / "Outside.dll");
     for (const auto& b : broken) {
         const CLSID c = *ParseGuid(b.guid);
         ASSERT_EQ(RegisterClassServer({c, "Broken", "", b.path}), S_OK);

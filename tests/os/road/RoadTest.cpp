@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "os/files/FileSystemObject.h"
+#include "os/files/PrivateProfile.h"
 #include "os/machine/Machine.h"
 #include "tests/support/TestMachine.h"
 
@@ -55,6 +57,29 @@ TEST(HostPath, IsTheWalksPlaceAndKeepsTheRestAsGivenWhereTheWalkStops) {
         if (const auto place = win::ReachMachinePlace(win::CurrentMachine(), c2.windowsPath); place && place->exists) {
             EXPECT_EQ(place->host, *host);
         }
+    }
+}
+
+// A folder of the machine that is a link to one outside: nothing below it is read or found, by any
+// of the calls that hand a host path on, whether the name is spelt as on disk or not.
+TEST(HostPath, NothingBeyondALinkOnTheWayIsReadOrFound) {
+    TestMachine m;
+    const fs::path outside = m.Folder() / "outside";
+    fs::create_directories(outside / "Sub");
+    std::ofstream(outside / "x.ini") << "[s]\nk=outside\n";
+    fs::create_directory_symlink(outside, m.Folder() / "drive_c" / "Away");
+    const win::FileSystemObject fso;
+    for (const std::string folder : {"C:\\Away", "C:\\AWAY"}) {
+        SCOPED_TRACE(folder);
+        char value[64] = {};
+        win::GetPrivateProfileString("s", "k", "none", value, sizeof value, (folder + "\\x.ini").c_str());
+        EXPECT_STREQ(value, "none");
+        EXPECT_EQ(win::GetPrivateProfileInt("s", "k", 7, (folder + "\\x.ini").c_str()), 7u);
+        EXPECT_FALSE(fso.FileExists(folder + "\\x.ini"));
+        EXPECT_FALSE(fso.FolderExists(folder + "\\Sub"));
+        bool missing = false;
+        win::HostPath(folder + "\\x.ini", &missing);
+        EXPECT_TRUE(missing);
     }
 }
 

@@ -80,6 +80,22 @@ TEST(ShellLink, MalformedOrMissingLinkHasNoTarget) {
     EXPECT_EQ(win::WshShell().CreateShortcut("C:\\nowhere\\missing.lnk").TargetPath, "");
 }
 
+TEST(ShellLink, OnlyAPlainShortcutFileOfTheMachineIsRead) {
+    TestMachine m;
+    const std::string link = BuildLink({.localBasePath = "C:\\Program Files\\Bad App\\bad.exe"});
+    const std::filesystem::path outside = m.Folder() / "outside.lnk";
+    std::ofstream(outside, std::ios::binary) << link;
+    const std::filesystem::path host = m.Host(kLink);
+    std::filesystem::create_directories(host.parent_path());
+    std::filesystem::create_symlink(outside, host);
+    EXPECT_EQ(win::WshShell().CreateShortcut(kLink).TargetPath, "") << "read through a link";
+    std::filesystem::remove(host);
+    std::filesystem::create_directory_symlink(outside.parent_path(), host.parent_path().parent_path() / "Away");
+    EXPECT_EQ(win::WshShell().CreateShortcut("C:\\Documents and Settings\\User\\Away\\outside.lnk").TargetPath, "");
+    m.WriteFile(kLink, link);
+    EXPECT_EQ(win::WshShell().CreateShortcut(kLink).TargetPath, "C:\\Program Files\\Bad App\\bad.exe");
+}
+
 TEST(ShellLink, InternetShortcutAndWrongExtension) {
     TestMachine m;
     m.WriteFile("C:\\Documents and Settings\\User\\Favorites\\Bad.url",
