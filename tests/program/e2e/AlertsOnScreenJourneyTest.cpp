@@ -389,10 +389,16 @@ TEST_F(AlertsOnScreenJourney, AlertsAnswerWhileABoxOfTheMainWindowIsOpen) {
     setenv("PATH", path.c_str(), 1);
     ASSERT_TRUE(started);
 
+    // Keys go where the screen's keyboard is when they arrive: each step that types waits until
+    // the click before it has moved the keyboard, as a user sees it move before typing.
+    const auto keyboard = [&] { return e2e::Chomp(e2e::XDo(screen, "getwindowfocus")); };
+    const std::string bare = keyboard();
     ASSERT_TRUE(user.Press("main", "Help"));
     const e2e::Popup box = user.WaitPopup("Vantrell.");
     ASSERT_FALSE(box.id.empty());
     EXPECT_EQ(box.modal, "modal");
+    ASSERT_TRUE(user.Until([&] { return keyboard() != bare; }, "the box taking the keyboard"));
+    const std::string boxKeyboard = keyboard();
 
     const e2e::Popup first = ChangeUntilAlert(kRunLM, "Boxed1", "boxed1.exe");
     ASSERT_FALSE(first.id.empty());
@@ -408,6 +414,7 @@ TEST_F(AlertsOnScreenJourney, AlertsAnswerWhileABoxOfTheMainWindowIsOpen) {
     ASSERT_TRUE(user.Until([&] { return user.Where(second.id, "Block", block); }, "Block taking clicks"));
     answered_.push_back(second.id);
     ASSERT_TRUE(e2e::ClickAt(screen, block - QPoint(100, 90)));
+    ASSERT_TRUE(user.Until([&] { return keyboard() != boxKeyboard; }, "the alert taking the keyboard"));
     ASSERT_TRUE(e2e::TypeKeys(screen, "Return"));
     EXPECT_TRUE(user.Until([&] { return !IsOpen(second); }, "the alert answered by its keys over the box"));
     EXPECT_TRUE(user.Until([] { return !ValueThere(kRunLM, "Boxed2"); }, "the change blocked"));
@@ -420,6 +427,7 @@ TEST_F(AlertsOnScreenJourney, AlertsAnswerWhileABoxOfTheMainWindowIsOpen) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(user.Page(), "Home\tgrid hidden");
     EXPECT_TRUE(IsOpen(box));
+    EXPECT_TRUE(user.Until([&] { return keyboard() == boxKeyboard; }, "the keyboard back with the box"));
     ASSERT_TRUE(e2e::TypeKeys(screen, "Return"));
     ASSERT_TRUE(user.WaitClosed(box));
     Quit();
