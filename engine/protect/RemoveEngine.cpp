@@ -72,8 +72,9 @@ public:
         : folder_(FolderOf(path)), name_(path.substr(path.find_last_of('\\') + 1)) {}
     bool StillThere() const {
         struct stat info {};
-        return folder_.IsOpen() && folder_.Stat(name_, info);
+        return Stat(info);
     }
+    bool Stat(struct stat& info) const { return folder_.IsOpen() && folder_.Stat(name_, info); }
 
 private:
     static std::string FolderOf(const std::string& path) {
@@ -101,6 +102,72 @@ bool IsImageOf(const std::string& image, const std::string& wanted) {
     struct stat running {}, named {};
     if (!win::StatMachineFile(image, running) || !win::StatMachineFile(wanted, named)) return true;
     return running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+}
+
+// Overwrites the file `Tims` times, then deletes it; a failure is trapped and ends it. Given
+// `named`, the file named on disk: only that name is looked at, opened and deleted, so should the
+// file go meanwhile, a twin differing from it only in case is never overwritten. Without it the
+// caller's path is looked up afresh at every step.
+void Shred(const std::string& Path, int Tims, const FoundFile* named) {
+    ErrorTrap trap("ShredFile");
+    trap.SetExtra(Path);
+    const DWORD exactly = named != nullptr ? win::FILE_FLAG_POSIX_SEMANTICS : 0;
+    const auto deleteIt = [&] {
+        if (!(named != nullptr ? win::DeleteFileAsNamed(Path.c_str()) : win::DeleteFile(Path.c_str())))
+            RaiseLastError("DeleteFile " + Path);
+    };
+    trap.step([&] {
+        // Only a plain file's content is overwritten: a pipe, socket or device node in its place holds
+        // nothing to shred and is deleted unopened (its open could wait, its read never end).
+        struct stat kind {};
+        if ((named != nullptr ? named->Stat(kind) : win::StatMachineFile(Path, kind)) && !S_ISREG(kind.st_mode) &&
+            !S_ISDIR(kind.st_mode)) {
+            deleteIt();
+            return;
+        }
+        std::int64_t length = 0;
+        {
+            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                                     win::OPEN_EXISTING, exactly, nullptr);
+            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open " + Path);
+            win::LARGE_INTEGER size{};
+            const bool sized = win::GetFileSizeEx(file, &size);
+            win::CloseHandle(file);
+            if (!sized) RaiseLastError("Size " + Path);
+            length = size.QuadPart;
+        }
+        const std::int64_t block = std::min(length, RemoveEngine::kShredBlock);
+        const std::int64_t blocks =
+            length >= RemoveEngine::kShredBlock ? length / RemoveEngine::kShredBlock : (length > 0 ? 1 : 0);
+        const std::int64_t rest = length - blocks * block;
+        // One buffer for the whole call, however large the file.
+        const std::string buffer(static_cast<size_t>(block), static_cast<char>(RemoveEngine::kShredByte));
+        auto write = [&](win::HANDLE file, std::int64_t bytes) {
+            if (bytes <= 0) return;
+            DWORD written = 0;
+            if (!win::WriteFile(file, buffer.data(), static_cast<DWORD>(bytes), &written, nullptr) ||
+                written != static_cast<DWORD>(bytes))
+                RaiseLastError("Write " + Path);
+        };
+        for (int pass = 0; pass < Tims && length > 0; ++pass) {
+            // Opened anew for every pass, never truncated, so each pass starts at the beginning.
+            const win::HANDLE file =
+                win::CreateFile(Path.c_str(), win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING, exactly, nullptr);
+            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open for writing " + Path);
+            try {
+                for (std::int64_t i = 0; i < blocks; ++i) {
+                    write(file, block);
+                    win::DoEvents();
+                }
+                write(file, rest);
+            } catch (...) {
+                win::CloseHandle(file);
+                throw;
+            }
+            win::CloseHandle(file);
+        }
+        deleteIt();
+    });
 }
 
 class EngineValueRemover final : public modReg::RegValueRemover {
@@ -169,9 +236,14 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     // delete left for the restart reach that file and no other.
     const auto onDisk = win::LongPathOf(sPath);
     const std::string fPath = onDisk.value_or(sPath);
-    // Deleted as named on disk: should that file go meanwhile, a twin differing only in case stays.
+    // Opened up, shredded and deleted as named on disk: should that file go meanwhile, a twin
+    // differing only in case keeps its attributes and its bytes.
     const auto deleteFound = [&onDisk](const std::string& path) {
         return onDisk ? win::DeleteFileAsNamed(path.c_str()) : win::DeleteFile(path.c_str());
+    };
+    const auto openUpFound = [&onDisk](const std::string& path) {
+        return onDisk ? win::SetFileAttributesAsNamed(path.c_str(), win::FILE_ATTRIBUTE_NORMAL)
+                      : win::SetFileAttributes(path.c_str(), win::FILE_ATTRIBUTE_NORMAL);
     };
     for (const std::string& path : {sPath, fPath}) {
         if (const auto refusal = guard_->FileRefusal(path)) {
@@ -187,7 +259,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     const bool module = extension == "DLL" || extension == "OCX";
 
     trap.step([&] {
-        if (!win::SetFileAttributes(fPath.c_str(), win::FILE_ATTRIBUTE_NORMAL)) RaiseLastError("SetAttr " + fPath);
+        if (!openUpFound(fPath)) RaiseLastError("SetAttr " + fPath);
     });
 
     bool deleteIt = true;
@@ -226,7 +298,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
 
     if (deleteIt) {
         if (bShred) {
-            ShredFile(fPath, kShredPasses);
+            Shred(fPath, kShredPasses, onDisk ? &found : nullptr);
         } else {
             // One file only: a name with wildcards never widens the delete.
             trap.step([&] {
@@ -357,57 +429,6 @@ bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std:
 void RemoveEngine::SaveLogString(const std::string& s) { NormalLogObject().LoggString(s); }
 
 bool RemoveEngine::ShredFile(const std::string& Path, int Tims) {
-    ErrorTrap trap("ShredFile");
-    trap.SetExtra(Path);
-    trap.step([&] {
-        // Only a plain file's content is overwritten: a pipe, socket or device node in its place holds
-        // nothing to shred and is deleted unopened (its open could wait, its read never end).
-        struct stat kind {};
-        if (win::StatMachineFile(Path, kind) && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode)) {
-            if (!win::DeleteFile(Path.c_str())) RaiseLastError("DeleteFile " + Path);
-            return;
-        }
-        std::int64_t length = 0;
-        {
-            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                                     win::OPEN_EXISTING, 0, nullptr);
-            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open " + Path);
-            win::LARGE_INTEGER size{};
-            const bool sized = win::GetFileSizeEx(file, &size);
-            win::CloseHandle(file);
-            if (!sized) RaiseLastError("Size " + Path);
-            length = size.QuadPart;
-        }
-        const std::int64_t block = std::min(length, kShredBlock);
-        const std::int64_t blocks = length >= kShredBlock ? length / kShredBlock : (length > 0 ? 1 : 0);
-        const std::int64_t rest = length - blocks * block;
-        // One buffer for the whole call, however large the file.
-        const std::string buffer(static_cast<size_t>(block), static_cast<char>(kShredByte));
-        auto write = [&](win::HANDLE file, std::int64_t bytes) {
-            if (bytes <= 0) return;
-            DWORD written = 0;
-            if (!win::WriteFile(file, buffer.data(), static_cast<DWORD>(bytes), &written, nullptr) ||
-                written != static_cast<DWORD>(bytes))
-                RaiseLastError("Write " + Path);
-        };
-        for (int pass = 0; pass < Tims && length > 0; ++pass) {
-            // Opened anew for every pass, never truncated, so each pass starts at the beginning.
-            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_WRITE, 0, nullptr,
-                                                     win::OPEN_EXISTING, 0, nullptr);
-            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open for writing " + Path);
-            try {
-                for (std::int64_t i = 0; i < blocks; ++i) {
-                    write(file, block);
-                    win::DoEvents();
-                }
-                write(file, rest);
-            } catch (...) {
-                win::CloseHandle(file);
-                throw;
-            }
-            win::CloseHandle(file);
-        }
-        if (!win::DeleteFile(Path.c_str())) RaiseLastError("DeleteFile " + Path);
-    });
+    Shred(Path, Tims, nullptr);
     return false;
 }
