@@ -362,12 +362,24 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& sPath, bool bShred) {
         return names;
     };
 
+    // The folder named, held open. A removal inside may take the whole folder with it (a threat's
+    // program deleting its folder as it ends); its path, and every path in it, could then lead to a
+    // twin folder differing only in case, whose files are another's. What was listed is handled
+    // only while it is still in this folder and the path still leads here.
+    const win::MachineFolder held(folder);
+    const auto stillHere = [&](const std::string& name) {
+        struct stat entry {}, here {}, now {};
+        return held.Stat(name, entry) && held.Stat(".", here) && win::StatMachineFile(folder, now) &&
+               here.st_dev == now.st_dev && here.st_ino == now.st_ino;
+    };
+
     std::vector<std::string> subFolders;
     trap.step([&] { subFolders = listNames(true); });
     std::vector<std::string> files;
     trap.step([&] { files = listNames(false); });
     for (const std::string& name : files) {
         const std::string file = Path + name;
+        if (!stillHere(name)) continue;
         trap.step([&] {
             if (!win::SetFileAttributes(file.c_str(), win::FILE_ATTRIBUTE_NORMAL)) RaiseLastError("SetAttr " + file);
         });
@@ -375,11 +387,13 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& sPath, bool bShred) {
     }
     for (const std::string& name : subFolders) {
         std::string sub = Path + name + "\\";
+        if (!stillHere(name)) continue;
         if (!RemoveFolder(hWnd, sub, bShred)) result = false;
     }
 
     // Only an emptied folder goes: what is left waits for the restart (or was kept on purpose).
     trap.step([&] {
+        if (!stillHere(".")) win::Raise(win::vbErrFileNotFound, kRemoveSource, "RemoveDirectory " + folder + " (gone)");
         win::SetFileAttributes(folder.c_str(), win::FILE_ATTRIBUTE_NORMAL);
         if (!win::RemoveDirectory(folder.c_str())) RaiseLastError("RemoveDirectory " + folder);
     });

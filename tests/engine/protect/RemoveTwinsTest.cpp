@@ -244,6 +244,38 @@ TEST_F(TwinsRaceTest, TheThreatsFileGoneBeforeItsShredLeavesTheTwin) {
             }
 }
 
+// The folder's first file is the threat's program; its end takes the folder. The rest of what was
+// listed there, a file and a sub-folder, is now only in the user's twin folder, which stays whole.
+TEST_F(TwinsRaceTest, TheThreatsFolderGoneAsItsProgramEndsLeavesTheTwinFolder) {
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98})
+        for (const Layout& layout : kLayouts)
+            for (const bool shred : {true, false}) {
+                SCOPED_TRACE(std::string(os == win::OsKind::Win98 ? "9x: " : "NT: ") + layout.what +
+                             (shred ? ", shred" : ", remove-folder"));
+                TestMachine m(win::MachineOptions{os, "User"});
+                vantrell::test::TrappedReports trapped(true);
+                const std::string threat = layout.threatFolder, user = layout.userFolder;
+                WriteUsers(user + "\\KN.exe");
+                WriteUsers(user + "\\Sub\\notes.txt");
+                ASSERT_TRUE(win::SetFileAttributes(user.c_str(), win::FILE_ATTRIBUTE_HIDDEN));
+                Write(threat + "\\A.exe", "threat");
+                Write(threat + "\\KN.exe", "threat");
+                Write(threat + "\\Sub\\notes.txt", "threat");
+                Run(threat + "\\A.exe", threat);
+                RemoveEngine engine;
+                Arm();
+                std::string folder = threat;
+                EXPECT_TRUE(engine.RemoveFolder(0, folder, shred));
+                EXPECT_TRUE(Ended());
+                EXPECT_FALSE(There(threat));
+                ExpectUsers(user + "\\KN.exe");
+                ExpectUsers(user + "\\Sub\\notes.txt");
+                EXPECT_EQ(win::GetFileAttributes(user.c_str()), win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_HIDDEN);
+                EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
+                win::SetProcessSourceForTesting({});
+            }
+}
+
 // The user's program runs from the twin of the threat's: removing the threat leaves it running.
 TEST_F(RemoveTwinsTest, TheUsersRunningTwinIsNotEnded) {
     for (const Layout& layout : kLayouts) {
