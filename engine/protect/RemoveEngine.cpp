@@ -93,15 +93,20 @@ std::string NamedNow(const std::string& path) { return win::LongPathOf(path).val
 
 // Whether the running image `image` is the file `wanted` names: the same path in either case or
 // short form, and, where both can be looked at, the same file. A twin whose name differs from the
-// wanted one only in case (or whose short name is the same) is another program.
-bool IsImageOf(const std::string& image, const std::string& wanted) {
+// wanted one only in case (or whose short name is the same) is another program. Given `named`, the
+// file as it was found is that file: once it is gone, a new look-up of `wanted` could find the twin.
+bool IsImageOf(const std::string& image, const std::string& wanted, const struct stat* named = nullptr) {
     const std::string lower = win::ToLower(wanted);
     if (lower.empty()) return false;
     if (win::ToLower(image) != lower && win::ToLower(win::ShortPathOf(image).value_or("")) != lower) return false;
     if (image == wanted) return true;
-    struct stat running {}, named {};
-    if (!win::StatMachineFile(image, running) || !win::StatMachineFile(wanted, named)) return true;
-    return running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    struct stat running {}, now {};
+    if (!win::StatMachineFile(image, running)) return true;
+    if (named == nullptr) {
+        if (!win::StatMachineFile(wanted, now)) return true;
+        named = &now;
+    }
+    return running.st_dev == named->st_dev && running.st_ino == named->st_ino;
 }
 
 // Overwrites the file `Tims` times, then deletes it; a failure is trapped and ends it. Given
@@ -204,23 +209,23 @@ RemoveEngine::RemoveEngine() : guard_(std::make_unique<RemovalGuard>(EngineFolde
     trap.step([&] { modProcess::FillProcessThreads(Processes_); });
 }
 
-LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath) {
+LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath, const struct stat* named) {
     ErrorTrap trap("RemoveFile");
     return trap.guard<LONG>(-1, [&]() -> LONG {
         for (const auto& process : Processes_)
-            if (IsImageOf(process.sPath, sPath)) return process.lProcessID;
+            if (IsImageOf(process.sPath, sPath, named)) return process.lProcessID;
         return -1;
     });
 }
 
-void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
+void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath, const struct stat* named) {
     ErrorTrap trap("RemoveFile");
     trap.SetExtra(sPath);
     // The snapshot is old: the id may name another program by now.
     const win::HANDLE process =
         win::OpenProcess(win::SYNCHRONIZE | win::PROCESS_QUERY_INFORMATION, win::FALSE, static_cast<DWORD>(lProcessID));
     trap.step([&] {
-        if (!IsImageOf(modProcess::GetProcessImagePath(lProcessID), sPath))
+        if (!IsImageOf(modProcess::GetProcessImagePath(lProcessID), sPath, named))
             win::Raise(win::vbErrPermissionDenied, kRemoveSource, "The process no longer runs the file; left alone");
         modProcess::Kill_Process(lProcessID);
         if (process != nullptr) win::WaitForSingleObject(process, kEndWaitMs);
@@ -265,8 +270,11 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     bool deleteIt = true;
     bool programStays = false;
     if (program || module) {
-        const LONG pid = FindProcessIdByPath(fPath);
-        if (pid != -1) EndProcessOf(pid, fPath);
+        // The program is told by the file found, should that file go before its process is ended.
+        struct stat identity {};
+        const struct stat* named = onDisk && found.Stat(identity) ? &identity : nullptr;
+        const LONG pid = FindProcessIdByPath(fPath, named);
+        if (pid != -1) EndProcessOf(pid, fPath, named);
     }
     if (module) {
         trap.step([&] { modFileFolder::RegisterComServer(hWnd, fPath, false); });

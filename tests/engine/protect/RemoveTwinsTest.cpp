@@ -185,22 +185,27 @@ protected:
     ~TwinsRaceTest() override { win::SetProcessSourceForTesting({}); }
 
     // The threat's program `image` runs until the first look at it after `Arm`, which finds it
-    // gone with `goes` (a file or a folder).
-    void Run(const std::string& image, const std::string& goes) {
+    // gone with `goes` (a file or a folder), and its id taken by the program `next` when given.
+    void Run(const std::string& image, const std::string& goes, const std::string& next = "") {
         armed_ = ended_ = false;
-        win::SetProcessSourceForTesting([this, image, goes] {
+        win::SetProcessSourceForTesting([this, image, goes, next] {
             if (armed_ && !ended_) {
                 ended_ = true;
                 fs::remove_all(Exactly(goes));
             }
-            if (ended_) return std::vector<win::ProcessRecord>{};
-            win::ProcessRecord threat;
-            threat.pid = kPid;
-            threat.exeFile = image.substr(image.find_last_of('\\') + 1);
-            threat.imagePath = image;
-            threat.threadIds = {kPid + 1};
-            return std::vector<win::ProcessRecord>{threat};
+            const std::string running = ended_ ? next : image;
+            if (running.empty()) return std::vector<win::ProcessRecord>{};
+            win::ProcessRecord process;
+            process.pid = kPid;
+            process.exeFile = running.substr(running.find_last_of('\\') + 1);
+            process.imagePath = running;
+            process.threadIds = {kPid + 1};
+            return std::vector<win::ProcessRecord>{process};
         });
+    }
+    // What goes with the threat's file: its folder when the folder is its own.
+    static std::string GoesWith(const std::string& threat) {
+        return threat.find('\\', 8) != std::string::npos ? threat.substr(0, threat.rfind('\\')) : threat;
     }
     void Arm() { armed_ = true; }
     bool Ended() const { return ended_; }
@@ -230,9 +235,7 @@ TEST_F(TwinsRaceTest, TheThreatsFileGoneBeforeItsShredLeavesTheTwin) {
                 vantrell::test::TrappedReports trapped(true);
                 WriteUsers(layout.user);
                 Write(layout.threat, "threat");
-                // A folder of the threat's own goes with it.
-                const bool ownFolder = layout.threat.find('\\', 8) != std::string::npos;
-                Run(layout.threat, ownFolder ? layout.threat.substr(0, layout.threat.rfind('\\')) : layout.threat);
+                Run(layout.threat, GoesWith(layout.threat));
                 RemoveEngine engine;
                 Arm();
                 EXPECT_TRUE(engine.RemoveFile(0, layout.threat, shred));
@@ -242,6 +245,27 @@ TEST_F(TwinsRaceTest, TheThreatsFileGoneBeforeItsShredLeavesTheTwin) {
                 EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
                 win::SetProcessSourceForTesting({});
             }
+}
+
+// The threat's program ends as it is about to be ended, taking its file, and the id it had goes to
+// the user's program run from the twin: that program is told apart by its file and left running.
+TEST_F(TwinsRaceTest, TheTwinsProgramTakingTheThreatsIdIsNotEnded) {
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98})
+        for (const Layout& layout : kLayouts) {
+            SCOPED_TRACE(std::string(os == win::OsKind::Win98 ? "9x: " : "NT: ") + layout.what);
+            TestMachine m(win::MachineOptions{os, "User"});
+            vantrell::test::TrappedReports trapped(true);
+            WriteUsers(layout.user);
+            Write(layout.threat, "threat");
+            Run(layout.threat, GoesWith(layout.threat), layout.user);
+            RemoveEngine engine;
+            Arm();
+            EXPECT_TRUE(engine.RemoveFile(0, layout.threat));
+            EXPECT_TRUE(Ended());
+            EXPECT_TRUE(win::ReadProcess(kPid, false).has_value()) << "the user's program was ended";
+            ExpectUsers(layout.user);
+            win::SetProcessSourceForTesting({});
+        }
 }
 
 // The folder's first file is the threat's program; its end takes the folder. The rest of what was
