@@ -72,8 +72,9 @@ public:
         : folder_(FolderOf(path)), name_(path.substr(path.find_last_of('\\') + 1)) {}
     bool StillThere() const {
         struct stat info {};
-        return folder_.IsOpen() && folder_.Stat(name_, info);
+        return Stat(info);
     }
+    bool Stat(struct stat& info) const { return folder_.IsOpen() && folder_.Stat(name_, info); }
 
 private:
     static std::string FolderOf(const std::string& path) {
@@ -92,15 +93,86 @@ std::string NamedNow(const std::string& path) { return win::LongPathOf(path).val
 
 // Whether the running image `image` is the file `wanted` names: the same path in either case or
 // short form, and, where both can be looked at, the same file. A twin whose name differs from the
-// wanted one only in case (or whose short name is the same) is another program.
-bool IsImageOf(const std::string& image, const std::string& wanted) {
+// wanted one only in case (or whose short name is the same) is another program. Given `named`, the
+// file as it was found is that file: once it is gone, a new look-up of `wanted` could find the twin.
+bool IsImageOf(const std::string& image, const std::string& wanted, const struct stat* named = nullptr) {
     const std::string lower = win::ToLower(wanted);
     if (lower.empty()) return false;
     if (win::ToLower(image) != lower && win::ToLower(win::ShortPathOf(image).value_or("")) != lower) return false;
     if (image == wanted) return true;
-    struct stat running {}, named {};
-    if (!win::StatMachineFile(image, running) || !win::StatMachineFile(wanted, named)) return true;
-    return running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+    struct stat running {}, now {};
+    if (!win::StatMachineFile(image, running)) return true;
+    if (named == nullptr) {
+        if (!win::StatMachineFile(wanted, now)) return true;
+        named = &now;
+    }
+    return running.st_dev == named->st_dev && running.st_ino == named->st_ino;
+}
+
+// Overwrites the file `Tims` times, then deletes it; a failure is trapped and ends it. Given
+// `named`, the file named on disk: only that name is looked at, opened and deleted, so should the
+// file go meanwhile, a twin differing from it only in case is never overwritten. Without it the
+// caller's path is looked up afresh at every step.
+void Shred(const std::string& Path, int Tims, const FoundFile* named) {
+    ErrorTrap trap("ShredFile");
+    trap.SetExtra(Path);
+    const DWORD exactly = named != nullptr ? win::FILE_FLAG_POSIX_SEMANTICS : 0;
+    const auto deleteIt = [&] {
+        if (!(named != nullptr ? win::DeleteFileAsNamed(Path.c_str()) : win::DeleteFile(Path.c_str())))
+            RaiseLastError("DeleteFile " + Path);
+    };
+    trap.step([&] {
+        // Only a plain file's content is overwritten: a pipe, socket or device node in its place holds
+        // nothing to shred and is deleted unopened (its open could wait, its read never end).
+        struct stat kind {};
+        if ((named != nullptr ? named->Stat(kind) : win::StatMachineFile(Path, kind)) && !S_ISREG(kind.st_mode) &&
+            !S_ISDIR(kind.st_mode)) {
+            deleteIt();
+            return;
+        }
+        std::int64_t length = 0;
+        {
+            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
+                                                     win::OPEN_EXISTING, exactly, nullptr);
+            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open " + Path);
+            win::LARGE_INTEGER size{};
+            const bool sized = win::GetFileSizeEx(file, &size);
+            win::CloseHandle(file);
+            if (!sized) RaiseLastError("Size " + Path);
+            length = size.QuadPart;
+        }
+        const std::int64_t block = std::min(length, RemoveEngine::kShredBlock);
+        const std::int64_t blocks =
+            length >= RemoveEngine::kShredBlock ? length / RemoveEngine::kShredBlock : (length > 0 ? 1 : 0);
+        const std::int64_t rest = length - blocks * block;
+        // One buffer for the whole call, however large the file.
+        const std::string buffer(static_cast<size_t>(block), static_cast<char>(RemoveEngine::kShredByte));
+        auto write = [&](win::HANDLE file, std::int64_t bytes) {
+            if (bytes <= 0) return;
+            DWORD written = 0;
+            if (!win::WriteFile(file, buffer.data(), static_cast<DWORD>(bytes), &written, nullptr) ||
+                written != static_cast<DWORD>(bytes))
+                RaiseLastError("Write " + Path);
+        };
+        for (int pass = 0; pass < Tims && length > 0; ++pass) {
+            // Opened anew for every pass, never truncated, so each pass starts at the beginning.
+            const win::HANDLE file =
+                win::CreateFile(Path.c_str(), win::GENERIC_WRITE, 0, nullptr, win::OPEN_EXISTING, exactly, nullptr);
+            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open for writing " + Path);
+            try {
+                for (std::int64_t i = 0; i < blocks; ++i) {
+                    write(file, block);
+                    win::DoEvents();
+                }
+                write(file, rest);
+            } catch (...) {
+                win::CloseHandle(file);
+                throw;
+            }
+            win::CloseHandle(file);
+        }
+        deleteIt();
+    });
 }
 
 class EngineValueRemover final : public modReg::RegValueRemover {
@@ -137,23 +209,23 @@ RemoveEngine::RemoveEngine() : guard_(std::make_unique<RemovalGuard>(EngineFolde
     trap.step([&] { modProcess::FillProcessThreads(Processes_); });
 }
 
-LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath) {
+LONG RemoveEngine::FindProcessIdByPath(const std::string& sPath, const struct stat* named) {
     ErrorTrap trap("RemoveFile");
     return trap.guard<LONG>(-1, [&]() -> LONG {
         for (const auto& process : Processes_)
-            if (IsImageOf(process.sPath, sPath)) return process.lProcessID;
+            if (IsImageOf(process.sPath, sPath, named)) return process.lProcessID;
         return -1;
     });
 }
 
-void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath) {
+void RemoveEngine::EndProcessOf(LONG lProcessID, const std::string& sPath, const struct stat* named) {
     ErrorTrap trap("RemoveFile");
     trap.SetExtra(sPath);
     // The snapshot is old: the id may name another program by now.
     const win::HANDLE process =
         win::OpenProcess(win::SYNCHRONIZE | win::PROCESS_QUERY_INFORMATION, win::FALSE, static_cast<DWORD>(lProcessID));
     trap.step([&] {
-        if (!IsImageOf(modProcess::GetProcessImagePath(lProcessID), sPath))
+        if (!IsImageOf(modProcess::GetProcessImagePath(lProcessID), sPath, named))
             win::Raise(win::vbErrPermissionDenied, kRemoveSource, "The process no longer runs the file; left alone");
         modProcess::Kill_Process(lProcessID);
         if (process != nullptr) win::WaitForSingleObject(process, kEndWaitMs);
@@ -169,9 +241,14 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     // delete left for the restart reach that file and no other.
     const auto onDisk = win::LongPathOf(sPath);
     const std::string fPath = onDisk.value_or(sPath);
-    // Deleted as named on disk: should that file go meanwhile, a twin differing only in case stays.
+    // Opened up, shredded and deleted as named on disk: should that file go meanwhile, a twin
+    // differing only in case keeps its attributes and its bytes.
     const auto deleteFound = [&onDisk](const std::string& path) {
         return onDisk ? win::DeleteFileAsNamed(path.c_str()) : win::DeleteFile(path.c_str());
+    };
+    const auto openUpFound = [&onDisk](const std::string& path) {
+        return onDisk ? win::SetFileAttributesAsNamed(path.c_str(), win::FILE_ATTRIBUTE_NORMAL)
+                      : win::SetFileAttributes(path.c_str(), win::FILE_ATTRIBUTE_NORMAL);
     };
     for (const std::string& path : {sPath, fPath}) {
         if (const auto refusal = guard_->FileRefusal(path)) {
@@ -187,14 +264,17 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
     const bool module = extension == "DLL" || extension == "OCX";
 
     trap.step([&] {
-        if (!win::SetFileAttributes(fPath.c_str(), win::FILE_ATTRIBUTE_NORMAL)) RaiseLastError("SetAttr " + fPath);
+        if (!openUpFound(fPath)) RaiseLastError("SetAttr " + fPath);
     });
 
     bool deleteIt = true;
     bool programStays = false;
     if (program || module) {
-        const LONG pid = FindProcessIdByPath(fPath);
-        if (pid != -1) EndProcessOf(pid, fPath);
+        // The program is told by the file found, should that file go before its process is ended.
+        struct stat identity {};
+        const struct stat* named = onDisk && found.Stat(identity) ? &identity : nullptr;
+        const LONG pid = FindProcessIdByPath(fPath, named);
+        if (pid != -1) EndProcessOf(pid, fPath, named);
     }
     if (module) {
         trap.step([&] { modFileFolder::RegisterComServer(hWnd, fPath, false); });
@@ -226,7 +306,7 @@ bool RemoveEngine::RemoveFile(LONG hWnd, const std::string& sPath, bool bShred) 
 
     if (deleteIt) {
         if (bShred) {
-            ShredFile(fPath, kShredPasses);
+            Shred(fPath, kShredPasses, onDisk ? &found : nullptr);
         } else {
             // One file only: a name with wildcards never widens the delete.
             trap.step([&] {
@@ -290,12 +370,24 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& sPath, bool bShred) {
         return names;
     };
 
+    // The folder named, held open. A removal inside may take the whole folder with it (a threat's
+    // program deleting its folder as it ends); its path, and every path in it, could then lead to a
+    // twin folder differing only in case, whose files are another's. What was listed is handled
+    // only while it is still in this folder and the path still leads here.
+    const win::MachineFolder held(folder);
+    const auto stillHere = [&](const std::string& name) {
+        struct stat entry {}, here {}, now {};
+        return held.Stat(name, entry) && held.Stat(".", here) && win::StatMachineFile(folder, now) &&
+               here.st_dev == now.st_dev && here.st_ino == now.st_ino;
+    };
+
     std::vector<std::string> subFolders;
     trap.step([&] { subFolders = listNames(true); });
     std::vector<std::string> files;
     trap.step([&] { files = listNames(false); });
     for (const std::string& name : files) {
         const std::string file = Path + name;
+        if (!stillHere(name)) continue;
         trap.step([&] {
             if (!win::SetFileAttributes(file.c_str(), win::FILE_ATTRIBUTE_NORMAL)) RaiseLastError("SetAttr " + file);
         });
@@ -303,11 +395,13 @@ bool RemoveEngine::RemoveFolder(LONG hWnd, std::string& sPath, bool bShred) {
     }
     for (const std::string& name : subFolders) {
         std::string sub = Path + name + "\\";
+        if (!stillHere(name)) continue;
         if (!RemoveFolder(hWnd, sub, bShred)) result = false;
     }
 
     // Only an emptied folder goes: what is left waits for the restart (or was kept on purpose).
     trap.step([&] {
+        if (!stillHere(".")) win::Raise(win::vbErrFileNotFound, kRemoveSource, "RemoveDirectory " + folder + " (gone)");
         win::SetFileAttributes(folder.c_str(), win::FILE_ATTRIBUTE_NORMAL);
         if (!win::RemoveDirectory(folder.c_str())) RaiseLastError("RemoveDirectory " + folder);
     });
@@ -357,57 +451,6 @@ bool RemoveEngine::RemoveRegKeyValue(const std::string& sFullKeyPath, const std:
 void RemoveEngine::SaveLogString(const std::string& s) { NormalLogObject().LoggString(s); }
 
 bool RemoveEngine::ShredFile(const std::string& Path, int Tims) {
-    ErrorTrap trap("ShredFile");
-    trap.SetExtra(Path);
-    trap.step([&] {
-        // Only a plain file's content is overwritten: a pipe, socket or device node in its place holds
-        // nothing to shred and is deleted unopened (its open could wait, its read never end).
-        struct stat kind {};
-        if (win::StatMachineFile(Path, kind) && !S_ISREG(kind.st_mode) && !S_ISDIR(kind.st_mode)) {
-            if (!win::DeleteFile(Path.c_str())) RaiseLastError("DeleteFile " + Path);
-            return;
-        }
-        std::int64_t length = 0;
-        {
-            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_READ, win::FILE_SHARE_READ, nullptr,
-                                                     win::OPEN_EXISTING, 0, nullptr);
-            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open " + Path);
-            win::LARGE_INTEGER size{};
-            const bool sized = win::GetFileSizeEx(file, &size);
-            win::CloseHandle(file);
-            if (!sized) RaiseLastError("Size " + Path);
-            length = size.QuadPart;
-        }
-        const std::int64_t block = std::min(length, kShredBlock);
-        const std::int64_t blocks = length >= kShredBlock ? length / kShredBlock : (length > 0 ? 1 : 0);
-        const std::int64_t rest = length - blocks * block;
-        // One buffer for the whole call, however large the file.
-        const std::string buffer(static_cast<size_t>(block), static_cast<char>(kShredByte));
-        auto write = [&](win::HANDLE file, std::int64_t bytes) {
-            if (bytes <= 0) return;
-            DWORD written = 0;
-            if (!win::WriteFile(file, buffer.data(), static_cast<DWORD>(bytes), &written, nullptr) ||
-                written != static_cast<DWORD>(bytes))
-                RaiseLastError("Write " + Path);
-        };
-        for (int pass = 0; pass < Tims && length > 0; ++pass) {
-            // Opened anew for every pass, never truncated, so each pass starts at the beginning.
-            const win::HANDLE file = win::CreateFile(Path.c_str(), win::GENERIC_WRITE, 0, nullptr,
-                                                     win::OPEN_EXISTING, 0, nullptr);
-            if (file == win::INVALID_HANDLE_VALUE) RaiseLastError("Open for writing " + Path);
-            try {
-                for (std::int64_t i = 0; i < blocks; ++i) {
-                    write(file, block);
-                    win::DoEvents();
-                }
-                write(file, rest);
-            } catch (...) {
-                win::CloseHandle(file);
-                throw;
-            }
-            win::CloseHandle(file);
-        }
-        if (!win::DeleteFile(Path.c_str())) RaiseLastError("DeleteFile " + Path);
-    });
+    Shred(Path, Tims, nullptr);
     return false;
 }

@@ -17,6 +17,7 @@
 #include "os/types/WinTypes.h"
 
 class RemovalGuard;
+struct stat;
 
 class RemoveEngine {
 public:
@@ -55,10 +56,12 @@ public:
     const std::vector<vantrell::PROCESS_INFO>& Processes() const { return Processes_; }
 
 private:
-    win::LONG FindProcessIdByPath(const std::string& sPath);
+    // `named`, when given, is the file `sPath` named when it was found: a process runs it only when
+    // its image is that very file.
+    win::LONG FindProcessIdByPath(const std::string& sPath, const struct stat* named = nullptr);
     // Ends the snapshot's process `lProcessID` when it still runs `sPath`, and waits a while for
     // it to go, so that its image can be deleted next.
-    void EndProcessOf(win::LONG lProcessID, const std::string& sPath);
+    void EndProcessOf(win::LONG lProcessID, const std::string& sPath, const struct stat* named = nullptr);
 
     std::vector<vantrell::PROCESS_INFO> Processes_;
     std::unique_ptr<RemovalGuard> guard_;

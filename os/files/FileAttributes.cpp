@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "os/files/Files.h"
 #include "os/files/internal/FileCommon.h"
 #include "os/machine/internal/MachineDatabase.h"
 #include "os/types/WinError.h"
@@ -75,11 +76,13 @@ DWORD GetFileAttributes(LPCSTR fileName) {
     return attributes;
 }
 
-BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes) {
+namespace {
+
+BOOL SetNamedFileAttributes(LPCSTR fileName, DWORD attributes, bool exact) {
     if (fileName == nullptr) return FailWith(ERROR_INVALID_PARAMETER);
     const Machine& machine = CurrentMachine();
     // Changed by its name in the folder its walk held: a link swapped in on the way leads nowhere else.
-    const auto place = ReachMachinePlace(machine, fileName);
+    const auto place = ReachMachinePlace(machine, fileName, false, exact);
     if (!place) return FALSE;
     if (!place->exists) return FailWith(ERROR_FILE_NOT_FOUND);
     const struct stat& st = place->info;
@@ -91,6 +94,14 @@ BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes) {
     }
     StoreAttributes(machine, place->host.string(), attributes & (folder ? kStoredFolderFlags : kStoredFileFlags));
     return TRUE;
+}
+
+}  // namespace
+
+BOOL SetFileAttributes(LPCSTR fileName, DWORD attributes) { return SetNamedFileAttributes(fileName, attributes, false); }
+
+BOOL SetFileAttributesAsNamed(LPCSTR fileName, DWORD attributes) {
+    return SetNamedFileAttributes(fileName, attributes, true);
 }
 
 }  // namespace win

@@ -90,7 +90,8 @@ int OpenAsWritten(const Machine& machine, LPCSTR fileName) {
 
 }  // namespace
 
-HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD creationDisposition, DWORD, HANDLE) {
+HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD creationDisposition,
+                  DWORD flagsAndAttributes, HANDLE) {
     auto fail = [](DWORD error) {
         SetLastError(error);
         return INVALID_HANDLE_VALUE;
@@ -100,6 +101,8 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
     const Machine& machine = CurrentMachine();
     const bool writing = (desiredAccess & (GENERIC_WRITE | FILE_APPEND_DATA)) != 0 || creationDisposition == CREATE_ALWAYS ||
                          creationDisposition == TRUNCATE_EXISTING;
+    const bool exact = (flagsAndAttributes & FILE_FLAG_POSIX_SEMANTICS) != 0;
+    // The road as written is exact already; the walk after it is so only when asked.
     if (!writing && creationDisposition == OPEN_EXISTING) {
         if (const int fd = OpenAsWritten(machine, fileName); fd >= 0) {
             const HANDLE handle = RegisterHandle(std::make_shared<OpenFile>(fd));
@@ -108,7 +111,7 @@ HANDLE CreateFile(LPCSTR fileName, DWORD desiredAccess, DWORD, void*, DWORD crea
         }
     }
     // Opened by its name in the folder its walk held: a link swapped in on the way leads nowhere else.
-    const auto place = ReachMachinePlace(machine, fileName);
+    const auto place = ReachMachinePlace(machine, fileName, false, exact);
     if (!place) return INVALID_HANDLE_VALUE;
     const fs::path* host = &place->host;
     const struct stat& st = place->info;

@@ -22,6 +22,10 @@ constexpr DWORD OPEN_EXISTING = 3;
 constexpr DWORD OPEN_ALWAYS = 4;
 constexpr DWORD TRUNCATE_EXISTING = 5;
 constexpr DWORD INVALID_FILE_SIZE = 0xFFFFFFFF;
+// The name is taken exactly as written, case and all (a long path as LongPathOf gives it): a file
+// whose name differs from it only in case is another file, and once the named one is gone
+// OPEN_EXISTING gives ERROR_FILE_NOT_FOUND.
+constexpr DWORD FILE_FLAG_POSIX_SEMANTICS = 0x01000000;
 
 // Opening for writing is refused on a read-only file (ERROR_ACCESS_DENIED) and on the image of
 // a running process (ERROR_SHARING_VIOLATION). CREATE_ALWAYS and OPEN_ALWAYS on an existing file

@@ -25,6 +25,10 @@ BOOL DeleteFile(LPCSTR fileName);
 // once that file is gone, one whose name differs from it only in case is another file, and
 // ERROR_FILE_NOT_FOUND is the answer.
 BOOL DeleteFileAsNamed(LPCSTR fileName);
+// SetFileAttributes of `fileName` spelt exactly as it stands on disk, in the same way: a file or
+// folder that is gone gives ERROR_FILE_NOT_FOUND (ERROR_PATH_NOT_FOUND for a folder on the way),
+// and its twin keeps its attributes.
+BOOL SetFileAttributesAsNamed(LPCSTR fileName, DWORD attributes);
 // Copies content, last write time and attributes (the copy gets the archive flag). With
 // `failIfExists` an existing target gives ERROR_FILE_EXISTS. The target is written under a
 // temporary name and renamed into place.

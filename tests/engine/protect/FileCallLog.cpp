@@ -42,6 +42,16 @@ extern "C" win::BOOL __wrap__ZN3win10DeleteFileEPKc(win::LPCSTR fileName) {
     return __real__ZN3win10DeleteFileEPKc(fileName);
 }
 
+// A removal deletes the file it found by its name on disk: that delete fails on demand as well.
+extern "C" win::BOOL __real__ZN3win17DeleteFileAsNamedEPKc(win::LPCSTR);
+extern "C" win::BOOL __wrap__ZN3win17DeleteFileAsNamedEPKc(win::LPCSTR fileName) {
+    if (fileName && !FileCalls().failDeleteOf.empty() && win::EqualsNoCase(fileName, FileCalls().failDeleteOf)) {
+        win::SetLastError(win::ERROR_ACCESS_DENIED);
+        return win::FALSE;
+    }
+    return __real__ZN3win17DeleteFileAsNamedEPKc(fileName);
+}
+
 namespace {
 
 void BeforeUnlink(const char* path) {

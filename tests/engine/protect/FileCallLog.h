@@ -11,7 +11,7 @@ struct FileCallLog {
     // Bytes of every WriteFile call, in order.
     std::vector<unsigned> writes;
     unsigned yields = 0;
-    // DeleteFile of this Windows path (any case) fails with ERROR_ACCESS_DENIED.
+    // DeleteFile or DeleteFileAsNamed of this Windows path (any case) fails with ERROR_ACCESS_DENIED.
     std::string failDeleteOf;
     // Called with the last name of what the host is about to unlink, by path or in a folder.
     std::function<void(const std::string& name)> beforeUnlink;

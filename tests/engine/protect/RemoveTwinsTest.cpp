@@ -15,9 +15,11 @@
 
 #include "common/RemovalGuard.h"
 #include "engine/protect/RemoveEngine.h"
+#include "os/files/FileAttributes.h"
 #include "os/files/RebootOperations.h"
 #include "os/machine/Machine.h"
 #include "os/machine/internal/MachineDatabase.h"
+#include "os/processes/ToolHelp.h"
 #include "tests/engine/protect/FileCallLog.h"
 #include "tests/os/ChildProcess.h"
 #include "tests/support/LinkBuilder.h"
@@ -76,6 +78,7 @@ const Layout kLayouts[] = {
 
 enum class Operation {
     RemoveFile,         // deleted at once
+    Shred,              // overwritten, then deleted at once
     RemoveFolder,       // the threat's folder, its file in use: left for the restart; the folder
                         // is gone by the restart
     InUse,              // the threat in use: left for the restart, which takes it
@@ -86,6 +89,7 @@ enum class Operation {
 const char* NameOf(Operation op) {
     switch (op) {
         case Operation::RemoveFile: return "remove-file";
+        case Operation::Shred: return "shred";
         case Operation::RemoveFolder: return "remove-folder, gone before the restart";
         case Operation::InUse: return "in use, left for the restart";
         case Operation::GoneBeforeRestart: return "in use, gone before the restart";
@@ -140,7 +144,7 @@ protected:
             answer = engine.RemoveFile(0, "C:\\Apps\\knote.lnk");
             EXPECT_FALSE(There("C:\\Apps\\knote.lnk"));
         } else {
-            answer = engine.RemoveFile(0, threat);
+            answer = engine.RemoveFile(0, threat, op == Operation::Shred);
         }
         EXPECT_EQ(answer, !inUse);
         EXPECT_EQ(There(threat), inUse);
@@ -166,11 +170,135 @@ protected:
 
     void AllRows(win::OsKind os) {
         for (const Layout& layout : kLayouts)
-            for (const Operation op : {Operation::RemoveFile, Operation::RemoveFolder, Operation::InUse,
-                                       Operation::GoneBeforeRestart, Operation::Shortcut})
+            for (const Operation op : {Operation::RemoveFile, Operation::Shred, Operation::RemoveFolder,
+                                       Operation::InUse, Operation::GoneBeforeRestart, Operation::Shortcut})
                 Row(os, layout, op);
     }
 };
+
+// The threat's program, running when the removal began, ends on its own as the removal comes to it
+// and takes its file, or its whole folder, with it: what it leaves is its twin, the user's, which
+// keeps its bytes and its attributes through every step left.
+class TwinsRaceTest : public RemoveTwinsTest {
+protected:
+    static constexpr win::DWORD kPid = 4242;
+    ~TwinsRaceTest() override { win::SetProcessSourceForTesting({}); }
+
+    // The threat's program `image` runs until the first look at it after `Arm`, which finds it
+    // gone with `goes` (a file or a folder), and its id taken by the program `next` when given.
+    void Run(const std::string& image, const std::string& goes, const std::string& next = "") {
+        armed_ = ended_ = false;
+        win::SetProcessSourceForTesting([this, image, goes, next] {
+            if (armed_ && !ended_) {
+                ended_ = true;
+                fs::remove_all(Exactly(goes));
+            }
+            const std::string running = ended_ ? next : image;
+            if (running.empty()) return std::vector<win::ProcessRecord>{};
+            win::ProcessRecord process;
+            process.pid = kPid;
+            process.exeFile = running.substr(running.find_last_of('\\') + 1);
+            process.imagePath = running;
+            process.threadIds = {kPid + 1};
+            return std::vector<win::ProcessRecord>{process};
+        });
+    }
+    // What goes with the threat's file: its folder when the folder is its own.
+    static std::string GoesWith(const std::string& threat) {
+        return threat.find('\\', 8) != std::string::npos ? threat.substr(0, threat.rfind('\\')) : threat;
+    }
+    void Arm() { armed_ = true; }
+    bool Ended() const { return ended_; }
+
+    // The user's file: its bytes, hidden.
+    static void WriteUsers(const std::string& path) {
+        Write(path, kUsers);
+        ASSERT_TRUE(win::SetFileAttributes(path.c_str(), win::FILE_ATTRIBUTE_HIDDEN));
+    }
+    static void ExpectUsers(const std::string& path) {
+        EXPECT_EQ(Read(path), kUsers) << path;
+        EXPECT_EQ(win::GetFileAttributes(path.c_str()), win::FILE_ATTRIBUTE_HIDDEN) << path;
+    }
+
+private:
+    bool armed_ = false;
+    bool ended_ = false;
+};
+
+TEST_F(TwinsRaceTest, TheThreatsFileGoneBeforeItsShredLeavesTheTwin) {
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98})
+        for (const Layout& layout : kLayouts)
+            for (const bool shred : {true, false}) {
+                SCOPED_TRACE(std::string(os == win::OsKind::Win98 ? "9x: " : "NT: ") + layout.what +
+                             (shred ? ", shred" : ", remove-file"));
+                TestMachine m(win::MachineOptions{os, "User"});
+                vantrell::test::TrappedReports trapped(true);
+                WriteUsers(layout.user);
+                Write(layout.threat, "threat");
+                Run(layout.threat, GoesWith(layout.threat));
+                RemoveEngine engine;
+                Arm();
+                EXPECT_TRUE(engine.RemoveFile(0, layout.threat, shred));
+                EXPECT_TRUE(Ended());
+                EXPECT_FALSE(There(layout.threat));
+                ExpectUsers(layout.user);
+                EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
+                win::SetProcessSourceForTesting({});
+            }
+}
+
+// The threat's program ends as it is about to be ended, taking its file, and the id it had goes to
+// the user's program run from the twin: that program is told apart by its file and left running.
+TEST_F(TwinsRaceTest, TheTwinsProgramTakingTheThreatsIdIsNotEnded) {
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98})
+        for (const Layout& layout : kLayouts) {
+            SCOPED_TRACE(std::string(os == win::OsKind::Win98 ? "9x: " : "NT: ") + layout.what);
+            TestMachine m(win::MachineOptions{os, "User"});
+            vantrell::test::TrappedReports trapped(true);
+            WriteUsers(layout.user);
+            Write(layout.threat, "threat");
+            Run(layout.threat, GoesWith(layout.threat), layout.user);
+            RemoveEngine engine;
+            Arm();
+            EXPECT_TRUE(engine.RemoveFile(0, layout.threat));
+            EXPECT_TRUE(Ended());
+            EXPECT_TRUE(win::ReadProcess(kPid, false).has_value()) << "the user's program was ended";
+            ExpectUsers(layout.user);
+            win::SetProcessSourceForTesting({});
+        }
+}
+
+// The folder's first file is the threat's program; its end takes the folder. The rest of what was
+// listed there, a file and a sub-folder, is now only in the user's twin folder, which stays whole.
+TEST_F(TwinsRaceTest, TheThreatsFolderGoneAsItsProgramEndsLeavesTheTwinFolder) {
+    for (const win::OsKind os : {win::OsKind::Xp, win::OsKind::Win98})
+        for (const Layout& layout : kLayouts)
+            for (const bool shred : {true, false}) {
+                SCOPED_TRACE(std::string(os == win::OsKind::Win98 ? "9x: " : "NT: ") + layout.what +
+                             (shred ? ", shred" : ", remove-folder"));
+                TestMachine m(win::MachineOptions{os, "User"});
+                vantrell::test::TrappedReports trapped(true);
+                const std::string threat = layout.threatFolder, user = layout.userFolder;
+                WriteUsers(user + "\\KN.exe");
+                WriteUsers(user + "\\Sub\\notes.txt");
+                ASSERT_TRUE(win::SetFileAttributes(user.c_str(), win::FILE_ATTRIBUTE_HIDDEN));
+                Write(threat + "\\A.exe", "threat");
+                Write(threat + "\\KN.exe", "threat");
+                Write(threat + "\\Sub\\notes.txt", "threat");
+                Run(threat + "\\A.exe", threat);
+                RemoveEngine engine;
+                Arm();
+                std::string folder = threat;
+                EXPECT_TRUE(engine.RemoveFolder(0, folder, shred));
+                EXPECT_TRUE(Ended());
+                EXPECT_FALSE(There(threat));
+                ExpectUsers(user + "\\KN.exe");
+                ExpectUsers(user + "\\Sub\\notes.txt");
+                EXPECT_EQ(win::GetFileAttributes(user.c_str()), win::FILE_ATTRIBUTE_DIRECTORY | win::FILE_ATTRIBUTE_HIDDEN);
+                EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
+                win::SetProcessSourceForTesting({});
+            }
+}
 
 // The user's program runs from the twin of the threat's: removing the threat leaves it running.
 TEST_F(RemoveTwinsTest, TheUsersRunningTwinIsNotEnded) {

@@ -6,10 +6,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 
 #include "os/files/FileAttributes.h"
 #include "os/files/FileHandles.h"
@@ -334,5 +338,108 @@ INSTANTIATE_TEST_SUITE_P(
                       AsNamedCase{"ItsFolderGoneBesideATwinFolder", "", "apps/KeyNote.exe", "C:\\Apps\\KeyNote.exe",
                                   false, win::ERROR_PATH_NOT_FOUND}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The other calls that take a name as it stands on disk, on the same twins: the file named is the
+// one acted on; once it is gone its twin is untouched, its bytes and its attributes; a link on the
+// way is refused as by every opener.
+enum class ExactCall { Read, Write, Attributes };
+
+struct ExactCase {
+    const char* name;
+    const char* named;  // host path below drive_c of the file named, empty when it is gone
+    const char* twin;   // host path below drive_c of the twin
+    const char* path;   // the Windows path acted on
+    DWORD error;        // ERROR_SUCCESS when the named file is acted on
+};
+
+void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.name; }
+
+class ExactForms : public ::testing::TestWithParam<std::tuple<ExactCase, ExactCall>> {};
+
+TEST_P(ExactForms, ActOnThatNameOrNothing) {
+    const auto& [c, call] = GetParam();
+    TestMachine m;
+    const fs::path driveC = m.Folder() / "drive_c";
+    const auto put = [&](const fs::path& at, const std::string& content) {
+        fs::create_directories(at.parent_path());
+        std::ofstream(at, std::ios::binary) << content;
+    };
+    const auto bytesOf = [](const fs::path& at) {
+        std::ifstream in(at, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    put(driveC / c.twin, "user");
+    std::string twinWindows = c.twin;
+    std::replace(twinWindows.begin(), twinWindows.end(), '/', '\\');
+    twinWindows = "C:\\" + twinWindows;
+    ASSERT_TRUE(win::SetFileAttributes(twinWindows.c_str(), win::FILE_ATTRIBUTE_HIDDEN));
+    if (std::string_view(c.name) == "LinkOnTheWay") {
+        // The named file lies beyond a link to a real folder of the machine.
+        put(driveC / "Real" / "KeyNote.exe", "threat");
+        fs::create_directory_symlink(driveC / "Real", driveC / "Apps" / "Linked");
+    } else if (*c.named != '\0') {
+        put(driveC / c.named, "threat");
+    }
+
+    bool done = false;
+    switch (call) {
+        case ExactCall::Read:
+        case ExactCall::Write: {
+            const DWORD access = call == ExactCall::Read ? win::GENERIC_READ : win::GENERIC_WRITE;
+            const win::HANDLE file = win::CreateFile(c.path, access, win::FILE_SHARE_READ, nullptr, win::OPEN_EXISTING,
+                                                     win::FILE_FLAG_POSIX_SEMANTICS, nullptr);
+            done = file != win::INVALID_HANDLE_VALUE;
+            if (!done) break;
+            char buffer[16] = {};
+            DWORD moved = 0;
+            if (call == ExactCall::Read) {
+                EXPECT_TRUE(win::ReadFile(file, buffer, sizeof buffer, &moved, nullptr));
+                EXPECT_EQ(std::string(buffer, moved), "threat");
+            } else {
+                EXPECT_TRUE(win::WriteFile(file, "THREAT", 6, &moved, nullptr));
+            }
+            win::CloseHandle(file);
+            break;
+        }
+        case ExactCall::Attributes:
+            done = win::SetFileAttributesAsNamed(c.path, win::FILE_ATTRIBUTE_READONLY) != FALSE;
+            break;
+    }
+    EXPECT_EQ(done, c.error == win::ERROR_SUCCESS);
+    if (!done) {
+        EXPECT_EQ(win::GetLastError(), c.error);
+    } else if (call == ExactCall::Write) {
+        EXPECT_EQ(bytesOf(driveC / c.named), "THREAT");
+    } else if (call == ExactCall::Attributes) {
+        EXPECT_EQ(win::GetFileAttributes(c.path), win::FILE_ATTRIBUTE_READONLY);
+    }
+    EXPECT_EQ(bytesOf(driveC / c.twin), "user");
+    EXPECT_EQ(win::GetFileAttributes(twinWindows.c_str()), win::FILE_ATTRIBUTE_HIDDEN);
+}
+
+const ExactCase kExactCases[] = {
+    {"Present", "Apps/KeyNote.exe", "Apps/keynote.exe", "C:\\Apps\\KeyNote.exe", win::ERROR_SUCCESS},
+    {"PresentWithATrailingBlank", "Apps/keynote.exe ", "Apps/keynote.exe", "C:\\Apps\\keynote.exe ", win::ERROR_SUCCESS},
+    {"GoneBesideItsCaseTwin", "", "Apps/keynote.exe", "C:\\Apps\\KeyNote.exe", win::ERROR_FILE_NOT_FOUND},
+    {"GoneBesideItsUpperCaseTwin", "", "Apps/KEYNOTE.EXE", "C:\\Apps\\KeyNote.exe", win::ERROR_FILE_NOT_FOUND},
+    {"GoneBesideItsTwinWithoutTheBlank", "", "Apps/keynote.exe", "C:\\Apps\\keynote.exe ", win::ERROR_FILE_NOT_FOUND},
+    {"GoneBesideItsTwinWithoutTheDot", "", "Apps/keynote.exe", "C:\\Apps\\keynote.exe.", win::ERROR_FILE_NOT_FOUND},
+    {"ItsFolderGoneBesideATwinFolder", "", "apps/KeyNote.exe", "C:\\Apps\\KeyNote.exe", win::ERROR_PATH_NOT_FOUND},
+    {"LinkOnTheWay", "", "Apps/keynote.exe", "C:\\Apps\\Linked\\KeyNote.exe", win::ERROR_ACCESS_DENIED},
+};
+
+std::string ExactName(const ::testing::TestParamInfo<std::tuple<ExactCase, ExactCall>>& info) {
+    static const char* const calls[] = {"Read", "Write", "Attributes"};
+    return std::string(std::get<0>(info.param).name) + calls[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Twins, ExactForms,
+                         ::testing::Combine(::testing::ValuesIn(kExactCases),
+                                            ::testing::Values(ExactCall::Read, ExactCall::Write, ExactCall::Attributes)),
+                         ExactName);
 
 }  // namespace
