@@ -308,8 +308,9 @@ std::string Bytes(const fs::path& path) {
     return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
 }
 
-// A threat's file beside the user's file whose name differs from it only in case: found by the
-// path the shipped definitions name, or as the program a threat's Startup shortcut starts.
+// A threat's file beside the user's file whose name differs from it only in case, or by a blank or
+// a dot at its end: found by the path the shipped definitions name, or as the program a threat's
+// Startup shortcut starts.
 struct TwinFile {
     const char* layout;
     const char* threat;
@@ -317,7 +318,9 @@ struct TwinFile {
     bool byShortcut;
 };
 const TwinFile kTwinFiles[] = {{"StartupShortcut", "C:\\Apps\\KeyNote.exe", "C:\\Apps\\keynote.exe", true},
-                               {"DefinitionsPath", "C:\\WINDOWS\\knote.exe", "C:\\WINDOWS\\KNOTE.EXE", false}};
+                               {"DefinitionsPath", "C:\\WINDOWS\\knote.exe", "C:\\WINDOWS\\KNOTE.EXE", false},
+                               {"ShortcutTrailingBlank", "C:\\Apps\\keynote.exe ", "C:\\Apps\\keynote.exe", true},
+                               {"ShortcutTrailingDot", "C:\\Apps\\keynote.exe.", "C:\\Apps\\keynote.exe", true}};
 
 void PrintTo(const TwinFile& twin, std::ostream* out) { *out << twin.layout; }
 
