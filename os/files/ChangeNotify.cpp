@@ -79,8 +79,13 @@ public:
     }
 
 private:
+    // Watches the folder reached from drive C: without a link and held, through its descriptor:
+    // whatever is swapped in on its path meanwhile, no folder elsewhere is watched.
     int Watch(const fs::path& folder) {
-        const int wd = inotify_add_watch(in_, folder.c_str(), kWatchMask);
+        const FileDescriptor held(OpenMachineFolder(CurrentMachine(), folder));
+        if (held.Get() < 0) return -1;
+        const std::string self = "/proc/self/fd/" + std::to_string(held.Get());
+        const int wd = inotify_add_watch(in_, self.c_str(), kWatchMask & ~IN_DONT_FOLLOW);
         if (wd >= 0) watches_[wd] = folder;
         return wd;
     }
@@ -232,9 +237,10 @@ HANDLE FindFirstChangeNotification(LPCSTR pathName, BOOL watchSubtree, DWORD not
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    const auto host = HostPath(pathName);
+    bool missing = false;
+    const auto host = HostPath(pathName, &missing);
     std::error_code ec;
-    if (!host || !fs::is_directory(*host, ec) || fs::is_symlink(*host, ec)) {
+    if (!host || missing || !fs::is_directory(*host, ec) || fs::is_symlink(*host, ec)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }

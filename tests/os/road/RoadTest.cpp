@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "os/files/ChangeNotify.h"
 #include "os/files/FileSystemObject.h"
 #include "os/files/PrivateProfile.h"
 #include "os/machine/Machine.h"
@@ -80,6 +81,10 @@ TEST(HostPath, NothingBeyondALinkOnTheWayIsReadOrFound) {
         bool missing = false;
         win::HostPath(folder + "\\x.ini", &missing);
         EXPECT_TRUE(missing);
+        const win::HANDLE watch =
+            win::FindFirstChangeNotification((folder + "\\Sub").c_str(), win::FALSE, win::FILE_NOTIFY_CHANGE_FILE_NAME);
+        EXPECT_EQ(watch, win::INVALID_HANDLE_VALUE) << "a folder outside watched";
+        if (watch != win::INVALID_HANDLE_VALUE) win::FindCloseChangeNotification(watch);
     }
 }
 
