@@ -118,8 +118,9 @@ PathParts SplitPath(const std::string& path) {
     PathParts split;
     split.windowsFolder = normal->substr(0, cut == 2 ? 3 : cut);
     split.name = normal->substr(cut + 1);
-    const auto host = HostPath(split.windowsFolder);
-    if (!host || !IsFolder(*host)) Fail(vbErrPathNotFound);
+    bool missing = false;
+    const auto host = HostPath(split.windowsFolder, &missing);
+    if (!host || missing || !IsFolder(*host)) Fail(vbErrPathNotFound);
     split.hostFolder = *host;
     return split;
 }
@@ -490,7 +491,10 @@ Folder FileSystemObject::CreateFolder(const std::string& path) const {
     if (FindEntryNoCase(split.hostFolder, split.name)) Fail(vbErrFileAlreadyExists);
     if (HasWildcards(split.name) || IsForbiddenName(split.name)) Fail(vbErrBadFileNameOrNumber);
     // The machine's folders are its owner's alone, whatever the umask.
-    if (::mkdir((split.hostFolder / split.name).c_str(), 0700) != 0)
+    // Made in its folder reached from drive C: without a link and held, never through one.
+    const FileDescriptor folder(OpenMachineFolder(CurrentMachine(), split.hostFolder));
+    if (folder.Get() < 0) Fail(vbErrPathNotFound);
+    if (::mkdirat(folder.Get(), split.name.c_str(), 0700) != 0)
         Fail(errno == EEXIST ? vbErrFileAlreadyExists : vbErrPermissionDenied);
     return Folder(*NormalizeWindowsPath(path));
 }

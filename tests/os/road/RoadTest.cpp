@@ -12,6 +12,7 @@
 #include "os/files/FileSystemObject.h"
 #include "os/files/PrivateProfile.h"
 #include "os/machine/Machine.h"
+#include "os/types/RuntimeError.h"
 #include "tests/support/TestMachine.h"
 
 namespace {
@@ -78,6 +79,8 @@ TEST(HostPath, NothingBeyondALinkOnTheWayIsReadOrFound) {
         EXPECT_EQ(win::GetPrivateProfileInt("s", "k", 7, (folder + "\\x.ini").c_str()), 7u);
         EXPECT_FALSE(fso.FileExists(folder + "\\x.ini"));
         EXPECT_FALSE(fso.FolderExists(folder + "\\Sub"));
+        EXPECT_THROW(fso.CreateFolder(folder + "\\Sub\\Made"), win::RuntimeError);
+        EXPECT_FALSE(fs::exists(outside / "Sub" / "Made")) << "a folder made outside";
         bool missing = false;
         win::HostPath(folder + "\\x.ini", &missing);
         EXPECT_TRUE(missing);
