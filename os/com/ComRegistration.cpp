@@ -92,15 +92,18 @@ HRESULT LoadServer(const std::string& windowsPath, DllGetClassObjectFn& entry) {
 
 // Two Windows paths naming the same file: the same host file when both exist, else the same
 // normalised text.
+// Two names differing only in case can be two files here: those are two servers.
 bool SameServer(std::string_view a, std::string_view b) {
     const auto na = NormalizeWindowsPath(a);
     const auto nb = NormalizeWindowsPath(b);
     if (!na || !nb) return false;
-    if (EqualsNoCase(*na, *nb)) return true;
-    const auto ha = HostPath(*na);
-    const auto hb = HostPath(*nb);
+    if (*na == *nb) return true;
+    bool missingA = false, missingB = false;
+    const auto ha = HostPath(*na, &missingA);
+    const auto hb = HostPath(*nb, &missingB);
     std::error_code ec;
-    return ha && hb && std::filesystem::exists(*ha, ec) && std::filesystem::equivalent(*ha, *hb, ec);
+    if (ha && hb && !missingA && !missingB) return std::filesystem::equivalent(*ha, *hb, ec);
+    return EqualsNoCase(*na, *nb);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "os/com/ComApartment.h"
 #include "os/com/ComError.h"
@@ -258,6 +259,29 @@ TEST_F(ComServerTest, UnregisterRemovesTheServersClassesWithoutRunningIt) {
     EXPECT_EQ(evilRun.out, "");
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + GuidText(evil)));
     EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "Evil.Thing"));
+}
+
+// A server's file beside the user's whose name differs from it only in case: unregistering the
+// one leaves the classes of the other, and a class named in another case of a file with no twin
+// still goes with its server.
+TEST_F(ComServerTest, UnregisteringAServerLeavesTheClassesOfItsTwin) {
+    const fs::path apps = m.Folder() / "drive_c" / "Apps";
+    fs::create_directories(apps);
+    for (const char* name : {"KeyNote.dll", "keynote.dll", "Single.dll"}) std::ofstream(apps / name) << name;
+    const CLSID threat = MakeGuid("{0BADC0DE-0000-4000-8000-0000000000B1}");
+    const CLSID users = MakeGuid("{0BADC0DE-0000-4000-8000-0000000000B2}");
+    const CLSID otherCase = MakeGuid("{0BADC0DE-0000-4000-8000-0000000000B3}");
+    ASSERT_EQ(RegisterClassServer({threat, "Threat", "", "C:\\Apps\\KeyNote.dll"}), S_OK);
+    ASSERT_EQ(RegisterClassServer({users, "Users", "", "C:\\Apps\\keynote.dll"}), S_OK);
+    ASSERT_EQ(RegisterClassServer({otherCase, "Single", "", "c:\\APPS\\single.DLL"}), S_OK);
+    int removed = 0;
+    EXPECT_EQ(UnregisterServerFile("C:\\Apps\\KeyNote.dll", &removed), S_OK);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + GuidText(threat)));
+    EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + GuidText(users) + "\\InprocServer32"));
+    EXPECT_EQ(UnregisterServerFile("C:\\Apps\\Single.dll", &removed), S_OK);
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "CLSID\\" + GuidText(otherCase)));
 }
 
 TEST_F(ComServerTest, Regsvr32RefusesWhatIsNotAFileOfTheMachine) {
