@@ -174,12 +174,6 @@ Removal RegistryOutcome(const std::string& key, const std::string* valueName) {
 
 // A key or value already gone when its turn comes (an earlier item took its key with it, or named
 // it too) is done: the engine is not asked, so it logs no failure for it.
-bool Gone(const RemovalStep& step) {
-    if (step.op == RemovalStep::Key) return RegistryOutcome(step.path, nullptr) == Removal::Removed;
-    if (step.op == RemovalStep::Value) return RegistryOutcome(step.path, &step.name) == Removal::Removed;
-    return false;
-}
-
 // Whether the file is there under exactly this name: another file whose name differs from it only in
 // case is not it.
 bool ExactlyThere(const std::string& path) {
@@ -188,6 +182,23 @@ bool ExactlyThere(const std::string& path) {
     const win::MachineFolder folder(path.substr(0, slash == 2 ? 3 : slash));
     struct stat info {};
     return folder.IsOpen() && folder.Stat(path.substr(slash + 1), info);
+}
+
+// Whether the place a scan found, named as it stood on disk, is gone and its name now leads only to
+// another file or folder whose name differs from it in case: that one is the user's, and nothing
+// done for the finding reaches it.
+bool OnlyATwinLeft(std::string path) {
+    while (path.size() > 3 && path.back() == '\\') path.pop_back();
+    if (ExactlyThere(path)) return false;
+    const auto now = win::LongPathOf(path);
+    return now && *now != path && win::EqualsNoCase(*now, path);
+}
+
+bool Gone(const RemovalStep& step) {
+    if (step.op == RemovalStep::Key) return RegistryOutcome(step.path, nullptr) == Removal::Removed;
+    if (step.op == RemovalStep::Value) return RegistryOutcome(step.path, &step.name) == Removal::Removed;
+    if (step.op == RemovalStep::File || step.op == RemovalStep::Folder) return OnlyATwinLeft(step.path);
+    return false;
 }
 
 }  // namespace
@@ -313,6 +324,7 @@ bool ActionRun::QuarantineThreat(const DB_THREAT& threat) {
             for (const std::string& item : threat.Fields[j].sValues) {
                 const BackupStep step = BackupStepOf(kind, item);
                 if (step.op == BackupStep::None) continue;
+                if (step.op == BackupStep::FileFolder && OnlyATwinLeft(step.path)) continue;
                 // What the removal will refuse stays out of the archive: the entry stands only
                 // for what is taken away.
                 if (RemovalStepOf(kind, item, engines_->guard).op == RemovalStep::Refused) {

@@ -345,6 +345,33 @@ TEST_F(ApplyActionsTest, AShortcutTakesExactlyTheProgramItNames) { AShortcutTake
 
 TEST_F(ApplyActions9xTest, AShortcutTakesExactlyTheProgramItNames) { AShortcutTakesExactlyTheProgramItNames(); }
 
+// The scan found a threat's file and folder by their names on disk. They went before Apply, and the
+// user's, whose names differ from them only in case, are left: neither is quarantined nor removed,
+// nor left for the restart.
+TEST_F(ApplyActionsTest, AThreatGoneSinceTheScanLeavesTheTwinsOfItsNamesAlone) {
+    Install();
+    const fs::path c = win::CurrentMachine().DriveC();
+    fs::create_directories(c / "Apps");
+    fs::create_directories(c / "Logs" / "keynote");
+    const auto content = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
+    };
+    for (const char* code : {"0", "1"}) {
+        SCOPED_TRACE(code);
+        std::ofstream(c / "Apps" / "keynote.exe", std::ios::binary) << "user's";
+        std::ofstream(c / "Logs" / "keynote" / "thesis.doc", std::ios::binary) << "thesis";
+        std::vector<DB_THREAT> infected = {Threat("File.Threat", 1, {"KeyNote.exe|#|C:\\Apps\\KeyNote.exe"}),
+                                           Threat("Folder.Threat", 2, {"KeyNote|#|C:\\Logs\\KeyNote"})};
+        scan::ActionRun run(front, *form);
+        run.ApplyActions(infected, {{0, code}, {1, code}});
+        EXPECT_EQ(content(c / "Apps" / "keynote.exe"), "user's");
+        EXPECT_EQ(content(c / "Logs" / "keynote" / "thesis.doc"), "thesis");
+        EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
+        EXPECT_EQ(run.OutcomeMessage().rfind("Actions have been applied successfully.", 0), 0u) << run.OutcomeMessage();
+    }
+}
+
 // A threat's folder that holds another threat's file whose name holds a "~": the second finds its
 // file gone with the folder, and both are told as removed.
 TEST_F(ApplyActionsTest, AFileAnotherThreatTookWithItsFolderIsToldAsRemovedWhateverItsName) {
