@@ -47,8 +47,19 @@ void DeleteStartupFile(const std::string& sPath) {
     const win::DWORD attributes = win::GetFileAttributes(sPath.c_str());
     if (attributes == win::INVALID_FILE_ATTRIBUTES || (attributes & win::FILE_ATTRIBUTE_DIRECTORY) != 0)
         FailRemove(53, "File not found: " + sPath);
-    win::SetFileAttributes(sPath.c_str(), win::FILE_ATTRIBUTE_NORMAL);
-    if (!win::DeleteFile(sPath.c_str())) FailRemove(70, "Permission denied: " + sPath);
+    // The entry as it was listed: its exact name in its folder. Should it be gone since, another
+    // whose name differs from it only in case is someone else's and stays.
+    const size_t slash = sPath.find_last_of('\\');
+    const std::string folder = sPath.substr(0, slash == 2 ? 3 : slash);
+    std::string exact = win::LongPathOf(folder).value_or(folder);
+    if (exact.back() != '\\') exact += '\\';
+    exact += sPath.substr(slash + 1);
+    win::SetFileAttributesAsNamed(exact.c_str(), win::FILE_ATTRIBUTE_NORMAL);
+    if (!win::DeleteFileAsNamed(exact.c_str())) {
+        const win::DWORD error = win::GetLastError();
+        if (error == win::ERROR_FILE_NOT_FOUND || error == win::ERROR_PATH_NOT_FOUND) FailRemove(53, "File not found: " + sPath);
+        FailRemove(70, "Permission denied: " + sPath);
+    }
 }
 
 // Takes program `sToken` out of the "Load" or "Run" key of win.ini; the file it names stays.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "os/types/Text.h"
 #include "program/engine/ToolEngine.h"
@@ -80,6 +81,21 @@ TEST_F(RemoveToolItemTest, StartupEntriesGoByTheirKind) {
     EXPECT_NE(win::ToLower(ini).find("load=c:\\old\\two.exe\r\n"), std::string::npos) << ini;
     EXPECT_EQ(Names(modTools::TOOL_STARTUP),
               (std::vector<std::string>{"ctfmon.exe", "Folder", "Deep.lnk", "two.exe"}));
+}
+
+// A startup file gone since it was listed, beside the user's whose name differs from it only in
+// case: removing the listed entry leaves the user's.
+TEST_F(RemoveToolItemTest, AStartupFileGoneSinceItWasListedLeavesItsTwin) {
+    m.WriteFile(UserStartup() + "\\ACME.lnk", "threat");
+    const TOOL_LIST list = modTools::GetToolInfo(modTools::TOOL_STARTUP);
+    fs::remove(m.Host(UserStartup() + "\\ACME.lnk"));
+    const fs::path users = m.Host(UserStartup()) / "acme.lnk";
+    { std::ofstream(users) << "user's"; }
+    for (size_t i = 0; i < list.Items.size(); ++i) {
+        if (list.Items[i].Name != "ACME.lnk") continue;
+        EXPECT_THROW(modTools::DeleteToolItem(list, static_cast<long>(i)), win::RuntimeError);
+    }
+    EXPECT_TRUE(fs::exists(users));
 }
 
 TEST_F(RemoveToolItemTest, ToolbarLosesItsValueOnly) {
