@@ -8,6 +8,7 @@
 #include "common/ShieldLocationTable.h"
 #include "common/VBRuntime.h"
 #include "os/files/FileSystemObject.h"
+#include "os/files/MachineFiles.h"
 #include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
@@ -123,6 +124,12 @@ void BlockPath(const ALERT_INFO& alert) {
         item.find("\\..") != std::string::npos) {
         return;
     }
+    // The entry the shield saw, by its exact name: should it be gone since, another whose name
+    // differs from it only in case is the user's and stays.
+    const size_t slash = item.find_last_of('\\');
+    const win::MachineFolder folder(item.substr(0, slash == 2 ? 3 : slash));
+    struct stat entry {};
+    if (!folder.IsOpen() || !folder.Stat(item.substr(slash + 1), entry)) return;
     const win::FileSystemObject fso;
     if (fso.FileExists(item)) {
         fso.DeleteFile(item, true);

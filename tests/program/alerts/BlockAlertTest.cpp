@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -187,6 +190,20 @@ TEST(BlockAlert, ProviderEntryGoesAndTheCatalogIsRenumbered) {
     EXPECT_EQ(Value(entries + "\\000000000003", "PackedCatalogItem"), fourth);
     EXPECT_FALSE(KeyThere(entries + "\\000000000004"));
     EXPECT_EQ(Value(kCatalog, "Num_Catalog_Entries"), std::string("4:") + '\x03' + '\0' + '\0' + '\0');
+}
+
+// A new startup entry gone before Block, beside the user's whose name differs from it only in case
+// (a file or a folder): Block leaves the user's.
+TEST(BlockAlert, AnEntryGoneBeforeBlockLeavesItsTwin) {
+    TestMachine m;
+    const std::filesystem::path startup = m.Host(kStartup);
+    std::filesystem::create_directories(startup / "tools");
+    { std::ofstream(startup / "acme.lnk") << "user's"; }
+    { std::ofstream(startup / "tools" / "notes.txt") << "user's"; }
+    modSheilds::BlockAlert(Item(7, kStartup, std::string(kStartup) + "\\ACME.lnk", "FOLDER"), true);
+    modSheilds::BlockAlert(Item(7, kStartup, std::string(kStartup) + "\\Tools", "FOLDER"), true);
+    EXPECT_TRUE(std::filesystem::exists(startup / "acme.lnk"));
+    EXPECT_TRUE(std::filesystem::exists(startup / "tools" / "notes.txt"));
 }
 
 TEST(BlockAlert, GoneItemsAreNoErrorAndRefusalsAreReported) {
