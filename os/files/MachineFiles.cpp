@@ -84,6 +84,25 @@ int OpenMachineFile(std::string_view windowsPath, int flags) {
     return fd;
 }
 
+std::optional<std::string> ReadAllOf(int fd, std::size_t limit) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return std::nullopt;
+        if (got == 0) return text;
+        if (static_cast<std::size_t>(got) > limit - text.size()) return std::nullopt;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::optional<std::string> ReadMachineFile(std::string_view windowsPath, std::size_t limit) {
+    const FileDescriptor file(OpenMachineFile(windowsPath, O_RDONLY));
+    if (file.Get() < 0) return std::nullopt;
+    return ReadAllOf(file.Get(), limit);
+}
+
 int OpenMachineFolderForListing(std::string_view windowsPath) {
     const auto normal = NormalizeWindowsPath(windowsPath);
     if (normal && normal->size() == 3 && (*normal)[0] == 'C') {

@@ -8,7 +8,9 @@
 // could not hold ERROR_PATH_NOT_FOUND or ERROR_INVALID_NAME.
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +31,15 @@ class MachineFolder;
 // OpenPlainFile (os/road/Road.h) in a machine folder held open.
 int OpenPlainFile(const MachineFolder& folder, const std::string& name, int flags, const struct stat* checked = nullptr,
                   struct stat* info = nullptr);
+
+// The rest of the file open as `fd`, at most `limit` bytes: nullopt when it cannot be read or holds
+// more.
+std::optional<std::string> ReadAllOf(int fd, std::size_t limit);
+
+// The whole of the machine's plain file `windowsPath`, opened as OpenMachineFile opens it (never
+// through a link, never waited on), at most `limit` bytes. nullopt otherwise, with the last error
+// set when it could not be opened.
+std::optional<std::string> ReadMachineFile(std::string_view windowsPath, std::size_t limit);
 
 // Opens the machine's folder `windowsPath` for listing (O_RDONLY | O_DIRECTORY), reached and opened
 // without a link. -1 with the last error set.

@@ -18,18 +18,7 @@ constexpr std::size_t kMaxFiles = 64;
 
 }  // namespace
 
-std::optional<std::string> ProfileCache::ReadText(int fd) {
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return std::nullopt;
-        if (got == 0) return text;
-        if (text.size() + static_cast<size_t>(got) > kMaxFileSize) return std::nullopt;
-        text.append(buffer, static_cast<size_t>(got));
-    }
-}
+std::optional<std::string> ProfileCache::ReadText(int fd) { return ReadAllOf(fd, kMaxFileSize); }
 
 ProfileCache::Lines ProfileCache::SplitLines(const std::string& content) {
     Lines lines;

@@ -1,10 +1,6 @@
 #include "os/shell/ShellLink.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -13,7 +9,6 @@
 #include "os/files/MachineFiles.h"
 #include "os/files/PrivateProfile.h"
 #include "os/machine/Paths.h"
-#include "os/road/FileDescriptor.h"
 #include "os/types/CodePage1252.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
@@ -29,7 +24,7 @@ constexpr std::uint32_t kVolumeIdAndLocalBasePath = 0x1, kCommonNetworkRelativeL
 constexpr std::size_t kHeaderSize = 0x4C;
 constexpr unsigned char kLinkClsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
                                           0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
-constexpr std::uintmax_t kMaxLinkFile = 4u << 20;
+constexpr std::size_t kMaxLinkFile = 4u << 20;
 
 class Bytes {
 public:
@@ -143,24 +138,6 @@ std::string ResolveRelative(const std::string& relative, std::string_view linkFo
     return NormalizeWindowsPath(combined).value_or("");
 }
 
-// The shortcut file read on the road: a plain file only, never through a link nor waited on.
-std::optional<std::string> ReadSmallFile(const std::string& windowsPath) {
-    const FileDescriptor file(OpenMachineFile(windowsPath, O_RDONLY));
-    struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || info.st_size < 0 ||
-        static_cast<std::uintmax_t>(info.st_size) > kMaxLinkFile)
-        return std::nullopt;
-    std::string data(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t got = 0;
-    while (got < data.size()) {
-        const ssize_t n = ::read(file.Get(), data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        got += static_cast<std::size_t>(n);
-    }
-    return data;
-}
-
 }  // namespace
 
 bool ParseShellLink(std::string_view data, std::string_view linkFolder, ShellLinkInfo& info) {
@@ -226,7 +203,8 @@ WshShortcut WshShell::CreateShortcut(const std::string& pathName) const {
         shortcut.TargetPath = url;
         return shortcut;
     }
-    const auto data = ReadSmallFile(*normal);
+    // Read on the road: a plain file only, never through a link nor waited on.
+    const auto data = ReadMachineFile(*normal, kMaxLinkFile);
     if (!data) return shortcut;
     const size_t cut = normal->find_last_of('\\');
     const std::string folder = normal->substr(0, cut == 2 ? 3 : cut);

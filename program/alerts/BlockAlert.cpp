@@ -8,7 +8,6 @@
 #include "common/ShieldLocationTable.h"
 #include "common/VBRuntime.h"
 #include "os/files/FileSystemObject.h"
-#include "os/files/MachineFiles.h"
 #include "os/registry/Registry.h"
 #include "os/types/RuntimeError.h"
 #include "os/types/Text.h"
@@ -126,10 +125,7 @@ void BlockPath(const ALERT_INFO& alert) {
     }
     // The entry the shield saw, by its exact name: should it be gone since, another whose name
     // differs from it only in case is the user's and stays.
-    const size_t slash = item.find_last_of('\\');
-    const win::MachineFolder folder(item.substr(0, slash == 2 ? 3 : slash));
-    struct stat entry {};
-    if (!folder.IsOpen() || !folder.Stat(item.substr(slash + 1), entry)) return;
+    if (!modFileFolder::Program::IsThereExactly(item)) return;
     const win::FileSystemObject fso;
     if (fso.FileExists(item)) {
         fso.DeleteFile(item, true);

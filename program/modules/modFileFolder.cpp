@@ -9,6 +9,7 @@
 #include "common/modReg.h"
 #include "os/files/FileHandles.h"
 #include "os/files/FileSystemObject.h"
+#include "os/files/MachineFiles.h"
 #include "os/processes/KernelObject.h"
 #include "os/machine/Paths.h"
 #include "os/types/RuntimeError.h"
@@ -203,6 +204,14 @@ std::string CutToProgramFolder(const std::string& sPath) {
         return result;
     }
     return "";
+}
+
+bool IsThereExactly(const std::string& sPath) {
+    const size_t slash = sPath.find_last_of('\\');
+    if (slash == std::string::npos) return false;
+    const win::MachineFolder folder(sPath.substr(0, slash == 2 ? 3 : slash));
+    struct stat info {};
+    return folder.IsOpen() && folder.Stat(sPath.substr(slash + 1), info);
 }
 
 }  // namespace modFileFolder::Program

@@ -57,4 +57,8 @@ std::vector<std::string> GetAppFoldersList();
 // that is its last part; "" when no part is "Program Files".
 std::string CutToProgramFolder(const std::string& sPath);
 
+// Whether the file or folder `sPath` is there under exactly its last name, in its folder: another
+// whose name differs from it only in case is not it.
+bool IsThereExactly(const std::string& sPath);
+
 }  // namespace modFileFolder::Program

@@ -14,7 +14,6 @@
 #include "os/files/FileSystemObject.h"
 #include "os/files/RebootOperations.h"
 #include "os/files/Files.h"
-#include "os/files/MachineFiles.h"
 #include "os/types/Text.h"
 #include "os/types/WinError.h"
 #include "program/engine/BackupArchive.h"
@@ -174,22 +173,12 @@ Removal RegistryOutcome(const std::string& key, const std::string* valueName) {
 
 // A key or value already gone when its turn comes (an earlier item took its key with it, or named
 // it too) is done: the engine is not asked, so it logs no failure for it.
-// Whether the file is there under exactly this name: another file whose name differs from it only in
-// case is not it.
-bool ExactlyThere(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    if (slash == std::string::npos) return false;
-    const win::MachineFolder folder(path.substr(0, slash == 2 ? 3 : slash));
-    struct stat info {};
-    return folder.IsOpen() && folder.Stat(path.substr(slash + 1), info);
-}
-
 // Whether the place a scan found, named as it stood on disk, is gone and its name now leads only to
 // another file or folder whose name differs from it in case: that one is the user's, and nothing
 // done for the finding reaches it.
 bool OnlyATwinLeft(std::string path) {
     while (path.size() > 3 && path.back() == '\\') path.pop_back();
-    if (ExactlyThere(path)) return false;
+    if (modFileFolder::Program::IsThereExactly(path)) return false;
     const auto now = win::LongPathOf(path);
     return now && *now != path && win::EqualsNoCase(*now, path);
 }
@@ -266,7 +255,7 @@ void ActionRun::RemoveThreatFindings(const DB_THREAT& threat) {
             });
             Removal outcome = done;
             if (!program.empty()) {
-                if (!ExactlyThere(program)) Note(outcome_.removedPrograms, program);
+                if (!modFileFolder::Program::IsThereExactly(program)) Note(outcome_.removedPrograms, program);
                 // The shortcut went; the program it starts waits for the restart.
                 else if (done == Removal::Failed && win::IsDeletePendingUntilReboot(program))
                     outcome = Removal::LeftForReboot;
