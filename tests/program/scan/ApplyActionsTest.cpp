@@ -346,29 +346,42 @@ TEST_F(ApplyActionsTest, AShortcutTakesExactlyTheProgramItNames) { AShortcutTake
 TEST_F(ApplyActions9xTest, AShortcutTakesExactlyTheProgramItNames) { AShortcutTakesExactlyTheProgramItNames(); }
 
 // The scan found a threat's file and folder by their names on disk. They went before Apply, and the
-// user's, whose names differ from them only in case, are left: neither is quarantined nor removed,
-// nor left for the restart.
+// user's, whose names differ from them only in case or a blank or dot at the end, are left: neither is
+// quarantined nor removed, nor left for the restart.
 TEST_F(ApplyActionsTest, AThreatGoneSinceTheScanLeavesTheTwinsOfItsNamesAlone) {
     Install();
     const fs::path c = win::CurrentMachine().DriveC();
-    fs::create_directories(c / "Apps");
-    fs::create_directories(c / "Logs" / "keynote");
     const auto content = [](const fs::path& file) {
         std::ifstream in(file, std::ios::binary);
         return in ? std::string(std::istreambuf_iterator<char>(in), {}) : std::string("<none>");
     };
-    for (const char* code : {"0", "1"}) {
-        SCOPED_TRACE(code);
-        std::ofstream(c / "Apps" / "keynote.exe", std::ios::binary) << "user's";
-        std::ofstream(c / "Logs" / "keynote" / "thesis.doc", std::ios::binary) << "thesis";
-        std::vector<DB_THREAT> infected = {Threat("File.Threat", 1, {"KeyNote.exe|#|C:\\Apps\\KeyNote.exe"}),
-                                           Threat("Folder.Threat", 2, {"KeyNote|#|C:\\Logs\\KeyNote"})};
-        scan::ActionRun run(front, *form);
-        run.ApplyActions(infected, {{0, code}, {1, code}});
-        EXPECT_EQ(content(c / "Apps" / "keynote.exe"), "user's");
-        EXPECT_EQ(content(c / "Logs" / "keynote" / "thesis.doc"), "thesis");
-        EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
-        EXPECT_EQ(run.OutcomeMessage().rfind("Actions have been applied successfully.", 0), 0u) << run.OutcomeMessage();
+    // The threat's name as the scan found it, and the user's beside it.
+    const struct {
+        const char* layout;
+        const char* threatFile;
+        const char* threatFolder;
+    } layouts[] = {{"case", "KeyNote.exe", "KeyNote"},
+                   {"upper case", "KEYNOTE.EXE", "KEYNOTE"},
+                   {"trailing blank", "keynote.exe ", "keynote "},
+                   {"trailing dot", "keynote.exe.", "keynote."}};
+    for (const auto& l : layouts) {
+        for (const char* code : {"0", "1"}) {
+            SCOPED_TRACE(std::string(l.layout) + ", action " + code);
+            fs::create_directories(c / "Apps");
+            fs::create_directories(c / "Logs" / "keynote");
+            std::ofstream(c / "Apps" / "keynote.exe", std::ios::binary) << "user's";
+            std::ofstream(c / "Logs" / "keynote" / "thesis.doc", std::ios::binary) << "thesis";
+            std::vector<DB_THREAT> infected = {
+                Threat("File.Threat", 1, {std::string(l.threatFile) + "|#|C:\\Apps\\" + l.threatFile}),
+                Threat("Folder.Threat", 2, {std::string(l.threatFolder) + "|#|C:\\Logs\\" + l.threatFolder})};
+            scan::ActionRun run(front, *form);
+            run.ApplyActions(infected, {{0, code}, {1, code}});
+            EXPECT_EQ(content(c / "Apps" / "keynote.exe"), "user's");
+            EXPECT_EQ(content(c / "Logs" / "keynote" / "thesis.doc"), "thesis");
+            EXPECT_TRUE(win::PendingOperations(win::CurrentMachine()).empty());
+            EXPECT_EQ(run.OutcomeMessage().rfind("Actions have been applied successfully.", 0), 0u)
+                << run.OutcomeMessage();
+        }
     }
 }
 
